@@ -1,0 +1,58 @@
+# One test program per folder under tests/ (the folders mirror the sources),
+# each GoogleTest case run by ctest as its own process, so the engine's global
+# records start fresh for every case.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(KX_TEST_ENV
+    "SDL_VIDEODRIVER=offscreen"
+    "SDL_AUDIODRIVER=dummy"
+    "ALSOFT_DRIVERS=null"
+    "LIBGL_ALWAYS_SOFTWARE=1"
+    "LP_NUM_THREADS=1"
+    "KXP_TEST=1"
+    "KX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+kx_collect(TEST_SUPPORT_SOURCES tests/support)
+if(TEST_SUPPORT_SOURCES)
+  add_library(KxTestSupport STATIC ${TEST_SUPPORT_SOURCES})
+  target_include_directories(KxTestSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(KxTestSupport PUBLIC KxPlatform GTest::gtest)
+endif()
+
+file(GLOB_RECURSE KX_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+set(KX_TEST_DIRS)
+foreach(f ${KX_TEST_FILES})
+  get_filename_component(d ${f} DIRECTORY)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${d})
+  if(rel MATCHES "^(support|data)(/|$)")
+    continue()
+  endif()
+  list(APPEND KX_TEST_DIRS ${rel})
+endforeach()
+list(REMOVE_DUPLICATES KX_TEST_DIRS)
+
+foreach(rel ${KX_TEST_DIRS})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp)
+  string(REPLACE "/" "_" name "test_${rel}")
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock KxPlatform)
+  if(TARGET KxTestSupport)
+    target_link_libraries(${name} PRIVATE KxTestSupport)
+  endif()
+  if(rel MATCHES "^engine" AND TARGET KexelObjects)
+    target_link_libraries(${name} PRIVATE KexelObjects)
+  elseif(rel MATCHES "^game" AND TARGET VarnGame)
+    target_link_libraries(${name} PRIVATE VarnGame)
+  elseif(rel MATCHES "^configurator")
+    target_sources(${name} PRIVATE ${SHARED_SETTINGS_SOURCES})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/configurator
+                               ${CMAKE_SOURCE_DIR}/game/shell)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "${KX_TEST_ENV}" TIMEOUT 300)
+endforeach()

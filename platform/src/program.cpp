@@ -1,0 +1,56 @@
+#include "kxp/program.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace kxp {
+namespace {
+
+struct ProgramState {
+  std::string path;
+  std::string commandLine;
+};
+
+ProgramState& State() {
+  static ProgramState s;
+  return s;
+}
+
+// The instance handle only has to be a unique, non-null value.
+HINSTANCE__ g_instance;
+
+}  // namespace
+
+void StartProgram(int argc, char** argv) {
+  ProgramState& s = State();
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n > 0) {
+    buf[n] = 0;
+    s.path = buf;
+  } else if (argc > 0) {
+    s.path = argv[0];
+  }
+  s.commandLine.clear();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) s.commandLine += ' ';
+    s.commandLine += argv[i];
+  }
+}
+
+HINSTANCE ProgramInstance() { return &g_instance; }
+
+char* ProgramCommandLine() { return State().commandLine.data(); }
+
+const char* ProgramPath() { return State().path.c_str(); }
+
+bool UnderTest() {
+  const char* t = std::getenv("KXP_TEST");
+  const char* ci = std::getenv("CI");
+  return (t && *t && std::string(t) != "0") || (ci && *ci && std::string(ci) != "0" && std::string(ci) != "false");
+}
+
+}  // namespace kxp
