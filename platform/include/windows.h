@@ -5,3 +5,4 @@
 #include "kxp/wintypes.h"
 #include "kxp/paths.h"
 #include "kxp/program.h"
+#include "kxp/profile.h"
