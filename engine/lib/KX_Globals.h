@@ -1,0 +1,271 @@
+// The engine's exported state: the settings that callers set before start-up,
+// the run-time record, the smaller core records and their accessors. The game
+// reads and writes fields of both records directly, so field order and widths
+// are part of the library's interface.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include <windows.h>
+
+#include "KX_Export.h"
+#include "KX_Light.h"
+#include "KX_Math.h"
+#include "KX_Screen.h"
+#include "KX_Texture.h"
+
+struct IDirect3D8;
+struct IDirect3DDevice8;
+struct IDirect3DSurface8;
+struct KX_Material;
+struct KX_Camera;
+struct KX_Face;
+struct KX_Vertex;
+struct KX_TransformedVertex;
+struct KX_VertexShader;
+struct KX_PixelShader;
+struct KX_Emitter;
+struct KX_Particle;
+struct KX_EmitterType;
+struct KX_ParticleType;
+
+// bool8 fields hold 0 or 1 in one byte.
+typedef uint8_t KX_Bool8;
+
+struct KX_SettingsRecord {
+  KX_Bool8 AlphaBackBuffer;
+  int32_t MipMapLevels;
+  uint8_t PolygonSortMode;
+  KX_Bool8 ConvertKXOColours;
+  KX_Bool8 ScaledLightStrength;
+  float FogEnd;
+  float FogStart;
+  float FogScale;
+  KX_Bool8 FogEnabled;
+  KX_Bool8 LoadTexturePalette;
+  int32_t MinSaveTexture;
+  float TexCoordMin;
+  float TexCoordMax;
+  int32_t TextureMemoryLimit;
+  KX_Bool8 CullClockwise;
+  KX_Bool8 Windowed;
+  KX_Bool8 Use32BitColour;
+  KX_Bool8 TrilinearFilter;
+  int32_t MaxTextureWidth;
+  int32_t MaxTextureHeight;
+  KX_Bool8 SquareTexturesOnly;
+  KX_Bool8 Pow2TexturesOnly;
+  uint8_t MaxBlendStages;
+  uint8_t MaxSimultaneousTextures;
+  KX_Bool8 SeparateTextureMemory;
+  KX_Bool8 ProjectedTextures;
+  KX_Bool8 FatalMissingTexture;
+  KX_Bool8 SingleTextureOnly;
+  KX_Bool8 UseStencil;
+  uint8_t StencilLevel;
+  int32_t StencilDecrementOp;
+  int32_t StencilIncrementOp;
+  KX_Bool8 SecondProjection;
+  float SecondProjCentreX;
+  float SecondProjCentreY;
+  float SecondProjScaleX;
+  float SecondProjScaleY;
+  int32_t MaxActiveLights;
+  int32_t LogEnabled;
+  int32_t Index32;
+};
+
+// The translucent flag, pass count and pass flag of each rendering method id.
+struct KX_MethodTables {
+  int32_t Translucent[256];
+  int32_t PassCount[256];
+  int32_t PassFlag[256];
+};
+
+struct KX_GlobalsRecord {
+  // Version
+  float Version;
+
+  // Device in use
+  IDirect3D8* D3D;
+  IDirect3DDevice8* Device;
+  IDirect3DSurface8* BackBuffer;
+  IDirect3DSurface8* RenderTarget;
+
+  // Screen
+  int32_t ScreenWidth;
+  int32_t ScreenHeight;
+  int32_t ScreenPitch;
+  int32_t ScreenBytesPerPixel;
+  int32_t ScreenBPP;
+  int32_t ScreenRefresh;
+  int32_t ScreenFormat;
+  int32_t ScreenModeIndex;
+
+  // Capabilities
+  int32_t CanBilinear;
+  int32_t CanAlphaBlend;
+  int32_t CanAlphaStipple;
+  int32_t CanFogTable;
+  int32_t HasAGP;
+  int32_t HasAGPTextures;
+  int32_t CanFogVertex;
+  int32_t CanMipLinear;
+  int32_t CanWBuffer;
+  int32_t CanMipPoint;
+  int32_t HardwareTnL;
+  int32_t PixelShaderVersion;
+  int32_t VertexShaderVersion;
+  int32_t CanWindow;
+
+  // Rendering-method registration
+  KX_MethodTables MethodTables;
+
+  // Window rectangles handed to Present
+  RECT PresentDestRect;
+  RECT PresentSourceRect;
+
+  // Method state and viewport
+  KX_Material* LastMethodMaterial;
+  int32_t LastMethodState;
+  KX_Viewport Viewport;
+  int32_t ScreenOpen;
+  int32_t FlipParity;
+  int32_t D3DPipeline;
+  uint32_t DrawColor;
+  uint32_t DrawTextForeground;
+  uint32_t DrawTextBackground;
+  int32_t DrawTextTransparent;
+  int32_t FrameNumber;
+  float ConstantInvZ;
+  KX_Face* MethodFace;
+  float* MethodFaceUV;
+  KX_Vertex* MethodSourceVertices[3];
+  int32_t MethodId;
+  uint16_t MethodMaterialNumber;
+  int32_t MethodUVSetCount;
+  float* MethodUVSets[8];
+  int32_t MethodPass;
+  int32_t MethodPassCount;
+  int32_t MethodPassFlag;
+  float MethodLitColor[3];
+  int32_t MethodFrontLightOnly;
+
+  // Frame queue buffers
+  uint8_t* ElementBuffer;
+  int32_t ElementBufferSize;  // the vertex limit
+
+  // Textures
+  KX_Texture* Textures;
+  char* TexturePath;
+  int32_t NumTextures;
+  int32_t TextureFormat;
+  int32_t TextureStage;
+  int32_t TextureMulti;
+  uint8_t EnginePalette[256][3];
+  KX_UserTexture UserTextures[32];
+  KX_TextureFormat TextureFormats[50];
+  int32_t NumTextureFormats;
+  int32_t FormatP8;
+  int32_t FormatRGB565;
+  int32_t FormatRGB555;
+  int32_t FormatRGBA4444;
+  int32_t FormatRGBA8888;
+  int32_t FormatL6V5U5;
+  int32_t FormatX8L8V8U8;
+  int32_t FormatV8U8;
+
+  // Materials
+  KX_Material* MaterialTable;
+  int32_t MaterialCount;
+
+  // Lights
+  KX_LightList SceneLights;
+  float Ambient[3];
+
+  // Cameras
+  KX_Camera* ActiveCamera;
+  KX_Camera* CameraList;
+  KX_Matrix ViewMatrix;
+  KX_Matrix CameraRotation;
+  KX_Matrix ProjectionScale;
+  KX_Matrix D3DProjection;
+
+  // Transform work
+  KX_Matrix SceneMatrix;
+  int32_t ClipOr;
+  float WorkPoint[3];
+
+  // Triangle store
+  KX_TransformedVertex* TransformedVertices;
+  int32_t* SortArrays[4];
+  int32_t ElementCount;
+
+  // Engine particles
+  KX_Emitter* EmitterPool;
+  int32_t EmitterCapacity;
+  int32_t EmittersInUse;
+  KX_Particle* ParticlePool;
+  int32_t ParticleCapacity;
+  KX_EmitterType* EmitterTypes;
+  KX_ParticleType* ParticleTypes;
+  int32_t FreeParticleHead;
+  int32_t FreeEmitterHead;
+  int32_t ActiveParticleHead;
+  int32_t ActiveEmitterHead;
+
+  // Debugging
+  int32_t DebugFlags;
+  char DebugFile[256];
+
+  // Current rendering method
+  KX_Material* MethodMaterial;
+  KX_TransformedVertex* MethodVertices[3];
+  int32_t MethodSetStates;
+  int32_t MethodLightVertices;
+  float FogColorR;
+  float FogColorG;
+  float FogColorB;
+
+  // Shaders and level of detail
+  KX_VertexShader* VertexShaderList;
+  KX_PixelShader* PixelShaderList;
+  int32_t UseVertexShaders;
+  int32_t UsePixelShaders;
+  float LODLevel;
+  int32_t ProgressiveMeshEnabled;
+
+  // Fonts
+  float FontScale;
+  int32_t CurrentFont;
+  float FontDepth;
+  int32_t FontSpacing;
+  uint8_t FontColor[3];
+
+  // Window and module
+  HWND GameWindow;
+  HMODULE Module;
+  int32_t AppActive;
+};
+
+KX_API KX_SettingsRecord KX_Settings;
+KX_API KX_GlobalsRecord KX_Globals;
+
+KX_API char origpath[256];
+KX_API char userpath[256];
+
+// Float-to-integer rounding cells: store into KX_FCNV, read KX_ICNV.
+KX_API float KX_FCNV;
+KX_API int32_t KX_ICNV;
+
+// The engine's float-to-integer rounding: to nearest, ties to even (the
+// processor's default mode), not truncation.
+inline int32_t KX_RoundFloat(float v) {
+  KX_FCNV = v;
+  KX_ICNV = (int32_t)std::lrintf(KX_FCNV);
+  return KX_ICNV;
+}
+
+KX_API KX_SettingsRecord* KX_GetSettings(void);
+KX_API KX_GlobalsRecord* KX_GetKXGlobals(void);

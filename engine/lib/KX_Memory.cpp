@@ -1,0 +1,219 @@
+#include "KX_Memory.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+
+#include "KX_Log.h"
+
+int32_t DebugMemory = 0;
+
+namespace {
+
+constexpr uint32_t kGuard = 0xEEEEEEEEu;
+constexpr uint32_t kGuardBytes = 4;
+// Addresses are printed with every digit of a pointer.
+constexpr int kAddrDigits = int(sizeof(void*) * 2);
+
+struct MemRecord {
+  char owner[256];
+  uint8_t* address;  // what the caller holds: just after the first guard
+  uint32_t size;
+  MemRecord* next;
+};
+
+struct MemState {
+  bool initialised = false;
+  MemRecord* head = nullptr;
+  MemRecord* tail = nullptr;
+  int blocks = 0;
+  int bytesInUse = 0;
+  int peak = 0;
+};
+
+MemState g_mem;
+
+// Plain blocks are remembered too, so that a block is always returned the
+// way it was handed out, even when DebugMemory changed in between, and a
+// stray pointer never reaches the heap.
+std::unordered_set<void*>& PlainBlocks() {
+  static auto* set = new std::unordered_set<void*>;
+  return *set;
+}
+
+uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+MemRecord* FindRecord(const void* p, MemRecord** prevOut) {
+  MemRecord* prev = nullptr;
+  for (MemRecord* r = g_mem.head; r; prev = r, r = r->next) {
+    if (r->address == p) {
+      if (prevOut) *prevOut = prev;
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+void Unlink(MemRecord* r, MemRecord* prev) {
+  if (prev)
+    prev->next = r->next;
+  else
+    g_mem.head = r->next;
+  if (g_mem.tail == r) g_mem.tail = prev;
+}
+
+void* PlainMalloc(uint32_t size) {
+  size_t n = size ? size : 16;
+  void* p = std::malloc(n);
+  if (!p) return nullptr;
+  std::memset(p, 0, n);
+  PlainBlocks().insert(p);
+  return p;
+}
+
+void* TrackedMalloc(uint32_t size, const char* file, int32_t line) {
+  if (!g_mem.initialised) return nullptr;
+  size_t total = size_t(size) + 2 * kGuardBytes;
+  auto* block = static_cast<uint8_t*>(std::malloc(total));
+  uint8_t* user = block ? block + kGuardBytes : nullptr;
+  KX_LogMessage("%s (L%d) allocated %d bytes at 0x%0*" PRIXPTR, file, line, int(size), kAddrDigits,
+                Addr(user));
+  if (!block) {
+    KX_LogMessage("%s (L%d) failed to allocate RAM for %d bytes", file, line, int(size));
+    return nullptr;
+  }
+  std::memset(block, 0, total);
+  auto* rec = static_cast<MemRecord*>(std::malloc(sizeof(MemRecord)));
+  if (!rec) {
+    KX_LogMessage("Unable to add member to mem list");
+    std::exit(1);
+  }
+  std::snprintf(rec->owner, sizeof(rec->owner), "%s (L%d)", file, line);
+  rec->address = user;
+  rec->size = size;
+  rec->next = nullptr;
+  if (g_mem.tail)
+    g_mem.tail->next = rec;
+  else
+    g_mem.head = rec;
+  g_mem.tail = rec;
+  g_mem.blocks++;
+  g_mem.bytesInUse += int(total);
+  if (g_mem.bytesInUse > g_mem.peak) g_mem.peak = g_mem.bytesInUse;
+  std::memcpy(block, &kGuard, kGuardBytes);
+  std::memcpy(user + size, &kGuard, kGuardBytes);
+  return user;
+}
+
+bool GuardIntact(const uint8_t* p) {
+  for (uint32_t i = 0; i < kGuardBytes; ++i)
+    if (p[i] != 0xEE) return false;
+  return true;
+}
+
+void TrackedFree(MemRecord* rec, MemRecord* prev) {
+  uint8_t* block = rec->address - kGuardBytes;
+  if (!GuardIntact(block)) {
+    KX_LogMessage("Memory Overrun (< 0) at address 0x%0*" PRIXPTR ", Owner is %s", kAddrDigits,
+                  Addr(block), rec->owner);
+  } else if (!GuardIntact(rec->address + rec->size)) {
+    KX_LogMessage("Memory Overrun (> Size) at address 0x%0*" PRIXPTR ", Owner is %s", kAddrDigits,
+                  Addr(block), rec->owner);
+  }
+  std::free(block);
+  g_mem.bytesInUse -= int(rec->size + 2 * kGuardBytes);
+  g_mem.blocks--;
+  Unlink(rec, prev);
+  std::free(rec);
+}
+
+}  // namespace
+
+void* _KX_malloc(uint32_t size, const char* file, int32_t line) {
+  if (!DebugMemory) return PlainMalloc(size);
+  return TrackedMalloc(size, file, line);
+}
+
+void _KX_free(void* ptr, const char* file, int32_t line) {
+  if (!g_mem.initialised) return;
+  auto& plain = PlainBlocks();
+  if (auto it = plain.find(ptr); it != plain.end()) {
+    plain.erase(it);
+    std::free(ptr);
+    return;
+  }
+  MemRecord* prev = nullptr;
+  MemRecord* rec = FindRecord(ptr, &prev);
+  if (DebugMemory || rec)
+    KX_LogMessage("%s (L%d) called deallocated memory at 0x%0*" PRIXPTR, file, line, kAddrDigits,
+                  Addr(ptr));
+  if (!rec) {
+    // Never allocated here, or freed already: the heap is left alone.
+    if (DebugMemory)
+      KX_LogMessage("%s (L%d) Unable to find free address in mem list at 0x%0*" PRIXPTR, file, line,
+                    kAddrDigits, Addr(ptr));
+    return;
+  }
+  TrackedFree(rec, prev);
+}
+
+void KX_InitMemoryTracking(void) {
+  if (g_mem.initialised) KX_EndMemoryTracking();
+  g_mem.initialised = true;
+  g_mem.head = g_mem.tail = nullptr;
+  g_mem.blocks = 0;
+  g_mem.bytesInUse = 0;
+  if (DebugMemory) {
+    KX_LogMessage("Memory Log file initialized.....");
+    KX_LogMessage("-------------------------");
+  }
+}
+
+void KX_EndMemoryTracking(void) {
+  if (!g_mem.initialised) return;
+  // Tracked blocks only exist because tracking was on when they were made,
+  // so they are reported whatever DebugMemory says now.
+  if (g_mem.blocks > 0 && g_mem.head) {
+    KX_LogMessage("\n\n%d memory leak(s) detected using %d bytes", g_mem.blocks, g_mem.bytesInUse);
+    for (MemRecord* r = g_mem.head; r;) {
+      MemRecord* next = r->next;
+      KX_LogMessage("Memory leak At:0x%0*" PRIXPTR " Size:%d Owner:%s", kAddrDigits, Addr(r->address),
+                    int(r->size), r->owner);
+      std::free(r->address - kGuardBytes);
+      std::free(r);
+      r = next;
+    }
+  }
+  g_mem.head = g_mem.tail = nullptr;
+  g_mem.initialised = false;
+  g_mem.bytesInUse = 0;
+  g_mem.blocks = 0;
+}
+
+void KX_DumpMemoryLog(void) {
+  FILE* f = std::fopen("mem.log", "a");
+  if (!f) return;
+  std::fprintf(f, "\n\nMemory Dump Follows:-\n");
+  int count = 0;
+  int sum = 0;
+  for (MemRecord* r = g_mem.head; r; r = r->next) {
+    std::fprintf(f, "----------------------------------\n");
+    std::fprintf(f, "     Owner:  %s\n", r->owner);
+    std::fprintf(f, "   Address:  0x%0*" PRIXPTR "\n", kAddrDigits, Addr(r->address));
+    std::fprintf(f, "    Length:  %d\n", int(r->size));
+    count++;
+    sum += int(r->size + 2 * kGuardBytes);
+  }
+  std::fprintf(f, "--------------------------------------------------------\n");
+  std::fprintf(f, "     Total memory in use:  %d\n", sum);
+  std::fprintf(f, "Total pointers allocated:  %d\n", count);
+  if (count != g_mem.blocks) std::fprintf(f, "COUNTS ARE OUT OF SYNC!\n (%d & %d)", count, g_mem.blocks);
+  if (sum != g_mem.bytesInUse) std::fprintf(f, "USES ARE OUT OF SYNC! (%d & %d)\n", sum, g_mem.bytesInUse);
+  std::fprintf(f, "Most memory used by this program:  %d\n\n", g_mem.peak);
+  std::fclose(f);
+}
+
+int32_t* KX_GetDebugMemory(void) { return &DebugMemory; }

@@ -1,0 +1,55 @@
+// Runs each engine-core test in a fresh temporary folder, so that kx.log,
+// mem.log and debug files of one case never meet another's.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           (std::string("kx_core_") + info->test_suite_name() + "_" + info->name() + "_" +
+            std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static std::string ReadFile(const std::string& name) {
+    std::ifstream in(name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // The lines of kx.log without their "HH:MM:SS " stamps.
+  static std::vector<std::string> LogLines() {
+    std::vector<std::string> out;
+    std::ifstream in("kx.log");
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line.size() >= 9 && line[2] == ':' ? line.substr(9) : line);
+    return out;
+  }
+  static bool LogHas(const std::string& needle) {
+    for (const auto& l : LogLines())
+      if (l.find(needle) != std::string::npos) return true;
+    return false;
+  }
+  static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+};
