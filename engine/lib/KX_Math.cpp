@@ -13,6 +13,8 @@
 #endif
 
 #include "KX_Entity.h"
+#include "KX_Globals.h"
+#include "KX_Log.h"
 #include "KX_MathSets.h"
 
 // --- Procedure pointers -----------------------------------------------------
@@ -166,6 +168,8 @@ bool KX_Has3DNow(void) { return has3DNow; }
 
 KX_API void KX_InitializeMath(void) {
   has3DNow = (KX_ProcessorFeatures(KX_HostCpuid) & KX_CPU_3DNOW) != 0;
+  if (KX_Settings.LogEnabled)
+    KX_LogMessage("%s", has3DNow ? "AMD 3D Now Processor found" : "AMD 3D Now Processor not found");
   KX_SelectMathProcedures(has3DNow);
 }
 
@@ -243,6 +247,14 @@ KX_API void KX_MatrixInverse(float* result, const float* matrix) {
     r[12 + col] = static_cast<float>(-(tx * inv[col] + ty * inv[3 + col] + tz * inv[6 + col]));
   r[15] = 1.0f;
   std::memcpy(result, r, sizeof r);
+}
+
+KX_API void KX_Transform(const float* m) {
+  float* p = KX_Globals.WorkPoint;
+  const float x = p[0], y = p[1], z = p[2];
+  p[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
+  p[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
+  p[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
 }
 
 KX_API void KX_MatrixOrtho(KX_EntitySegment* block) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "KX_Entity.h"
+#include "KX_Globals.h"
 #include "KX_Math.h"
 #include "KX_Transform.h"
 
@@ -209,6 +210,21 @@ TEST_P(MathMatrix, TransformVertexWritesViewCoordinates) {
   EXPECT_NEAR(out.ViewZ, want[2], 1e-5);
   EXPECT_EQ(out.ScreenX, -99.0f);
   EXPECT_EQ(out.LitAlpha, -99.0f);
+}
+
+TEST(MathTransform, TransformMovesTheWorkPointInPlace) {
+  KX_SelectMathProcedures(false);
+  M m;
+  KX_MatrixRotate(m.data(), 0, 0, 90);
+  m[12] = 10;
+  KX_Globals.WorkPoint[0] = 1;
+  KX_Globals.WorkPoint[1] = 2;
+  KX_Globals.WorkPoint[2] = 3;
+  KX_Transform(m.data());
+  const V want = Apply(m, {1, 2, 3});
+  EXPECT_NEAR(KX_Globals.WorkPoint[0], want[0], 1e-6);
+  EXPECT_NEAR(KX_Globals.WorkPoint[1], want[1], 1e-6);
+  EXPECT_NEAR(KX_Globals.WorkPoint[2], want[2], 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, MathMatrix, ::testing::Values(false, true),

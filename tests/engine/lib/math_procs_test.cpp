@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "KX_Globals.h"
 #include "KX_Math.h"
+#include "core_fixture.h"
 
 namespace {
 
@@ -89,6 +91,18 @@ TEST(MathProcessor, InitializeChoosesTheSetByTheHostProcessor) {
   float v[3] = {0.001f, 0, 0};
   KXVIRT_Normalize(v);
   EXPECT_EQ(v[0], host3DNow ? 0.001f : 1.0f);
+}
+
+class MathLog : public CoreTest {};
+
+TEST_F(MathLog, InitializeLogsTheChoiceOnlyWithLoggingOn) {
+  KX_Settings.LogEnabled = 0;
+  KX_InitializeMath();
+  EXPECT_FALSE(Exists("kx.log"));
+  KX_Settings.LogEnabled = 1;
+  KX_InitializeMath();
+  EXPECT_TRUE(LogHas(KX_Has3DNow() ? "AMD 3D Now Processor found" : "AMD 3D Now Processor not found"));
+  EXPECT_EQ(LogLines().size(), 1u);
 }
 
 TEST(MathProcessor, UnfilledPointerEndsTheProcess) {
