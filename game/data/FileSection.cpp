@@ -1,0 +1,240 @@
+#include "FileSection.h"
+
+#include <cstdlib>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "Exception.h"
+#include "Parser.h"
+
+namespace {
+
+// --- packed form ------------------------------------------------------------
+
+// A failed write leaves the file's error flag set; the archive checks it
+// before it puts the file in place.
+void WriteBytes(std::FILE* file, const void* data, std::size_t size) {
+  if (size != 0) std::fwrite(data, 1, size, file);
+}
+
+void WriteU32(std::FILE* file, std::uint32_t value) {
+  const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                  static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  WriteBytes(file, bytes, 4);
+}
+
+void WriteText(std::FILE* file, const std::string& text) {
+  WriteU32(file, static_cast<std::uint32_t>(text.size()));
+  WriteBytes(file, text.data(), text.size());
+}
+
+// A read that runs past the end of the file means the file is cut or damaged.
+void ReadBytes(std::FILE* file, void* data, std::size_t size) {
+  if (std::fread(data, 1, size, file) != size) throw EInvalidFileRead("Unexpected end of file!");
+}
+
+std::uint32_t ReadU32(std::FILE* file) {
+  unsigned char bytes[4];
+  ReadBytes(file, bytes, 4);
+  return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+         std::uint32_t(bytes[3]) << 24;
+}
+
+// A stored string: its length comes from the file, so it is read in slices
+// and memory grows only with bytes that are really there. It ends at its
+// first zero byte.
+std::string ReadText(std::FILE* file) {
+  std::uint32_t left = ReadU32(file);
+  std::string text;
+  while (left > 0) {
+    const std::size_t slice = left < 65536 ? left : 65536;
+    const std::size_t old = text.size();
+    text.resize(old + slice);
+    ReadBytes(file, text.data() + old, slice);
+    left -= static_cast<std::uint32_t>(slice);
+  }
+  const std::size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.erase(zero);
+  return text;
+}
+
+// --- text form --------------------------------------------------------------
+
+// Text archives are written as a text-mode file would store them: every
+// line feed, also one inside a value, becomes carriage return and line feed.
+void AppendText(std::string& out, const std::string& text) {
+  for (const char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+}
+
+// Nothing is escaped in the text form: a double quote, a zero byte, or a
+// backslash right before the closing quote would make a file that cannot be
+// read back, so such texts are refused.
+void CheckQuotable(const std::string& text, const std::string& key) {
+  if (text.find('"') != std::string::npos || text.find('\0') != std::string::npos ||
+      (!text.empty() && text.back() == '\\'))
+    throw EInvalidFileWrite(FillMessage("%s cannot be written to a text archive!", key));
+}
+
+std::int32_t TextToInt(const std::string& text) {
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+void FileSection::Write() {
+  if (!file) throw EInvalidFileWrite("File pointer is null!");
+  WriteU32(file, static_cast<std::uint32_t>(Values().size()));
+  for (const auto& [key, value] : Values()) {
+    if (!value) throw EInvalidSectionValue("Key or section data pointer is null!");
+    if (value->type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
+    WriteText(file, key);
+    WriteU32(file, value->type);
+    switch (value->type) {
+      case TypeString:
+        WriteText(file, *value->AsString());
+        break;
+      case TypeInt:
+        WriteU32(file, static_cast<std::uint32_t>(*value->AsInt()));
+        break;
+      case TypeDouble: {
+        std::uint64_t bits;
+        std::memcpy(&bits, value->AsDouble(), 8);
+        WriteU32(file, static_cast<std::uint32_t>(bits));
+        WriteU32(file, static_cast<std::uint32_t>(bits >> 32));
+        break;
+      }
+      case TypeSection: {
+        Section* child = value->AsSection();
+        if (!child) throw EInvalidSectionValue("Key or section data pointer is null!");
+        if (auto* fileChild = dynamic_cast<FileSection*>(child)) fileChild->file = file;
+        child->Write();
+        break;
+      }
+    }
+  }
+}
+
+void FileSection::Read() {
+  if (!file) throw EInvalidFileRead("File pointer is null!");
+  const auto count = static_cast<std::int32_t>(ReadU32(file));
+  // Every entry takes at least twelve bytes, so a count larger than the file
+  // ends at its end; nothing is allocated from the count.
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string key = ReadText(file);
+    switch (ReadU32(file)) {
+      case TypeString:
+        AddString(key, ReadText(file));
+        break;
+      case TypeInt:
+        AddInt(key, static_cast<std::int32_t>(ReadU32(file)));
+        break;
+      case TypeSection: {
+        if (depth >= kMaxDepth) throw EInvalidFileRead("Sections nested too deeply!");
+        auto* child = dynamic_cast<FileSection*>(AddSection(key));
+        if (!child) throw EInvalidSectionValue("New section pointer is null!");
+        child->file = file;
+        child->depth = depth + 1;
+        child->Read();
+        break;
+      }
+      case TypeDouble: {
+        const std::uint64_t low = ReadU32(file);
+        const std::uint64_t bits = low | std::uint64_t(ReadU32(file)) << 32;
+        double value;
+        std::memcpy(&value, &bits, 8);
+        AddDouble(key, value);
+        break;
+      }
+      default:
+        throw EInvalidSectionValue("Data type is unknown!");
+    }
+  }
+}
+
+void TextFileSection::Write() {
+  if (!file) throw EInvalidFileWrite("File pointer is null!");
+  const std::string pad(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
+  std::string line;
+  for (const auto& [key, value] : Values()) {
+    if (!value) throw EInvalidSectionValue("Key or section data pointer is null!");
+    if (value->type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
+    CheckQuotable(key, key);
+    line = pad;
+    if (value->type == TypeSection) {
+      Section* child = value->AsSection();
+      if (!child) throw EInvalidSectionValue("Key or section data pointer is null!");
+      line += "<SECTION name = \"";
+      AppendText(line, key);
+      line += "\">\r\n";
+      WriteBytes(file, line.data(), line.size());
+      if (auto* textChild = dynamic_cast<TextFileSection*>(child)) {
+        textChild->file = file;
+        textChild->indent = indent + 4;
+      }
+      child->Write();
+      line = pad + "</SECTION>\r\n";
+      WriteBytes(file, line.data(), line.size());
+      continue;
+    }
+    std::string text;
+    const char* tag = "<STR";
+    if (value->type == TypeString) {
+      text = *value->AsString();
+      CheckQuotable(text, key);
+    } else if (value->type == TypeInt) {
+      tag = "<INT";
+      text = std::to_string(*value->AsInt());
+    } else {
+      tag = "<DOUBLE";
+      char buffer[400];  // "%f" of the largest double takes 316 characters
+      std::snprintf(buffer, sizeof buffer, "%f", *value->AsDouble());
+      text = buffer;
+    }
+    line += tag;
+    line += " name = \"";
+    AppendText(line, key);
+    line += "\" value = \"";
+    AppendText(line, text);
+    line += "\" />\r\n";
+    WriteBytes(file, line.data(), line.size());
+  }
+}
+
+void TextFileSection::Read() {
+  if (!parser) throw EInvalidFileRead("Parser pointer is null!");
+  auto& elements = parser->Elements();
+  while (!elements.empty() && elements.front().kind != ParserElement::SectionClose) {
+    const ParserElement element = std::move(elements.front());
+    elements.pop_front();
+    switch (element.kind) {
+      case ParserElement::SectionOpen: {
+        if (depth >= kMaxDepth) throw EInvalidFileRead("Sections nested too deeply!");
+        auto* child = dynamic_cast<TextFileSection*>(AddSection(element.name));
+        if (!child) throw EInvalidSectionValue("New section pointer is null!");
+        child->parser = parser;
+        child->depth = depth + 1;
+        child->Read();
+        if (!elements.empty()) elements.pop_front();
+        break;
+      }
+      case ParserElement::Int:
+        AddInt(element.name, TextToInt(element.value));
+        break;
+      case ParserElement::String:
+        AddString(element.name, element.value);
+        break;
+      case ParserElement::Double:
+        AddDouble(element.name, std::strtod(element.value.c_str(), nullptr));
+        break;
+      default:
+        throw EInvalidSectionValue("Data type is unknown!");
+    }
+  }
+}

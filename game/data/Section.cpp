@@ -1,0 +1,95 @@
+#include "Section.h"
+
+#include "Exception.h"
+
+Section::SectionValue::SectionValue(const std::string& value) : type(TypeString), data(new std::string(value)) {}
+Section::SectionValue::SectionValue(std::int32_t value) : type(TypeInt), data(new std::int32_t(value)) {}
+Section::SectionValue::SectionValue(double value) : type(TypeDouble), data(new double(value)) {}
+Section::SectionValue::SectionValue(Section* child) : type(TypeSection), data(child) {}
+
+Section::SectionValue::~SectionValue() {
+  switch (type) {
+    case TypeString: delete static_cast<std::string*>(data); break;
+    case TypeInt: delete static_cast<std::int32_t*>(data); break;
+    case TypeSection: delete static_cast<Section*>(data); break;
+    case TypeDouble: delete static_cast<double*>(data); break;
+    default: break;
+  }
+}
+
+Section::~Section() { Clear(); }
+
+bool Section::HasKey(const std::string& key) const { return values_.count(key) != 0; }
+
+Section::SectionValue* Section::FindValue(const std::string& key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : it->second.get();
+}
+
+Section* Section::GetSection(const std::string& key) const {
+  const SectionValue* v = FindValue(key);
+  return v ? v->AsSection() : nullptr;
+}
+
+std::int32_t Section::GetInt(const std::string& key) const {
+  const SectionValue* v = FindValue(key);
+  const std::int32_t* i = v ? v->AsInt() : nullptr;
+  return i ? *i : 0;
+}
+
+double Section::GetDouble(const std::string& key) const {
+  const SectionValue* v = FindValue(key);
+  const double* d = v ? v->AsDouble() : nullptr;
+  return d ? *d : 0.0;
+}
+
+std::string Section::GetString(const std::string& key) const {
+  const SectionValue* v = FindValue(key);
+  const std::string* s = v ? v->AsString() : nullptr;
+  return s ? *s : std::string();
+}
+
+void Section::GetKeyNames(KeyList& names) const {
+  for (const auto& [key, value] : values_) names.push_back(key);
+}
+
+void Section::GetKeyNamesOfType(KeyList& names, std::uint32_t type) const {
+  for (const auto& [key, value] : values_)
+    if (value && value->type == type) names.push_back(key);
+}
+
+Section* Section::AddSection(const std::string& key) {
+  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s section already exist!", key));
+  std::unique_ptr<Section> child(CreateSection());
+  if (!child) throw EInvalidSectionValue("New section pointer is null!");
+  auto value = std::make_unique<SectionValue>(child.get());
+  child.release();  // the value owns it now
+  Section* result = value->AsSection();
+  values_.emplace(key, std::move(value));
+  if (!HasKey(key)) throw EInvalidSectionValue(FillMessage("%s  section is missing on the list!", key));
+  return result;
+}
+
+void Section::AddValue(const std::string& key, std::unique_ptr<SectionValue> value) {
+  values_.emplace(key, std::move(value));
+  if (!HasKey(key)) throw EInvalidSectionValue(FillMessage("%s key is missing on the list!", key));
+}
+
+void Section::AddString(const std::string& key, const std::string& value) {
+  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s key already exist!", key));
+  AddValue(key, std::make_unique<SectionValue>(value));
+}
+
+void Section::AddInt(const std::string& key, std::int32_t value) {
+  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s key already exist!", key));
+  AddValue(key, std::make_unique<SectionValue>(value));
+}
+
+void Section::AddDouble(const std::string& key, double value) {
+  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s key already exist!", key));
+  AddValue(key, std::make_unique<SectionValue>(value));
+}
+
+void Section::RemoveKey(const std::string& key) { values_.erase(key); }
+
+void Section::Clear() { values_.clear(); }

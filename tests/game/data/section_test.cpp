@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <typeinfo>
+#include <memory>
+
+#include "Exception.h"
+#include "FileSection.h"
+#include "Section.h"
+
+namespace {
+
+template <class E>
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.message;
+  } catch (...) {
+    return "<other exception>";
+  }
+  return "<nothing thrown>";
+}
+
+}  // namespace
+
+TEST(Section, AddersNeverReplaceWhateverTheType) {
+  Section s;
+  s.AddString("Name", "Prince");
+  s.AddSection("Child")->AddInt("x", 1);
+  EXPECT_EQ(MessageOf<EKeySectionExist>([&] { s.AddInt("Name", 5); }), "Name key already exist!");
+  EXPECT_EQ(MessageOf<EKeySectionExist>([&] { s.AddDouble("Name", 5); }), "Name key already exist!");
+  EXPECT_EQ(MessageOf<EKeySectionExist>([&] { s.AddString("Child", "x"); }), "Child key already exist!");
+  EXPECT_EQ(MessageOf<EKeySectionExist>([&] { s.AddSection("Name"); }), "Name section already exist!");
+  EXPECT_EQ(MessageOf<EKeySectionExist>([&] { s.AddSection("Child"); }), "Child section already exist!");
+  EXPECT_EQ(s.GetString("Name"), "Prince");
+  ASSERT_NE(s.GetSection("Child"), nullptr);
+  EXPECT_EQ(s.GetSection("Child")->GetInt("x"), 1);
+}
+
+TEST(Section, GettersNeverConvert) {
+  Section s;
+  s.AddDouble("d", 2.5);
+  s.AddInt("i", 7);
+  s.AddInt("five", 5);
+  s.AddInt("minus", -1);
+  s.AddString("s", "12");
+  s.AddSection("sec");
+  EXPECT_EQ(s.GetInt("d"), 0);
+  EXPECT_EQ(s.GetDouble("i"), 0.0);
+  EXPECT_EQ(s.GetInt("s"), 0);
+  EXPECT_EQ(s.GetString("sec"), "");
+  EXPECT_EQ(s.GetString("i"), "");
+  EXPECT_EQ(s.GetSection("s"), nullptr);
+  EXPECT_EQ(s.GetSection("absent"), nullptr);
+  EXPECT_TRUE(s.GetBool("five"));
+  EXPECT_TRUE(s.GetBool("minus"));
+  EXPECT_FALSE(s.GetBool("absent"));
+  EXPECT_FALSE(s.GetBool("d"));
+  // Absent and wrong type are told apart only by HasKey / FindValue.
+  EXPECT_TRUE(s.HasKey("d"));
+  EXPECT_FALSE(s.HasKey("absent"));
+  ASSERT_NE(s.FindValue("d"), nullptr);
+  EXPECT_EQ(s.FindValue("d")->type, Section::TypeDouble);
+  EXPECT_EQ(s.FindValue("absent"), nullptr);
+}
+
+TEST(Section, FloatsAndBoolsRoundTrip) {
+  Section s;
+  const float f = 0.1f;
+  s.AddFloat("f", f);
+  s.AddBool("t", true);
+  s.AddBool("n", false);
+  const float back = s.GetFloat("f");
+  EXPECT_EQ(std::memcmp(&back, &f, sizeof f), 0);
+  EXPECT_EQ(s.GetDouble("f"), static_cast<double>(f));
+  EXPECT_EQ(s.FindValue("f")->type, Section::TypeDouble);
+  EXPECT_EQ(s.GetInt("t"), 1);
+  EXPECT_EQ(s.GetInt("n"), 0);
+  EXPECT_EQ(s.FindValue("n")->type, Section::TypeInt);
+}
+
+TEST(Section, KeysListInByteOrderAndAppend) {
+  Section s;
+  for (const char* k : {"Level2", "Level10", "level1", "A", "", "\xC3\xA9"}) s.AddInt(k, 1);
+  s.AddSection("Sub");
+  s.AddString("Str", "x");
+  Section::KeyList names = {"already"};
+  s.GetKeyNames(names);
+  EXPECT_EQ(names, (Section::KeyList{"already", "", "A", "Level10", "Level2", "Str", "Sub", "level1", "\xC3\xA9"}));
+  Section::KeyList sections;
+  s.GetKeyNamesOfType(sections, Section::TypeSection);
+  EXPECT_EQ(sections, Section::KeyList{"Sub"});
+  Section::KeyList strings = {"x"};
+  s.GetKeyNamesOfType(strings, Section::TypeString);
+  EXPECT_EQ(strings, (Section::KeyList{"x", "Str"}));
+}
+
+TEST(Section, RemoveAndClear) {
+  Section s;
+  Section* child = s.AddSection("child");
+  child->AddSection("grand")->AddString("deep", "value");
+  s.AddInt("i", 3);
+  s.RemoveKey("absent");
+  EXPECT_EQ(s.Values().size(), 2u);
+  s.RemoveKey("child");  // the subtree goes with it (ASan reports a leak otherwise)
+  EXPECT_FALSE(s.HasKey("child"));
+  s.AddString("child", "again");  // the key is free again
+  s.Clear();
+  EXPECT_TRUE(s.Values().empty());
+}
+
+TEST(Section, ChildrenTakeTheParentsKind) {
+  Section plain;
+  TextFileSection text;
+  FileSection packed;
+  Section* a = plain.AddSection("a");
+  Section* b = text.AddSection("b");
+  Section* c = packed.AddSection("c");
+  EXPECT_EQ(typeid(*a), typeid(Section));
+  EXPECT_EQ(typeid(*b), typeid(TextFileSection));
+  EXPECT_EQ(typeid(*b->AddSection("bb")), typeid(TextFileSection));
+  EXPECT_EQ(typeid(*c), typeid(FileSection));
+}
