@@ -1,7 +1,8 @@
 #include "NaviChar.h"
 
 #include <cmath>
-#include <cstdlib>
+
+#include "GameMath.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void NaviChar::MoveTo(const NaviVector3& destination, NaviCell* cell) {
 
 void NaviChar::MoveToRandomCell() {
   if (!mesh_ || mesh_->CellCount() == 0) return;
-  int index = std::rand() % int(mesh_->CellCount());
+  int index = RandomInt(0, int(mesh_->CellCount()) - 1);
   NaviCell* cell = mesh_->CellAt(index);
   MoveTo(cell->Centre(), cell);
 }
