@@ -1,0 +1,165 @@
+// ZIP archives through the file layer, and the same members read from a
+// plain folder, a library of the engine's own format and a ZIP archive.
+#include <cstring>
+#include <string>
+
+#include "vfs_fixture.h"
+
+namespace {
+
+std::vector<Member> SampleMembers() {
+  return {{"Config.txt", Pattern(1, 20)},
+          {"Gfx/Hud/Back.bmp", Pattern(200000, 21)},
+          {"Levels/level1.twl", Pattern(4097, 22)}};
+}
+
+// Offset of the first stored member's data in a ZIP written by MakeZip.
+size_t FirstDataOffset(const Bytes& zip) {
+  const size_t nameLength = zip[26] | zip[27] << 8, extraLength = zip[28] | zip[29] << 8;
+  return 30 + nameLength + extraLength;
+}
+
+}  // namespace
+
+TEST_F(VfsTest, SameMembersFromFolderNtkAndZipAreIdentical) {
+  const auto members = SampleMembers();
+  std::vector<Member> flat;  // the engine's own format keeps plain names
+  for (const auto& m : members) {
+    WriteBytes(Path("folder/" + m.name), m.data);
+    flat.push_back({m.name.substr(m.name.rfind('/') + 1), m.data});
+  }
+  ASSERT_TRUE(MakeZip(Path("all.zip"), members));
+  WriteBytes(Path("all.lib"), EncodeNtk(flat));
+
+  for (size_t i = 0; i < members.size(); ++i) {
+    const Bytes disk = ReadThroughLayer(Path("folder/" + members[i].name).c_str()).second;
+
+    KXLIB_OpenLibrary(Path("all.zip").c_str());
+    auto [zok, zip] = ReadThroughLayer(members[i].name.c_str());
+    KXLIB_CloseLibrary();
+    KXLIB_OpenLibrary(Path("all.lib").c_str());
+    auto [nok, ntk] = ReadThroughLayer(flat[i].name.c_str());
+    KXLIB_CloseLibrary();
+
+    ASSERT_TRUE(zok && nok) << members[i].name;
+    EXPECT_EQ(disk, members[i].data);
+    EXPECT_EQ(zip, disk);
+    EXPECT_EQ(ntk, disk);
+  }
+}
+
+TEST_F(VfsTest, ZipMembersAreFoundWithoutRegardToCase) {
+  const auto members = SampleMembers();
+  ASSERT_TRUE(MakeZip(Path("Pack.ZIP"), members, /*compress=*/false));
+  EXPECT_NE(KXLIB_OpenLibrary((dir_.string() + "\\pack.zip").c_str()), 0);
+  EXPECT_EQ(KXLIB_Settings.CurrentLoader, 4);
+  EXPECT_EQ(KXLIB_GetFileSize("GFX/HUD/BACK.BMP"), 200000);
+  auto [ok, got] = ReadThroughLayer("gfx/hud/back.bmp");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(got, members[1].data);
+  EXPECT_FALSE(ReadThroughLayer("back.bmp").first);  // folder parts belong to the name
+  EXPECT_FALSE(ReadThroughLayer("absent").first);
+  EXPECT_EQ(KXLIB_GetFileSize("absent"), 0);
+}
+
+TEST_F(VfsTest, ZipListsItsMembers) {
+  const auto members = SampleMembers();
+  ASSERT_TRUE(MakeZip(Path("a.zip"), members));
+  KXLIB_OpenLibrary(Path("a.zip").c_str());
+  ASSERT_EQ(KXLIB_GetNumFiles(), 3);
+  char name[KXZIP_NAME_SIZE];
+  for (int i = 0; i < 3; ++i) {
+    KXLIB_GetFileName(i, name);
+    EXPECT_EQ(name, members[i].name);
+  }
+  KXLIB_GetFileName(7, name);  // past the last: the last
+  EXPECT_EQ(name, members[2].name);
+
+  // A name longer than the buffer is cut and terminated.
+  const std::string longName(300, 'L');
+  ASSERT_TRUE(MakeZip(Path("long.zip"), {{longName, Pattern(3, 1)}}));
+  KXLIB_OpenLibrary(Path("long.zip").c_str());
+  memset(name, 'Q', sizeof(name));
+  KXLIB_GetFileName(0, name);
+  EXPECT_EQ(std::string(name), longName.substr(0, KXZIP_NAME_SIZE - 1));
+
+  ASSERT_TRUE(MakeZip(Path("empty.zip"), {}));
+  KXLIB_OpenLibrary(Path("empty.zip").c_str());
+  EXPECT_EQ(KXLIB_GetNumFiles(), 0);
+  strcpy(name, "junk");
+  KXLIB_GetFileName(0, name);  // minizip does not open an empty archive: nothing written
+  EXPECT_STREQ(name, "junk");
+
+  KXLIB_CloseLibrary();
+  EXPECT_EQ(KXZIP_GetNumFiles(), 0);
+}
+
+TEST_F(VfsTest, ZipEmptyMemberCannotBeOpened) {
+  ASSERT_TRUE(MakeZip(Path("a.zip"), {{"empty.txt", {}}, {"one.txt", {'1'}}}));
+  KXLIB_OpenLibrary(Path("a.zip").c_str());
+  EXPECT_FALSE(ReadThroughLayer("empty.txt").first);
+  EXPECT_EQ(ReadThroughLayer("one.txt").second, Bytes{'1'});
+}
+
+TEST_F(VfsTest, FailedZipOpenNeverServesThePreviousArchive) {
+  ASSERT_TRUE(MakeZip(Path("first.zip"), {{"m.bin", Pattern(10, 1)}}));
+  EXPECT_NE(KXLIB_OpenLibrary(Path("first.zip").c_str()), 0);
+  ASSERT_TRUE(ReadThroughLayer("m.bin").first);
+
+  EXPECT_EQ(KXLIB_OpenLibrary(Path("missing.zip").c_str()), 0);
+  EXPECT_EQ(KXLIB_Settings.LibraryOpen, 1);
+  EXPECT_FALSE(ReadThroughLayer("m.bin").first);
+  EXPECT_EQ(KXLIB_GetNumFiles(), 0);
+
+  // Paths that would have to be cut are refused the same way.
+  EXPECT_NE(KXZIP_Open(Path("first.zip").c_str()), 0);
+  const std::string longPath = dir_.string() + "/" + std::string(300, 'z') + ".zip";
+  EXPECT_EQ(KXZIP_Open(longPath.c_str()), 0);
+  EXPECT_EQ(KXZIP_GetFileSize("m.bin"), 0);
+  EXPECT_EQ(KXZIP_Open(nullptr), 0);
+}
+
+TEST_F(VfsTest, CorruptOrTruncatedZipGivesFailuresOnly) {
+  const Bytes data = Pattern(3000, 5);
+  ASSERT_TRUE(MakeZip(Path("good.zip"), {{"a.bin", data}, {"b.bin", Pattern(100, 6)}}, false));
+  const Bytes zip = ReadBytes(Path("good.zip"));
+
+  // Not a ZIP at all: the file exists, so the open succeeds, and nothing is in it.
+  WriteBytes(Path("junk.zip"), Pattern(5000, 7));
+  EXPECT_NE(KXLIB_OpenLibrary(Path("junk.zip").c_str()), 0);
+  EXPECT_EQ(KXLIB_GetNumFiles(), 0);
+  EXPECT_FALSE(ReadThroughLayer("a.bin").first);
+
+  // A damaged member fails its checksum instead of reading as good data.
+  Bytes damaged = zip;
+  damaged[FirstDataOffset(zip) + 1000] ^= 0x55;
+  WriteBytes(Path("damaged.zip"), damaged);
+  KXLIB_OpenLibrary(Path("damaged.zip").c_str());
+  EXPECT_FALSE(ReadThroughLayer("a.bin").first);
+  EXPECT_TRUE(ReadThroughLayer("b.bin").first);
+
+  // Cut anywhere: each member reads whole and right, or not at all.
+  for (size_t len = 0; len < zip.size(); len += 37) {
+    WriteBytes(Path("cut.zip"), Bytes(zip.begin(), zip.begin() + (long)len));
+    KXLIB_OpenLibrary(Path("cut.zip").c_str());
+    KXLIB_GetNumFiles();
+    char name[KXZIP_NAME_SIZE];
+    KXLIB_GetFileName(1, name);
+    auto [ok, got] = ReadThroughLayer("a.bin");
+    if (ok) {
+      EXPECT_EQ(got, data) << "length " << len;
+    }
+  }
+  // A compressed member whose stream is cut short is a failed load.
+  ASSERT_TRUE(MakeZip(Path("deflated.zip"), {{"a.bin", data}}));
+  Bytes deflated = ReadBytes(Path("deflated.zip"));
+  const size_t start = FirstDataOffset(deflated);
+  const uint32_t packed = deflated[18] | deflated[19] << 8 | deflated[20] << 16;
+  for (size_t i = start + packed / 2; i < start + packed; ++i) deflated[i] = 0;
+  WriteBytes(Path("deflated.zip"), deflated);
+  KXLIB_OpenLibrary(Path("deflated.zip").c_str());
+  EXPECT_FALSE(ReadThroughLayer("a.bin").first);
+
+  KXLIB_OpenLibrary(Path("good.zip").c_str());
+  EXPECT_EQ(ReadThroughLayer("a.bin").second, data);
+}
