@@ -3,6 +3,12 @@
 #pragma once
 
 #include "kxp/wintypes.h"
+#include "kxp/winbase.h"
+#include "kxp/winuser.h"
 #include "kxp/paths.h"
 #include "kxp/program.h"
 #include "kxp/profile.h"
+#include "mmsystem.h"
+#include "winver.h"
+
+extern "C++" int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);

@@ -45,7 +45,16 @@ HINSTANCE ProgramInstance() { return &g_instance; }
 
 char* ProgramCommandLine() { return State().commandLine.data(); }
 
-const char* ProgramPath() { return State().path.c_str(); }
+const char* ProgramPath() {
+  ProgramState& s = State();
+  if (s.path.empty()) {
+    // Not started through the layer's main() (a test program): ask the system.
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n > 0) s.path.assign(buf, static_cast<size_t>(n));
+  }
+  return s.path.c_str();
+}
 
 bool UnderTest() {
   const char* t = std::getenv("KXP_TEST");

@@ -1,0 +1,43 @@
+// The registry of the layer's stand-in components ("d3d8.dll", "DDRAW.DLL",
+// ...), through which LoadLibraryA, GetProcAddress and CoCreateInstance find
+// them. A component registers itself from a static initialiser inside the
+// platform library:
+//
+//   static const bool registered =
+//       kxp::RegisterModule("d3d8.dll", {{"Direct3DCreate8", (FARPROC)&Direct3DCreate8}});
+//
+// Names are matched without regard to case, with or without a folder and
+// with or without the ".dll" extension.
+#pragma once
+
+#include <initializer_list>
+
+#include "kxp/wintypes.h"
+
+namespace kxp {
+
+struct ModuleExport {
+  const char* name;
+  FARPROC proc;
+};
+
+// Adds a component (or further entry points to one already registered).
+// Returns true, so it can initialise a static.
+bool RegisterModule(const char* name, std::initializer_list<ModuleExport> exports);
+
+// The module handle of a component that is part of this system but no
+// stand-in (e.g. the engine library), registered on first use; its file name
+// lies beside the program. Never null.
+HMODULE LibraryModule(const char* name);
+
+// A test makes a component missing (LoadLibraryA fails with
+// ERROR_MOD_NOT_FOUND, COM classes it serves are not registered) or present
+// again. The environment variable KXP_MISSING_MODULES (names separated by
+// ';' or ',') does the same for a whole program run.
+void SetModuleMissing(const char* name, bool missing);
+void ClearMissingModules();
+
+// True when the name denotes a registered, present component.
+bool ModuleAvailable(const char* name);
+
+}  // namespace kxp

@@ -1,0 +1,54 @@
+// The platform layer's own view of its windows: what the Direct3D stand-in
+// needs to draw into a window, and the controls tests use in place of a
+// person at the screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kxp/wintypes.h"
+
+struct SDL_Window;
+
+namespace kxp {
+
+// Starts SDL's video subsystem once (choosing the offscreen driver when no
+// display is present). Returns false when SDL cannot start.
+bool EnsureVideo();
+// True when windows are never shown on a real screen (offscreen or dummy
+// video driver): such windows count as active and in front.
+bool Headless();
+
+// The SDL window that carries a window's client area; null for an unknown
+// handle or the desktop window. Created with SDL_WINDOW_OPENGL.
+SDL_Window* SdlWindowOf(HWND hwnd);
+// The window whose client area is the given SDL window (by SDL window id).
+HWND WindowOfSdl(unsigned sdlWindowId);
+
+// The size of the screen as the layer reports it (GetSystemMetrics). A
+// headless screen is 1024 x 768 unless a test sets another.
+void SetScreenSize(int width, int height);
+// The desktop's bits per pixel (GetDeviceCaps BITSPIXEL of the desktop);
+// 32 headless unless a test sets another.
+void SetDesktopDepth(int bits);
+
+// What a person would do to the program's windows. Each sends the messages
+// Windows sends for the same action.
+void DeactivateApp();                // another program comes to the front
+void ActivateWindow(HWND hwnd);      // the user clicks the window
+void MinimiseWindow(HWND hwnd);      // the user minimises it
+void RestoreWindow(HWND hwnd);       // and restores it again
+void MovePointer(int x, int y);      // the pointer moves to a screen position
+
+// Every message box shown since the start (or the last clear), in order.
+struct MessageBoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type;
+  int result;
+};
+const std::vector<MessageBoxRecord>& MessageBoxes();
+void ClearMessageBoxes();
+
+}  // namespace kxp

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "kxp/clock.h"
+#include "kxp/debug.h"
+#include "kxp/modules.h"
+#include "kxp/window.h"
+
+namespace {
+
+int Answer() { return 42; }
+
+TEST(Modules, NamesMatchWithoutRegardToCase) {
+  kxp::RegisterModule("kxtest.dll", {{"Answer", reinterpret_cast<FARPROC>(&Answer)}});
+  for (const char* name : {"kxtest.dll", "KXTEST.DLL", "KxTest", "C:\\Windows\\System32\\kxtest.dll"}) {
+    HMODULE m = LoadLibraryA(name);
+    ASSERT_NE(m, nullptr) << name;
+    FARPROC p = GetProcAddress(m, "Answer");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<int (*)()>(p)(), 42);
+    EXPECT_EQ(GetProcAddress(m, "answer"), nullptr);  // entry points keep their case
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(m));
+  }
+  EXPECT_EQ(LoadLibraryA("nosuch.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(Modules, TestCanMakeAComponentMissing) {
+  kxp::RegisterModule("kxtest.dll", {{"Answer", reinterpret_cast<FARPROC>(&Answer)}});
+  kxp::SetModuleMissing("KXTEST.DLL", true);
+  EXPECT_EQ(LoadLibraryA("kxtest.dll"), nullptr);
+  EXPECT_FALSE(kxp::ModuleAvailable("kxtest"));
+  kxp::SetModuleMissing("kxtest.dll", false);
+  EXPECT_NE(LoadLibraryA("kxtest.dll"), nullptr);
+  setenv("KXP_MISSING_MODULES", "other.dll; KxTest.dll", 1);
+  EXPECT_EQ(LoadLibraryA("kxtest.dll"), nullptr);
+  unsetenv("KXP_MISSING_MODULES");
+}
+
+TEST(Modules, FileNamesAreWindowsShaped) {
+  char buf[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof(buf));
+  ASSERT_GT(n, 3u);
+  EXPECT_EQ(std::string(buf, 3), "C:\\");
+  EXPECT_EQ(std::string(buf).find('/'), std::string::npos);
+  // Cut at the last backslash, the program's folder resolves to the real one.
+  std::string folder(buf, std::string(buf).rfind('\\'));
+  std::string native = kxp::ResolvePath(folder.c_str());
+  std::string self = kxp::ProgramPath();
+  EXPECT_EQ(native, self.substr(0, self.rfind('/')));
+  // A small buffer is filled and terminated, never overrun.
+  char small[8];
+  EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof(small)), DWORD(sizeof(small)));
+  EXPECT_EQ(small[7], 0);
+  HMODULE engine = kxp::LibraryModule("Kexel.dll");
+  n = GetModuleFileNameA(engine, buf, sizeof(buf));
+  EXPECT_EQ(std::string(buf), folder + "\\Kexel.dll");
+}
+
+TEST(Clock, TestClockStandsStillAndSleepAdvancesIt) {
+  kxp::UseTestClock(1000);
+  EXPECT_EQ(GetTickCount(), 1000u);
+  EXPECT_EQ(timeGetTime(), 1000u);
+  Sleep(250);
+  EXPECT_EQ(GetTickCount(), 1250u);
+  kxp::AdvanceTestClock(50);
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  EXPECT_EQ(c.QuadPart / (f.QuadPart / 1000), 1300);
+  Sleep(100000);  // returns at once
+  EXPECT_EQ(GetTickCount(), 101300u);
+  // Back on the system clock, time goes on from there.
+  kxp::UseSystemClock();
+  EXPECT_GE(GetTickCount(), 101300u);
+}
+
+TEST(Clock, SystemClockAdvances) {
+  DWORD a = GetTickCount();
+  Sleep(20);
+  EXPECT_GE(GetTickCount() - a, 15u);
+}
+
+TEST(DebugChannel, OutputDebugStringIsReadableAndApart) {
+  kxp::ClearDebugOutput();
+  OutputDebugStringA("Couldn't LoadLibrary DDraw\r\n");
+  OutputDebugStringA(nullptr);
+  OutputDebugStringA("second");
+  EXPECT_EQ(kxp::DebugOutput(), "Couldn't LoadLibrary DDraw\r\nsecond");
+}
+
+TEST(MessageBoxes, HeadlessWritesToStderrAndReturnsTheDefaultButton) {
+  struct Case {
+    UINT type;
+    int want;
+  } cases[] = {
+      {MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL, IDOK},
+      {MB_YESNO, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_OKCANCEL | MB_DEFBUTTON3, IDOK},  // no third button: the first
+      {MB_RETRYCANCEL | MB_DEFBUTTON2, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    int r = MessageBoxA(nullptr, "Tale of Varn", "Game initialization failed", c.type);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, c.want);
+    EXPECT_NE(err.find("Game initialization failed"), std::string::npos);
+    EXPECT_NE(err.find("Tale of Varn"), std::string::npos);
+  }
+  ASSERT_EQ(kxp::MessageBoxes().size(), 5u);
+  EXPECT_EQ(kxp::MessageBoxes()[0].caption, "Game initialization failed");
+  EXPECT_EQ(kxp::MessageBoxes()[0].type, UINT(MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), IDOK);  // Windows' caption "Error"
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error"), std::string::npos);
+}
+
+}  // namespace
