@@ -9,10 +9,14 @@ foreach(f ${KX_BENCH_FILES})
   get_filename_component(stem ${f} NAME_WE)
   add_executable(bench_${stem} ${f})
   target_link_libraries(bench_${stem} PRIVATE benchmark::benchmark_main KxPlatform)
+  # The engine comes in as objects (so internal functions can be measured);
+  # the game's objects are added without the game's own link to libKexel, so
+  # no engine global exists twice.
   if(TARGET KexelObjects)
     target_link_libraries(bench_${stem} PRIVATE KexelObjects)
   endif()
   if(TARGET VarnGame)
-    target_link_libraries(bench_${stem} PRIVATE VarnGame)
+    target_sources(bench_${stem} PRIVATE $<TARGET_OBJECTS:VarnGame>)
+    target_include_directories(bench_${stem} PRIVATE ${GAME_INCLUDE_DIRS})
   endif()
 endforeach()
