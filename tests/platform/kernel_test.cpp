@@ -28,6 +28,21 @@ TEST(Modules, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 }
 
+TEST(Modules, ProbeComponentsArePresent) {
+  for (const char* name : {"DDRAW.DLL", "DINPUT.DLL", "dpnhpast.dll"}) {
+    HMODULE m = LoadLibraryA(name);
+    EXPECT_NE(m, nullptr) << name;
+    if (m) FreeLibrary(m);
+  }
+  HMODULE dd = LoadLibraryA("DDRAW.DLL");
+  ASSERT_NE(dd, nullptr);
+  EXPECT_NE(GetProcAddress(dd, "DirectDrawCreate"), nullptr);
+  EXPECT_NE(GetProcAddress(dd, "DirectDrawCreateEx"), nullptr);
+  HMODULE di = LoadLibraryA("DINPUT.DLL");
+  ASSERT_NE(di, nullptr);
+  EXPECT_NE(GetProcAddress(di, "DirectInputCreateA"), nullptr);
+}
+
 TEST(Modules, TestCanMakeAComponentMissing) {
   kxp::RegisterModule("kxtest.dll", {{"Answer", reinterpret_cast<FARPROC>(&Answer)}});
   kxp::SetModuleMissing("KXTEST.DLL", true);

@@ -86,7 +86,8 @@ typedef HICON HCURSOR;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HRSRC;
 typedef void* HGDIOBJ;
-typedef int (*FARPROC)();
+// A generic entry point; casting to and from it is what GetProcAddress callers do.
+typedef void (*FARPROC)(void);
 
 #ifndef TRUE
 #define TRUE 1
