@@ -136,7 +136,12 @@ void NaviChar::Update(float frameTime) {
     // The waypoint is reached only when it really lies that close; a step cut
     // to nothing (a frame of no time, a speed of 0) leaves the walker where it is.
     if (!(std::fabs(wanted.x) < kSmallStep && std::fabs(wanted.z) < kSmallStep)) return;
-    position_ = route_.Waypoints()[nextWaypoint_].point;
+    const NaviWaypoint& reached = route_.Waypoints()[nextWaypoint_];
+    position_ = reached.point;
+    // The last step may have ended just across a side from the waypoint.
+    if (cell_ && !cell_->Contains(position_) && reached.cell && reached.cell->Contains(position_)) {
+      cell_ = reached.cell;
+    }
     velocity_ = NaviVector3{};
     nextWaypoint_ = route_.FarthestVisibleWaypoint(nextWaypoint_);
     if (AtRouteEnd()) following_ = false;

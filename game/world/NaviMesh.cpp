@@ -172,6 +172,8 @@ NaviCell* NaviCell::Neighbour(int side) const {
 }
 
 bool NaviCell::Contains(const NaviVector2& p) const {
+  // NaN coordinates fall on no side; they lie in no cell.
+  if (std::isnan(p.x) || std::isnan(p.z)) return false;
   for (const NaviLine2D& side : sides_) {
     if (side.ClassifyPoint(p) == NaviLine2D::PointSide::Negative) return false;
   }
@@ -179,8 +181,6 @@ bool NaviCell::Contains(const NaviVector2& p) const {
 }
 
 bool NaviCell::Contains(const NaviVector3& p) const {
-  // NaN coordinates fall on no side; they lie in no cell.
-  if (std::isnan(p.x) || std::isnan(p.z)) return false;
   return Contains(Flat(p));
 }
 

@@ -172,6 +172,18 @@ TEST_F(NaviCharTest, TinyRemainderSnapsOntoWaypoint) {
   EXPECT_EQ(w.GetPosition().z, 5.004f);
 }
 
+TEST_F(NaviCharTest, SnappingAcrossASideTakesTheWaypointsCell) {
+  NaviChar w;
+  w.SetMesh(&mesh, P(5, 0, 5.002f), nullptr);  // just above the diagonal: cell 0
+  ASSERT_EQ(w.GetCell(), mesh.CellAt(0));
+  w.MoveTo(P(5.002f, 0, 5), nullptr);  // just below it: cell 1
+  ASSERT_TRUE(w.IsFollowing());
+  w.Update(1.0f);
+  EXPECT_FALSE(w.IsFollowing());
+  EXPECT_EQ(w.GetPosition().x, 5.002f);
+  EXPECT_EQ(w.GetCell(), mesh.CellAt(1));
+}
+
 TEST_F(NaviCharTest, FrameOfNoTimeDoesNotJump) {
   NaviChar w;
   w.SetMesh(&mesh, P(2, 0, 5), nullptr);

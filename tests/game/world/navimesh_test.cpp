@@ -119,6 +119,7 @@ TEST(NaviCell, ContainsIncludesSidesAndNeedsClockwiseWinding) {
   EXPECT_FALSE(c->Contains(P(5, 0, 1)));
   EXPECT_FALSE(c->Contains(P(-0.01f, 0, 5)));
   EXPECT_FALSE(c->Contains(P(NAN, 0, 5)));
+  EXPECT_FALSE(c->Contains(V2(1, NAN)));
 
   NaviCell* reversed = mesh.AddCell(P(0, 0, 0), P(10, 0, 10), P(0, 0, 10));
   EXPECT_FALSE(reversed->Contains(reversed->Centre()));
