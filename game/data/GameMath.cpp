@@ -1,6 +1,7 @@
 #include "GameMath.h"
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -146,6 +147,14 @@ bool PointNearSegment(const float* a, const float* b, const float* p, double rad
 
 void GetEntityPosition(const OM_Entity* entity, float* out) {
   for (int i = 0; i < 3; ++i) out[i] = entity->Pos[i];
+}
+
+bool GetExeDirectory(char* buffer, DWORD size) {
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, size);
+  // A path cut to fit the buffer would give a wrong folder: that is a failure.
+  if (n == 0 || n >= size) return false;
+  if (char* slash = std::strrchr(buffer, '\\')) *slash = '\0';
+  return true;
 }
 
 void ScaleRectXY(RECT* out, const RECT* in, float sx, float sy) {

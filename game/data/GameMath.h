@@ -36,6 +36,9 @@ bool PointNearSegment(const float* a, const float* b, const float* p, double rad
                       double* outDistance = nullptr, float* outNearest = nullptr);
 
 void GetEntityPosition(const OM_Entity* entity, float* out);
+// The running program's folder, without a trailing backslash. False when the
+// program's path cannot be had or does not fit the buffer.
+bool GetExeDirectory(char* buffer, DWORD size);
 
 // Each coordinate times its factor, truncated toward zero.
 void ScaleRectXY(RECT* out, const RECT* in, float sx, float sy);

@@ -185,6 +185,21 @@ TEST(GameMathMisc, EntityPosition) {
   EXPECT_EQ(out[2], 300.0f);
 }
 
+TEST(GameMathMisc, ExeDirectory) {
+  char full[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, full, sizeof full), 0u);
+  char dir[MAX_PATH];
+  ASSERT_TRUE(GetExeDirectory(dir, sizeof dir));
+  const std::string d = dir;
+  ASSERT_FALSE(d.empty());
+  EXPECT_NE(d.back(), '\\');
+  EXPECT_EQ(std::string(full).rfind(d + "\\", 0), 0u);
+  EXPECT_EQ(std::string(full).find('\\', d.size() + 1), std::string::npos);  // the last backslash
+  // Too small for the whole path: no folder is made up from a cut path.
+  char small[8];
+  EXPECT_FALSE(GetExeDirectory(small, sizeof small));
+}
+
 TEST(GameMathMisc, ScaleRect) {
   struct Case {
     RECT in;
