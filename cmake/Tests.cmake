@@ -51,8 +51,12 @@ foreach(rel ${KX_TEST_DIRS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/configurator
                                ${CMAKE_SOURCE_DIR}/game/shell)
   endif()
+  # The environment goes in through `env` as the tests' launcher: a list given
+  # as the ENVIRONMENT property loses all but its first entry on the way
+  # through gtest_discover_tests.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${KX_TEST_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${KX_TEST_ENV}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endforeach()

@@ -8,6 +8,7 @@
 #include "kxp/paths.h"
 #include "kxp/program.h"
 #include "kxp/profile.h"
+#include "kxp/crt.h"
 #include "mmsystem.h"
 #include "winver.h"
 

@@ -100,7 +100,38 @@ bool HasDrive(const std::string& s) {
   return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
 }
 
+// Whether root is native or a folder above it (on a component boundary).
+bool Under(const std::string& native, const std::string& root) {
+  if (root.empty() || root == "/") return !native.empty() && native[0] == '/';
+  std::string r = root;
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return native.compare(0, r.size(), r) == 0 && (native.size() == r.size() || native[r.size()] == '/');
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string("/");
+}
+
 }  // namespace
+
+char DriveOf(const std::string& native) {
+  char best = 'C';
+  size_t bestLen = 0;
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    if (l == 'C') continue;
+    std::string root = DriveRoot(l);
+    if (root.empty() || root == "/") continue;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (Under(native, root) && root.size() > bestLen) {
+      best = l;
+      bestLen = root.size();
+    }
+  }
+  return best;
+}
+
+char CurrentDrive() { return DriveOf(CurrentFolder()); }
 
 std::string DriveRoot(char letter) {
   letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
@@ -128,7 +159,11 @@ std::string ResolvePath(const char* path) {
     }
     base = root;
     s = s.substr(2);
-  } else if (s[0] == '/' || s[0] == '\\') {
+  } else if (s[0] == '\\') {
+    // Rooted without a drive: the root of the current drive.
+    base = DriveRoot(CurrentDrive());
+    if (base.empty()) base = "/";
+  } else if (s[0] == '/') {
     base = "/";
   }
   return Walk(base, SplitComponents(s), nullptr);
@@ -146,10 +181,17 @@ bool ResolvePathUnder(const std::string& root, const char* path, std::string& ou
 }
 
 std::string ToWindowsPath(const std::string& native) {
-  std::string out = "C:";
-  if (native.empty() || native[0] != '/') out += '\\';
-  for (char c : native) out += (c == '/') ? '\\' : c;
-  if (out == "C:") out += '\\';
+  char drive = DriveOf(native);
+  std::string rest = native;
+  if (drive != 'C') {
+    std::string root = DriveRoot(drive);
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    rest = native.substr(root.size());
+  }
+  std::string out(1, drive);
+  out += ':';
+  if (rest.empty() || rest[0] != '/') out += '\\';
+  for (char c : rest) out += (c == '/') ? '\\' : c;
   return out;
 }
 

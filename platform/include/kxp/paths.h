@@ -22,7 +22,14 @@ bool ResolvePathUnder(const std::string& root, const char* path, std::string& ou
 // (e.g. KXP_DRIVE_D=/media/cdrom). Empty when the letter is not mapped.
 std::string DriveRoot(char letter);
 
-// The Windows-shaped form of a native absolute path: "/work/x" -> "C:\work\x".
+// The Windows-shaped form of a native absolute path: "/work/x" -> "C:\work\x";
+// below the folder of a mapped drive it takes that drive's letter.
 std::string ToWindowsPath(const std::string& native);
+
+// The drive letter a native absolute path lies on (the mapped drive with the
+// longest folder above it, else C), and the drive of the current folder. A
+// path rooted without a drive ("\Levels") starts at the current drive's root.
+char DriveOf(const std::string& native);
+char CurrentDrive();
 
 }  // namespace kxp

@@ -1,0 +1,4 @@
+// Drive and folder calls of the Windows C runtime.
+#pragma once
+
+#include "kxp/crt.h"
