@@ -1,0 +1,229 @@
+#include "Inventory.h"
+
+#include <algorithm>
+
+#include "BackendItem.h"
+#include "Exception.h"
+#include "PowerUp.h"
+#include "Section.h"
+
+namespace gb {
+
+namespace {
+
+// An item covers at least one cell each way.
+std::int64_t Span(std::int32_t size) { return size < 1 ? 1 : size; }
+
+// Larger grids than this in a file are damage, not a backpack.
+constexpr std::int64_t kMaxCells = std::int64_t(1) << 24;
+
+}  // namespace
+
+Inventory::Inventory(std::int32_t width, std::int32_t height, BackendItem* owner) : owner_(owner) {
+  MakeGrid(width, height);
+}
+
+Inventory::Inventory(const Inventory& source, BackendItem* owner) : WeightLimit(source.WeightLimit), owner_(owner) {
+  weight_ = source.weight_;
+  MakeGrid(source.Width, source.Height);
+  for (const BackendItem* item : source.Stuff)
+    if (BackendItem* copy = CloneBackendItem(item)) Stuff.push_back(copy);
+  Rebuild();
+}
+
+Inventory::~Inventory() {
+  for (BackendItem* item : Stuff) delete item;
+}
+
+void Inventory::MakeGrid(std::int32_t width, std::int32_t height) {
+  const std::int64_t cells = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
+  if (cells > kMaxCells) throw Exception("Inventory is too large!");
+  Width = width;
+  Height = height;
+  grid_.assign(static_cast<std::size_t>(cells), 0);
+}
+
+bool Inventory::IsInside(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) const {
+  return x >= 0 && y >= 0 && x + w <= Width && y + h <= Height;
+}
+
+bool Inventory::IsFree(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) const {
+  if (!IsInside(x, y, w, h)) return false;
+  for (std::int64_t cx = x; cx < x + w; ++cx)
+    for (std::int64_t cy = y; cy < y + h; ++cy)
+      if (grid_[static_cast<std::size_t>(cx * Height + cy)]) return false;
+  return true;
+}
+
+bool Inventory::IsOccupied(std::int32_t x, std::int32_t y) const {
+  return IsInside(x, y, 1, 1) && grid_[static_cast<std::size_t>(std::int64_t(x) * Height + y)] != 0;
+}
+
+// Marks or frees the item's cells; cells outside the grid are never touched,
+// so an item kept without a place marks nothing.
+void Inventory::Mark(const BackendItem* item, std::uint8_t value) {
+  const std::int64_t x0 = std::max<std::int64_t>(item->SlotX, 0);
+  const std::int64_t y0 = std::max<std::int64_t>(item->SlotY, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(item->SlotX) + Span(item->WidthInInventory), Width);
+  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(item->SlotY) + Span(item->HeightInInventory), Height);
+  for (std::int64_t cx = x0; cx < x1; ++cx)
+    for (std::int64_t cy = y0; cy < y1; ++cy) grid_[static_cast<std::size_t>(cx * Height + cy)] = value;
+}
+
+bool Inventory::Contains(const BackendItem* item) const {
+  return std::find(Stuff.begin(), Stuff.end(), item) != Stuff.end();
+}
+
+bool Inventory::FindFreePlace(std::int32_t width, std::int32_t height, POINT* out) const {
+  const std::int64_t w = Span(width);
+  const std::int64_t h = Span(height);
+  for (std::int64_t x = 0; x + w <= Width; ++x) {
+    for (std::int64_t y = 0; y + h <= Height; ++y) {
+      if (IsFree(x, y, w, h)) {
+        if (out) {
+          out->x = static_cast<LONG>(x);
+          out->y = static_cast<LONG>(y);
+        }
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool Inventory::AddItem(BackendItem* item, std::int32_t x, std::int32_t y) {
+  if (!item) return false;
+  if (Contains(item)) return MoveItem(item, x, y);
+  if (!IsFree(x, y, Span(item->WidthInInventory), Span(item->HeightInInventory))) return false;
+  item->SlotX = x;
+  item->SlotY = y;
+  Mark(item, 1);
+  Stuff.push_back(item);
+  weight_ += item->Weight;
+  return true;
+}
+
+bool Inventory::MoveItem(BackendItem* item, std::int32_t x, std::int32_t y) {
+  if (!item || !Contains(item)) return false;
+  if (item->SlotX == x && item->SlotY == y) return true;
+  Mark(item, 0);
+  if (IsFree(x, y, Span(item->WidthInInventory), Span(item->HeightInInventory))) {
+    item->SlotX = x;
+    item->SlotY = y;
+    Mark(item, 1);
+    return true;
+  }
+  Mark(item, 1);
+  return false;
+}
+
+bool Inventory::RemoveItem(BackendItem* item) {
+  auto it = std::find(Stuff.begin(), Stuff.end(), item);
+  if (it == Stuff.end()) return true;
+  Mark(item, 0);
+  weight_ -= item->Weight;
+  Stuff.erase(it);
+  return true;
+}
+
+BackendItem* Inventory::FindItem(const std::string& typeItemId) const {
+  for (BackendItem* item : Stuff)
+    if (item->TypeItemId == typeItemId) return item;
+  return nullptr;
+}
+
+int Inventory::CountItems(const std::string& typeItemId) const {
+  int count = 0;
+  for (const BackendItem* item : Stuff)
+    if (item->TypeItemId == typeItemId) ++count;
+  return count;
+}
+
+void Inventory::GetItemsOfClass(std::list<BackendItem*>& out, std::int32_t itemClass) const {
+  out.clear();
+  for (BackendItem* item : Stuff)
+    if (item->ItemClass == itemClass) out.push_back(item);
+}
+
+int Inventory::CountPowerUpsFor(const std::string& statName) const {
+  int count = 0;
+  for (const BackendItem* item : Stuff) {
+    if (item->ItemClass != ItemClassPowerUp) continue;
+    const auto* powerUp = dynamic_cast<const PowerUp*>(item);
+    if (powerUp && powerUp->GetStatValue(statName) != 0) ++count;
+  }
+  return count;
+}
+
+bool Inventory::Resize(std::int32_t width, std::int32_t height) {
+  MakeGrid(width, height);
+  Rebuild();
+  return true;
+}
+
+void Inventory::Clear() {
+  for (BackendItem* item : Stuff) delete item;
+  Stuff.clear();
+  weight_ = 0.0;
+  grid_.clear();
+  Width = 0;
+  Height = 0;
+}
+
+// Items whose stored slot lies inside the grid keep it (overlaps and all);
+// the others get the first free place of their size. An item that finds
+// none stays in the list without a place and marks nothing.
+void Inventory::Rebuild() {
+  std::list<BackendItem*> setAside;
+  for (BackendItem* item : Stuff) {
+    if (IsInside(item->SlotX, item->SlotY, Span(item->WidthInInventory), Span(item->HeightInInventory)))
+      Mark(item, 1);
+    else
+      setAside.push_back(item);
+  }
+  for (BackendItem* item : setAside) {
+    POINT place;
+    if (!FindFreePlace(item->WidthInInventory, item->HeightInInventory, &place)) continue;
+    item->SlotX = place.x;
+    item->SlotY = place.y;
+    Mark(item, 1);
+  }
+}
+
+void Inventory::Load(Section* section) {
+  Clear();
+  if (!section) return;
+  MakeGrid(section->GetInt("Width"), section->GetInt("Height"));
+  WeightLimit = section->GetInt("WeightLimit");
+  if (Section* stuff = section->GetSection("Stuff")) {
+    Section::KeyList keys;
+    stuff->GetKeyNamesOfType(keys, Section::TypeSection);
+    for (const std::string& key : keys) {
+      Section* entry = stuff->GetSection(key);
+      Section* stored = entry->GetSection("BackendItem");
+      if (!stored) continue;
+      BackendItem* item = CreateBackendItem(entry->GetInt("ItemClass"));
+      if (!item) continue;
+      Stuff.push_back(item);  // owned from here, also when its load fails
+      item->Load(stored);
+      weight_ += item->Weight;
+    }
+  }
+  Rebuild();
+}
+
+void Inventory::Save(Section* section) {
+  if (!section) return;
+  section->AddInt("Width", Width);
+  section->AddInt("Height", Height);
+  section->AddInt("WeightLimit", WeightLimit);
+  Section* stuff = section->AddSection("Stuff");
+  int counter = 0;
+  for (BackendItem* item : Stuff) {
+    Section* entry = stuff->AddSection(std::to_string(counter++));
+    entry->AddInt("ItemClass", item->ItemClass);
+    item->Save(entry->AddSection("BackendItem"));
+  }
+}
+
+}  // namespace gb
