@@ -89,6 +89,8 @@ const unsigned char kPackedMark[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
+const bool UsePackedArchives = false;
+
 TextFileIOArchive* CreateTextFileIOArchive(const std::string& path) {
   return path.empty() ? nullptr : new TextFileIOArchive(path);
 }

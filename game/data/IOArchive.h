@@ -47,6 +47,10 @@ class TextFileIOArchive : public FileIOArchive {
   void Write() override;
 };
 
+// The program-wide archive-form switch that callers consult when they open
+// an archive: every archive the game reads or writes is in the text form.
+extern const bool UsePackedArchives;
+
 // New archives for a path; null when the path is empty. No file is touched.
 TextFileIOArchive* CreateTextFileIOArchive(const std::string& path);
 FileIOArchive* CreateFileIOArchive(const std::string& path);

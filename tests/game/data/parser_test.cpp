@@ -40,6 +40,17 @@ TEST(Parser, NullFile) {
   EXPECT_EQ(parser.ErrorText(), "File handler is null.");
 }
 
+TEST(Parser, ReadErrorOfTheFile) {
+  const std::string path = ::testing::TempDir() + "parser_write_only.txt";
+  std::FILE* file = std::fopen(path.c_str(), "w");  // cannot be read from
+  ASSERT_NE(file, nullptr);
+  Parser parser;
+  EXPECT_EQ(parser.Parse(file), 2);
+  EXPECT_EQ(parser.ErrorText(), "Read file error occured.");
+  std::fclose(file);
+  std::remove(path.c_str());
+}
+
 TEST(Parser, SuccessTextsOfThePasses) {
   std::FILE* file = std::tmpfile();
   Parser parser;
