@@ -1,6 +1,5 @@
 #include "Exception.h"
 
-#include <cstring>
 
 std::string FillMessage(const char* format, const std::string& arg) {
   std::string text(format);
