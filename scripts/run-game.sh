@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs (optimised, no sanitizers) and
-# starts TaleOfVarn in its data folder. Extra arguments go to the game.
+# Installs what is missing, builds the programs (optimised, no sanitizers),
+# puts them beside the game's data and starts TaleOfVarn there. Extra
+# arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,5 +9,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS
 cmake --build build/release -j "$(nproc)"
 data="${VARN_DATA:-$PWD/data}"
 mkdir -p "$data"
+# The game reads its files from its program's folder, as on Windows: the
+# programs and their libraries live in the data folder (found there by $ORIGIN).
+for f in build/release/bin/TaleOfVarn build/release/bin/VarnConfigurator build/release/bin/lib*.so; do
+  if [ -e "$f" ]; then cp -f "$f" "$data/"; fi
+done
 cd "$data"
-exec "$OLDPWD/build/release/bin/TaleOfVarn" "$@"
+exec ./TaleOfVarn "$@"

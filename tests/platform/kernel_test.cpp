@@ -8,9 +8,29 @@
 #include "kxp/modules.h"
 #include "kxp/window.h"
 
+HMODULE g_attachedModule = nullptr;
+DWORD g_attachReason = 99;
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  g_attachedModule = module;
+  g_attachReason = reason;
+  return TRUE;
+}
+
+KXP_DLL_ENTRY("KxTestLib.dll")
+
 namespace {
 
 int Answer() { return 42; }
+
+TEST(Modules, LibraryEntryPointRunsAtLoad) {
+  EXPECT_EQ(g_attachReason, DWORD(DLL_PROCESS_ATTACH));
+  ASSERT_NE(g_attachedModule, nullptr);
+  EXPECT_EQ(g_attachedModule, GetModuleHandleA("kxtestlib.dll"));
+  char buf[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(g_attachedModule, buf, sizeof(buf)), 0u);
+  EXPECT_NE(std::string(buf).find("\\KxTestLib.dll"), std::string::npos);
+}
 
 TEST(Modules, NamesMatchWithoutRegardToCase) {
   kxp::RegisterModule("kxtest.dll", {{"Answer", reinterpret_cast<FARPROC>(&Answer)}});

@@ -30,6 +30,20 @@ bool RegisterModule(const char* name, std::initializer_list<ModuleExport> export
 // lies beside the program. Never null.
 HMODULE LibraryModule(const char* name);
 
+// A shared library of ours gets its DllMain called as Windows calls it: with
+// DLL_PROCESS_ATTACH when the library loads and DLL_PROCESS_DETACH when it
+// unloads. Place once in a source file of the library, after DllMain is
+// declared (windows.h declares it):
+//
+//   KXP_DLL_ENTRY("Kexel.dll")
+#define KXP_DLL_ENTRY(name)                                                              \
+  namespace {                                                                            \
+  struct KxpDllEntry {                                                                   \
+    KxpDllEntry() { DllMain(::kxp::LibraryModule(name), DLL_PROCESS_ATTACH, nullptr); }  \
+    ~KxpDllEntry() { DllMain(::kxp::LibraryModule(name), DLL_PROCESS_DETACH, nullptr); } \
+  } kxpDllEntry;                                                                         \
+  }
+
 // A test makes a component missing (LoadLibraryA fails with
 // ERROR_MOD_NOT_FOUND, COM classes it serves are not registered) or present
 // again. The environment variable KXP_MISSING_MODULES (names separated by

@@ -73,6 +73,9 @@ typedef struct _SECURITY_ATTRIBUTES {
 
 extern "C" {
 
+// The entry point a shared library of ours defines (see KXP_DLL_ENTRY).
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD code);
 
