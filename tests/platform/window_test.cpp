@@ -279,6 +279,18 @@ TEST_F(WindowTest, PaintIsPendingUntilPaintedAndPostedMessagesComeFirst) {
   EXPECT_EQ(m.message, UINT(WM_USER + 1));
 }
 
+TEST_F(WindowTest, GetMessageEndsAtQuit) {
+  HWND w = Windowed();
+  PostMessageA(w, WM_USER, 0, 0);
+  PostQuitMessage(3);
+  MSG m;
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(m.message, UINT(WM_USER));
+  EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(m.wParam, WPARAM(3));
+  EXPECT_EQ(GetMessageA(&m, reinterpret_cast<HWND>(0x99), 0, 0), -1);
+}
+
 TEST_F(WindowTest, BadHandlesAndClassesFailCleanly) {
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
             nullptr);

@@ -1,0 +1,100 @@
+// The one place where windows meet a real X server: focus changes made by
+// the X server become activation messages, and a message box still never
+// waits while tests run. The test starts its own Xvfb.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kxp/window.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::pair<HWND, WPARAM>> g_activations;
+
+LRESULT CALLBACK Record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_ACTIVATE) g_activations.push_back({hwnd, w});
+  return DefWindowProcA(hwnd, msg, w, l);
+}
+
+class RealDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+                          "tcp", nullptr};
+    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(kxp::EnsureVideo());
+    ASSERT_FALSE(kxp::Headless());
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Record;
+    wc.lpszClassName = "KXClass";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+  }
+  void TearDown() override {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+  // Pumps until cond holds or about ms milliseconds pass.
+  template <class F>
+  bool PumpUntil(F cond, int ms = 2000) {
+    for (int i = 0; i < ms / 10; ++i) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  pid_t xvfb_ = 0;
+};
+
+TEST_F(RealDisplay, FocusFromTheXServerMovesActivation) {
+  HWND a = CreateWindowExA(0, "KXClass", "A", WS_POPUP, 0, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExA(0, "KXClass", "B", WS_POPUP, 300, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a && b);
+  ShowWindow(a, SW_SHOWNORMAL);
+  ShowWindow(b, SW_SHOWNORMAL);
+  EXPECT_EQ(GetActiveWindow(), b);
+  PumpUntil([] { return false; }, 200);  // let the windows be mapped
+
+  g_activations.clear();
+  SDL_SetWindowInputFocus(kxp::SdlWindowOf(a));
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == a; }));
+  bool bLeft = false, aCame = false;
+  for (auto& [h, w] : g_activations) {
+    if (h == b && LOWORD(w) == WA_INACTIVE) bLeft = true;
+    if (h == a && LOWORD(w) != WA_INACTIVE) aCame = true;
+  }
+  EXPECT_TRUE(bLeft);
+  EXPECT_TRUE(aCame);
+
+  // A display is present, but a test never waits on a message box.
+  EXPECT_EQ(MessageBoxA(a, "text", "caption", MB_OKCANCEL), IDOK);
+}
+
+}  // namespace
