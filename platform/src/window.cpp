@@ -595,6 +595,16 @@ bool EnsureVideo() {
   // Keep the GL library loaded for the whole run: unloading it with the last
   // window would leave the driver's allocations without a name at exit.
   SDL_GL_LoadLibrary(nullptr);
+  // Windows are made before any device, and on X11 the window's pixel format
+  // is fixed when it is made: ask for what a Direct3D device may want later
+  // (a 32-bit colour buffer with a 24-bit depth and an 8-bit stencil buffer).
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   UpdateSdlCursor();
   return true;
 }

@@ -91,6 +91,21 @@ TEST_F(WindowTest, CaptionedWindowHasSmallerClientAreaPopupDoesNot) {
   EXPECT_EQ(sh, client.bottom);
 }
 
+TEST_F(WindowTest, GlContextOnTheWindowHasDepthAndStencil) {
+  HWND w = Windowed(320, 240);
+  SDL_Window* sw = kxp::SdlWindowOf(w);
+  ASSERT_NE(sw, nullptr);
+  SDL_GLContext gl = SDL_GL_CreateContext(sw);
+  ASSERT_NE(gl, nullptr) << SDL_GetError();
+  int depth = 0, stencil = 0;
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+  EXPECT_GE(depth, 24);
+  EXPECT_GE(stencil, 8);
+  SDL_GL_DeleteContext(gl);
+  DestroyWindow(w);
+}
+
 TEST_F(WindowTest, HeadlessScreenAndDesktop) {
   EXPECT_TRUE(kxp::Headless());
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
