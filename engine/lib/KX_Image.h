@@ -1,0 +1,121 @@
+// Image readers and writers: BMP, IFF ILBM/PBM, PCX, TGA, PNG and JPEG.
+//
+// Readers open their files through the file layer (a plain file or a member
+// of the open library). They deliver either a palettised picture (an 8-bit
+// surface plus a 768-byte palette of 6-bit red, green, blue) or a 32-bit
+// buffer from the engine allocator (rows top first, bytes red, green, blue,
+// alpha). Writers create plain files. The caller owns what a reader returns.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "KX_Export.h"
+
+struct IDirect3DSurface8;
+struct KXLIB_File;
+typedef IDirect3DSurface8 KX_Surface;
+
+// Palettised readers; the palette argument may be null only for KX_LoadPCX.
+KX_API KX_Surface* KX_LoadBMP(const char* file, uint8_t* palette);
+KX_API KX_Surface* KX_LoadLBM(const char* file, uint8_t* palette);
+KX_API KX_Surface* KX_LoadPCX(const char* file, uint8_t* palette);
+
+// Bits per pixel of an uncompressed BMP; 0 for anything else.
+KX_API int32_t KX_GetBMPBitDepth(const char* file);
+
+// 32-bit readers. KX_LoadJPG ends in the fatal error "Error reading jpeg
+// file" on a decoding error, and gives 0 only when the file does not open or
+// a registered error handler returns from that error.
+KX_API uint8_t* KX_LoadBMP32bit(const char* file, int32_t* width, int32_t* height);
+KX_API uint8_t* KX_LoadTGA(const char* file, int32_t* width, int32_t* height);
+KX_API uint8_t* KX_LoadPNG(const char* file, int32_t* width, int32_t* height);
+KX_API uint8_t* KX_LoadJPG(const char* file, int32_t* width, int32_t* height);
+
+// Writers of 8-bit surfaces: 0, or 1 when the file cannot be created (PCX
+// also when the surface cannot be locked).
+KX_API int32_t KX_SaveBMP(const char* file, KX_Surface* surface, const uint8_t* palette);
+KX_API int32_t KX_SaveLBM(const char* file, KX_Surface* surface, const uint8_t* palette);
+KX_API int32_t KX_SavePCX(const char* file, KX_Surface* surface, const uint8_t* palette);
+
+// Writes a 32-bit buffer as a baseline JPEG. Ends the process when the file
+// cannot be created.
+KX_API void KX_SaveJPG(const char* file, int32_t quality, const uint8_t* pixels, int32_t width,
+                       int32_t height);
+
+// --- Inside the engine --------------------------------------------------------
+
+// A palettised picture before it becomes a surface: Width bytes per row, rows
+// top first, from the engine allocator.
+struct KX_IndexedImage {
+  int32_t Width;
+  int32_t Height;
+  uint8_t* Pixels;
+};
+
+// Largest picture any reader accepts: a side of at most 32768 and at most
+// 512 MiB of pixels, so every size computation fits 32 bits.
+#define KX_IMAGE_MAX_SIDE 32768
+#define KX_IMAGE_MAX_BYTES (512u * 1024u * 1024u)
+bool KX_ImageSizeOK(int64_t width, int64_t height, int64_t bytesPerPixel);
+
+// The palettised decoders behind KX_LoadBMP/LBM/PCX. On success the picture
+// is in out (the caller frees out->Pixels) and the palette filled; on failure
+// nothing is left allocated.
+bool KX_ReadBMPIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out);
+bool KX_ReadLBMIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out);
+bool KX_ReadPCXIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out);
+
+// The encoders behind KX_SaveBMP/LBM/PCX: rows of pitch bytes, top first.
+// False when a write fails.
+bool KX_WriteBMPIndexed(FILE* out, const uint8_t* pixels, int32_t pitch, int32_t width,
+                        int32_t height, const uint8_t* palette);
+bool KX_WriteLBMIndexed(FILE* out, const uint8_t* pixels, int32_t pitch, int32_t width,
+                        int32_t height, const uint8_t* palette);
+bool KX_WritePCXIndexed(FILE* out, const uint8_t* pixels, int32_t pitch, int32_t width,
+                        int32_t height, const uint8_t* palette);
+
+// Opens a plain file for a writer ("wb"), the name being Windows-shaped.
+FILE* KX_CreateImageFile(const char* name);
+
+// Turns a decoded picture into an 8-bit palettised surface; frees the
+// picture's pixels in every case. Null when the surface cannot be made.
+KX_Surface* KX_SurfaceFromIndexed(KX_IndexedImage* image);
+
+// Byte helpers of the readers and writers.
+namespace kximg {
+
+inline uint32_t LE16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+inline uint32_t LE32(const uint8_t* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+inline uint32_t BE16(const uint8_t* p) { return (uint32_t)p[0] << 8 | (uint32_t)p[1]; }
+inline uint32_t BE32(const uint8_t* p) {
+  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+}
+inline void PutLE16(uint8_t* p, uint32_t v) {
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+}
+inline void PutLE32(uint8_t* p, uint32_t v) {
+  PutLE16(p, v);
+  PutLE16(p + 2, v >> 16);
+}
+inline void PutBE16(uint8_t* p, uint32_t v) {
+  p[0] = (uint8_t)(v >> 8);
+  p[1] = (uint8_t)v;
+}
+inline void PutBE32(uint8_t* p, uint32_t v) {
+  PutBE16(p, v >> 16);
+  PutBE16(p + 2, v);
+}
+
+// Bytes left to read in a file of the file layer.
+int64_t Remaining(const KXLIB_File* file);
+// Reads exactly n bytes; false (and the position at the end) when fewer remain.
+bool ReadExact(KXLIB_File* file, void* destination, int64_t n);
+// One byte; false at the end of the file.
+bool ReadByte(KXLIB_File* file, uint8_t* value);
+bool WriteAll(FILE* out, const void* data, size_t n);
+
+}  // namespace kximg

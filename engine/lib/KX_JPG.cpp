@@ -1,0 +1,184 @@
+// JPEG pictures through libjpeg: the reader is fed from the file layer by our
+// own source manager and ends decoding errors in the engine's fatal error;
+// the writer makes a plain file with the library's own error handling.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+#include "KXLIB.h"
+#include "KX_Image.h"
+#include "KX_Log.h"
+#include "KX_Memory.h"
+
+namespace {
+
+constexpr size_t kInputBufferSize = 4096;
+
+struct LayerSource {
+  jpeg_source_mgr pub;
+  KXLIB_File* file;
+  JOCTET* buffer;
+  boolean startOfFile;
+};
+
+void InitSource(j_decompress_ptr cinfo) { ((LayerSource*)cinfo->src)->startOfFile = TRUE; }
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto* src = (LayerSource*)cinfo->src;
+  int32_t n = KXLIB_fread(src->buffer, 1, (int32_t)kInputBufferSize, src->file);
+  if (n <= 0) {
+    if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    // A truncated file: warn and end the picture with an end-of-image marker,
+    // so the library fills in what is missing.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = (JOCTET)0xFF;
+    src->buffer[1] = (JOCTET)JPEG_EOI;
+    n = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = (size_t)n;
+  src->startOfFile = FALSE;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  while (count > (long)src->bytes_in_buffer) {
+    count -= (long)src->bytes_in_buffer;
+    FillInputBuffer(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= (size_t)count;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+void UseLayerSource(j_decompress_ptr cinfo, KXLIB_File* file) {
+  if (!cinfo->src) {
+    auto* src = (LayerSource*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_PERMANENT,
+                                                         sizeof(LayerSource));
+    src->buffer = (JOCTET*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_PERMANENT,
+                                                      kInputBufferSize);
+    cinfo->src = &src->pub;
+  }
+  auto* src = (LayerSource*)cinfo->src;
+  src->pub.init_source = InitSource;
+  src->pub.fill_input_buffer = FillInputBuffer;
+  src->pub.skip_input_data = SkipInputData;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = TermSource;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+  src->file = file;
+}
+
+struct FatalErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+// A decoding error is the engine's fatal error. Should a registered handler
+// return from it, the reader is left at its setjmp rather than back inside
+// the library, which cannot go on after an error.
+void ErrorExit(j_common_ptr cinfo) {
+  KX_FatalError("Error reading jpeg file", " ");
+  longjmp(((FatalErrorManager*)cinfo->err)->jump, 1);
+}
+
+}  // namespace
+
+KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
+  KXLIB_File* file = KXLIB_fopen(name);
+  if (!file) return nullptr;
+
+  jpeg_decompress_struct cinfo;
+  FatalErrorManager err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = ErrorExit;
+  // Written after setjmp and freed after an error jumps back.
+  uint8_t* volatile pixels = nullptr;
+  uint8_t* volatile row = nullptr;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    KXLIB_fclose(file);
+    KX_free(row);
+    KX_free(pixels);
+    return nullptr;
+  }
+  jpeg_create_decompress(&cinfo);
+  UseLayerSource(&cinfo, file);
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+
+  const int64_t w = cinfo.output_width, h = cinfo.output_height;
+  const int components = cinfo.output_components;
+  if (!KX_ImageSizeOK(w, h, 4) || (components != 1 && components < 3))
+    ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+  pixels = (uint8_t*)KX_malloc((uint32_t)(w * h * 4));
+  row = (uint8_t*)KX_malloc((uint32_t)(w * components));
+  if (!pixels || !row) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {row};
+    uint8_t* dst = pixels + (size_t)cinfo.output_scanline * (size_t)w * 4;
+    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+    // Grey pictures have one byte a pixel; colour ones at least three, of
+    // which red, green and blue are the first.
+    const uint8_t* src = row;
+    for (int64_t x = 0; x < w; ++x, src += components, dst += 4) {
+      dst[0] = src[0];
+      dst[1] = components == 1 ? src[0] : src[1];
+      dst[2] = components == 1 ? src[0] : src[2];
+      dst[3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  KXLIB_fclose(file);
+  KX_free(row);
+  if (width) *width = (int32_t)w;
+  if (height) *height = (int32_t)h;
+  return pixels;
+}
+
+KX_API void KX_SaveJPG(const char* name, int32_t quality, const uint8_t* pixels, int32_t width,
+                       int32_t height) {
+  if (!pixels || !KX_ImageSizeOK(width, height, 4)) return;
+  const size_t w = (size_t)width;
+  auto* rgb = (uint8_t*)KX_malloc((uint32_t)(w * (size_t)height * 3));
+  if (!rgb) return;
+  for (size_t i = 0; i < w * (size_t)height; ++i) memcpy(rgb + i * 3, pixels + i * 4, 3);
+
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  FILE* out = KX_CreateImageFile(name);
+  if (!out) {
+    fprintf(stderr, "can't open %s\n", name ? name : "");
+    exit(1);
+  }
+  jpeg_stdio_dest(&cinfo, out);
+  cinfo.image_width = (JDIMENSION)width;
+  cinfo.image_height = (JDIMENSION)height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {rgb + (size_t)cinfo.next_scanline * w * 3};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  fclose(out);
+  jpeg_destroy_compress(&cinfo);
+  KX_free(rgb);
+}

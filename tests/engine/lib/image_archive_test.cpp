@@ -1,0 +1,113 @@
+// Every reader takes its file from a member of the open library, of the
+// engine's own format or ZIP, as readily as from a plain file.
+#include <png.h>
+
+#include <minizip/zip.h>
+
+#include "image_fixture.h"
+
+namespace {
+
+Bytes WrittenBy(bool (*writer)(FILE*, const uint8_t*, int32_t, int32_t, int32_t, const uint8_t*),
+                const Bytes& pixels, int w, int h, const Bytes& palette) {
+  FILE* out = KX_CreateImageFile("tmp.img");
+  EXPECT_TRUE(writer(out, pixels.data(), w, w, h, palette.data()));
+  fclose(out);
+  Bytes b = ReadFile("tmp.img");
+  std::filesystem::remove("tmp.img");
+  return b;
+}
+
+Bytes PngOf(const Bytes& rgba, int w, int h) {
+  png_image img = {};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = (png_uint_32)w;
+  img.height = (png_uint_32)h;
+  img.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+  Bytes out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+class ImageArchiveTest : public ImageTest {};
+
+TEST_F(ImageArchiveTest, ReadersTakeLibraryAndZipMembers) {
+  const int w = 5, h = 3;
+  Bytes index((size_t)w * h), palette(768), rgba((size_t)w * h * 4);
+  for (size_t i = 0; i < index.size(); ++i) index[i] = (uint8_t)(i * 13);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = (uint8_t)(i % 64);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : (uint8_t)(i * 9);
+
+  Bytes tga;
+  PutBytes(tga, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, w, 0, h, 0, 32, 0x20});
+  for (size_t i = 0; i < rgba.size(); i += 4) PutBytes(tga, {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
+  KX_SaveJPG("src.jpg", 90, rgba.data(), w, h);
+
+  struct Member {
+    std::string name;
+    Bytes data;
+  };
+  const std::vector<Member> members = {
+      {"Gfx\\pic.bmp", WrittenBy(KX_WriteBMPIndexed, index, w, h, palette)},
+      {"Gfx\\pic.pcx", WrittenBy(KX_WritePCXIndexed, index, w, h, palette)},
+      {"Gfx\\pic.lbm", WrittenBy(KX_WriteLBMIndexed, index, w, h, palette)},
+      {"Gfx\\pic.tga", tga},
+      {"Gfx\\pic.png", PngOf(rgba, w, h)},
+      {"Gfx\\pic.jpg", ReadFile("src.jpg")},
+  };
+
+  // The engine's own library.
+  std::vector<NTK_WriteMember> list;
+  for (const auto& m : members) list.push_back({m.name.c_str(), m.data.data(), (uint32_t)m.data.size()});
+  Bytes lib;
+  ASSERT_TRUE(NTK_EncodeLibrary(lib, NTK_LONG_FORM, NTK_DEFAULT_SEED, list.data(), (int32_t)list.size()));
+  WriteFile("pics.lib", lib);
+  // And a ZIP of the same members.
+  zipFile zf = zipOpen("pics.zip", 0);
+  ASSERT_NE(zf, nullptr);
+  for (const auto& m : members) {
+    zip_fileinfo info = {};
+    ASSERT_EQ(zipOpenNewFileInZip(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION),
+              ZIP_OK);
+    zipWriteInFileInZip(zf, m.data.data(), (unsigned)m.data.size());
+    zipCloseFileInZip(zf);
+  }
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+  std::filesystem::remove("src.jpg");
+
+  for (const char* archive : {"pics.lib", "pics.zip"}) {
+    SCOPED_TRACE(archive);
+    ASSERT_EQ(KXLIB_OpenLibrary(archive), 1);
+    for (auto reader : {KX_ReadBMPIndexed, KX_ReadPCXIndexed, KX_ReadLBMIndexed}) {
+      const char* name = reader == KX_ReadBMPIndexed   ? "Gfx\\pic.bmp"
+                         : reader == KX_ReadPCXIndexed ? "Gfx\\pic.pcx"
+                                                       : "Gfx\\pic.lbm";
+      SCOPED_TRACE(name);
+      Indexed idx = ReadIndexed(reader, name);
+      ASSERT_TRUE(idx.ok);
+      EXPECT_EQ(idx.pixels, index);
+      EXPECT_EQ(idx.palette, palette);
+    }
+    EXPECT_EQ(KX_GetBMPBitDepth("Gfx\\pic.bmp"), 8);
+    const std::pair<RgbaLoader, const char*> loaders[] = {
+        {KX_LoadTGA, "Gfx\\pic.tga"}, {KX_LoadPNG, "Gfx\\pic.png"}, {KX_LoadJPG, "Gfx\\pic.jpg"}};
+    for (auto [loader, name] : loaders) {
+      SCOPED_TRACE(name);
+      auto [ok, img] = Load(loader, name);
+      ASSERT_TRUE(ok);
+      ASSERT_EQ(img.width, w);
+      ASSERT_EQ(img.height, h);
+      if (loader != KX_LoadJPG) {
+        EXPECT_EQ(img.pixels, rgba);
+      }
+    }
+    KXLIB_CloseLibrary();
+  }
+  EXPECT_TRUE(ImageFatals().empty());
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Runs each image test in a fresh temporary folder with the allocator
+// tracking and the file layer started, records fatal errors instead of
+// ending the process, and builds picture files byte by byte.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "KXLIB.h"
+#include "KXZIP.h"
+#include "KX_Image.h"
+#include "KX_Log.h"
+#include "KX_Memory.h"
+#include "KX_NTK.h"
+
+using Bytes = std::vector<uint8_t>;
+
+struct ImageFatal {
+  std::string message, title;
+};
+
+inline std::vector<ImageFatal>& ImageFatals() {
+  static std::vector<ImageFatal> fatals;
+  return fatals;
+}
+
+inline int32_t RecordImageFatal(const char* message, const char* title) {
+  ImageFatals().push_back({message ? message : "", title ? title : ""});
+  return 0;
+}
+
+inline void Put16(Bytes& b, uint32_t v) {
+  b.push_back((uint8_t)v);
+  b.push_back((uint8_t)(v >> 8));
+}
+inline void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v);
+  Put16(b, v >> 16);
+}
+inline void PutB16(Bytes& b, uint32_t v) {
+  b.push_back((uint8_t)(v >> 8));
+  b.push_back((uint8_t)v);
+}
+inline void PutB32(Bytes& b, uint32_t v) {
+  PutB16(b, v >> 16);
+  PutB16(b, v);
+}
+inline void PutText(Bytes& b, const char* s) { b.insert(b.end(), s, s + strlen(s)); }
+inline void PutBytes(Bytes& b, std::initializer_list<int> v) {
+  for (int x : v) b.push_back((uint8_t)x);
+}
+
+inline void WriteFile(const std::string& path, const Bytes& b) {
+  std::ofstream out(path, std::ios::binary);
+  out.write((const char*)b.data(), (std::streamsize)b.size());
+}
+
+inline Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture in the engine's 32-bit layout.
+struct Rgba {
+  int32_t width = 0, height = 0;
+  Bytes pixels;
+  const uint8_t* At(int x, int y) const { return &pixels[((size_t)y * width + x) * 4]; }
+};
+
+// A palettised picture as the decoders give it.
+struct Indexed {
+  bool ok = false;
+  int32_t width = 0, height = 0;
+  Bytes pixels;
+  Bytes palette = Bytes(768, 0xEE);
+};
+
+using IndexedReader = bool (*)(KXLIB_File*, uint8_t*, KX_IndexedImage*);
+using RgbaLoader = uint8_t* (*)(const char*, int32_t*, int32_t*);
+
+class ImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / (std::string("kx_img_") + info->test_suite_name() + "_" +
+                                        info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    KX_InitMemoryTracking();
+    KX_RegisterErrorHandler(RecordImageFatal);
+    KXLIB_Initialize();
+  }
+  void TearDown() override {
+    KXLIB_CloseLibrary();
+    KXLIB_DefaultCloseLibrary();
+    KXZIP_CloseLibrary();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Decodes a file with one of the palettised decoders.
+  static Indexed ReadIndexed(IndexedReader reader, const std::string& name, bool wantPalette = true) {
+    Indexed r;
+    KXLIB_File* f = KXLIB_fopen(name.c_str());
+    if (!f) return r;
+    KX_IndexedImage img;
+    r.ok = reader(f, wantPalette ? r.palette.data() : nullptr, &img);
+    KXLIB_fclose(f);
+    if (r.ok) {
+      r.width = img.Width;
+      r.height = img.Height;
+      r.pixels.assign(img.Pixels, img.Pixels + (size_t)img.Width * img.Height);
+      KX_free(img.Pixels);
+    } else {
+      EXPECT_EQ(img.Pixels, nullptr);
+    }
+    return r;
+  }
+
+  // Loads a file with one of the 32-bit readers; ok is false for a null result.
+  static std::pair<bool, Rgba> Load(RgbaLoader loader, const std::string& name) {
+    Rgba r;
+    r.width = r.height = -12345;
+    uint8_t* p = loader(name.c_str(), &r.width, &r.height);
+    if (!p) return {false, r};
+    r.pixels.assign(p, p + (size_t)r.width * r.height * 4);
+    KX_free(p);
+    return {true, r};
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+};
+
+// The bad inputs every reader is tried on, made from a good file: empty,
+// cut after a few bytes, cut in half, and its first bytes overwritten.
+inline std::vector<std::pair<std::string, Bytes>> DamagedVersions(const Bytes& good) {
+  std::vector<std::pair<std::string, Bytes>> v;
+  v.push_back({"empty", {}});
+  v.push_back({"three bytes", Bytes(good.begin(), good.begin() + 3)});
+  v.push_back({"half", Bytes(good.begin(), good.begin() + (long)good.size() / 2)});
+  Bytes magic = good;
+  magic[0] ^= 0x5A;
+  magic[1] ^= 0x33;
+  v.push_back({"wrong magic", magic});
+  return v;
+}

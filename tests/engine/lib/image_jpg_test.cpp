@@ -1,0 +1,178 @@
+// JPEG: the writer's round trip, grey pictures, truncated files that decode
+// with a warning, decoding errors that are fatal, and the writer's exit.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "image_fixture.h"
+
+namespace {
+
+Bytes Gradient(int w, int h) {
+  Bytes p((size_t)w * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* q = &p[((size_t)y * w + x) * 4];
+      q[0] = (uint8_t)(x * 255 / (w - 1));
+      q[1] = (uint8_t)(y * 255 / (h - 1));
+      q[2] = (uint8_t)(128 + (x - y) / 2);
+      q[3] = 17;  // not written: JPEG has no alpha
+    }
+  return p;
+}
+
+// A one-component picture written with libjpeg itself.
+Bytes GreyJpeg(int w, int h) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = (JDIMENSION)w;
+  c.image_height = (JDIMENSION)h;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  Bytes row((size_t)w);
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; ++x) row[x] = (uint8_t)(x * 8 + c.next_scanline * 2);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(mem, mem + size);
+  free(mem);
+  return out;
+}
+
+// Offset of the first start-of-frame segment's height field.
+size_t FrameSizeOffset(const Bytes& b) {
+  for (size_t i = 2; i + 8 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) return i + 5;
+  return 0;
+}
+
+class JpgTest : public ImageTest {};
+
+TEST_F(JpgTest, WriterRoundTripsWithinTolerance) {
+  const int w = 37, h = 21;
+  const Bytes src = Gradient(w, h);
+  KX_SaveJPG("rt.jpg", 95, src.data(), w, h);
+  const Bytes file = ReadFile("rt.jpg");
+  ASSERT_GT(file.size(), 4u);
+  EXPECT_EQ(file[0], 0xFF);
+  EXPECT_EQ(file[1], 0xD8);
+  EXPECT_NE(FrameSizeOffset(file), 0u);  // baseline frame
+
+  auto [ok, img] = Load(KX_LoadJPG, "rt.jpg");
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(img.width, w);
+  ASSERT_EQ(img.height, h);
+  int worst = 0;
+  for (size_t i = 0; i < src.size(); ++i) {
+    if (i % 4 == 3) {
+      ASSERT_EQ(img.pixels[i], 255);
+      continue;
+    }
+    worst = std::max(worst, std::abs((int)img.pixels[i] - (int)src[i]));
+  }
+  EXPECT_LE(worst, 12);
+  EXPECT_TRUE(ImageFatals().empty());
+}
+
+TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
+  WriteFile("grey.jpg", GreyJpeg(29, 9));
+  auto [ok, img] = Load(KX_LoadJPG, "grey.jpg");
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(img.width, 29);
+  ASSERT_EQ(img.height, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 29; ++x) {
+      const uint8_t* p = img.At(x, y);
+      EXPECT_EQ(p[0], p[1]);
+      EXPECT_EQ(p[0], p[2]);
+      EXPECT_NEAR(p[0], x * 8 + y * 2, 3);
+      EXPECT_EQ(p[3], 255);
+    }
+}
+
+TEST_F(JpgTest, TruncatedFileDecodesToTheEndWithAWarningOnly) {
+  const int w = 64, h = 64;
+  const Bytes src = Gradient(w, h);
+  KX_SaveJPG("full.jpg", 90, src.data(), w, h);
+  const Bytes full = ReadFile("full.jpg");
+  WriteFile("cut.jpg", Bytes(full.begin(), full.begin() + (long)full.size() * 2 / 3));
+  auto [ok, img] = Load(KX_LoadJPG, "cut.jpg");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(img.width, w);
+  EXPECT_EQ(img.height, h);
+  // The top survives; the rest is whatever the library filled in.
+  EXPECT_NEAR(img.At(w - 1, 0)[0], 255, 12);
+  EXPECT_TRUE(ImageFatals().empty());
+}
+
+TEST_F(JpgTest, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
+  const Bytes src = Gradient(16, 16);
+  KX_SaveJPG("good.jpg", 80, src.data(), 16, 16);
+  const Bytes good = ReadFile("good.jpg");
+  const size_t sof = FrameSizeOffset(good);
+  ASSERT_NE(sof, 0u);
+
+  std::vector<std::pair<std::string, Bytes>> cases = {
+      {"empty", {}},
+      {"three bytes", Bytes(good.begin(), good.begin() + 3)},
+  };
+  Bytes magic = good;
+  magic[0] = 0x12;
+  cases.push_back({"wrong magic", magic});
+  Bytes huge = good;
+  kximg::PutBE16(&huge[sof], 60000);
+  kximg::PutBE16(&huge[sof + 2], 60000);
+  cases.push_back({"oversized", huge});
+  Bytes zero = good;
+  kximg::PutBE16(&zero[sof + 2], 0);
+  cases.push_back({"no width", zero});
+  Bytes components = good;
+  components[sof + 4] = 2;  // two components, but the segment describes three
+  cases.push_back({"bad frame", components});
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    ImageFatals().clear();
+    WriteFile("bad.jpg", bytes);
+    EXPECT_FALSE(Load(KX_LoadJPG, "bad.jpg").first);
+    ASSERT_EQ(ImageFatals().size(), 1u);
+    EXPECT_EQ(ImageFatals()[0].message, "Error reading jpeg file");
+    EXPECT_EQ(ImageFatals()[0].title, " ");
+  }
+  // A file that does not open is a quiet failure.
+  ImageFatals().clear();
+  EXPECT_FALSE(Load(KX_LoadJPG, "absent.jpg").first);
+  EXPECT_TRUE(ImageFatals().empty());
+}
+
+using JpgDeathTest = JpgTest;
+
+TEST_F(JpgDeathTest, WithoutAHandlerADecodingErrorEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteFile("bad.jpg", {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3});
+  auto load = [] {
+    KX_RegisterErrorHandler(nullptr);
+    int32_t w, h;
+    KX_LoadJPG("bad.jpg", &w, &h);
+  };
+  EXPECT_EXIT(load(), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(JpgDeathTest, WriterEndsTheProcessWhenItCannotCreateItsFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Bytes src = Gradient(4, 4);
+  EXPECT_EXIT(KX_SaveJPG("no/such/folder/x.jpg", 75, src.data(), 4, 4), testing::ExitedWithCode(1),
+              "can't open no/such/folder/x.jpg");
+}
+
+}  // namespace
