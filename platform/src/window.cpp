@@ -86,16 +86,20 @@ struct State {
   std::vector<MessageBoxRecord> boxes;
 };
 
-State& S() {
-  static State* s = new State;  // lives for the whole process
-  return *s;
-}
-
 // Stock objects only need distinct addresses.
 HWND__ g_desktop;
 HDC__ g_desktopDc;
 HGDIOBJ__ g_stockObjects[8];
 HICON__ g_stockCursors[8];
+
+State& S() {
+  static State* s = [] {
+    State* n = new State;  // lives for the whole process
+    n->cursor = &g_stockCursors[0];  // the arrow, until a window sets another
+    return n;
+  }();
+  return *s;
+}
 
 std::string Lower(const char* s) {
   std::string out(s ? s : "");
