@@ -1,4 +1,4 @@
-// A creature: a character the AI drives.
+// A creature: a character of the level, normally driven by the AI.
 #pragma once
 
 #include "Character.h"
