@@ -1,0 +1,90 @@
+// Looking inside the Direct3D 8 layer, for tests and benchmarks: the
+// capability profile the adapter reports, its display modes, the drawn
+// picture, counters of the work done, and device loss on demand.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "d3d8.h"
+
+namespace kxp::d3dtest {
+
+// What the adapter says it can do. The default is what the OpenGL driver
+// really offers; a test changes any field to reach a caller's fallback.
+struct CapsProfile {
+  bool halAvailable = true;          // false: only the reference device exists
+  bool canRenderWindowed = true;     // D3DCAPS2_CANRENDERWINDOWED
+  bool only16BitBackBuffer = false;  // no 32-bit display or back-buffer formats
+  bool hardwareTnL = true;           // D3DDEVCAPS_HWTRANSFORMANDLIGHT
+  DWORD maxTextureBlendStages = 8;
+  DWORD maxSimultaneousTextures = 8;
+  DWORD textureOpCaps = 0;           // D3DTEXOPCAPS_*
+  DWORD stencilCaps = 0;             // D3DSTENCILCAPS_*
+  DWORD textureFilterCaps = 0;       // D3DPTFILTERCAPS_*
+  DWORD srcBlendCaps = 0;            // D3DPBLENDCAPS_*
+  DWORD destBlendCaps = 0;
+  bool fogVertex = true;             // D3DPRASTERCAPS_FOGVERTEX
+  bool fogTable = true;              // D3DPRASTERCAPS_FOGTABLE
+  bool fogRange = true;              // D3DPRASTERCAPS_FOGRANGE
+  bool wBuffer = false;              // D3DPRASTERCAPS_WBUFFER
+  bool projectedTextures = true;     // D3DPTEXTURECAPS_PROJECTED
+  bool cubeMaps = true;              // D3DPTEXTURECAPS_CUBEMAP
+  bool pow2Only = false;             // D3DPTEXTURECAPS_POW2
+  bool squareOnly = false;           // D3DPTEXTURECAPS_SQUAREONLY
+  DWORD maxTextureWidth = 4096;
+  DWORD maxTextureHeight = 4096;
+  bool alphaGouraudBlend = true;     // D3DPSHADECAPS_ALPHAGOURAUDBLEND
+  bool tssArgTemp = true;            // D3DPMISCCAPS_TSSARGTEMP
+  DWORD maxActiveLights = 8;
+  DWORD maxUserClipPlanes = 6;
+  DWORD vertexShaderVersion = 0;     // shaders are not offered yet
+  DWORD pixelShaderVersion = 0;
+  std::vector<D3DFORMAT> textureFormats;       // usable as textures and cube maps
+  std::vector<D3DFORMAT> renderTargetFormats;  // usable as render-target textures
+  std::vector<D3DFORMAT> depthFormats;         // depth-stencil surfaces and textures
+};
+
+// The profile the driver supports (probes OpenGL once).
+CapsProfile DefaultCapsProfile();
+// The profile in force for new queries and devices.
+CapsProfile CurrentCapsProfile();
+void SetCapsProfile(const CapsProfile& profile);
+void ResetCapsProfile();
+
+// The adapter's full-screen modes, in enumeration order. The default is the
+// standard sizes from 640 x 480 up in R5G6B5 and X8R8G8B8 plus what the
+// display offers.
+std::vector<D3DDISPLAYMODE> DisplayModes();
+void SetDisplayModes(const std::vector<D3DDISPLAYMODE>& modes);
+void SetDesktopMode(const D3DDISPLAYMODE& mode);
+void ResetDisplayModes();
+
+// Work counted by a device since its creation or the last ResetCounters.
+struct Counters {
+  uint64_t drawCalls = 0;
+  uint64_t primitives = 0;
+  uint64_t stateChanges = 0;     // render, stage, transform, light, material, texture calls
+  uint64_t programBuilds = 0;    // OpenGL programs generated for the fixed-function states
+  uint64_t textureUploads = 0;   // texture levels sent to OpenGL
+  uint64_t bufferUploads = 0;    // vertex and index data sent to OpenGL
+  uint64_t presents = 0;
+};
+Counters GetCounters(IDirect3DDevice8* device);
+void ResetCounters(IDirect3DDevice8* device);
+
+// The current render target's pixels as A8R8G8B8 words, rows top first.
+bool ReadPixels(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& width, UINT& height);
+// One pixel of the current render target (0 outside it).
+D3DCOLOR ReadPixel(IDirect3DDevice8* device, UINT x, UINT y);
+// The stencil value of one pixel of the current depth-stencil surface.
+BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y);
+
+// Device loss: ForceDeviceLoss makes the device lost as if its full-screen
+// window had been switched away; EndDeviceLoss lets it be reset again.
+void ForceDeviceLoss(IDirect3DDevice8* device);
+void EndDeviceLoss(IDirect3DDevice8* device);
+// Tells a device that its window became inactive or active again.
+void SetWindowActive(IDirect3DDevice8* device, bool active);
+
+}  // namespace kxp::d3dtest

@@ -1,0 +1,663 @@
+// Inside the Direct3D 8 layer: the objects behind the interfaces, drawing
+// through OpenGL (compatibility profile) on the device window.
+//
+// Orientation: every render target keeps Direct3D's rows, top row first, in
+// OpenGL's memory order (row 0 at window y 0); Present flips the picture when
+// it copies the back buffer to the window. Textures are uploaded top row
+// first as well, so texture coordinates pass through unchanged.
+#pragma once
+
+#include "d3d8.h"
+#include "kxp/d3d_test.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "d3d8.h"
+#include "kxp/d3d_test.h"
+
+namespace kxp::d3d {
+
+// ---- formats ----------------------------------------------------------------
+
+enum class Storage { Color, Signed, Depth, None };
+
+struct FormatInfo {
+  D3DFORMAT format;
+  int bits;        // bits per texel; 0 for block-compressed formats
+  int blockBytes;  // bytes per 4x4 block of DXT formats, else 0
+  Storage storage;
+  bool palette;
+  bool alpha;      // has an alpha channel of its own
+};
+
+const FormatInfo* GetFormatInfo(D3DFORMAT format);
+bool IsDepthFormat(D3DFORMAT format);
+UINT FormatPitch(D3DFORMAT format, UINT width);
+UINT FormatRows(D3DFORMAT format, UINT height);
+UINT FormatLevelSize(D3DFORMAT format, UINT width, UINT height);
+// Direct3D's texels -> RGBA bytes (signed formats give two's-complement
+// bytes for u, v and luminance in r, g, b). width x height texels from src
+// with the given pitch; dst holds width*height*4 bytes.
+void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, UINT height, uint8_t* dst,
+                  const PALETTEENTRY* palette);
+// RGBA bytes -> Direct3D's texels (colour formats only).
+void EncodeTexels(D3DFORMAT format, const uint8_t* rgba, UINT width, UINT height, uint8_t* dst, UINT pitch);
+
+// ---- capability profile and modes --------------------------------------------
+
+kxp::d3dtest::CapsProfile& Profile();
+std::vector<D3DDISPLAYMODE>& Modes();
+D3DDISPLAYMODE DesktopMode();
+void FillCaps(D3DDEVTYPE type, D3DCAPS8* caps);
+bool ProfileHasTextureFormat(D3DFORMAT f);
+bool ProfileHasDepthFormat(D3DFORMAT f);
+bool ProfileHasRenderTargetFormat(D3DFORMAT f);
+
+// ---- objects ----------------------------------------------------------------
+
+class Device;
+class Surface;
+class BaseTexture;
+
+// Every resource a device made: kept in the device's registry so that a
+// device released before its resources leaves them harmless, not dangling.
+class ResourceLink {
+ public:
+  explicit ResourceLink(Device* device);
+  virtual ~ResourceLink();
+  Device* device() const { return device_; }
+  // The device is going away: free OpenGL objects, forget the device.
+  virtual void Orphan() = 0;
+  virtual D3DPOOL PoolOf() const = 0;
+  virtual bool IsImplicit() const { return false; }
+
+ protected:
+  Device* device_;
+};
+
+class Surface final : public IDirect3DSurface8, public ResourceLink {
+ public:
+  enum class Kind { TextureLevel, Image, RenderTarget, DepthStencil, BackBuffer };
+  Surface(Device* device, Kind kind, D3DFORMAT format, UINT width, UINT height, DWORD usage, D3DPOOL pool);
+  ~Surface() override;
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // IDirect3DSurface8
+  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override;
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override;
+  HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override;
+  HRESULT STDMETHODCALLTYPE GetContainer(REFIID riid, void** ppContainer) override;
+  HRESULT STDMETHODCALLTYPE GetDesc(D3DSURFACE_DESC* pDesc) override;
+  HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect() override;
+
+  void Orphan() override;
+  D3DPOOL PoolOf() const override { return pool_; }
+  bool IsImplicit() const override { return kind_ == Kind::BackBuffer || implicit_; }
+
+  // The surface's texels in Direct3D's layout, brought up to date.
+  std::vector<uint8_t>& Memory();
+  // Sends the memory copy to OpenGL (texture levels, targets).
+  void Upload();
+  // Reads the OpenGL contents back into the memory copy.
+  void Download();
+  // The surface's contents as RGBA bytes, rows top first.
+  void ReadRGBA(std::vector<uint8_t>& out);
+  // Replaces a rectangle of the contents from RGBA bytes.
+  void WriteRGBA(const RECT& r, const uint8_t* rgba);
+  void Resize(D3DFORMAT format, UINT width, UINT height);
+
+  Kind kind() const { return kind_; }
+  D3DFORMAT format() const { return format_; }
+  UINT width() const { return width_; }
+  UINT height() const { return height_; }
+  DWORD usage() const { return usage_; }
+  bool HasGL() const { return glTex_ != 0; }
+  GLuint glTexture() const { return glTex_; }
+  GLenum glTarget() const { return glTarget_; }
+  GLint glLevel() const { return glLevel_; }
+  GLuint Framebuffer();  // for colour targets: an FBO with this surface as colour 0
+
+  BaseTexture* container = nullptr;  // texture levels: the owning texture
+  bool implicit_ = false;            // the device's automatic depth-stencil surface
+  bool lockable = true;
+  bool locked = false;
+
+  void MarkGLAuthoritative() { memValid_ = false; }
+  void FreeLevelGL();
+  void DetachDevice() { device_ = nullptr; }
+  bool readOnlyLock_ = false;
+
+  // Set by the owning texture for its levels.
+  void BindTextureLevel(GLuint tex, GLenum target, GLint level) {
+    glTex_ = tex;
+    glTarget_ = target;
+    glLevel_ = level;
+  }
+
+ private:
+  void CreateGL();
+  void FreeGL();
+
+  std::atomic<ULONG> refs_{1};
+  Kind kind_;
+  D3DFORMAT format_;
+  UINT width_, height_;
+  DWORD usage_;
+  D3DPOOL pool_;
+  std::vector<uint8_t> mem_;
+  bool memValid_ = true;  // the memory copy holds the current contents
+  bool ownsGL_ = false;
+  GLuint glTex_ = 0;
+  GLenum glTarget_ = GL_TEXTURE_2D;
+  GLint glLevel_ = 0;
+  GLuint fbo_ = 0;
+  RECT lockRect_{};
+};
+
+class BaseTexture : public ResourceLink {
+ public:
+  BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format, UINT width, UINT height, UINT levels,
+              DWORD usage, D3DPOOL pool);
+  ~BaseTexture() override;
+
+  D3DRESOURCETYPE type() const { return type_; }
+  D3DFORMAT format() const { return format_; }
+  UINT levels() const { return levels_; }
+  GLuint glTexture() const { return glTex_; }
+  GLenum glBindTarget() const { return type_ == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+  D3DPOOL PoolOf() const override { return pool_; }
+  void Orphan() override;
+  Surface* Level(UINT face, UINT level) { return surfaces_[face * levels_ + level]; }
+  UINT faces() const { return type_ == D3DRTYPE_CUBETEXTURE ? 6 : 1; }
+
+  // Before drawing: palette textures follow the device's current palette.
+  void PrepareForDraw(UINT paletteNumber, uint64_t paletteVersion);
+  // Sampler state applied last, so repeated binds skip the GL calls.
+  std::array<DWORD, 6> appliedSampler{};  // min, mag, mip, u, v, maxlevel
+  bool samplerValid = false;
+
+  virtual ULONG AddRefTex() = 0;
+  virtual ULONG ReleaseTex() = 0;
+  virtual IDirect3DBaseTexture8* Iface() = 0;
+
+ protected:
+  D3DRESOURCETYPE type_;
+  D3DFORMAT format_;
+  UINT width_, height_, levels_;
+  DWORD usage_;
+  D3DPOOL pool_;
+  GLuint glTex_ = 0;
+  std::vector<Surface*> surfaces_;
+  UINT uploadedPalette_ = ~0u;
+  uint64_t uploadedPaletteVersion_ = ~0ull;
+  DWORD lod_ = 0;
+};
+
+class Texture final : public IDirect3DTexture8, public BaseTexture {
+ public:
+  Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
+  HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
+  DWORD STDMETHODCALLTYPE SetPriority(DWORD p) override { DWORD o = priority_; priority_ = p; return o; }
+  DWORD STDMETHODCALLTYPE GetPriority() override { return priority_; }
+  void STDMETHODCALLTYPE PreLoad() override {}
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  DWORD STDMETHODCALLTYPE SetLOD(DWORD l) override { DWORD o = lod_; lod_ = l; return o; }
+  DWORD STDMETHODCALLTYPE GetLOD() override { return lod_; }
+  DWORD STDMETHODCALLTYPE GetLevelCount() override { return levels_; }
+  HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
+  HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT Level, IDirect3DSurface8** ppSurfaceLevel) override;
+  HRESULT STDMETHODCALLTYPE LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
+                                     DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect(UINT Level) override;
+  HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT*) override { return D3D_OK; }
+
+  ULONG AddRefTex() override { return AddRef(); }
+  ULONG ReleaseTex() override { return Release(); }
+  IDirect3DBaseTexture8* Iface() override { return this; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  DWORD priority_ = 0;
+};
+
+class CubeTexture final : public IDirect3DCubeTexture8, public BaseTexture {
+ public:
+  CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
+  HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
+  DWORD STDMETHODCALLTYPE SetPriority(DWORD p) override { DWORD o = priority_; priority_ = p; return o; }
+  DWORD STDMETHODCALLTYPE GetPriority() override { return priority_; }
+  void STDMETHODCALLTYPE PreLoad() override {}
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+  DWORD STDMETHODCALLTYPE SetLOD(DWORD l) override { DWORD o = lod_; lod_ = l; return o; }
+  DWORD STDMETHODCALLTYPE GetLOD() override { return lod_; }
+  DWORD STDMETHODCALLTYPE GetLevelCount() override { return levels_; }
+  HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
+  HRESULT STDMETHODCALLTYPE GetCubeMapSurface(D3DCUBEMAP_FACES FaceType, UINT Level,
+                                              IDirect3DSurface8** ppCubeMapSurface) override;
+  HRESULT STDMETHODCALLTYPE LockRect(D3DCUBEMAP_FACES FaceType, UINT Level, D3DLOCKED_RECT* pLockedRect,
+                                     const RECT* pRect, DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level) override;
+  HRESULT STDMETHODCALLTYPE AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
+
+  ULONG AddRefTex() override { return AddRef(); }
+  ULONG ReleaseTex() override { return Release(); }
+  IDirect3DBaseTexture8* Iface() override { return this; }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  DWORD priority_ = 0;
+};
+
+// Vertex and index buffers share their storage: a memory copy the caller
+// locks, sent to an OpenGL buffer when unlocked.
+class BufferStore {
+ public:
+  std::vector<uint8_t> mem;
+  GLuint glBuffer = 0;
+  bool dirty = true;
+  bool locked = false;
+  UINT dirtyLo = 0, dirtyHi = 0;
+  void Upload(Device* device, GLenum target);
+  void Free();
+};
+
+class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceLink {
+ public:
+  VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+  ~VertexBuffer() override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
+  HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
+  DWORD STDMETHODCALLTYPE SetPriority(DWORD) override { return 0; }
+  DWORD STDMETHODCALLTYPE GetPriority() override { return 0; }
+  void STDMETHODCALLTYPE PreLoad() override {}
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  HRESULT STDMETHODCALLTYPE Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE Unlock() override;
+  HRESULT STDMETHODCALLTYPE GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
+  void Orphan() override { store.Free(); device_ = nullptr; }
+  D3DPOOL PoolOf() const override { return pool_; }
+
+  BufferStore store;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  DWORD usage_, fvf_;
+  D3DPOOL pool_;
+};
+
+class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceLink {
+ public:
+  IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~IndexBuffer() override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
+  HRESULT STDMETHODCALLTYPE FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
+  DWORD STDMETHODCALLTYPE SetPriority(DWORD) override { return 0; }
+  DWORD STDMETHODCALLTYPE GetPriority() override { return 0; }
+  void STDMETHODCALLTYPE PreLoad() override {}
+  D3DRESOURCETYPE STDMETHODCALLTYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+  HRESULT STDMETHODCALLTYPE Lock(UINT OffsetToLock, UINT SizeToLock, BYTE** ppbData, DWORD Flags) override;
+  HRESULT STDMETHODCALLTYPE Unlock() override;
+  HRESULT STDMETHODCALLTYPE GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
+  void Orphan() override { store.Free(); device_ = nullptr; }
+  D3DPOOL PoolOf() const override { return pool_; }
+  D3DFORMAT format() const { return format_; }
+
+  BufferStore store;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  DWORD usage_;
+  D3DFORMAT format_;
+  D3DPOOL pool_;
+};
+
+// ---- the fixed-function program cache -------------------------------------
+
+struct Program {
+  GLuint id = 0;
+  // Uniform locations.
+  GLint uWVP = -1, uWV = -1, uNormalMat = -1, uView = -1;
+  GLint uRhw = -1, uDepthMap = -1;
+  GLint uTexMat[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLint uSampler[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLint uBumpMat[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLint uBumpLum[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLint uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1, uMatPower = -1;
+  GLint uGlobalAmbient = -1;
+  GLint uLightPos[8], uLightDir[8], uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8], uLightAtt[8],
+      uLightSpot[8];
+  GLint uFog = -1, uFogColor = -1, uTFactor = -1, uAlphaRef = -1;
+  GLint uClipPlane[6] = {-1, -1, -1, -1, -1, -1};
+  // Versions of the uniform groups last sent to this program.
+  uint64_t sentTransform = ~0ull, sentLighting = ~0ull, sentMisc = ~0ull;
+};
+
+std::string BuildVertexShader(const std::vector<uint32_t>& key);
+std::string BuildFragmentShader(const std::vector<uint32_t>& key);
+
+// ---- the device -------------------------------------------------------------
+
+class Direct3D8;
+
+struct LightSlot {
+  D3DLIGHT8 light{};
+  bool enabled = false;
+  uint64_t enableOrder = 0;
+};
+
+class Device final : public IDirect3DDevice8 {
+ public:
+  Device(Direct3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags);
+  ~Device();
+  HRESULT Init(D3DPRESENT_PARAMETERS* pp);
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override;
+  UINT STDMETHODCALLTYPE GetAvailableTextureMem() override;
+  HRESULT STDMETHODCALLTYPE ResourceManagerDiscardBytes(DWORD) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE GetDirect3D(IDirect3D8** ppD3D8) override;
+  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS8* pCaps) override;
+  HRESULT STDMETHODCALLTYPE GetDisplayMode(D3DDISPLAYMODE* pMode) override;
+  HRESULT STDMETHODCALLTYPE GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) override;
+  HRESULT STDMETHODCALLTYPE SetCursorProperties(UINT, UINT, IDirect3DSurface8*) override { return D3D_OK; }
+  void STDMETHODCALLTYPE SetCursorPosition(int, int, DWORD) override {}
+  BOOL STDMETHODCALLTYPE ShowCursor(BOOL) override { return FALSE; }
+  HRESULT STDMETHODCALLTYPE CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain8**) override {
+    return D3DERR_NOTAVAILABLE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS* pp) override;
+  HRESULT STDMETHODCALLTYPE Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                                    const RGNDATA* pDirtyRegion) override;
+  HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT BackBuffer, D3DBACKBUFFER_TYPE Type,
+                                          IDirect3DSurface8** ppBackBuffer) override;
+  HRESULT STDMETHODCALLTYPE GetRasterStatus(D3DRASTER_STATUS* pRasterStatus) override;
+  void STDMETHODCALLTYPE SetGammaRamp(DWORD, const D3DGAMMARAMP* pRamp) override;
+  void STDMETHODCALLTYPE GetGammaRamp(D3DGAMMARAMP* pRamp) override;
+  HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                          D3DPOOL Pool, IDirect3DTexture8** ppTexture) override;
+  HRESULT STDMETHODCALLTYPE CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+                                                IDirect3DVolumeTexture8** pp) override {
+    if (pp) *pp = nullptr;
+    return D3DERR_NOTAVAILABLE;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                                              D3DPOOL Pool, IDirect3DCubeTexture8** ppCubeTexture) override;
+  HRESULT STDMETHODCALLTYPE CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                                               IDirect3DVertexBuffer8** ppVertexBuffer) override;
+  HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                              IDirect3DIndexBuffer8** ppIndexBuffer) override;
+  HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE,
+                                               BOOL Lockable, IDirect3DSurface8** ppSurface) override;
+  HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                                      D3DMULTISAMPLE_TYPE, IDirect3DSurface8** ppSurface) override;
+  HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                               IDirect3DSurface8** ppSurface) override;
+  HRESULT STDMETHODCALLTYPE CopyRects(IDirect3DSurface8* pSourceSurface, const RECT* pSourceRectsArray,
+                                      UINT cRects, IDirect3DSurface8* pDestinationSurface,
+                                      const POINT* pDestPointsArray) override;
+  HRESULT STDMETHODCALLTYPE UpdateTexture(IDirect3DBaseTexture8* pSourceTexture,
+                                          IDirect3DBaseTexture8* pDestinationTexture) override;
+  HRESULT STDMETHODCALLTYPE GetFrontBuffer(IDirect3DSurface8* pDestSurface) override;
+  HRESULT STDMETHODCALLTYPE SetRenderTarget(IDirect3DSurface8* pRenderTarget,
+                                            IDirect3DSurface8* pNewZStencil) override;
+  HRESULT STDMETHODCALLTYPE GetRenderTarget(IDirect3DSurface8** ppRenderTarget) override;
+  HRESULT STDMETHODCALLTYPE GetDepthStencilSurface(IDirect3DSurface8** ppZStencilSurface) override;
+  HRESULT STDMETHODCALLTYPE BeginScene() override;
+  HRESULT STDMETHODCALLTYPE EndScene() override;
+  HRESULT STDMETHODCALLTYPE Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                                  DWORD Stencil) override;
+  HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
+  HRESULT STDMETHODCALLTYPE GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override;
+  HRESULT STDMETHODCALLTYPE MultiplyTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
+  HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT8* pViewport) override;
+  HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT8* pViewport) override;
+  HRESULT STDMETHODCALLTYPE SetMaterial(const D3DMATERIAL8* pMaterial) override;
+  HRESULT STDMETHODCALLTYPE GetMaterial(D3DMATERIAL8* pMaterial) override;
+  HRESULT STDMETHODCALLTYPE SetLight(DWORD Index, const D3DLIGHT8* pLight) override;
+  HRESULT STDMETHODCALLTYPE GetLight(DWORD Index, D3DLIGHT8* pLight) override;
+  HRESULT STDMETHODCALLTYPE LightEnable(DWORD Index, BOOL Enable) override;
+  HRESULT STDMETHODCALLTYPE GetLightEnable(DWORD Index, BOOL* pEnable) override;
+  HRESULT STDMETHODCALLTYPE SetClipPlane(DWORD Index, const float* pPlane) override;
+  HRESULT STDMETHODCALLTYPE GetClipPlane(DWORD Index, float* pPlane) override;
+  HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
+  HRESULT STDMETHODCALLTYPE GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
+  HRESULT STDMETHODCALLTYPE BeginStateBlock() override { return D3DERR_NOTAVAILABLE; }
+  HRESULT STDMETHODCALLTYPE EndStateBlock(DWORD*) override { return D3DERR_NOTAVAILABLE; }
+  HRESULT STDMETHODCALLTYPE ApplyStateBlock(DWORD) override { return D3DERR_NOTAVAILABLE; }
+  HRESULT STDMETHODCALLTYPE CaptureStateBlock(DWORD) override { return D3DERR_NOTAVAILABLE; }
+  HRESULT STDMETHODCALLTYPE DeleteStateBlock(DWORD) override { return D3DERR_NOTAVAILABLE; }
+  HRESULT STDMETHODCALLTYPE CreateStateBlock(D3DSTATEBLOCKTYPE, DWORD*) override { return D3DERR_NOTAVAILABLE; }
+  HRESULT STDMETHODCALLTYPE SetClipStatus(const D3DCLIPSTATUS8* p) override;
+  HRESULT STDMETHODCALLTYPE GetClipStatus(D3DCLIPSTATUS8* p) override;
+  HRESULT STDMETHODCALLTYPE GetTexture(DWORD Stage, IDirect3DBaseTexture8** ppTexture) override;
+  HRESULT STDMETHODCALLTYPE SetTexture(DWORD Stage, IDirect3DBaseTexture8* pTexture) override;
+  HRESULT STDMETHODCALLTYPE GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
+                                                 DWORD* pValue) override;
+  HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
+  HRESULT STDMETHODCALLTYPE ValidateDevice(DWORD* pNumPasses) override;
+  HRESULT STDMETHODCALLTYPE GetInfo(DWORD, void*, DWORD) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE SetPaletteEntries(UINT PaletteNumber, const PALETTEENTRY* pEntries) override;
+  HRESULT STDMETHODCALLTYPE GetPaletteEntries(UINT PaletteNumber, PALETTEENTRY* pEntries) override;
+  HRESULT STDMETHODCALLTYPE SetCurrentTexturePalette(UINT PaletteNumber) override;
+  HRESULT STDMETHODCALLTYPE GetCurrentTexturePalette(UINT* PaletteNumber) override;
+  HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
+                                          UINT PrimitiveCount) override;
+  HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT minIndex, UINT NumVertices,
+                                                 UINT startIndex, UINT primCount) override;
+  HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                                            const void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override;
+  HRESULT STDMETHODCALLTYPE DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex,
+                                                   UINT NumVertexIndices, UINT PrimitiveCount,
+                                                   const void* pIndexData, D3DFORMAT IndexDataFormat,
+                                                   const void* pVertexStreamZeroData,
+                                                   UINT VertexStreamZeroStride) override;
+  HRESULT STDMETHODCALLTYPE ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer8*, DWORD) override {
+    return D3DERR_INVALIDCALL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* pDeclaration, const DWORD* pFunction, DWORD* pHandle,
+                                               DWORD Usage) override;
+  HRESULT STDMETHODCALLTYPE SetVertexShader(DWORD Handle) override;
+  HRESULT STDMETHODCALLTYPE GetVertexShader(DWORD* pHandle) override;
+  HRESULT STDMETHODCALLTYPE DeleteVertexShader(DWORD Handle) override;
+  HRESULT STDMETHODCALLTYPE SetVertexShaderConstant(DWORD Register, const void* pConstantData,
+                                                    DWORD ConstantCount) override;
+  HRESULT STDMETHODCALLTYPE GetVertexShaderConstant(DWORD Register, void* pConstantData,
+                                                    DWORD ConstantCount) override;
+  HRESULT STDMETHODCALLTYPE GetVertexShaderDeclaration(DWORD, void*, DWORD*) override { return D3DERR_INVALIDCALL; }
+  HRESULT STDMETHODCALLTYPE GetVertexShaderFunction(DWORD, void*, DWORD*) override { return D3DERR_INVALIDCALL; }
+  HRESULT STDMETHODCALLTYPE SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer8* pStreamData,
+                                            UINT Stride) override;
+  HRESULT STDMETHODCALLTYPE GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer8** ppStreamData,
+                                            UINT* pStride) override;
+  HRESULT STDMETHODCALLTYPE SetIndices(IDirect3DIndexBuffer8* pIndexData, UINT BaseVertexIndex) override;
+  HRESULT STDMETHODCALLTYPE GetIndices(IDirect3DIndexBuffer8** ppIndexData, UINT* pBaseVertexIndex) override;
+  HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* pFunction, DWORD* pHandle) override;
+  HRESULT STDMETHODCALLTYPE SetPixelShader(DWORD Handle) override;
+  HRESULT STDMETHODCALLTYPE GetPixelShader(DWORD* pHandle) override;
+  HRESULT STDMETHODCALLTYPE DeletePixelShader(DWORD Handle) override;
+  HRESULT STDMETHODCALLTYPE SetPixelShaderConstant(DWORD Register, const void* pConstantData,
+                                                   DWORD ConstantCount) override;
+  HRESULT STDMETHODCALLTYPE GetPixelShaderConstant(DWORD Register, void* pConstantData,
+                                                   DWORD ConstantCount) override;
+  HRESULT STDMETHODCALLTYPE GetPixelShaderFunction(DWORD, void*, DWORD*) override { return D3DERR_INVALIDCALL; }
+  HRESULT STDMETHODCALLTYPE DrawRectPatch(UINT, const float*, const void*) override { return D3DERR_INVALIDCALL; }
+  HRESULT STDMETHODCALLTYPE DrawTriPatch(UINT, const float*, const void*) override { return D3DERR_INVALIDCALL; }
+  HRESULT STDMETHODCALLTYPE DeletePatch(UINT) override { return D3DERR_INVALIDCALL; }
+
+  // ---- for the layer's own objects ----
+  void MakeCurrent();
+  void Register(ResourceLink* r) { resources_.insert(r); }
+  void Unregister(ResourceLink* r) { resources_.erase(r); }
+  const PALETTEENTRY* Palette(UINT number);
+  uint64_t PaletteVersion() const { return paletteVersion_; }
+  UINT CurrentPalette() const { return currentPalette_; }
+  kxp::d3dtest::Counters counters;
+  Surface* renderTarget() const { return renderTarget_; }
+  Surface* depthStencil() const { return depthStencil_; }
+  bool lost() const { return lost_; }
+  void ForceLoss() { forcedLoss_ = true; lost_ = true; }
+  void EndLoss() { forcedLoss_ = false; }
+  void SetActive(bool a);
+  void TextureGone(BaseTexture* t);  // a texture is being destroyed: drop GL caches
+  GLuint scratchFbo();
+
+ private:
+  HRESULT SetupBackBuffer(const D3DPRESENT_PARAMETERS& pp);
+  void ApplyWindowMode(const D3DPRESENT_PARAMETERS& pp);
+  void SetDefaultStates();
+  void BindTarget();
+  HRESULT Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVerts, UINT upStride, UINT startVertex,
+               const void* upIndices, D3DFORMAT indexFormat, UINT startIndex, bool indexed, UINT numVertices,
+               UINT minIndex);
+  bool PrepareDraw(DWORD fvf);
+  Program* CurrentProgram(DWORD fvf);
+  void BuildKey(DWORD fvf, std::vector<uint32_t>& key);
+  void ApplyRaster();
+  void ApplyTextures();
+  void SendUniforms(Program* p, DWORD fvf);
+  void SetupAttributes(DWORD fvf, UINT stride, const uint8_t* base);
+  void ActiveLights(std::vector<const LightSlot*>& out) const;
+  static int EventWatch(void* userdata, SDL_Event* event);
+
+  std::atomic<ULONG> refs_{1};
+  Direct3D8* d3d_;
+  UINT adapter_;
+  D3DDEVTYPE type_;
+  HWND focus_;
+  DWORD flags_;
+  D3DPRESENT_PARAMETERS pp_{};
+  SDL_Window* window_ = nullptr;
+  bool ownWindow_ = false;
+  SDL_GLContext gl_ = nullptr;
+  bool lost_ = false;
+  bool forcedLoss_ = false;
+  bool active_ = true;
+  bool inScene_ = false;
+
+  std::set<ResourceLink*> resources_;
+  Surface* backBuffer_ = nullptr;
+  Surface* autoDepth_ = nullptr;
+  Surface* renderTarget_ = nullptr;
+  Surface* depthStencil_ = nullptr;
+  GLuint drawFbo_ = 0, scratchFbo_ = 0;
+  bool targetDirty_ = true;
+
+  // State.
+  std::array<DWORD, 256> rs_{};
+  std::array<std::array<DWORD, 32>, 8> tss_{};
+  D3DMATRIX world_[4], view_, proj_, texMat_[8];
+  D3DVIEWPORT8 viewport_{};
+  D3DMATERIAL8 material_{};
+  std::map<DWORD, LightSlot> lights_;
+  uint64_t lightOrder_ = 0;
+  float clipPlanes_[32][4] = {};
+  BaseTexture* textures_[8] = {};
+  VertexBuffer* streams_[16] = {};
+  UINT strides_[16] = {};
+  IndexBuffer* indices_ = nullptr;
+  UINT baseVertex_ = 0;
+  DWORD fvf_ = 0;
+  std::map<UINT, std::array<PALETTEENTRY, 256>> palettes_;
+  UINT currentPalette_ = 0;
+  uint64_t paletteVersion_ = 1;
+  D3DGAMMARAMP gamma_{};
+  D3DCLIPSTATUS8 clipStatus_{};
+
+  // Drawing machinery.
+  bool rasterDirty_ = true, keyDirty_ = true;
+  uint64_t transformVersion_ = 1, lightingVersion_ = 1, miscVersion_ = 1;
+  DWORD keyFvf_ = 0;
+  Program* program_ = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<Program>> programs_;
+  std::vector<uint32_t> key_;
+  GLuint vao_ = 0, upVbo_ = 0, upIbo_ = 0;
+  GLuint boundTex_[8] = {};
+  GLenum boundTarget_[8] = {};
+};
+
+class Direct3D8 final : public IDirect3D8 {
+ public:
+  Direct3D8();
+  ~Direct3D8();
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE RegisterSoftwareDevice(void*) override { return D3DERR_NOTAVAILABLE; }
+  UINT STDMETHODCALLTYPE GetAdapterCount() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetAdapterIdentifier(UINT Adapter, DWORD Flags,
+                                                 D3DADAPTER_IDENTIFIER8* pIdentifier) override;
+  UINT STDMETHODCALLTYPE GetAdapterModeCount(UINT Adapter) override;
+  HRESULT STDMETHODCALLTYPE EnumAdapterModes(UINT Adapter, UINT Mode, D3DDISPLAYMODE* pMode) override;
+  HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override;
+  HRESULT STDMETHODCALLTYPE CheckDeviceType(UINT Adapter, D3DDEVTYPE CheckType, D3DFORMAT DisplayFormat,
+                                            D3DFORMAT BackBufferFormat, BOOL Windowed) override;
+  HRESULT STDMETHODCALLTYPE CheckDeviceFormat(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat,
+                                              DWORD Usage, D3DRESOURCETYPE RType, D3DFORMAT CheckFormat) override;
+  HRESULT STDMETHODCALLTYPE CheckDeviceMultiSampleType(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT SurfaceFormat,
+                                                       BOOL Windowed, D3DMULTISAMPLE_TYPE MultiSampleType) override;
+  HRESULT STDMETHODCALLTYPE CheckDepthStencilMatch(UINT Adapter, D3DDEVTYPE DeviceType, D3DFORMAT AdapterFormat,
+                                                   D3DFORMAT RenderTargetFormat,
+                                                   D3DFORMAT DepthStencilFormat) override;
+  HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS8* pCaps) override;
+  HMONITOR STDMETHODCALLTYPE GetAdapterMonitor(UINT Adapter) override;
+  HRESULT STDMETHODCALLTYPE CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                                         D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                         IDirect3DDevice8** ppReturnedDeviceInterface) override;
+
+  bool DeviceTypeOk(D3DDEVTYPE t) const;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// The SDL window behind a window handle of the Windows layer, or null.
+SDL_Window* WindowOf(HWND hwnd);
+Device* AsDevice(IDirect3DDevice8* d);
+Surface* AsSurface(IDirect3DSurface8* s);
+BaseTexture* AsBaseTexture(IDirect3DBaseTexture8* t);
+
+}  // namespace kxp::d3d

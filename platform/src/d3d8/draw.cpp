@@ -1,0 +1,670 @@
+// Drawing: the fixed-function state becomes a small key, each key gets one
+// generated OpenGL program (cached), and the vertices are handed to OpenGL.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "d3d8_internal.h"
+
+namespace kxp::d3d {
+
+namespace {
+
+float D2F(DWORD d) {
+  float f;
+  std::memcpy(&f, &d, 4);
+  return f;
+}
+
+struct FvfLayout {
+  bool rhw = false;
+  UINT posFloats = 3;
+  int offNormal = -1, offPsize = -1, offDiffuse = -1, offSpecular = -1;
+  int offTex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int texComps[8] = {};
+  UINT ntex = 0;
+  UINT size = 0;
+};
+
+FvfLayout Layout(DWORD fvf) {
+  FvfLayout l;
+  UINT off = 0;
+  switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZRHW:
+      l.rhw = true;
+      l.posFloats = 4;
+      off = 16;
+      break;
+    case D3DFVF_XYZ:
+      off = 12;
+      break;
+    case D3DFVF_XYZB1: off = 16; break;
+    case D3DFVF_XYZB2: off = 20; break;
+    case D3DFVF_XYZB3: off = 24; break;
+    case D3DFVF_XYZB4: off = 28; break;
+    case D3DFVF_XYZB5: off = 32; break;
+    default:
+      off = 0;
+      break;
+  }
+  if (fvf & D3DFVF_NORMAL) l.offNormal = (int)off, off += 12;
+  if (fvf & D3DFVF_PSIZE) l.offPsize = (int)off, off += 4;
+  if (fvf & D3DFVF_DIFFUSE) l.offDiffuse = (int)off, off += 4;
+  if (fvf & D3DFVF_SPECULAR) l.offSpecular = (int)off, off += 4;
+  l.ntex = std::min<UINT>(8, (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+  for (UINT i = 0; i < l.ntex; ++i) {
+    DWORD code = (fvf >> (16 + 2 * i)) & 3;
+    int comps = code == D3DFVF_TEXTUREFORMAT1 ? 1 : code == D3DFVF_TEXTUREFORMAT3 ? 3
+                : code == D3DFVF_TEXTUREFORMAT4 ? 4 : 2;
+    l.offTex[i] = (int)off;
+    l.texComps[i] = comps;
+    off += 4 * comps;
+  }
+  l.size = off;
+  return l;
+}
+
+UINT VertexCount(D3DPRIMITIVETYPE t, UINT prims) {
+  switch (t) {
+    case D3DPT_POINTLIST: return prims;
+    case D3DPT_LINELIST: return prims * 2;
+    case D3DPT_LINESTRIP: return prims + 1;
+    case D3DPT_TRIANGLELIST: return prims * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return prims + 2;
+    default: return 0;
+  }
+}
+
+GLenum GLPrim(D3DPRIMITIVETYPE t) {
+  switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+GLenum GLCompare(DWORD f) {
+  switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum GLStencilOp(DWORD op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum GLBlend(DWORD b) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+GLint GLAddress(DWORD a) {
+  switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
+void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r) {
+  D3DMATRIX t;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+      t.m[i][j] = s;
+    }
+  r = t;
+}
+
+// Inverse-transpose of the upper 3x3 (for normals), as 9 floats in the
+// order OpenGL's column-major mat3 wants for "mat * n" = n * M^-1^T... rows.
+void NormalMatrix(const D3DMATRIX& m, float out[9]) {
+  float a = m._11, b = m._12, c = m._13, d = m._21, e = m._22, f = m._23, g = m._31, h = m._32, i = m._33;
+  float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  float det = a * A + b * B + c * C;
+  if (std::fabs(det) < 1e-20f) det = 1e-20f;
+  float inv = 1.f / det;
+  // inverse (row-major) of the 3x3
+  float r[9] = {A * inv, -(b * i - c * h) * inv, (b * f - c * e) * inv,
+                B * inv, (a * i - c * g) * inv,  -(a * f - c * d) * inv,
+                C * inv, -(a * h - b * g) * inv, (a * e - b * d) * inv};
+  // Row vector n' = n * (M^-1)^T. In GLSL "N * n" with N column-major from
+  // these floats gives n' = sum_j column_j * n_j; we want n'_k = sum_j n_j *
+  // (M^-1)^T[j][k] = sum_j n_j * r[k][j], so column j must hold r[.][j]^T...
+  // i.e. column j, row k = r[k*3+j].
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 3; ++k) out[j * 3 + k] = r[k * 3 + j];
+}
+
+}  // namespace
+
+// ---- key -------------------------------------------------------------------------
+
+// Key words: 0 vertex layout, 1 texture-coordinate sizes, 2 lighting, 3 light
+// types, 4 fog/shading/alpha test/clip planes, then three words per stage.
+void Device::BuildKey(DWORD fvf, std::vector<uint32_t>& key) {
+  key.assign(5 + 3 * 8, 0);
+  FvfLayout l = Layout(fvf);
+  key[0] = (l.rhw ? 1u : 0u) | (l.offNormal >= 0 ? 2u : 0u) | (l.offDiffuse >= 0 ? 4u : 0u) |
+           (l.offSpecular >= 0 ? 8u : 0u) | (l.ntex << 4);
+  for (UINT i = 0; i < l.ntex; ++i) key[1] |= (uint32_t)(l.texComps[i] - 1) << (2 * i);
+  bool lighting = rs_[D3DRS_LIGHTING] && !l.rhw;
+  if (lighting) {
+    std::vector<const LightSlot*> act;
+    ActiveLights(act);
+    key[2] = 1u | (rs_[D3DRS_COLORVERTEX] ? 2u : 0u) | ((rs_[D3DRS_DIFFUSEMATERIALSOURCE] & 3) << 2) |
+             ((rs_[D3DRS_AMBIENTMATERIALSOURCE] & 3) << 4) | ((rs_[D3DRS_SPECULARMATERIALSOURCE] & 3) << 6) |
+             ((rs_[D3DRS_EMISSIVEMATERIALSOURCE] & 3) << 8) | (rs_[D3DRS_SPECULARENABLE] ? 1u << 10 : 0u) |
+             (rs_[D3DRS_LOCALVIEWER] ? 1u << 11 : 0u) | (rs_[D3DRS_NORMALIZENORMALS] ? 1u << 12 : 0u) |
+             ((uint32_t)act.size() << 13);
+    for (size_t i = 0; i < act.size(); ++i) key[3] |= (uint32_t)(act[i]->light.Type & 3) << (2 * i);
+  }
+  uint32_t fog = 0;
+  if (rs_[D3DRS_FOGENABLE]) {
+    fog = 1u | ((rs_[D3DRS_FOGTABLEMODE] & 3) << 1) | ((rs_[D3DRS_FOGVERTEXMODE] & 3) << 3) |
+          (rs_[D3DRS_RANGEFOGENABLE] ? 1u << 5 : 0u);
+  }
+  key[4] = fog | (rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1u << 6 : 0u) |
+           (rs_[D3DRS_ALPHATESTENABLE] ? (rs_[D3DRS_ALPHAFUNC] & 15) << 7 : 0u) |
+           (rs_[D3DRS_SPECULARENABLE] ? 1u << 11 : 0u) |
+           (l.rhw ? 0u : (rs_[D3DRS_CLIPPLANEENABLE] & 63) << 12);
+  for (int s = 0; s < 8; ++s) {
+    const auto& t = tss_[s];
+    if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] == 0 || t[D3DTSS_COLOROP] > 26) break;
+    uint32_t kind = 0;
+    if (BaseTexture* tex = textures_[s]) {
+      if (IsDepthFormat(tex->format())) kind = 3;
+      else if (tex->type() == D3DRTYPE_CUBETEXTURE) kind = 2;
+      else kind = 1;
+    }
+    key[5 + s * 3] = (t[D3DTSS_COLOROP] & 31) | ((t[D3DTSS_COLORARG1] & 63) << 5) |
+                     ((t[D3DTSS_COLORARG2] & 63) << 11) | ((t[D3DTSS_COLORARG0] & 63) << 17) |
+                     ((t[D3DTSS_RESULTARG] & 15) == D3DTA_TEMP ? 1u << 23 : 0u) | (kind << 24);
+    DWORD aop = t[D3DTSS_ALPHAOP];
+    if (aop == 0 || aop > 26) aop = D3DTOP_DISABLE;
+    key[6 + s * 3] = (aop & 31) | ((t[D3DTSS_ALPHAARG1] & 63) << 5) | ((t[D3DTSS_ALPHAARG2] & 63) << 11) |
+                     ((t[D3DTSS_ALPHAARG0] & 63) << 17);
+    DWORD tci = t[D3DTSS_TEXCOORDINDEX];
+    DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+    key[7 + s * 3] = (tci & 7) | (((tci >> 16) & 3) << 3) | ((ttff & 7) << 5) |
+                     ((ttff & D3DTTFF_PROJECTED) ? 1u << 8 : 0u);
+  }
+}
+
+Program* Device::CurrentProgram(DWORD fvf) {
+  if (!keyDirty_ && program_ && keyFvf_ == fvf) return program_;
+  BuildKey(fvf, key_);
+  std::string k(reinterpret_cast<const char*>(key_.data()), key_.size() * 4);
+  auto it = programs_.find(k);
+  if (it != programs_.end()) {
+    program_ = it->second.get();
+    keyDirty_ = false;
+    keyFvf_ = fvf;
+    return program_;
+  }
+  std::string vs = BuildVertexShader(key_), fs = BuildFragmentShader(key_);
+  auto compile = [](GLenum type, const std::string& src) -> GLuint {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[4096];
+      glGetShaderInfoLog(s, sizeof(log), nullptr, log);
+      std::fprintf(stderr, "Direct3D: generated shader does not compile:\n%s\n%s\n", log, src.c_str());
+    }
+    return s;
+  };
+  GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  auto prog = std::make_unique<Program>();
+  GLuint id = glCreateProgram();
+  glAttachShader(id, v);
+  glAttachShader(id, f);
+  glBindAttribLocation(id, 0, "aPos");
+  glBindAttribLocation(id, 2, "aNormal");
+  glBindAttribLocation(id, 4, "aDiffuse");
+  glBindAttribLocation(id, 5, "aSpecular");
+  for (int i = 0; i < 8; ++i) glBindAttribLocation(id, 6 + i, ("aTex" + std::to_string(i)).c_str());
+  glLinkProgram(id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[4096];
+    glGetProgramInfoLog(id, sizeof(log), nullptr, log);
+    std::fprintf(stderr, "Direct3D: generated program does not link:\n%s\n", log);
+  }
+  prog->id = id;
+  auto loc = [&](const std::string& n) { return glGetUniformLocation(id, n.c_str()); };
+  prog->uWVP = loc("uWVP");
+  prog->uWV = loc("uWV");
+  prog->uNormalMat = loc("uNormalMat");
+  prog->uView = loc("uWorld");
+  prog->uRhw = loc("uRhw");
+  prog->uDepthMap = loc("uDepthMap");
+  for (int i = 0; i < 8; ++i) {
+    std::string n = std::to_string(i);
+    prog->uTexMat[i] = loc("uTexMat" + n);
+    prog->uSampler[i] = loc("uSamp" + n);
+    prog->uBumpMat[i] = loc("uBumpMat" + n);
+    prog->uBumpLum[i] = loc("uBumpLum" + n);
+    prog->uLightPos[i] = loc("uLightPos" + n);
+    prog->uLightDir[i] = loc("uLightDir" + n);
+    prog->uLightDiffuse[i] = loc("uLightDiffuse" + n);
+    prog->uLightSpecular[i] = loc("uLightSpecular" + n);
+    prog->uLightAmbient[i] = loc("uLightAmbient" + n);
+    prog->uLightAtt[i] = loc("uLightAtt" + n);
+    prog->uLightSpot[i] = loc("uLightSpot" + n);
+  }
+  for (int i = 0; i < 6; ++i) prog->uClipPlane[i] = loc("uClipPlane" + std::to_string(i));
+  prog->uMatDiffuse = loc("uMatDiffuse");
+  prog->uMatAmbient = loc("uMatAmbient");
+  prog->uMatSpecular = loc("uMatSpecular");
+  prog->uMatEmissive = loc("uMatEmissive");
+  prog->uMatPower = loc("uMatPower");
+  prog->uGlobalAmbient = loc("uGlobalAmbient");
+  prog->uFog = loc("uFog");
+  prog->uFogColor = loc("uFogColor");
+  prog->uTFactor = loc("uTFactor");
+  prog->uAlphaRef = loc("uAlphaRef");
+  glUseProgram(id);
+  for (int i = 0; i < 8; ++i)
+    if (prog->uSampler[i] >= 0) glUniform1i(prog->uSampler[i], i);
+  counters.programBuilds++;
+  program_ = prog.get();
+  programs_.emplace(std::move(k), std::move(prog));
+  keyDirty_ = false;
+  keyFvf_ = fvf;
+  return program_;
+}
+
+// ---- OpenGL state -------------------------------------------------------------------
+
+void Device::ApplyRaster() {
+  if (!rasterDirty_) return;
+  rasterDirty_ = false;
+  glViewport((GLint)viewport_.X, (GLint)viewport_.Y, (GLsizei)viewport_.Width, (GLsizei)viewport_.Height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor((GLint)viewport_.X, (GLint)viewport_.Y, (GLsizei)viewport_.Width, (GLsizei)viewport_.Height);
+  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+  bool depth = depthStencil_ && rs_[D3DRS_ZENABLE] != D3DZB_FALSE;
+  if (depth) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GLCompare(rs_[D3DRS_ZFUNC]));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(rs_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  if (depthStencil_ && rs_[D3DRS_STENCILENABLE]) {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GLCompare(rs_[D3DRS_STENCILFUNC]), (GLint)(rs_[D3DRS_STENCILREF] & 0xff),
+                  rs_[D3DRS_STENCILMASK]);
+    glStencilOp(GLStencilOp(rs_[D3DRS_STENCILFAIL]), GLStencilOp(rs_[D3DRS_STENCILZFAIL]),
+                GLStencilOp(rs_[D3DRS_STENCILPASS]));
+    glStencilMask(rs_[D3DRS_STENCILWRITEMASK]);
+  } else {
+    glDisable(GL_STENCIL_TEST);
+  }
+  if (rs_[D3DRS_ALPHABLENDENABLE]) {
+    glEnable(GL_BLEND);
+    DWORD sb = rs_[D3DRS_SRCBLEND], db = rs_[D3DRS_DESTBLEND];
+    if (sb == D3DBLEND_BOTHSRCALPHA) {
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else if (sb == D3DBLEND_BOTHINVSRCALPHA) {
+      glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+    } else {
+      glBlendFunc(GLBlend(sb), GLBlend(db));
+    }
+    switch (rs_[D3DRS_BLENDOP]) {
+      case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
+      case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
+      case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
+      case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
+      default: glBlendEquation(GL_FUNC_ADD); break;
+    }
+  } else {
+    glDisable(GL_BLEND);
+  }
+  // Rows run as Direct3D's, so its clockwise is OpenGL's counter-clockwise.
+  glFrontFace(GL_CCW);
+  switch (rs_[D3DRS_CULLMODE]) {
+    case D3DCULL_CW:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      break;
+    case D3DCULL_CCW:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      break;
+    default:
+      glDisable(GL_CULL_FACE);
+      break;
+  }
+  switch (rs_[D3DRS_FILLMODE]) {
+    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
+    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+  }
+  DWORD cw = rs_[D3DRS_COLORWRITEENABLE];
+  glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
+  if (rs_[D3DRS_ZBIAS]) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.f, -(float)rs_[D3DRS_ZBIAS]);
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (rs_[D3DRS_DITHERENABLE]) glEnable(GL_DITHER);
+  else glDisable(GL_DITHER);
+  float ps = D2F(rs_[D3DRS_POINTSIZE]);
+  glPointSize(ps > 0.f && ps < 256.f ? ps : 1.f);
+  for (int i = 0; i < 6; ++i) {
+    if (rs_[D3DRS_CLIPPLANEENABLE] & (1u << i)) glEnable(GL_CLIP_DISTANCE0 + i);
+    else glDisable(GL_CLIP_DISTANCE0 + i);
+  }
+}
+
+void Device::ApplyTextures() {
+  for (int s = 0; s < 8; ++s) {
+    const auto& t = tss_[s];
+    bool active = t[D3DTSS_COLOROP] != D3DTOP_DISABLE && t[D3DTSS_COLOROP] != 0;
+    bool before = true;
+    for (int j = 0; j < s; ++j)
+      if (tss_[j][D3DTSS_COLOROP] == D3DTOP_DISABLE) before = false;
+    BaseTexture* tex = (active && before) ? textures_[s] : nullptr;
+    if (!tex) continue;
+    tex->PrepareForDraw(currentPalette_, paletteVersion_);
+    glActiveTexture(GL_TEXTURE0 + s);
+    GLenum target = tex->glBindTarget();
+    if (boundTex_[s] != tex->glTexture() || boundTarget_[s] != target) {
+      if (boundTarget_[s] && boundTarget_[s] != target) glBindTexture(boundTarget_[s], 0);
+      glBindTexture(target, tex->glTexture());
+      boundTex_[s] = tex->glTexture();
+      boundTarget_[s] = target;
+    }
+    DWORD mip = tex->levels() > 1 ? t[D3DTSS_MIPFILTER] : (DWORD)D3DTEXF_NONE;
+    std::array<DWORD, 6> want = {t[D3DTSS_MINFILTER], t[D3DTSS_MAGFILTER], mip,
+                                 t[D3DTSS_ADDRESSU],  t[D3DTSS_ADDRESSV],  t[D3DTSS_MAXMIPLEVEL]};
+    if (tex->samplerValid && tex->appliedSampler == want) continue;
+    tex->samplerValid = true;
+    tex->appliedSampler = want;
+    bool minLinear = want[0] >= D3DTEXF_LINEAR, magLinear = want[1] >= D3DTEXF_LINEAR;
+    GLint minF;
+    if (mip == D3DTEXF_NONE) minF = minLinear ? GL_LINEAR : GL_NEAREST;
+    else if (mip == D3DTEXF_POINT) minF = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else minF = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minF);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GLAddress(want[3]));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GLAddress(want[4]));
+    glTexParameteri(target, GL_TEXTURE_WRAP_R, GLAddress(t[D3DTSS_ADDRESSW]));
+    DWORD bc = t[D3DTSS_BORDERCOLOR];
+    float border[4] = {((bc >> 16) & 0xff) / 255.f, ((bc >> 8) & 0xff) / 255.f, (bc & 0xff) / 255.f,
+                       (bc >> 24) / 255.f};
+    glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, (GLint)std::min<DWORD>(want[5], tex->levels() - 1));
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void Device::SendUniforms(Program* p, DWORD fvf) {
+  if (p->sentTransform != transformVersion_) {
+    p->sentTransform = transformVersion_;
+    D3DMATRIX wv, wvp;
+    Mul(world_[0], view_, wv);
+    Mul(wv, proj_, wvp);
+    if (p->uWVP >= 0) glUniformMatrix4fv(p->uWVP, 1, GL_FALSE, &wvp._11);
+    if (p->uWV >= 0) glUniformMatrix4fv(p->uWV, 1, GL_FALSE, &wv._11);
+    if (p->uView >= 0) glUniformMatrix4fv(p->uView, 1, GL_FALSE, &world_[0]._11);
+    if (p->uNormalMat >= 0) {
+      float n[9];
+      NormalMatrix(wv, n);
+      glUniformMatrix3fv(p->uNormalMat, 1, GL_FALSE, n);
+    }
+    for (int i = 0; i < 8; ++i)
+      if (p->uTexMat[i] >= 0) glUniformMatrix4fv(p->uTexMat[i], 1, GL_FALSE, &texMat_[i]._11);
+    float vw = (float)viewport_.Width, vh = (float)viewport_.Height;
+    if (p->uRhw >= 0)
+      glUniform4f(p->uRhw, 2.f / vw, 2.f / vh, (float)viewport_.X - 0.5f, (float)viewport_.Y - 0.5f);
+    if (p->uDepthMap >= 0) {
+      float range = viewport_.MaxZ - viewport_.MinZ;
+      float sc = range > 1e-6f ? 2.f / range : 2.f;
+      float off = range > 1e-6f ? -viewport_.MinZ * sc - 1.f : -1.f;
+      // x, y: depth mapping for pre-transformed z; z, w: half-pixel offsets.
+      glUniform4f(p->uDepthMap, sc, off, 1.f / vw, 1.f / vh);
+    }
+  }
+  if (p->sentLighting != lightingVersion_) {
+    p->sentLighting = lightingVersion_;
+    auto col = [](GLint l, const D3DCOLORVALUE& c) {
+      if (l >= 0) glUniform4f(l, c.r, c.g, c.b, c.a);
+    };
+    col(p->uMatDiffuse, material_.Diffuse);
+    col(p->uMatAmbient, material_.Ambient);
+    col(p->uMatSpecular, material_.Specular);
+    col(p->uMatEmissive, material_.Emissive);
+    if (p->uMatPower >= 0) glUniform1f(p->uMatPower, material_.Power);
+    DWORD a = rs_[D3DRS_AMBIENT];
+    if (p->uGlobalAmbient >= 0)
+      glUniform4f(p->uGlobalAmbient, ((a >> 16) & 0xff) / 255.f, ((a >> 8) & 0xff) / 255.f, (a & 0xff) / 255.f,
+                  (a >> 24) / 255.f);
+    std::vector<const LightSlot*> act;
+    ActiveLights(act);
+    for (size_t i = 0; i < act.size(); ++i) {
+      const D3DLIGHT8& L = act[i]->light;
+      const D3DMATRIX& v = view_;
+      float px = L.Position.x * v._11 + L.Position.y * v._21 + L.Position.z * v._31 + v._41;
+      float py = L.Position.x * v._12 + L.Position.y * v._22 + L.Position.z * v._32 + v._42;
+      float pz = L.Position.x * v._13 + L.Position.y * v._23 + L.Position.z * v._33 + v._43;
+      float dx = L.Direction.x * v._11 + L.Direction.y * v._21 + L.Direction.z * v._31;
+      float dy = L.Direction.x * v._12 + L.Direction.y * v._22 + L.Direction.z * v._32;
+      float dz = L.Direction.x * v._13 + L.Direction.y * v._23 + L.Direction.z * v._33;
+      float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+      if (len > 0) dx /= len, dy /= len, dz /= len;
+      if (p->uLightPos[i] >= 0) glUniform4f(p->uLightPos[i], px, py, pz, 1.f);
+      if (p->uLightDir[i] >= 0) glUniform4f(p->uLightDir[i], dx, dy, dz, 0.f);
+      col(p->uLightDiffuse[i], L.Diffuse);
+      col(p->uLightSpecular[i], L.Specular);
+      col(p->uLightAmbient[i], L.Ambient);
+      if (p->uLightAtt[i] >= 0)
+        glUniform4f(p->uLightAtt[i], L.Range, L.Attenuation0, L.Attenuation1, L.Attenuation2);
+      if (p->uLightSpot[i] >= 0)
+        glUniform4f(p->uLightSpot[i], std::cos(L.Theta * 0.5f), std::cos(L.Phi * 0.5f), L.Falloff, 0.f);
+    }
+  }
+  if (p->sentMisc != miscVersion_) {
+    p->sentMisc = miscVersion_;
+    float fs = D2F(rs_[D3DRS_FOGSTART]), fe = D2F(rs_[D3DRS_FOGEND]), fd = D2F(rs_[D3DRS_FOGDENSITY]);
+    if (p->uFog >= 0) glUniform4f(p->uFog, fs, fe, fd, (fe != fs) ? 1.f / (fe - fs) : 0.f);
+    auto argb = [](GLint l, DWORD c) {
+      if (l >= 0)
+        glUniform4f(l, ((c >> 16) & 0xff) / 255.f, ((c >> 8) & 0xff) / 255.f, (c & 0xff) / 255.f,
+                    (c >> 24) / 255.f);
+    };
+    argb(p->uFogColor, rs_[D3DRS_FOGCOLOR]);
+    argb(p->uTFactor, rs_[D3DRS_TEXTUREFACTOR]);
+    if (p->uAlphaRef >= 0) glUniform1f(p->uAlphaRef, (rs_[D3DRS_ALPHAREF] & 0xff) / 255.f);
+    for (int i = 0; i < 8; ++i) {
+      const auto& t = tss_[i];
+      if (p->uBumpMat[i] >= 0)
+        glUniform4f(p->uBumpMat[i], D2F(t[D3DTSS_BUMPENVMAT00]), D2F(t[D3DTSS_BUMPENVMAT01]),
+                    D2F(t[D3DTSS_BUMPENVMAT10]), D2F(t[D3DTSS_BUMPENVMAT11]));
+      if (p->uBumpLum[i] >= 0)
+        glUniform2f(p->uBumpLum[i], D2F(t[D3DTSS_BUMPENVLSCALE]), D2F(t[D3DTSS_BUMPENVLOFFSET]));
+    }
+    for (int i = 0; i < 6; ++i)
+      if (p->uClipPlane[i] >= 0) glUniform4fv(p->uClipPlane[i], 1, clipPlanes_[i]);
+  }
+  (void)fvf;
+}
+
+void Device::SetupAttributes(DWORD fvf, UINT stride, const uint8_t* base) {
+  FvfLayout l = Layout(fvf);
+  auto ptr = [&](int off) { return static_cast<const void*>(base + off); };
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, (GLint)(l.rhw ? 4 : 3), GL_FLOAT, GL_FALSE, (GLsizei)stride, ptr(0));
+  if (l.offNormal >= 0) {
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, ptr(l.offNormal));
+  } else {
+    glDisableVertexAttribArray(2);
+    glVertexAttrib3f(2, 0.f, 0.f, 0.f);
+  }
+  if (l.offDiffuse >= 0) {
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, ptr(l.offDiffuse));
+  } else {
+    glDisableVertexAttribArray(4);
+    glVertexAttrib4f(4, 1.f, 1.f, 1.f, 1.f);
+  }
+  if (l.offSpecular >= 0) {
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, ptr(l.offSpecular));
+  } else {
+    glDisableVertexAttribArray(5);
+    glVertexAttrib4f(5, 0.f, 0.f, 0.f, 1.f);
+  }
+  for (UINT i = 0; i < 8; ++i) {
+    if (i < l.ntex) {
+      glEnableVertexAttribArray(6 + i);
+      glVertexAttribPointer(6 + i, l.texComps[i], GL_FLOAT, GL_FALSE, (GLsizei)stride, ptr(l.offTex[i]));
+    } else {
+      glDisableVertexAttribArray(6 + i);
+      glVertexAttrib4f(6 + i, 0.f, 0.f, 0.f, 1.f);
+    }
+  }
+}
+
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVerts, UINT upStride,
+                     UINT startVertex, const void* upIndices, D3DFORMAT indexFormat, UINT startIndex, bool indexed,
+                     UINT numVertices, UINT minIndex) {
+  if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+  if (primCount == 0) return D3D_OK;
+  if (lost_) return D3D_OK;
+  DWORD fvf = fvf_;
+  FvfLayout l = Layout(fvf);
+  if ((fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
+  UINT count = VertexCount(type, primCount);
+  MakeCurrent();
+  BindTarget();
+  ApplyRaster();
+  Program* p = CurrentProgram(fvf);
+  glUseProgram(p->id);
+  ApplyTextures();
+  SendUniforms(p, fvf);
+  glBindVertexArray(vao_);
+
+  if (upVerts) {
+    UINT stride = upStride;
+    if (stride < l.size) return D3DERR_INVALIDCALL;
+    size_t vertsNeeded = indexed ? (size_t)minIndex + numVertices : count;
+    size_t bytes = vertsNeeded * stride;
+    glBindBuffer(GL_ARRAY_BUFFER, upVbo_);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, upVerts);
+    counters.bufferUploads++;
+    SetupAttributes(fvf, stride, nullptr);
+    if (indexed) {
+      UINT isz = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIbo_);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)count * isz, upIndices, GL_STREAM_DRAW);
+      glDrawElements(GLPrim(type), (GLsizei)count, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+    } else {
+      glDrawArrays(GLPrim(type), 0, (GLsizei)count);
+    }
+  } else {
+    VertexBuffer* vb = streams_[0];
+    UINT stride = strides_[0];
+    if (!vb || stride < l.size) return D3DERR_INVALIDCALL;
+    vb->store.Upload(this, GL_ARRAY_BUFFER);
+    SetupAttributes(fvf, stride, nullptr);
+    if (indexed) {
+      if (!indices_) return D3DERR_INVALIDCALL;
+      UINT isz = indices_->format() == D3DFMT_INDEX32 ? 4 : 2;
+      if ((size_t)(startIndex + count) * isz > indices_->store.mem.size()) return D3DERR_INVALIDCALL;
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->store.glBuffer);
+      indices_->store.Upload(this, GL_ELEMENT_ARRAY_BUFFER);
+      glDrawElementsBaseVertex(GLPrim(type), (GLsizei)count, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>((uintptr_t)startIndex * isz), (GLint)baseVertex_);
+    } else {
+      if ((size_t)(startVertex + count) * stride > vb->store.mem.size()) return D3DERR_INVALIDCALL;
+      glDrawArrays(GLPrim(type), (GLint)startVertex, (GLsizei)count);
+    }
+  }
+  counters.drawCalls++;
+  counters.primitives += primCount;
+  return D3D_OK;
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE t, UINT start, UINT n) {
+  return Draw(t, n, nullptr, 0, start, nullptr, D3DFMT_UNKNOWN, 0, false, 0, 0);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE t, UINT minIndex, UINT numVertices, UINT startIndex, UINT n) {
+  return Draw(t, n, nullptr, 0, 0, nullptr, D3DFMT_UNKNOWN, startIndex, true, numVertices, minIndex);
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE t, UINT n, const void* data, UINT stride) {
+  if (!data || stride == 0) return D3DERR_INVALIDCALL;
+  // Direct3D unbinds stream 0 after a draw from memory.
+  if (streams_[0]) streams_[0]->Release(), streams_[0] = nullptr;
+  return Draw(t, n, static_cast<const uint8_t*>(data), stride, 0, nullptr, D3DFMT_UNKNOWN, 0, false, 0, 0);
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE t, UINT minIndex, UINT numVertices, UINT n,
+                                       const void* indices, D3DFORMAT fmt, const void* data, UINT stride) {
+  if (!data || !indices || stride == 0 || (fmt != D3DFMT_INDEX16 && fmt != D3DFMT_INDEX32))
+    return D3DERR_INVALIDCALL;
+  // Indices pointing outside the given vertex range would read past the
+  // caller's memory: refuse them.
+  UINT count = VertexCount(t, n);
+  for (UINT i = 0; i < count; ++i) {
+    UINT ix = fmt == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[i]
+                                   : (UINT) static_cast<const uint16_t*>(indices)[i];
+    if (ix < minIndex || ix >= minIndex + numVertices) return D3DERR_INVALIDCALL;
+  }
+  if (streams_[0]) streams_[0]->Release(), streams_[0] = nullptr;
+  if (indices_) indices_->Release(), indices_ = nullptr;
+  return Draw(t, n, static_cast<const uint8_t*>(data), stride, 0, indices, fmt, 0, true, numVertices, minIndex);
+}
+
+}  // namespace kxp::d3d

@@ -1,0 +1,662 @@
+// Surfaces, textures and buffers of the Direct3D 8 layer.
+#include <algorithm>
+#include <cstring>
+
+#include "d3d8_internal.h"
+
+namespace kxp::d3d {
+
+namespace {
+
+struct GLFormat {
+  GLint internal;
+  GLenum format;
+  GLenum type;
+};
+
+GLFormat GLFormatFor(D3DFORMAT f, bool target) {
+  const FormatInfo* info = GetFormatInfo(f);
+  if (info && info->storage == Storage::Depth) return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+  if (info && info->storage == Storage::Signed) return {GL_RGBA8_SNORM, GL_RGBA, GL_BYTE};
+  if (target) {
+    // Targets without alpha read back an alpha of one, as Direct3D's do.
+    if (f == D3DFMT_R5G6B5) return {GL_RGB565, GL_RGBA, GL_UNSIGNED_BYTE};
+    if (f == D3DFMT_X8R8G8B8) return {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE};
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+UINT LevelDim(UINT size, UINT level) { return std::max(1u, size >> level); }
+
+UINT FullChain(UINT w, UINT h) {
+  UINT n = 1;
+  while (w > 1 || h > 1) {
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// ---- ResourceLink --------------------------------------------------------------
+
+ResourceLink::ResourceLink(Device* device) : device_(device) {
+  if (device_) device_->Register(this);
+}
+ResourceLink::~ResourceLink() {
+  if (device_) device_->Unregister(this);
+}
+
+// ---- Surface -----------------------------------------------------------------------
+
+Surface::Surface(Device* device, Kind kind, D3DFORMAT format, UINT width, UINT height, DWORD usage, D3DPOOL pool)
+    : ResourceLink(kind == Kind::TextureLevel ? nullptr : device),
+      kind_(kind),
+      format_(format),
+      width_(width),
+      height_(height),
+      usage_(usage),
+      pool_(pool) {
+  // Texture levels belong to their texture's registration; keep the device
+  // pointer for GL access all the same.
+  device_ = device;
+  mem_.assign(FormatLevelSize(format, width, height), 0);
+  if (kind_ == Kind::RenderTarget || kind_ == Kind::DepthStencil || kind_ == Kind::BackBuffer) CreateGL();
+}
+
+Surface::~Surface() {
+  FreeGL();
+  if (kind_ == Kind::TextureLevel) device_ = nullptr;  // not registered
+}
+
+void Surface::CreateGL() {
+  if (!device_) return;
+  device_->MakeCurrent();
+  GLFormat gf = GLFormatFor(format_, true);
+  glGenTextures(1, &glTex_);
+  glBindTexture(GL_TEXTURE_2D, glTex_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, gf.internal, (GLsizei)width_, (GLsizei)height_, 0, gf.format, gf.type, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glTarget_ = GL_TEXTURE_2D;
+  glLevel_ = 0;
+  ownsGL_ = true;
+  memValid_ = false;
+}
+
+void Surface::FreeGL() {
+  if (device_ && (fbo_ || (ownsGL_ && glTex_))) {
+    device_->MakeCurrent();
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (ownsGL_ && glTex_) glDeleteTextures(1, &glTex_);
+  }
+  fbo_ = 0;
+  if (ownsGL_) glTex_ = 0;
+}
+
+void Surface::FreeLevelGL() {
+  if (device_ && fbo_) {
+    device_->MakeCurrent();
+    glDeleteFramebuffers(1, &fbo_);
+  }
+  fbo_ = 0;
+  glTex_ = 0;
+}
+
+void Surface::Orphan() {
+  if (kind_ == Kind::TextureLevel) return;  // handled by the texture
+  if (!memValid_ && glTex_ && IsDepthFormat(format_) == false) Download();
+  FreeGL();
+  glTex_ = 0;
+  device_ = nullptr;
+}
+
+void Surface::Resize(D3DFORMAT format, UINT width, UINT height) {
+  FreeGL();
+  format_ = format;
+  width_ = width;
+  height_ = height;
+  mem_.assign(FormatLevelSize(format, width, height), 0);
+  memValid_ = true;
+  CreateGL();
+}
+
+HRESULT Surface::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
+    AddRef();
+    *ppv = static_cast<IDirect3DSurface8*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG Surface::AddRef() {
+  if (container) return container->AddRefTex();
+  return ++refs_;
+}
+
+ULONG Surface::Release() {
+  if (container) return container->ReleaseTex();
+  ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice8** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = device_;
+  if (!device_) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  return D3D_OK;
+}
+HRESULT Surface::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return D3D_OK; }
+HRESULT Surface::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
+HRESULT Surface::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
+
+HRESULT Surface::GetContainer(REFIID riid, void** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = nullptr;
+  if (container) return container->Iface()->QueryInterface(riid, pp);
+  if (device_) return device_->QueryInterface(riid, pp);
+  return E_NOINTERFACE;
+}
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* d) {
+  if (!d) return D3DERR_INVALIDCALL;
+  d->Format = format_;
+  d->Type = D3DRTYPE_SURFACE;
+  d->Usage = usage_;
+  d->Pool = pool_;
+  d->Size = FormatLevelSize(format_, width_, height_);
+  d->MultiSampleType = D3DMULTISAMPLE_NONE;
+  d->Width = width_;
+  d->Height = height_;
+  return D3D_OK;
+}
+
+std::vector<uint8_t>& Surface::Memory() {
+  if (!memValid_) Download();
+  return mem_;
+}
+
+GLuint Surface::Framebuffer() {
+  if (!glTex_ || !device_) return 0;
+  if (!fbo_) {
+    device_->MakeCurrent();
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    GLenum target = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : glTarget_;
+    if (IsDepthFormat(format_))
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, target, glTex_, glLevel_);
+    else
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, glTex_, glLevel_);
+  }
+  return fbo_;
+}
+
+void Surface::Download() {
+  memValid_ = true;
+  if (!glTex_ || !device_) return;
+  device_->MakeCurrent();
+  GLuint fbo = Framebuffer();
+  if (!fbo) return;
+  GLint prevRead = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (IsDepthFormat(format_)) {
+    std::vector<uint32_t> ds((size_t)width_ * height_);
+    glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, ds.data());
+    UINT pitch = FormatPitch(format_, width_);
+    for (UINT y = 0; y < height_; ++y)
+      for (UINT x = 0; x < width_; ++x) {
+        uint32_t v = ds[(size_t)y * width_ + x];
+        uint8_t* d = mem_.data() + (size_t)y * pitch;
+        if (pitch >= width_ * 4) {
+          std::memcpy(d + x * 4, &v, 4);
+        } else {
+          uint16_t d16 = (uint16_t)(v >> 16);
+          std::memcpy(d + x * 2, &d16, 2);
+        }
+      }
+  } else {
+    std::vector<uint8_t> rgba((size_t)width_ * height_ * 4);
+    glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EncodeTexels(format_, rgba.data(), width_, height_, mem_.data(), FormatPitch(format_, width_));
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prevRead);
+}
+
+void Surface::Upload() {
+  if (!glTex_ || !device_) return;
+  const FormatInfo* info = GetFormatInfo(format_);
+  if (!info || info->storage == Storage::Depth) return;
+  device_->MakeCurrent();
+  std::vector<uint8_t> rgba((size_t)width_ * height_ * 4);
+  const PALETTEENTRY* pal = info->palette ? device_->Palette(device_->CurrentPalette()) : nullptr;
+  DecodeTexels(format_, mem_.data(), FormatPitch(format_, width_), width_, height_, rgba.data(), pal);
+  GLFormat gf = GLFormatFor(format_, false);
+  GLenum bindTarget = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+  GLint prev = 0;
+  glGetIntegerv(bindTarget == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP, &prev);
+  glBindTexture(bindTarget, glTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(glTarget_, glLevel_, 0, 0, (GLsizei)width_, (GLsizei)height_, gf.format, gf.type, rgba.data());
+  glBindTexture(bindTarget, (GLuint)prev);
+  device_->counters.textureUploads++;
+}
+
+void Surface::ReadRGBA(std::vector<uint8_t>& out) {
+  out.assign((size_t)width_ * height_ * 4, 0);
+  if (glTex_ && device_ && !memValid_ && !IsDepthFormat(format_)) {
+    device_->MakeCurrent();
+    GLuint fbo = Framebuffer();
+    GLint prevRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prevRead);
+    return;
+  }
+  const FormatInfo* info = GetFormatInfo(format_);
+  const PALETTEENTRY* pal = (info && info->palette && device_) ? device_->Palette(device_->CurrentPalette()) : nullptr;
+  DecodeTexels(format_, mem_.data(), FormatPitch(format_, width_), width_, height_, out.data(), pal);
+}
+
+void Surface::WriteRGBA(const RECT& r, const uint8_t* rgba) {
+  UINT w = (UINT)(r.right - r.left), h = (UINT)(r.bottom - r.top);
+  if (glTex_ && device_ && !memValid_) {
+    device_->MakeCurrent();
+    GLint prev = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
+    glBindTexture(GL_TEXTURE_2D, glTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, glLevel_, r.left, r.top, (GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE,
+                    rgba);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)prev);
+    return;
+  }
+  const FormatInfo* info = GetFormatInfo(format_);
+  if (!info || info->blockBytes || info->storage != Storage::Color || info->palette) return;
+  UINT pitch = FormatPitch(format_, width_);
+  EncodeTexels(format_, rgba, w, h, mem_.data() + (size_t)r.top * pitch + (size_t)r.left * info->bits / 8, pitch);
+  if (glTex_) Upload();
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* lr, const RECT* pRect, DWORD Flags) {
+  if (!lr) return D3DERR_INVALIDCALL;
+  lr->pBits = nullptr;
+  lr->Pitch = 0;
+  if (locked || !lockable) return D3DERR_INVALIDCALL;
+  const FormatInfo* info = GetFormatInfo(format_);
+  if (!info || info->storage == Storage::Depth) return D3DERR_INVALIDCALL;
+  RECT r = pRect ? *pRect : RECT{0, 0, (LONG)width_, (LONG)height_};
+  if (r.left < 0 || r.top < 0 || r.right > (LONG)width_ || r.bottom > (LONG)height_ || r.left >= r.right ||
+      r.top >= r.bottom)
+    return D3DERR_INVALIDCALL;
+  if (info->blockBytes && ((r.left & 3) || (r.top & 3))) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t>& m = (Flags & D3DLOCK_DISCARD) && memValid_ ? mem_ : Memory();
+  UINT pitch = FormatPitch(format_, width_);
+  size_t off = info->blockBytes ? (size_t)(r.top / 4) * pitch + (size_t)(r.left / 4) * info->blockBytes
+                                : (size_t)r.top * pitch + (size_t)r.left * info->bits / 8;
+  lr->pBits = m.data() + off;
+  lr->Pitch = (INT)pitch;
+  lockRect_ = r;
+  locked = true;
+  readOnlyLock_ = (Flags & D3DLOCK_READONLY) != 0;
+  return D3D_OK;
+}
+
+HRESULT Surface::UnlockRect() {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked = false;
+  if (readOnlyLock_) return D3D_OK;
+  if (glTex_) {
+    Upload();
+    if (kind_ != Kind::TextureLevel) memValid_ = true;
+  }
+  return D3D_OK;
+}
+
+// ---- textures --------------------------------------------------------------------
+
+BaseTexture::BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format, UINT width, UINT height,
+                         UINT levels, DWORD usage, D3DPOOL pool)
+    : ResourceLink(device),
+      type_(type),
+      format_(format),
+      width_(width),
+      height_(height),
+      levels_(levels ? levels : FullChain(width, height)),
+      usage_(usage),
+      pool_(pool) {
+  if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) levels_ = levels ? levels : 1;
+  device->MakeCurrent();
+  GLenum bind = glBindTarget();
+  bool target = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
+  GLFormat gf = GLFormatFor(format, target);
+  glGenTextures(1, &glTex_);
+  glBindTexture(bind, glTex_);
+  glTexParameteri(bind, GL_TEXTURE_MAX_LEVEL, (GLint)levels_ - 1);
+  for (UINT face = 0; face < faces(); ++face) {
+    GLenum target2 = type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+    for (UINT l = 0; l < levels_; ++l) {
+      UINT w = LevelDim(width, l), h = LevelDim(height, l);
+      glTexImage2D(target2, (GLint)l, gf.internal, (GLsizei)w, (GLsizei)h, 0, gf.format, gf.type, nullptr);
+      auto* s = new Surface(device, Surface::Kind::TextureLevel, format, w, h, usage, pool);
+      s->container = this;
+      s->BindTextureLevel(glTex_, target2, (GLint)l);
+      if (target) s->lockable = false;
+      surfaces_.push_back(s);
+    }
+  }
+  if (IsDepthFormat(format)) {
+    // Depth textures are sampled with a comparison (shadow maps).
+    glTexParameteri(bind, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(bind, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
+  glBindTexture(bind, 0);
+  // Uploads a level of zeros so that a texture never locked draws as Direct3D's would.
+  if (!target && !GetFormatInfo(format)->palette)
+    for (Surface* s : surfaces_) s->Upload();
+  if (target)
+    for (Surface* s : surfaces_) s->MarkGLAuthoritative();
+}
+
+BaseTexture::~BaseTexture() {
+  if (device_) device_->TextureGone(this);
+  for (Surface* s : surfaces_) {
+    s->container = nullptr;
+    s->FreeLevelGL();
+    delete s;
+  }
+  if (device_ && glTex_) {
+    device_->MakeCurrent();
+    glDeleteTextures(1, &glTex_);
+  }
+}
+
+void BaseTexture::Orphan() {
+  for (Surface* s : surfaces_) s->FreeLevelGL();
+  if (device_ && glTex_) {
+    device_->MakeCurrent();
+    glDeleteTextures(1, &glTex_);
+  }
+  glTex_ = 0;
+  for (Surface* s : surfaces_) s->DetachDevice();
+  device_ = nullptr;
+}
+
+void BaseTexture::PrepareForDraw(UINT paletteNumber, uint64_t paletteVersion) {
+  const FormatInfo* info = GetFormatInfo(format_);
+  if (!info || !info->palette) return;
+  if (uploadedPalette_ == paletteNumber && uploadedPaletteVersion_ == paletteVersion) return;
+  uploadedPalette_ = paletteNumber;
+  uploadedPaletteVersion_ = paletteVersion;
+  for (Surface* s : surfaces_) s->Upload();
+}
+
+Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : BaseTexture(device, D3DRTYPE_TEXTURE, format, width, height, levels, usage, pool) {}
+
+HRESULT Texture::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8 ||
+      riid == IID_IDirect3DTexture8) {
+    AddRef();
+    *ppv = static_cast<IDirect3DTexture8*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+ULONG Texture::AddRef() { return ++refs_; }
+ULONG Texture::Release() {
+  ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+HRESULT Texture::GetDevice(IDirect3DDevice8** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = device_;
+  if (!device_) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  return D3D_OK;
+}
+HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* d) {
+  if (Level >= levels_ || !d) return D3DERR_INVALIDCALL;
+  HRESULT hr = surfaces_[Level]->GetDesc(d);
+  return hr;
+}
+HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface8** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = nullptr;
+  if (Level >= levels_) return D3DERR_INVALIDCALL;
+  *pp = surfaces_[Level];
+  AddRef();
+  return D3D_OK;
+}
+HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* lr, const RECT* r, DWORD Flags) {
+  if (Level >= levels_) return D3DERR_INVALIDCALL;
+  return surfaces_[Level]->LockRect(lr, r, Flags);
+}
+HRESULT Texture::UnlockRect(UINT Level) {
+  if (Level >= levels_) return D3DERR_INVALIDCALL;
+  return surfaces_[Level]->UnlockRect();
+}
+
+CubeTexture::CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : BaseTexture(device, D3DRTYPE_CUBETEXTURE, format, edge, edge, levels, usage, pool) {}
+
+HRESULT CubeTexture::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8 ||
+      riid == IID_IDirect3DCubeTexture8) {
+    AddRef();
+    *ppv = static_cast<IDirect3DCubeTexture8*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+ULONG CubeTexture::AddRef() { return ++refs_; }
+ULONG CubeTexture::Release() {
+  ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+HRESULT CubeTexture::GetDevice(IDirect3DDevice8** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = device_;
+  if (!device_) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  return D3D_OK;
+}
+HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* d) {
+  if (Level >= levels_ || !d) return D3DERR_INVALIDCALL;
+  return surfaces_[Level]->GetDesc(d);
+}
+HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT Level, IDirect3DSurface8** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = nullptr;
+  if (Level >= levels_ || (UINT)face >= 6) return D3DERR_INVALIDCALL;
+  *pp = BaseTexture::Level((UINT)face, Level);
+  AddRef();
+  return D3D_OK;
+}
+HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT Level, D3DLOCKED_RECT* lr, const RECT* r, DWORD Flags) {
+  if (Level >= levels_ || (UINT)face >= 6) return D3DERR_INVALIDCALL;
+  return BaseTexture::Level((UINT)face, Level)->LockRect(lr, r, Flags);
+}
+HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT Level) {
+  if (Level >= levels_ || (UINT)face >= 6) return D3DERR_INVALIDCALL;
+  return BaseTexture::Level((UINT)face, Level)->UnlockRect();
+}
+
+// ---- buffers ------------------------------------------------------------------------
+
+void BufferStore::Upload(Device* device, GLenum target) {
+  if (!device) return;
+  if (!glBuffer) {
+    glGenBuffers(1, &glBuffer);
+    glBindBuffer(target, glBuffer);
+    glBufferData(target, (GLsizeiptr)mem.size(), mem.data(), GL_STATIC_DRAW);
+    device->counters.bufferUploads++;
+    dirty = false;
+    return;
+  }
+  glBindBuffer(target, glBuffer);
+  if (dirty) {
+    if (dirtyHi > dirtyLo)
+      glBufferSubData(target, dirtyLo, dirtyHi - dirtyLo, mem.data() + dirtyLo);
+    device->counters.bufferUploads++;
+    dirty = false;
+  }
+}
+
+void BufferStore::Free() {
+  if (glBuffer) glDeleteBuffers(1, &glBuffer);
+  glBuffer = 0;
+}
+
+namespace {
+HRESULT LockStore(BufferStore& s, UINT offset, UINT size, BYTE** pp, DWORD flags) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = nullptr;
+  if (offset > s.mem.size()) return D3DERR_INVALIDCALL;
+  if (size == 0) size = (UINT)s.mem.size() - offset;
+  if ((size_t)offset + size > s.mem.size()) return D3DERR_INVALIDCALL;
+  *pp = s.mem.data() + offset;
+  s.locked = true;
+  if (!(flags & D3DLOCK_READONLY)) {
+    if (!s.dirty) {
+      s.dirtyLo = offset;
+      s.dirtyHi = offset + size;
+    } else {
+      s.dirtyLo = std::min(s.dirtyLo, offset);
+      s.dirtyHi = std::max(s.dirtyHi, offset + size);
+    }
+    s.dirty = true;
+  }
+  return D3D_OK;
+}
+}  // namespace
+
+VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : ResourceLink(device), usage_(usage), fvf_(fvf), pool_(pool) {
+  store.mem.assign(length, 0);
+  store.dirtyLo = 0;
+  store.dirtyHi = length;
+}
+VertexBuffer::~VertexBuffer() {
+  if (device_) {
+    device_->MakeCurrent();
+    store.Free();
+  }
+}
+HRESULT VertexBuffer::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DVertexBuffer8) {
+    AddRef();
+    *ppv = static_cast<IDirect3DVertexBuffer8*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+ULONG VertexBuffer::AddRef() { return ++refs_; }
+ULONG VertexBuffer::Release() {
+  ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = device_;
+  if (!device_) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  return D3D_OK;
+}
+HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
+  return LockStore(store, offset, size, pp, flags);
+}
+HRESULT VertexBuffer::Unlock() {
+  if (!store.locked) return D3DERR_INVALIDCALL;
+  store.locked = false;
+  return D3D_OK;
+}
+HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* d) {
+  if (!d) return D3DERR_INVALIDCALL;
+  d->Format = D3DFMT_VERTEXDATA;
+  d->Type = D3DRTYPE_VERTEXBUFFER;
+  d->Usage = usage_;
+  d->Pool = pool_;
+  d->Size = (UINT)store.mem.size();
+  d->FVF = fvf_;
+  return D3D_OK;
+}
+
+IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : ResourceLink(device), usage_(usage), format_(format), pool_(pool) {
+  store.mem.assign(length, 0);
+  store.dirtyLo = 0;
+  store.dirtyHi = length;
+}
+IndexBuffer::~IndexBuffer() {
+  if (device_) {
+    device_->MakeCurrent();
+    store.Free();
+  }
+}
+HRESULT IndexBuffer::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DIndexBuffer8) {
+    AddRef();
+    *ppv = static_cast<IDirect3DIndexBuffer8*>(this);
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+ULONG IndexBuffer::AddRef() { return ++refs_; }
+ULONG IndexBuffer::Release() {
+  ULONG r = --refs_;
+  if (r == 0) delete this;
+  return r;
+}
+HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = device_;
+  if (!device_) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  return D3D_OK;
+}
+HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
+  return LockStore(store, offset, size, pp, flags);
+}
+HRESULT IndexBuffer::Unlock() {
+  if (!store.locked) return D3DERR_INVALIDCALL;
+  store.locked = false;
+  return D3D_OK;
+}
+HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* d) {
+  if (!d) return D3DERR_INVALIDCALL;
+  d->Format = format_;
+  d->Type = D3DRTYPE_INDEXBUFFER;
+  d->Usage = usage_;
+  d->Pool = pool_;
+  d->Size = (UINT)store.mem.size();
+  return D3D_OK;
+}
+
+Surface* AsSurface(IDirect3DSurface8* s) { return static_cast<Surface*>(s); }
+BaseTexture* AsBaseTexture(IDirect3DBaseTexture8* t) { return t ? dynamic_cast<BaseTexture*>(t) : nullptr; }
+
+}  // namespace kxp::d3d

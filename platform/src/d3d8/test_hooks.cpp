@@ -1,0 +1,67 @@
+// Looking inside a device, for tests and benchmarks.
+#include <cstring>
+
+#include "d3d8_internal.h"
+
+namespace kxp::d3dtest {
+
+using namespace kxp::d3d;
+
+Counters GetCounters(IDirect3DDevice8* device) { return device ? AsDevice(device)->counters : Counters{}; }
+
+void ResetCounters(IDirect3DDevice8* device) {
+  if (device) AsDevice(device)->counters = Counters{};
+}
+
+bool ReadPixels(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& width, UINT& height) {
+  if (!device) return false;
+  Device* d = AsDevice(device);
+  d->MakeCurrent();
+  Surface* rt = d->renderTarget();
+  if (!rt) return false;
+  std::vector<uint8_t> rgba;
+  rt->ReadRGBA(rgba);
+  width = rt->width();
+  height = rt->height();
+  argb.resize((size_t)width * height);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const uint8_t* p = &rgba[i * 4];
+    argb[i] = ((uint32_t)p[3] << 24) | ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+  }
+  return true;
+}
+
+D3DCOLOR ReadPixel(IDirect3DDevice8* device, UINT x, UINT y) {
+  std::vector<uint32_t> px;
+  UINT w = 0, h = 0;
+  if (!ReadPixels(device, px, w, h) || x >= w || y >= h) return 0;
+  return px[(size_t)y * w + x];
+}
+
+BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y) {
+  if (!device) return 0;
+  Device* d = AsDevice(device);
+  Surface* ds = d->depthStencil();
+  if (!ds || x >= ds->width() || y >= ds->height()) return 0;
+  d->MakeCurrent();
+  GLuint fbo = ds->Framebuffer();
+  GLint prev = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  uint32_t v = 0;
+  glReadPixels((GLint)x, (GLint)y, 1, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &v);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prev);
+  return (BYTE)(v & 0xff);
+}
+
+void ForceDeviceLoss(IDirect3DDevice8* device) {
+  if (device) AsDevice(device)->ForceLoss();
+}
+void EndDeviceLoss(IDirect3DDevice8* device) {
+  if (device) AsDevice(device)->EndLoss();
+}
+void SetWindowActive(IDirect3DDevice8* device, bool active) {
+  if (device) AsDevice(device)->SetActive(active);
+}
+
+}  // namespace kxp::d3dtest
