@@ -6,11 +6,8 @@
 #include <mutex>
 
 #include "d3d8_internal.h"
-
-namespace kxp {
-// Provided by the Windows layer; weak so that this layer also works alone.
-SDL_Window* SdlWindowOf(HWND hwnd) __attribute__((weak));
-}  // namespace kxp
+#include "kxp/modules.h"
+#include "kxp/window.h"
 
 namespace kxp::d3d {
 
@@ -22,7 +19,7 @@ namespace {
 // a device would hide its own allocations from leak checkers' suppressions.
 bool EnsureVideo() {
   static bool ok = [] {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!kxp::EnsureVideo()) return false;
     SDL_GL_LoadLibrary(nullptr);  // one reference of our own, kept to the end
     return true;
   }();
@@ -248,7 +245,7 @@ void FillCaps(D3DDEVTYPE type, D3DCAPS8* c) {
 }
 
 SDL_Window* WindowOf(HWND hwnd) {
-  if (!hwnd || !kxp::SdlWindowOf) return nullptr;
+  if (!hwnd) return nullptr;
   return kxp::SdlWindowOf(hwnd);
 }
 
@@ -425,6 +422,11 @@ extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT SDKVersion) {
   if (SDKVersion != D3D_SDK_VERSION) return nullptr;
   return new kxp::d3d::Direct3D8();
 }
+
+namespace {
+const bool kRegistered =
+    kxp::RegisterModule("d3d8.dll", {{"Direct3DCreate8", reinterpret_cast<FARPROC>(&Direct3DCreate8)}});
+}  // namespace
 
 // ---- test hooks -------------------------------------------------------------------
 
