@@ -7,17 +7,19 @@
 #include <ctime>
 
 #include "OM_Types.h"
+#include "d3d8.h"
 
 namespace {
 
-// One draw of the game's generator: 0 to 32767.
+// One draw of the process's one generator (the platform's rand, shared with
+// the engine): 0 to 32767. The game seeds it once, before its first draw.
 int Draw() {
   static bool seeded = false;
   if (!seeded) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    srand(static_cast<unsigned>(std::time(nullptr)));
     seeded = true;
   }
-  return std::rand() & 0x7FFF;
+  return rand();
 }
 
 double Dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -155,6 +157,17 @@ bool GetExeDirectory(char* buffer, DWORD size) {
   if (n == 0 || n >= size) return false;
   if (char* slash = std::strrchr(buffer, '\\')) *slash = '\0';
   return true;
+}
+
+void GetRenderTargetSize(IDirect3DDevice8* device, float* out) {
+  IDirect3DSurface8* target = nullptr;
+  if (!device || FAILED(device->GetRenderTarget(&target)) || !target) return;
+  D3DSURFACE_DESC desc{};
+  const HRESULT hr = target->GetDesc(&desc);
+  target->Release();
+  if (FAILED(hr)) return;
+  out[0] = static_cast<float>(desc.Width);
+  out[1] = static_cast<float>(desc.Height);
 }
 
 void ScaleRectXY(RECT* out, const RECT* in, float sx, float sy) {

@@ -40,6 +40,10 @@ void GetEntityPosition(const OM_Entity* entity, float* out);
 // program's path cannot be had or does not fit the buffer.
 bool GetExeDirectory(char* buffer, DWORD size);
 
+// out[0] and out[1] receive the width and height of the device's current
+// render target; nothing is written when the device has none.
+void GetRenderTargetSize(IDirect3DDevice8* device, float* out);
+
 // Each coordinate times its factor, truncated toward zero.
 void ScaleRectXY(RECT* out, const RECT* in, float sx, float sy);
 // scale holds the x and y factors.

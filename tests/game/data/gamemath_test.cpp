@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OM_Types.h"
+#include "d3d8.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ TEST(GameMathRandom, SeededOnceThenRepeatable) {
   for (int i = 0; i < 50; ++i) first.push_back(RandomInt(0, 1000));
   std::srand(1234);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(RandomInt(0, 1000), first[i]) << i;
+}
+
+TEST(GameMathRandom, DrawsFromTheSharedGenerator) {
+  FixSeed(5);
+  const int r1 = rand(), r2 = rand();
+  std::srand(5);
+  EXPECT_EQ(RandomInt(0, 32767), r1);
+  EXPECT_EQ(RandomInt(10, 10 + 999), 10 + r2 % 1000);
 }
 
 TEST(GameMathRandom, RangesFollowTheFormula) {
@@ -198,6 +207,40 @@ TEST(GameMathMisc, ExeDirectory) {
   // Too small for the whole path: no folder is made up from a cut path.
   char small[8];
   EXPECT_FALSE(GetExeDirectory(small, sizeof small));
+}
+
+TEST(GameMathMisc, RenderTargetSize) {
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 320;
+  pp.BackBufferHeight = 200;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+
+  IDirect3DSurface8* rt = nullptr;
+  ASSERT_EQ(dev->GetRenderTarget(&rt), D3D_OK);
+  const ULONG before = rt->AddRef();
+  rt->Release();
+
+  float size[2] = {-1, -1};
+  GetRenderTargetSize(dev, size);
+  EXPECT_EQ(size[0], 320.0f);
+  EXPECT_EQ(size[1], 200.0f);
+  const ULONG after = rt->AddRef();  // the surface taken was given back
+  rt->Release();
+  EXPECT_EQ(after, before);
+  rt->Release();
+
+  float untouched[2] = {-1, -1};
+  GetRenderTargetSize(nullptr, untouched);
+  EXPECT_EQ(untouched[0], -1.0f);
+  dev->Release();
+  d3d->Release();
 }
 
 TEST(GameMathMisc, ScaleRect) {
