@@ -1,0 +1,76 @@
+// Off-screen surfaces, the 2D drawing destination and the material palette.
+#pragma once
+
+#include <cstdint>
+
+#include <d3d8.h>
+
+#include "KX_Export.h"
+
+// An off-screen picture: a Direct3D image surface in system memory, usually
+// D3DFMT_P8 (one palette index per pixel).
+typedef IDirect3DSurface8 KX_Surface;
+
+// The one surface 2D drawing currently targets, with its inclusive clip
+// rectangle and text colours. Field order is shared with the 2D drawing code.
+struct KX_DestRecord {
+  uint8_t TextForeground;
+  int16_t TextTransparent;
+  uint8_t TextBackground;
+  uint8_t* Bits;  // the locked pixels
+  int32_t ClipRight;
+  int32_t ClipBottom;
+  int32_t Width;
+  int32_t ClipLeft;
+  int32_t ClipTop;
+  KX_Surface* Surface;
+  int32_t Pitch;  // bytes per row while locked
+  int32_t Height;
+};
+
+extern KX_DestRecord KX_Dest;
+
+// Surfaces.
+KX_API KX_Surface* KX_AllocateSurface(int32_t width, int32_t height, int32_t format);
+KX_API int32_t KX_GetSurfaceWidth(KX_Surface* surface);
+KX_API int32_t KX_GetSurfaceHeight(KX_Surface* surface);
+KX_API void KX_FreeSurface(KX_Surface* surface);
+KX_API void* KX_LockSurface(KX_Surface* surface, int32_t* pitch);
+KX_API void KX_UnlockSurface(KX_Surface* surface);
+// Copies the inclusive rectangle (x1, y1)-(x2, y2), corners in either order,
+// of source to (destX, destY) of destination.
+KX_API void KX_CopySurfaceRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_Surface* source,
+                               int32_t destX, int32_t destY, KX_Surface* destination);
+
+// The 2D destination.
+KX_API void KX_SetDest(KX_Surface* surface);
+KX_API void* KX_OpenDest(void);
+KX_API void KX_CloseDest(void);
+KX_API void SetDestTextForeground(uint8_t colour);
+KX_API void SetDestTextBackground(uint8_t colour);
+KX_API void SetDestTextTransparent(int16_t transparent);
+// Copies the whole 8-bit source scaled into (x1, y1)-(x2, y2) of the locked
+// destination, clipped; with transparent set, source bytes 0 are skipped.
+KX_API void KX_StretchToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_Surface* source,
+                             int32_t transparent);
+
+// The scaled copy on plain pixels: source rows of sourcePitch bytes, into
+// the locked destination of KX_Dest.
+void KX_StretchBitsToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* source,
+                          int32_t sourcePitch, int32_t sourceWidth, int32_t sourceHeight,
+                          int32_t transparent);
+
+// The material palette: colours registered by the model readers, turned into
+// materials with shade ramps.
+#define KX_MATERIAL_COLORS 256
+KX_API int32_t KX_BaseMaterialNumber;  // material index of the first palette material
+KX_API int32_t KX_BaseMaterialColor;   // first colour entry the model readers fill
+extern uint8_t MaterialColors[KX_MATERIAL_COLORS][3];  // 6-bit components
+extern int32_t NumMaterialColors;
+extern int32_t MaterialColorTextures[KX_MATERIAL_COLORS];  // -1 for none
+extern int32_t MaterialColorEnvMaps[KX_MATERIAL_COLORS];   // -1 for none
+
+KX_API void KX_CreateMaterialPalette(void);
+KX_API void KX_MakePaletteMaterial(int32_t i, int32_t n, int32_t red, int32_t green, int32_t blue);
+KX_API int32_t* KX_GetBaseMaterialNumber(void);
+KX_API int32_t* KX_GetBaseMaterialColor(void);
