@@ -475,12 +475,30 @@ void KX_ConvertBits8(const uint8_t* source, int32_t sourcePitch, int32_t width, 
     table[i][2] = Expand6(e[2]);
     table[i][3] = (e[0] | e[1] | e[2]) ? 255 : 0;
   }
+  if (kind != 1 || height < 3) {
+    // Without spreading each index packs to one value.
+    uint32_t packed[256];
+    for (int i = 0; i < 256; ++i) packed[i] = KX_PackTexel(format, table[i][0], table[i][1], table[i][2], table[i][3]);
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* in = source + (size_t)y * sourcePitch;
+      uint8_t* out = target + (size_t)y * targetPitch;
+      if (bytes == 2) {
+        for (int32_t x = 0; x < width; ++x) {
+          out[x * 2] = (uint8_t)packed[in[x]];
+          out[x * 2 + 1] = (uint8_t)(packed[in[x]] >> 8);
+        }
+      } else {
+        for (int32_t x = 0; x < width; ++x) StoreTexel(out + x * bytes, bytes, packed[in[x]]);
+      }
+    }
+    return;
+  }
   std::vector<uint8_t> rgba((size_t)width * height * 4);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = source + (size_t)y * sourcePitch;
     for (int32_t x = 0; x < width; ++x) memcpy(&rgba[((size_t)y * width + x) * 4], table[in[x]], 4);
   }
-  if (kind == 1 && height >= 3) {
+  {
     // Opaque colours bleed into their transparent neighbours so that filtering
     // does not darken the edges; later texels overwrite earlier ones.
     for (int32_t y = 1; y < height - 1; ++y) {
