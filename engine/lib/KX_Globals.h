@@ -9,15 +9,13 @@
 
 #include <windows.h>
 
+#include "KX_D3D.h"
 #include "KX_Export.h"
 #include "KX_Light.h"
 #include "KX_Math.h"
 #include "KX_Screen.h"
 #include "KX_Texture.h"
 
-struct IDirect3D8;
-struct IDirect3DDevice8;
-struct IDirect3DSurface8;
 struct KX_Material;
 struct KX_Camera;
 struct KX_Face;
@@ -91,7 +89,16 @@ struct KX_GlobalsRecord {
   IDirect3D8* D3D;
   IDirect3DDevice8* Device;
   IDirect3DSurface8* BackBuffer;
+  D3DVIEWPORT8 D3DViewport;
   IDirect3DSurface8* RenderTarget;
+
+  // Adapters
+  KX_AdapterRecord Adapters[KX_MAX_ADAPTERS];
+  int32_t NumAdapters;
+  int32_t CurrentAdapter;
+  int32_t PrimaryAdapter;
+  int32_t SecondAdapter;
+  int32_t DetectOK;
 
   // Screen
   int32_t ScreenWidth;
@@ -118,6 +125,14 @@ struct KX_GlobalsRecord {
   int32_t PixelShaderVersion;
   int32_t VertexShaderVersion;
   int32_t CanWindow;
+
+  // Display modes, then room for the end marker
+  KX_DisplayMode DisplayModes[KX_MAX_DISPLAYMODES + 1];
+
+  // Devices
+  KX_DeviceRecord Devices[KX_MAX_DEVICES];
+  int32_t NumDevices;
+  int32_t CurrentDevice;
 
   // Rendering-method registration
   KX_MethodTables MethodTables;

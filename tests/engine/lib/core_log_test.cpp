@@ -102,8 +102,12 @@ TEST_F(LogTest, FatalErrorWithAHandlerReturnsItsResult) {
 TEST_F(LogTest, FatalErrorWithoutAHandlerEndsWithCodeOne) {
   KX_Settings.LogEnabled = 1;
   EXPECT_EXIT(KX_FatalError("Broken", "Oops"), ::testing::ExitedWithCode(1), "");
-  EXPECT_TRUE(LogHas("Broken Oops"));
-  EXPECT_TRUE(LogHas("Shutting down Kexel"));
+  // Logged, then the engine shut down, then the engine's farewell.
+  auto lines = LogLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.front(), "Broken Oops");
+  EXPECT_EQ(lines.back(), "Shutting down Kexel");
+  EXPECT_TRUE(LogHas("Shutting down D3D"));
 }
 
 TEST_F(LogTest, FatalErrorWithoutLoggingWritesNoLog) {

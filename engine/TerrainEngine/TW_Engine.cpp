@@ -1,0 +1,7 @@
+#include "TW_Engine.h"
+
+KX_Camera* EngineCamera;
+KX_LightList EngineLights;
+
+KX_Camera** KX_GetEngineCamera(void) { return &EngineCamera; }
+KX_LightList* KX_GetEngineLights(void) { return &EngineLights; }

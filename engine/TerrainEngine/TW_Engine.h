@@ -1,0 +1,14 @@
+// The terrain engine's start-up and its world camera and lights.
+#pragma once
+
+#include "KX_Camera.h"
+#include "KX_Export.h"
+#include "KX_Light.h"
+
+// The camera the world is drawn from; the game sets it at start-up.
+KX_API KX_Camera* EngineCamera;
+// The world's light list; the game fills it at start-up.
+KX_API KX_LightList EngineLights;
+
+KX_API KX_Camera** KX_GetEngineCamera(void);
+KX_API KX_LightList* KX_GetEngineLights(void);
