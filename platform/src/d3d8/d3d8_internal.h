@@ -181,6 +181,7 @@ class BaseTexture : public ResourceLink {
   D3DRESOURCETYPE type() const { return type_; }
   D3DFORMAT format() const { return format_; }
   UINT levels() const { return levels_; }
+  DWORD usage() const { return usage_; }
   GLuint glTexture() const { return glTex_; }
   GLenum glBindTarget() const { return type_ == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
   D3DPOOL PoolOf() const override { return pool_; }

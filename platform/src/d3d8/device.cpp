@@ -1062,9 +1062,12 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
       if (!argOk(tss_[s][a])) return D3DERR_UNSUPPORTEDALPHAARG;
     if (textures_[s]) {
       ++textures;
-      if (!ProfileHasTextureFormat(textures_[s]->format()) && !IsDepthFormat(textures_[s]->format()) &&
-          !ProfileHasRenderTargetFormat(textures_[s]->format()))
-        return D3DERR_WRONGTEXTUREFORMAT;
+      D3DFORMAT tf = textures_[s]->format();
+      DWORD tu = textures_[s]->usage();
+      bool known = (tu & D3DUSAGE_DEPTHSTENCIL)    ? ProfileHasDepthFormat(tf)
+                   : (tu & D3DUSAGE_RENDERTARGET) ? ProfileHasRenderTargetFormat(tf)
+                                                  : ProfileHasTextureFormat(tf);
+      if (!known) return D3DERR_WRONGTEXTUREFORMAT;
       DWORD mag = tss_[s][D3DTSS_MAGFILTER], min = tss_[s][D3DTSS_MINFILTER], mip = tss_[s][D3DTSS_MIPFILTER];
       auto filterOk = [&](DWORD f, DWORD pointBit, DWORD linearBit, bool allowNone) {
         if (f == D3DTEXF_NONE) return allowNone;
