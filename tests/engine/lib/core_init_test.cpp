@@ -132,6 +132,7 @@ TEST_F(InitTest, VersionProbe) {
       {nullptr, 0x801, ""},
       {"DDRAW.DLL", 0, "Couldn't LoadLibrary DDraw\r\n"},
       {"DINPUT.DLL", 0x200, "Couldn't LoadLibrary DInput\r\n"},
+      {"dmusic.dll", 0x600, "Couldn't create CLSID_DirectMusic\r\n"},
       {"D3D8.DLL", 0x700, "Couldn't LoadLibrary D3D8.DLL\r\n"},
       {"dpnhpast.dll", 0x800, "Couldn't LoadLibrary dpnhpast.dll\r\n"},
   };

@@ -1,0 +1,5 @@
+#include "CD_Audio.h"
+
+CD_GlobalsRecord CD_Globals;
+
+CD_GlobalsRecord* KX_GetCDGlobals(void) { return &CD_Globals; }
