@@ -240,3 +240,38 @@ TEST_F(AdapterTest, RegisteredChooserIsAskedAfterTheAdapterList) {
   EXPECT_EQ(KX_DetectD3D(), 6);
   KX_ShutDown();
 }
+
+TEST_F(AdapterTest, MonitorChoiceLoadsTheDeviceAndShutDownReleasesIt) {
+  KX_Initialize(10);
+  ASSERT_NE(KX_Globals.D3D, nullptr);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 64;
+  pp.BackBufferHeight = 64;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_EQ(KX_Globals.D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                                         &device),
+            D3D_OK);
+  KX_Globals.Adapters[0].Device = device;
+  KX_Globals.Adapters[0].Viewport.Width = 64;
+  KX_SetMonitor(0);
+  EXPECT_EQ(KX_Globals.Device, device);
+  EXPECT_EQ(KX_Globals.D3DViewport.Width, 64u);
+  ASSERT_NE(KX_Globals.BackBuffer, nullptr);
+  D3DSURFACE_DESC desc{};
+  EXPECT_EQ(KX_D3D_GetSurfDesc(&desc, KX_Globals.BackBuffer), D3D_OK);
+  EXPECT_EQ(desc.Width, 64u);
+  KX_SetMonitor(0);  // the old back buffer is let go before the new one is fetched
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  device->SetTexture(7, texture);
+  KX_ShutDown();
+  EXPECT_EQ(KX_Globals.Device, nullptr);
+  EXPECT_EQ(KX_Globals.BackBuffer, nullptr);
+  EXPECT_EQ(KX_Globals.D3D, nullptr);
+  EXPECT_EQ(KX_Globals.Adapters[0].Device, nullptr);
+  EXPECT_EQ(texture->Release(), 0u);  // the device let go of it at shut-down
+}
