@@ -38,6 +38,7 @@ TEST(GlobalsTest, AccessorsReturnTheRecords) {
       {KX_GetUse3DSound(), &Use3DSound, "Use3DSound"},
       {KX_GetEngineCamera(), &EngineCamera, "EngineCamera"},
       {KX_GetEngineLights(), &EngineLights, "EngineLights"},
+      {KX_GetEngineViewport(), &EngineViewport, "EngineViewport"},
       {KX_GetMP3Globals(), &KXMP3_Globals, "KXMP3_Globals"},
       {KX_GetCDGlobals(), &CD_Globals, "CD_Globals"},
       {KX_GetDMGlobals(), &DM_Globals, "DM_Globals"},
