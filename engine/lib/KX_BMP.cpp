@@ -204,3 +204,11 @@ bool KX_WriteBMPIndexed(FILE* out, const uint8_t* pixels, int32_t pitch, int32_t
   }
   return true;
 }
+
+KX_API KX_Surface* KX_LoadBMP(const char* name, uint8_t* palette) {
+  return KX_LoadIndexed(name, palette, KX_ReadBMPIndexed);
+}
+
+KX_API int32_t KX_SaveBMP(const char* name, KX_Surface* surface, const uint8_t* palette) {
+  return KX_SaveIndexed(name, surface, palette, KX_WriteBMPIndexed);
+}

@@ -1,11 +1,16 @@
 // Helpers shared by the image readers and writers.
 #include "KX_Image.h"
 
+#include <cstring>
 #include <string>
+
+#include <d3d8.h>
 
 #include <kxp/paths.h>
 
 #include "KXLIB.h"
+#include "KX_Memory.h"
+#include "KX_Surface.h"
 
 bool KX_ImageSizeOK(int64_t width, int64_t height, int64_t bytesPerPixel) {
   if (width < 1 || height < 1 || bytesPerPixel < 1) return false;
@@ -44,3 +49,47 @@ bool WriteAll(FILE* out, const void* data, size_t n) {
 }
 
 }  // namespace kximg
+
+KX_Surface* KX_SurfaceFromIndexed(KX_IndexedImage* image) {
+  KX_Surface* surface = KX_AllocateSurface(image->Width, image->Height, D3DFMT_P8);
+  int32_t pitch = 0;
+  auto* bits = surface ? (uint8_t*)KX_LockSurface(surface, &pitch) : nullptr;
+  if (bits) {
+    for (int32_t y = 0; y < image->Height; ++y)
+      memcpy(bits + (size_t)y * (size_t)pitch, image->Pixels + (size_t)y * (size_t)image->Width,
+             (size_t)image->Width);
+    KX_UnlockSurface(surface);
+  } else {
+    KX_FreeSurface(surface);
+    surface = nullptr;
+  }
+  KX_free(image->Pixels);
+  image->Pixels = nullptr;
+  return surface;
+}
+
+KX_Surface* KX_LoadIndexed(const char* name, uint8_t* palette, KX_IndexedReader reader) {
+  KXLIB_File* file = KXLIB_fopen(name);
+  if (!file) return nullptr;
+  KX_IndexedImage image;
+  const bool ok = reader(file, palette, &image);
+  KXLIB_fclose(file);
+  return ok ? KX_SurfaceFromIndexed(&image) : nullptr;
+}
+
+int32_t KX_SaveIndexed(const char* name, KX_Surface* surface, const uint8_t* palette, KX_IndexedWriter writer) {
+  int32_t pitch = 0;
+  auto* bits = surface ? (const uint8_t*)KX_LockSurface(surface, &pitch) : nullptr;
+  if (!bits) return 1;
+  FILE* out = KX_CreateImageFile(name);
+  if (!out) {
+    KX_UnlockSurface(surface);
+    return 1;
+  }
+  // A write that fails (a full disk) is reported like a file that could not
+  // be created, never as success.
+  bool ok = writer(out, bits, pitch, KX_GetSurfaceWidth(surface), KX_GetSurfaceHeight(surface), palette);
+  KX_UnlockSurface(surface);
+  ok = std::fclose(out) == 0 && ok;
+  return ok ? 0 : 1;
+}

@@ -32,8 +32,8 @@ KX_API uint8_t* KX_LoadTGA(const char* file, int32_t* width, int32_t* height);
 KX_API uint8_t* KX_LoadPNG(const char* file, int32_t* width, int32_t* height);
 KX_API uint8_t* KX_LoadJPG(const char* file, int32_t* width, int32_t* height);
 
-// Writers of 8-bit surfaces: 0, or 1 when the file cannot be created (PCX
-// also when the surface cannot be locked).
+// Writers of 8-bit surfaces: 0, or 1 when the file cannot be created or
+// written, or the surface cannot be locked.
 KX_API int32_t KX_SaveBMP(const char* file, KX_Surface* surface, const uint8_t* palette);
 KX_API int32_t KX_SaveLBM(const char* file, KX_Surface* surface, const uint8_t* palette);
 KX_API int32_t KX_SavePCX(const char* file, KX_Surface* surface, const uint8_t* palette);
@@ -81,6 +81,14 @@ FILE* KX_CreateImageFile(const char* name);
 // Turns a decoded picture into an 8-bit palettised surface; frees the
 // picture's pixels in every case. Null when the surface cannot be made.
 KX_Surface* KX_SurfaceFromIndexed(KX_IndexedImage* image);
+
+typedef bool (*KX_IndexedReader)(KXLIB_File*, uint8_t*, KX_IndexedImage*);
+typedef bool (*KX_IndexedWriter)(FILE*, const uint8_t*, int32_t, int32_t, int32_t, const uint8_t*);
+// A palettised reader over a named file, giving a surface or null.
+KX_Surface* KX_LoadIndexed(const char* name, uint8_t* palette, KX_IndexedReader reader);
+// A writer of a surface's pixels to a new plain file: 0, or 1 when the file
+// cannot be created or written or the surface cannot be locked.
+int32_t KX_SaveIndexed(const char* name, KX_Surface* surface, const uint8_t* palette, KX_IndexedWriter writer);
 
 // Byte helpers of the readers and writers.
 namespace kximg {

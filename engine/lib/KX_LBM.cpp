@@ -206,3 +206,11 @@ bool KX_WriteLBMIndexed(FILE* out, const uint8_t* pixels, int32_t pitch, int32_t
   PutBE32(file.data() + 4, (uint32_t)(file.size() - 8));
   return WriteAll(out, file.data(), file.size());
 }
+
+KX_API KX_Surface* KX_LoadLBM(const char* name, uint8_t* palette) {
+  return KX_LoadIndexed(name, palette, KX_ReadLBMIndexed);
+}
+
+KX_API int32_t KX_SaveLBM(const char* name, KX_Surface* surface, const uint8_t* palette) {
+  return KX_SaveIndexed(name, surface, palette, KX_WriteLBMIndexed);
+}

@@ -120,3 +120,11 @@ bool KX_WritePCXIndexed(FILE* out, const uint8_t* pixels, int32_t pitch, int32_t
   for (int i = 0; i < 768; ++i) tail[1 + i] = (uint8_t)(palette[i] * 4);
   return WriteAll(out, tail, sizeof(tail));
 }
+
+KX_API KX_Surface* KX_LoadPCX(const char* name, uint8_t* palette) {
+  return KX_LoadIndexed(name, palette, KX_ReadPCXIndexed);
+}
+
+KX_API int32_t KX_SavePCX(const char* name, KX_Surface* surface, const uint8_t* palette) {
+  return KX_SaveIndexed(name, surface, palette, KX_WritePCXIndexed);
+}

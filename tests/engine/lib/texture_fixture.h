@@ -1,0 +1,104 @@
+// Texture tests: a fresh temporary folder, tracked memory, the file layer,
+// fatal errors recorded instead of ending the process, device limits of a
+// plain device, and (for TextureDeviceTest) a real device on no window with
+// the engine's texture formats probed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <d3d8.h>
+
+#include <string>
+#include <vector>
+
+#include "KX_Globals.h"
+#include "KX_Surface.h"
+#include "KX_Texture.h"
+#include "KX_TextureFormats.h"
+#include "image_fixture.h"
+#include "kxp/d3d_test.h"
+
+class TextureTest : public ImageTest {
+ protected:
+  void SetUp() override {
+    ImageTest::SetUp();
+    ImageFatals().clear();
+    KX_Settings.MaxTextureWidth = 2048;
+    KX_Settings.MaxTextureHeight = 2048;
+    KX_Settings.MaxSimultaneousTextures = 8;
+    KX_Settings.MipMapLevels = 1;
+    KX_Settings.LoadTexturePalette = 1;
+  }
+  void TearDown() override {
+    KX_DeleteAllTextures();
+    KX_SetTexturePath(nullptr);
+    ImageTest::TearDown();
+  }
+
+  static KX_Texture& Tex(int32_t i) { return KX_Globals.Textures[i]; }
+
+  // A 32-bit picture written as an uncompressed top-down TGA.
+  static void WriteTga(const std::string& name, int w, int h, uint32_t rgba) {
+    Bytes b;
+    PutBytes(b, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Put16(b, (uint32_t)w);
+    Put16(b, (uint32_t)h);
+    PutBytes(b, {32, 0x20});
+    for (int i = 0; i < w * h; ++i)
+      PutBytes(b, {(int)(rgba >> 16 & 255), (int)(rgba >> 8 & 255), (int)(rgba >> 24), (int)(rgba & 255)});
+    WriteFile(name, b);
+  }
+};
+
+class TextureDeviceTest : public TextureTest {
+ protected:
+  void SetUp() override {
+    TextureTest::SetUp();
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d_, nullptr);
+    present_.BackBufferWidth = 64;
+    present_.BackBufferHeight = 64;
+    present_.BackBufferFormat = D3DFMT_X8R8G8B8;
+    present_.BackBufferCount = 1;
+    present_.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    present_.Windowed = TRUE;
+    present_.EnableAutoDepthStencil = TRUE;
+    present_.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DPRESENT_PARAMETERS pp = present_;
+    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_),
+              D3D_OK);
+    KX_Globals.D3D = d3d_;
+    KX_Globals.Device = dev_;
+    KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+    KX_FindTextureFormats();
+  }
+  void TearDown() override {
+    KX_DeleteAllTextures();
+    KX_FreeAllUserSurfaces();
+    KX_Globals.Device = nullptr;
+    KX_Globals.D3D = nullptr;
+    if (dev_) dev_->Release();
+    if (d3d_) d3d_->Release();
+    TextureTest::TearDown();
+  }
+
+  // The device texture of a record as a 2D texture, and its level-0 size.
+  static D3DSURFACE_DESC LevelDesc(int32_t index) {
+    D3DSURFACE_DESC d = {};
+    auto* t = static_cast<IDirect3DTexture8*>(KX_Globals.Textures[index].DeviceTexture);
+    EXPECT_NE(t, nullptr);
+    if (t) t->GetLevelDesc(0, &d);
+    return d;
+  }
+
+  IDirect3DBaseTexture8* Bound(DWORD stage) {
+    IDirect3DBaseTexture8* t = nullptr;
+    dev_->GetTexture(stage, &t);
+    if (t) t->Release();
+    return t;
+  }
+
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* dev_ = nullptr;
+  D3DPRESENT_PARAMETERS present_ = {};
+};
