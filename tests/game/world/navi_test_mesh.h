@@ -24,7 +24,7 @@ struct Tri {
 };
 
 // Triangles with their neighbours found by shared sides.
-struct MeshSpec {
+struct MeshDesc {
   std::vector<Tri> tris;
 
   void Add(const NaviVector3& a, const NaviVector3& b, const NaviVector3& c) { tris.push_back(Tri{{a, b, c}}); }
@@ -64,7 +64,7 @@ inline void PutF32(std::vector<unsigned char>& out, float f) {
 }
 
 // The bytes of an NMDF file; count overrides the cell count in the header.
-inline std::vector<unsigned char> Encode(const MeshSpec& m, int64_t count = -1) {
+inline std::vector<unsigned char> Encode(const MeshDesc& m, int64_t count = -1) {
   std::vector<unsigned char> out;
   PutU32(out, 0x46444D4Eu);
   PutU32(out, count < 0 ? uint32_t(m.tris.size()) : uint32_t(count));
@@ -86,29 +86,29 @@ inline std::string WriteFile(const std::string& name, const std::vector<unsigned
   return path;
 }
 
-inline bool LoadSpec(NaviMesh& mesh, const MeshSpec& spec, const std::string& name = "mesh.nmd") {
-  return mesh.Load(WriteFile(name, Encode(spec)).c_str());
+inline bool LoadDesc(NaviMesh& mesh, const MeshDesc& desc, const std::string& name = "mesh.nmd") {
+  return mesh.Load(WriteFile(name, Encode(desc)).c_str());
 }
 
 // Squares of side 10 on a grid: cell pairs (2k, 2k + 1) for square k in the
 // order given.
-inline MeshSpec Squares(const std::vector<std::pair<int, int>>& cells, float size = 10.0f) {
-  MeshSpec m;
+inline MeshDesc Squares(const std::vector<std::pair<int, int>>& cells, float size = 10.0f) {
+  MeshDesc m;
   for (auto [i, j] : cells) m.AddSquare(float(i) * size, float(j) * size, size);
   m.Link();
   return m;
 }
 
 // A corridor that bends: east along z 0..10, then north along x 20..30.
-inline MeshSpec BentCorridor() { return Squares({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}); }
+inline MeshDesc BentCorridor() { return Squares({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}); }
 
 // A ring of eight squares around a missing centre square (10..20, 10..20).
-inline MeshSpec RingWithHole() {
+inline MeshDesc RingWithHole() {
   return Squares({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}});
 }
 
 // Two squares, and an island far away linked to neither.
-inline MeshSpec WithIsland() { return Squares({{0, 0}, {1, 0}, {10, 10}}); }
+inline MeshDesc WithIsland() { return Squares({{0, 0}, {1, 0}, {10, 10}}); }
 
 inline NaviVector3 P(float x, float y, float z) { return NaviVector3{x, y, z}; }
 

@@ -18,7 +18,7 @@ float Len(const NaviVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z *
 
 class NaviCharTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::BentCorridor())); }
+  void SetUp() override { ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::BentCorridor())); }
 
   // Updates until the walker stops following (or the frame budget runs out),
   // checking that it stays on the mesh and within its speed.
@@ -129,7 +129,7 @@ TEST_F(NaviCharTest, WalksAroundTheBendCuttingCorners) {
 
 TEST_F(NaviCharTest, UnreachableOrOffMeshDestinations) {
   NaviMesh island;
-  ASSERT_TRUE(navitest::LoadSpec(island, navitest::WithIsland(), "island.nmd"));
+  ASSERT_TRUE(navitest::LoadDesc(island, navitest::WithIsland(), "island.nmd"));
   NaviChar w;
   w.SetMesh(&island, P(2, 0, 5), nullptr);
   w.SetVelocity(1, 0, 1);
@@ -234,12 +234,12 @@ TEST_F(NaviCharTest, MoveAwayPicksFarthestNeighbourCentre) {
   EXPECT_EQ(w.GetRoute().EndCell(), mesh.CellAt(3));
 
   // A lone cell: nowhere to go; the walker stays and its position comes back.
-  navitest::MeshSpec lone;
+  navitest::MeshDesc lone;
   lone.AddSquare(0, 0, 10);
   lone.tris[0].n = {-1, -1, -1};
   lone.tris[1].n = {-1, -1, -1};
   NaviMesh single;
-  ASSERT_TRUE(navitest::LoadSpec(single, lone, "lone.nmd"));
+  ASSERT_TRUE(navitest::LoadDesc(single, lone, "lone.nmd"));
   NaviChar v;
   v.SetMesh(&single, P(2, 0, 5), nullptr);
   NaviVector3 stay = v.MoveAwayFrom(P(0, 0, 0));
@@ -259,7 +259,7 @@ TEST_F(NaviCharTest, RandomCellAndReattaching) {
   // A reload frees the cells; re-attaching drops the route planned on them.
   w.MoveTo(P(25, 0, 28), nullptr);
   ASSERT_TRUE(w.IsFollowing());
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::RingWithHole(), "ring.nmd"));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::RingWithHole(), "ring.nmd"));
   w.SetMesh(&mesh, P(5, 0, 5), nullptr);
   EXPECT_FALSE(w.IsFollowing());
   NaviVector3 next;

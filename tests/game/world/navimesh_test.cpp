@@ -11,7 +11,7 @@
 #include "NaviMesh.h"
 #include "navi_test_mesh.h"
 
-using navitest::MeshSpec;
+using navitest::MeshDesc;
 using navitest::P;
 
 namespace {
@@ -167,7 +167,7 @@ TEST(NaviCell, PullInsideAndPushOffSide) {
 
 TEST(NaviMeshLoad, BentCorridorLinksCells) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::BentCorridor()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::BentCorridor()));
   ASSERT_EQ(mesh.CellCount(), 10u);
   // The two cells of a square share the diagonal.
   EXPECT_EQ(mesh.CellAt(0)->Neighbour(2), mesh.CellAt(1));
@@ -181,9 +181,9 @@ TEST(NaviMeshLoad, BentCorridorLinksCells) {
 }
 
 TEST(NaviMeshLoad, UnlinkedCellsLoadButNoRouteJoinsThem) {
-  MeshSpec spec = navitest::Squares({{0, 0}, {1, 0}});
-  for (auto& t : spec.tris) t.n = {-1, -1, -1};
-  std::vector<unsigned char> bytes = navitest::Encode(spec);
+  MeshDesc desc = navitest::Squares({{0, 0}, {1, 0}});
+  for (auto& t : desc.tris) t.n = {-1, -1, -1};
+  std::vector<unsigned char> bytes = navitest::Encode(desc);
   ASSERT_EQ(bytes.size(), 8u + 48u * 4u);
   NaviMesh mesh;
   ASSERT_TRUE(mesh.Load(navitest::WriteFile("unlinked.nmd", bytes).c_str()));
@@ -196,14 +196,14 @@ TEST(NaviMeshLoad, UnlinkedCellsLoadButNoRouteJoinsThem) {
 }
 
 TEST(NaviMeshLoad, DegenerateCellIsSkippedAndRecordsShift) {
-  MeshSpec spec;
-  spec.Add(P(1, 1, 1), P(1, 1, 1), P(5, 0, 5));  // two equal vertices
-  spec.AddSquare(0, 0, 10);
-  spec.tris[0].n = {7, 8, 9};
-  spec.tris[1].n = {-1, -1, 2};
-  spec.tris[2].n = {1, -1, -1};
+  MeshDesc desc;
+  desc.Add(P(1, 1, 1), P(1, 1, 1), P(5, 0, 5));  // two equal vertices
+  desc.AddSquare(0, 0, 10);
+  desc.tris[0].n = {7, 8, 9};
+  desc.tris[1].n = {-1, -1, 2};
+  desc.tris[2].n = {1, -1, -1};
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, spec));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, desc));
   ASSERT_EQ(mesh.CellCount(), 2u);
   // The first record goes to the file's second cell, now at position 0.
   EXPECT_EQ(mesh.CellAt(0)->NeighbourIndex(0), 7);
@@ -247,16 +247,16 @@ TEST(NaviMeshLoad, TruncatedFilesKeepWhatWasRead) {
 }
 
 TEST(NaviMeshLoad, CountIsNotTrusted) {
-  MeshSpec spec = navitest::Squares({{0, 0}});
+  MeshDesc desc = navitest::Squares({{0, 0}});
   NaviMesh mesh;
   // A count of 4 billion over two cells' worth of data: stops at the data's end.
-  EXPECT_FALSE(mesh.Load(navitest::WriteFile("huge.nmd", navitest::Encode(spec, 0xFFFFFFFFu)).c_str()));
+  EXPECT_FALSE(mesh.Load(navitest::WriteFile("huge.nmd", navitest::Encode(desc, 0xFFFFFFFFu)).c_str()));
   EXPECT_EQ(mesh.CellCount(), 2u);
   // A count below the data: the rest is ignored.
-  std::vector<unsigned char> bytes = navitest::Encode(spec, 0);
+  std::vector<unsigned char> bytes = navitest::Encode(desc, 0);
   EXPECT_TRUE(mesh.Load(navitest::WriteFile("zero.nmd", bytes).c_str()));
   EXPECT_EQ(mesh.CellCount(), 0u);
-  bytes = navitest::Encode(spec);
+  bytes = navitest::Encode(desc);
   bytes.insert(bytes.end(), {1, 2, 3, 4, 5});
   EXPECT_TRUE(mesh.Load(navitest::WriteFile("tail.nmd", bytes).c_str()));
   EXPECT_EQ(mesh.CellCount(), 2u);
@@ -264,7 +264,7 @@ TEST(NaviMeshLoad, CountIsNotTrusted) {
 
 TEST(NaviMeshLoad, UnreadableFileKeepsMeshWrongMagicEmptiesIt) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::BentCorridor()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::BentCorridor()));
   EXPECT_FALSE(mesh.Load("/nonexistent/folder/mesh.nmd"));
   EXPECT_FALSE(mesh.Load(::testing::TempDir().c_str()));  // a folder
   EXPECT_FALSE(mesh.Load(nullptr));
@@ -293,7 +293,7 @@ TEST(NaviMeshLoad, WindowsShapedRelativePath) {
 
 TEST(NaviMeshFindCell, ContainingCellsAndNearestOutside) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::BentCorridor()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::BentCorridor()));
   bool inside = false;
   EXPECT_EQ(mesh.FindCell(P(2, 0, 5), &inside), mesh.CellAt(0));
   EXPECT_TRUE(inside);
@@ -316,11 +316,11 @@ TEST(NaviMeshFindCell, ContainingCellsAndNearestOutside) {
 }
 
 TEST(NaviMeshFindCell, StackedCellsNearestInHeight) {
-  MeshSpec spec;
-  spec.AddSquare(0, 0, 10, 0.0f);   // cells 0, 1: ground
-  spec.AddSquare(0, 0, 10, 10.0f);  // cells 2, 3: a floor above
+  MeshDesc desc;
+  desc.AddSquare(0, 0, 10, 0.0f);   // cells 0, 1: ground
+  desc.AddSquare(0, 0, 10, 10.0f);  // cells 2, 3: a floor above
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, spec));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, desc));
   bool inside = false;
   EXPECT_EQ(mesh.FindCell(P(2, 9, 6), &inside), mesh.CellAt(2));
   EXPECT_TRUE(inside);
@@ -345,10 +345,10 @@ TEST(NaviMeshFindCell, EmptyMeshGivesNone) {
 }
 
 TEST(NaviMeshSnap, PullsIntoCellAndOntoPlane) {
-  MeshSpec spec;
-  spec.Add(P(0, 0, 0), P(0, 0, 10), P(10, 5, 10));  // ramp y = x / 2
+  MeshDesc desc;
+  desc.Add(P(0, 0, 0), P(0, 0, 10), P(10, 5, 10));  // ramp y = x / 2
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, spec));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, desc));
   NaviCell* c = mesh.CellAt(0);
   NaviVector3 in = mesh.SnapToCell(c, P(2, 40, 8));
   EXPECT_FLOAT_EQ(in.x, 2.0f);
@@ -396,7 +396,7 @@ TEST(NaviOpenList, MinHeapWithItsTieDiscipline) {
 
 TEST(NaviMeshFindPath, SameCellGivesStartAndEnd) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::BentCorridor()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::BentCorridor()));
   NaviRoute route;
   NaviCell* c = mesh.CellAt(0);
   ASSERT_TRUE(mesh.FindPath(route, c, P(1, 0, 5), c, P(2, 0, 8)));
@@ -410,7 +410,7 @@ TEST(NaviMeshFindPath, SameCellGivesStartAndEnd) {
 
 TEST(NaviMeshFindPath, RouteAroundTheBend) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::BentCorridor()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::BentCorridor()));
   NaviRoute route;
   NaviVector3 s = P(2, 0, 5), e = P(25, 0, 28);
   NaviCell* start = mesh.FindCell(s);
@@ -440,7 +440,7 @@ TEST(NaviMeshFindPath, RouteAroundTheBend) {
 
 TEST(NaviMeshFindPath, RingGoesAroundTheHole) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::RingWithHole()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::RingWithHole()));
   NaviRoute route;
   NaviVector3 s = P(5, 0, 15), e = P(25, 0, 15);  // either side of the hole
   ASSERT_TRUE(mesh.FindPath(route, mesh.FindCell(s), s, mesh.FindCell(e), e));
@@ -453,7 +453,7 @@ TEST(NaviMeshFindPath, RingGoesAroundTheHole) {
 
 TEST(NaviMeshFindPath, IslandIsUnreachable) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::WithIsland()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::WithIsland()));
   NaviRoute route;
   ASSERT_TRUE(mesh.FindPath(route, mesh.CellAt(0), P(2, 0, 5), mesh.CellAt(3), P(18, 0, 2)));
   EXPECT_FALSE(route.Waypoints().empty());
@@ -463,12 +463,12 @@ TEST(NaviMeshFindPath, IslandIsUnreachable) {
 }
 
 TEST(NaviMeshFindPath, BrokenLinksAreNotFollowed) {
-  MeshSpec spec = navitest::Squares({{0, 0}, {1, 0}});
-  spec.tris[2].n[0] = -1;   // cell 1 links to cell 2, cell 2 no longer back
-  spec.tris[0].n[0] = 1000; // names no cell
-  spec.tris[0].n[1] = -7;
+  MeshDesc desc = navitest::Squares({{0, 0}, {1, 0}});
+  desc.tris[2].n[0] = -1;   // cell 1 links to cell 2, cell 2 no longer back
+  desc.tris[0].n[0] = 1000; // names no cell
+  desc.tris[0].n[1] = -7;
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, spec));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, desc));
   NaviRoute route;
   EXPECT_FALSE(mesh.FindPath(route, mesh.CellAt(0), P(2, 0, 5), mesh.CellAt(3), P(18, 0, 2)));
   EXPECT_FALSE(mesh.FindPath(route, mesh.CellAt(3), P(18, 0, 2), mesh.CellAt(0), P(2, 0, 5)));
@@ -480,7 +480,7 @@ TEST(NaviMeshFindPath, BrokenLinksAreNotFollowed) {
 
 TEST(NaviMeshCanSee, StraightLinesOnTheMeshOnly) {
   NaviMesh corridor;
-  ASSERT_TRUE(navitest::LoadSpec(corridor, navitest::BentCorridor()));
+  ASSERT_TRUE(navitest::LoadDesc(corridor, navitest::BentCorridor()));
   auto see = [](NaviMesh& m, NaviVector3 a, NaviVector3 b) { return m.CanSee(m.FindCell(a), a, m.FindCell(b), b); };
   EXPECT_TRUE(see(corridor, P(2, 0, 5), P(28, 0, 5)));
   EXPECT_TRUE(see(corridor, P(25, 0, 2), P(25, 0, 28)));
@@ -488,7 +488,7 @@ TEST(NaviMeshCanSee, StraightLinesOnTheMeshOnly) {
   EXPECT_FALSE(see(corridor, P(2, 0, 5), P(-5, 0, 5)));   // ends outside
 
   NaviMesh ring;
-  ASSERT_TRUE(navitest::LoadSpec(ring, navitest::RingWithHole(), "ring.nmd"));
+  ASSERT_TRUE(navitest::LoadDesc(ring, navitest::RingWithHole(), "ring.nmd"));
   EXPECT_FALSE(see(ring, P(5, 0, 15), P(25, 0, 15)));  // across the hole
   EXPECT_TRUE(see(ring, P(5, 0, 5), P(25, 0, 5)));
   EXPECT_TRUE(see(ring, P(5, 0, 5), P(5, 0, 25)));
@@ -496,7 +496,7 @@ TEST(NaviMeshCanSee, StraightLinesOnTheMeshOnly) {
 
 TEST(NaviMeshMoveAlong, CrossesCellsAndSlidesAlongEdges) {
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, navitest::BentCorridor()));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::BentCorridor()));
   NaviCell* cell = nullptr;
 
   NaviVector3 q = P(3, 7, 7);  // within the cell
@@ -529,10 +529,10 @@ TEST(NaviMeshMoveAlong, CrossesCellsAndSlidesAlongEdges) {
 }
 
 TEST(NaviMeshMoveAlong, IndexNamingNoCellIsAnEdge) {
-  MeshSpec spec = navitest::BentCorridor();
-  spec.tris[1].n[1] = 99;  // cell 1's side at x = 10
+  MeshDesc desc = navitest::BentCorridor();
+  desc.tris[1].n[1] = 99;  // cell 1's side at x = 10
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, spec));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, desc));
   NaviCell* cell = nullptr;
   NaviVector3 q = P(16, 0, 2);
   mesh.MoveAlong(P(6, 0, 2), mesh.CellAt(1), q, cell);
@@ -541,11 +541,11 @@ TEST(NaviMeshMoveAlong, IndexNamingNoCellIsAnEdge) {
 }
 
 TEST(NaviMeshMoveAlong, CellLinkedToItselfEndsTheWalk) {
-  MeshSpec spec;
-  spec.Add(P(0, 0, 0), P(0, 0, 10), P(10, 0, 10));
-  spec.tris[0].n = {0, 0, 0};
+  MeshDesc desc;
+  desc.Add(P(0, 0, 0), P(0, 0, 10), P(10, 0, 10));
+  desc.tris[0].n = {0, 0, 0};
   NaviMesh mesh;
-  ASSERT_TRUE(navitest::LoadSpec(mesh, spec));
+  ASSERT_TRUE(navitest::LoadDesc(mesh, desc));
   NaviCell* c = mesh.CellAt(0);
   NaviCell* cell = nullptr;
   NaviVector3 q = P(-20, 0, 5);
