@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +145,7 @@ class Surface final : public IDirect3DSurface8, public ResourceLink {
   void FreeLevelGL();
   void DetachDevice() { device_ = nullptr; }
   bool readOnlyLock_ = false;
+  std::atomic<bool> pendingUpload{false};
 
   // Set by the owning texture for its levels.
   void BindTextureLevel(GLuint tex, GLenum target, GLint level) {
@@ -194,6 +196,7 @@ class BaseTexture : public ResourceLink {
   // Sampler state applied last, so repeated binds skip the GL calls.
   std::array<DWORD, 6> appliedSampler{};  // min, mag, mip, u, v, maxlevel
   bool samplerValid = false;
+  std::atomic<bool> pendingUpload{false};
 
   virtual ULONG AddRefTex() = 0;
   virtual ULONG ReleaseTex() = 0;
@@ -545,6 +548,9 @@ class Device final : public IDirect3DDevice8 {
   void SetActive(bool a);
   void TextureGone(BaseTexture* t);  // a texture is being destroyed: drop GL caches
   GLuint scratchFbo();
+  // OpenGL is used from the thread that made the device only; texels
+  // unlocked on another thread (a movie's decoder) are sent at the next draw.
+  bool OnGLThread() const { return std::this_thread::get_id() == glThread_; }
 
  private:
   HRESULT SetupBackBuffer(const D3DPRESENT_PARAMETERS& pp);
@@ -578,6 +584,7 @@ class Device final : public IDirect3DDevice8 {
   bool forcedLoss_ = false;
   bool active_ = true;
   bool inScene_ = false;
+  std::thread::id glThread_ = std::this_thread::get_id();
 
   std::set<ResourceLink*> resources_;
   Surface* backBuffer_ = nullptr;

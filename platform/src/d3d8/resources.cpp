@@ -237,6 +237,12 @@ void Surface::Upload() {
   if (!glTex_ || !device_) return;
   const FormatInfo* info = GetFormatInfo(format_);
   if (!info || info->storage == Storage::Depth) return;
+  if (!device_->OnGLThread()) {
+    pendingUpload = true;
+    if (container) container->pendingUpload = true;
+    return;
+  }
+  pendingUpload = false;
   device_->MakeCurrent();
   std::vector<uint8_t> rgba((size_t)width_ * height_ * 4);
   const PALETTEENTRY* pal = info->palette ? device_->Palette(device_->CurrentPalette()) : nullptr;
@@ -395,6 +401,10 @@ void BaseTexture::Orphan() {
 }
 
 void BaseTexture::PrepareForDraw(UINT paletteNumber, uint64_t paletteVersion) {
+  if (pendingUpload.exchange(false)) {
+    for (Surface* s : surfaces_)
+      if (s->pendingUpload) s->Upload();
+  }
   const FormatInfo* info = GetFormatInfo(format_);
   if (!info || !info->palette) return;
   if (uploadedPalette_ == paletteNumber && uploadedPaletteVersion_ == paletteVersion) return;

@@ -221,3 +221,18 @@ TEST_F(D3DTest, ShadersAreRefusedClearly) {
   EXPECT_EQ(h, 0u);
   EXPECT_TRUE(FAILED(dev->CreatePixelShader(nullptr, &h)));
 }
+
+TEST(Direct3DObject, LongModeListsPassThrough) {
+  std::vector<D3DDISPLAYMODE> modes;
+  for (UINT i = 0; i < 300; ++i) modes.push_back({640 + i * 8, 480, 60, D3DFMT_X8R8G8B8});
+  modes.push_back({639, 480, 60, D3DFMT_R5G6B5});
+  modes.push_back({800, 399, 60, D3DFMT_R5G6B5});
+  SetDisplayModes(modes);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  // The adapter lists everything; choosing among them is the caller's part.
+  ASSERT_EQ(d3d->GetAdapterModeCount(0), 302u);
+  D3DDISPLAYMODE m;
+  ASSERT_EQ(d3d->EnumAdapterModes(0, 301, &m), D3D_OK);
+  EXPECT_EQ(m.Height, 399u);
+  d3d->Release();
+}

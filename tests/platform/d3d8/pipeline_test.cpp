@@ -1,6 +1,7 @@
 // Lighting, fog, texel layouts, palettes, bump mapping, compressed and cube
 // textures, rendering to textures and depth-texture shadow tests.
 #include <cmath>
+#include <thread>
 
 #include "d3d_fixture.h"
 
@@ -407,4 +408,19 @@ TEST_F(D3DTest, DepthTextureComparesProjectedDepth) {
   backDepth->Release();
   colour->Release();
   depth->Release();
+}
+
+TEST_F(FormatTest, TexelsWrittenOnAnotherThreadShowAtTheNextDraw) {
+  IDirect3DTexture8* t = SolidTexture(D3DFMT_X8R8G8B8, 4, 4, {0, 0, 0xFF, 0});
+  EXPECT_TRUE(ColourNear(DrawTexture(t), 0xFFFF0000));
+  std::thread writer([t] {
+    D3DLOCKED_RECT lr;
+    if (FAILED(t->LockRect(0, &lr, nullptr, 0))) return;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = 0xFF00FF00;
+    t->UnlockRect(0);
+  });
+  writer.join();
+  EXPECT_TRUE(ColourNear(DrawTexture(t), 0xFF00FF00));
+  t->Release();
 }

@@ -184,3 +184,29 @@ TEST_F(SceneOnRealDisplay, WindowedDeviceDrawsAndPresents) {
   EXPECT_EQ(dev->Present(&src, &src, nullptr, nullptr), D3D_OK);
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
+
+TEST_F(SceneOnRealDisplay, FullScreenDeviceShowsItsWindowFullScreen) {
+  hwnd = CreateWindowExA(0, "KXClass", "Varn", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  kxp::d3dtest::SetDisplayModes({{640, 480, 60, D3DFMT_X8R8G8B8}});
+  d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 640;
+  pp.BackBufferHeight = 480;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_FLIP;
+  pp.hDeviceWindow = hwnd;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE,
+                              &pp, &dev),
+            D3D_OK);
+  Uint32 flags = SDL_GetWindowFlags(kxp::SdlWindowOf(hwnd));
+  EXPECT_TRUE(flags & SDL_WINDOW_FULLSCREEN);
+  EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
+  D3DCOLOR want = DrawScene(dev);
+  EXPECT_RGB(kxp::d3dtest::ReadPixel(dev, 200, 240), want);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
