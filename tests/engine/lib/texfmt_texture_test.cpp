@@ -223,4 +223,25 @@ TEST_F(TexFmtTexture, MissingBumpPicturesAreFatal) {
   EXPECT_EQ(message, "Bump map image not loaded");
 }
 
+TEST_F(TexFmtTexture, ConvertersFillTheTableRecord) {
+  Prepare(AllCandidateFormats());
+  KX_Texture records[2] = {};
+  KX_Globals.Textures = records;
+  KX_Globals.NumTextures = 2;
+  KX_Surface* s = Picture(2, 2, [](int, int) { return 3; });
+  KX_ConvertTexture(s, const_cast<uint8_t*>(palette.data()), 1);
+  ASSERT_NE(records[1].DeviceTexture, nullptr);
+  EXPECT_EQ(records[0].DeviceTexture, nullptr);
+  std::vector<uint8_t> px(2 * 2 * 4, 0xFF);
+  KX_ConvertTexture32(px.data(), 2, 2, 0);
+  ASSERT_NE(records[0].DeviceTexture, nullptr);
+  // An index outside the table stores nothing and keeps nothing alive.
+  KX_ConvertTextureWithAlpha(s, s, const_cast<uint8_t*>(palette.data()), 2);
+  KX_ConvertTexture32(px.data(), 2, 2, -1);
+  for (KX_Texture& r : records) r.DeviceTexture->Release();
+  KX_Globals.Textures = nullptr;
+  KX_Globals.NumTextures = 0;
+  KX_FreeSurface(s);
+}
+
 }  // namespace
