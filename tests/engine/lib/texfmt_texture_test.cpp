@@ -202,6 +202,7 @@ TEST_F(TexFmtTexture, NormalMapOfAFlatPicture) {
   ASSERT_EQ(t->GetLevelCount(), 2u);
   EXPECT_EQ(Texel(t, 0, 5, 7, 4), 0x008080FFu);
   EXPECT_EQ(Texel(t, 1, 7, 7, 4), 0x008080FFu);
+  EXPECT_EQ(DrawAndRead(t, 16, 16, 9, 3), 0x8080FFu);
   t->Release();
 }
 
