@@ -92,6 +92,26 @@ void ErrorExit(j_common_ptr cinfo) {
   longjmp(((FatalErrorManager*)cinfo->err)->jump, 1);
 }
 
+// One decoded row into red, green, blue, alpha. Kept out of the reader, whose
+// setjmp keeps the compiler from optimising its loops.
+__attribute__((noinline)) void ConvertRow(const uint8_t* src, uint8_t* dst, int64_t width, int components) {
+  if (components == 1) {
+    // Grey pictures have one byte a pixel.
+    for (int64_t x = 0; x < width; ++x, dst += 4) {
+      dst[0] = dst[1] = dst[2] = src[x];
+      dst[3] = 255;
+    }
+    return;
+  }
+  // Colour ones at least three, of which red, green and blue are the first.
+  for (int64_t x = 0; x < width; ++x, src += components, dst += 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = 255;
+  }
+}
+
 }  // namespace
 
 KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
@@ -115,29 +135,32 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
   jpeg_create_decompress(&cinfo);
   UseLayerSource(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
+  // Refused before the library sets up its buffers for the picture.
+  if (!KX_ImageSizeOK(cinfo.image_width, cinfo.image_height, 4)) ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+#ifdef JCS_ALPHA_EXTENSIONS
+  // Where the library can give red, green, blue and an opaque alpha itself,
+  // rows are decoded straight into the picture.
+  const bool direct = cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB ||
+                      cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  if (direct) cinfo.out_color_space = JCS_EXT_RGBA;
+#else
+  const bool direct = false;
+#endif
   jpeg_start_decompress(&cinfo);
 
   const int64_t w = cinfo.output_width, h = cinfo.output_height;
   const int components = cinfo.output_components;
-  if (!KX_ImageSizeOK(w, h, 4) || (components != 1 && components < 3))
+  if (!KX_ImageSizeOK(w, h, 4) || (components != 1 && components < 3) || (direct && components != 4))
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
   pixels = (uint8_t*)KX_malloc((uint32_t)(w * h * 4));
-  row = (uint8_t*)KX_malloc((uint32_t)(w * components));
-  if (!pixels || !row) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+  if (!direct) row = (uint8_t*)KX_malloc((uint32_t)(w * components));
+  if (!pixels || (!direct && !row)) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
 
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[1] = {row};
     uint8_t* dst = pixels + (size_t)cinfo.output_scanline * (size_t)w * 4;
+    JSAMPROW rows[1] = {direct ? dst : row};
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-    // Grey pictures have one byte a pixel; colour ones at least three, of
-    // which red, green and blue are the first.
-    const uint8_t* src = row;
-    for (int64_t x = 0; x < w; ++x, src += components, dst += 4) {
-      dst[0] = src[0];
-      dst[1] = components == 1 ? src[0] : src[1];
-      dst[2] = components == 1 ? src[0] : src[2];
-      dst[3] = 255;
-    }
+    if (!direct) ConvertRow(row, dst, w, components);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

@@ -21,8 +21,9 @@ Bytes Gradient(int w, int h) {
   return p;
 }
 
-// A one-component picture written with libjpeg itself.
-Bytes GreyJpeg(int w, int h) {
+// A one-component (grey) or four-component (CMYK) picture written with
+// libjpeg itself.
+Bytes RawJpeg(int w, int h, int components) {
   jpeg_compress_struct c;
   jpeg_error_mgr e;
   c.err = jpeg_std_error(&e);
@@ -32,14 +33,14 @@ Bytes GreyJpeg(int w, int h) {
   jpeg_mem_dest(&c, &mem, &size);
   c.image_width = (JDIMENSION)w;
   c.image_height = (JDIMENSION)h;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
+  c.input_components = components;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_CMYK;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
   jpeg_start_compress(&c, TRUE);
-  Bytes row((size_t)w);
+  Bytes row((size_t)w * components);
   while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w; ++x) row[x] = (uint8_t)(x * 8 + c.next_scanline * 2);
+    for (int x = 0; x < w * components; ++x) row[x] = (uint8_t)(x / components * 8 + c.next_scanline * 2);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -86,7 +87,7 @@ TEST_F(JpgTest, WriterRoundTripsWithinTolerance) {
 }
 
 TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
-  WriteFile("grey.jpg", GreyJpeg(29, 9));
+  WriteFile("grey.jpg", RawJpeg(29, 9, 1));
   auto [ok, img] = Load(KX_LoadJPG, "grey.jpg");
   ASSERT_TRUE(ok);
   ASSERT_EQ(img.width, 29);
@@ -99,6 +100,16 @@ TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
       EXPECT_NEAR(p[0], x * 8 + y * 2, 3);
       EXPECT_EQ(p[3], 255);
     }
+}
+
+TEST_F(JpgTest, FourComponentPicturesTakeTheirFirstThree) {
+  WriteFile("cmyk.jpg", RawJpeg(21, 5, 4));
+  auto [ok, img] = Load(KX_LoadJPG, "cmyk.jpg");
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(img.width, 21);
+  ASSERT_EQ(img.height, 5);
+  EXPECT_NEAR(img.At(20, 4)[0], 20 * 8 + 8, 4);  // the first component as it is stored
+  EXPECT_EQ(img.At(20, 4)[3], 255);
 }
 
 TEST_F(JpgTest, TruncatedFileDecodesToTheEndWithAWarningOnly) {

@@ -1,0 +1,201 @@
+// Loading a set of PNG and JPEG textures (256 x 256) by name through
+// KX_LoadTexture onto a real device, against libpng and libjpeg decoding the
+// same files straight from disk in the same run. The difference is the
+// engine's own cost: the file layer, the decoder glue, the conversion into
+// texels and the upload. The engine's decoding alone (KX_LoadPNG, KX_LoadJPG)
+// is measured as well, to tell the glue from the texture creation.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include <d3d8.h>
+
+#include "KXLIB.h"
+#include "KX_Globals.h"
+#include "KX_Image.h"
+#include "KX_Memory.h"
+#include "KX_Texture.h"
+#include "KX_TextureFormats.h"
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr int kFilesPerKind = 8;
+
+struct TextureSet {
+  std::filesystem::path dir;
+  std::vector<std::string> png, jpg;  // full paths
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* device = nullptr;
+
+  TextureSet() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    dir = std::filesystem::temp_directory_path() / ("kx_tex_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    KX_InitMemoryTracking();
+    KXLIB_Initialize();
+
+    std::vector<uint8_t> rgba((size_t)kSide * kSide * 4);
+    for (int f = 0; f < kFilesPerKind; ++f) {
+      // Smooth content with some detail, as textures have.
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+          uint8_t* p = &rgba[((size_t)y * kSide + x) * 4];
+          p[0] = (uint8_t)(x + f * 16);
+          p[1] = (uint8_t)(y ^ (x >> 3));
+          p[2] = (uint8_t)((x * y) >> 8);
+          p[3] = 255;
+        }
+      png_image img = {};
+      img.version = PNG_IMAGE_VERSION;
+      img.width = kSide;
+      img.height = kSide;
+      img.format = PNG_FORMAT_RGBA;
+      png.push_back((dir / ("tex" + std::to_string(f) + ".png")).string());
+      png_image_write_to_file(&img, png.back().c_str(), 0, rgba.data(), 0, nullptr);
+      jpg.push_back((dir / ("tex" + std::to_string(f) + ".jpg")).string());
+      KX_SaveJPG(jpg.back().c_str(), 85, rgba.data(), kSide, kSide);
+    }
+
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+    KX_Globals.D3D = d3d;
+    KX_Globals.Device = device;
+    KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+    KX_Settings.MaxTextureWidth = 2048;
+    KX_Settings.MaxTextureHeight = 2048;
+    KX_Settings.MipMapLevels = 1;
+    KX_SetTextureFormat(16);  // 8-8-8-8: no packing loss against the decoders' output
+    if (device) KX_FindTextureFormats();
+  }
+  ~TextureSet() {
+    KX_DeleteAllTextures();
+    KX_Globals.Device = nullptr;
+    KX_Globals.D3D = nullptr;
+    if (device) device->Release();
+    if (d3d) d3d->Release();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+TextureSet& Set() {
+  static TextureSet s;
+  return s;
+}
+
+// libpng straight from the file into an RGBA buffer.
+void DecodePngDirect(const std::string& path, std::vector<uint8_t>& out) {
+  png_image img = {};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return;
+  img.format = PNG_FORMAT_RGBA;
+  out.resize(PNG_IMAGE_SIZE(img));
+  png_image_finish_read(&img, nullptr, out.data(), 0, nullptr);
+}
+
+// libjpeg straight from the file into an RGB buffer.
+void DecodeJpgDirect(const std::string& path, std::vector<uint8_t>& out) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return;
+  jpeg_decompress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&c);
+  jpeg_stdio_src(&c, f);
+  jpeg_read_header(&c, TRUE);
+  jpeg_start_decompress(&c);
+  const size_t row = (size_t)c.output_width * c.output_components;
+  out.resize(row * c.output_height);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW r = out.data() + row * c.output_scanline;
+    jpeg_read_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  fclose(f);
+}
+
+// Arguments: 0 PNG, 1 JPEG.
+void BM_DirectDecode(benchmark::State& state) {
+  TextureSet& s = Set();
+  const bool jpeg = state.range(0) == 1;
+  for (auto _ : state) {
+    // A new picture each time, as a loader hands out.
+    for (const auto& p : jpeg ? s.jpg : s.png) {
+      std::vector<uint8_t> buffer;
+      jpeg ? DecodeJpgDirect(p, buffer) : DecodePngDirect(p, buffer);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFilesPerKind);
+  state.SetLabel(jpeg ? "jpeg" : "png");
+}
+BENCHMARK(BM_DirectDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_EngineDecode(benchmark::State& state) {
+  TextureSet& s = Set();
+  const bool jpeg = state.range(0) == 1;
+  for (auto _ : state) {
+    int32_t w, h;
+    for (const auto& p : jpeg ? s.jpg : s.png) KX_free((jpeg ? KX_LoadJPG : KX_LoadPNG)(p.c_str(), &w, &h));
+  }
+  state.SetItemsProcessed(state.iterations() * kFilesPerKind);
+  state.SetLabel(jpeg ? "jpeg" : "png");
+}
+BENCHMARK(BM_EngineDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_EngineLoadTexture(benchmark::State& state) {
+  TextureSet& s = Set();
+  if (!s.device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    KX_AllocTextures(2 * kFilesPerKind);
+    state.ResumeTiming();
+    for (const auto& p : s.png) benchmark::DoNotOptimize(KX_LoadTexture(p.c_str()));
+    for (const auto& p : s.jpg) benchmark::DoNotOptimize(KX_LoadTexture(p.c_str()));
+    state.PauseTiming();
+    KX_DeleteAllTextures();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFilesPerKind * 2);
+}
+BENCHMARK(BM_EngineLoadTexture)->Unit(benchmark::kMillisecond);
+
+// A loaded name costs one look-up and no file access.
+void BM_LoadTextureAgain(benchmark::State& state) {
+  TextureSet& s = Set();
+  if (!s.device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  KX_AllocTextures(2 * kFilesPerKind);
+  for (const auto& p : s.png) KX_LoadTexture(p.c_str());
+  for (const auto& p : s.jpg) KX_LoadTexture(p.c_str());
+  for (auto _ : state) {
+    for (const auto& p : s.jpg) benchmark::DoNotOptimize(KX_LoadTexture(p.c_str()));
+  }
+  KX_DeleteAllTextures();
+  state.SetItemsProcessed(state.iterations() * kFilesPerKind);
+}
+BENCHMARK(BM_LoadTextureAgain);
+
+}  // namespace
