@@ -1110,7 +1110,9 @@ HRESULT Device::GetPaletteEntries(UINT n, PALETTEENTRY* e) {
 }
 
 HRESULT Device::SetCurrentTexturePalette(UINT n) {
-  if (palettes_.find(n) == palettes_.end()) return D3DERR_INVALIDCALL;
+  // The engine makes a palette current before it fills it; an unfilled
+  // palette draws black until then.
+  if (n > 0xFFFF) return D3DERR_INVALIDCALL;
   currentPalette_ = n;
   counters.stateChanges++;
   return D3D_OK;

@@ -302,7 +302,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lr, const RECT* pRect, DWORD Flags) {
   lr->Pitch = 0;
   if (locked || !lockable) return D3DERR_INVALIDCALL;
   const FormatInfo* info = GetFormatInfo(format_);
-  if (!info || info->storage == Storage::Depth) return D3DERR_INVALIDCALL;
+  // Of the depth formats only the lockable one may be locked, as in Direct3D.
+  if (!info || (info->storage == Storage::Depth && format_ != D3DFMT_D16_LOCKABLE)) return D3DERR_INVALIDCALL;
   RECT r = pRect ? *pRect : RECT{0, 0, (LONG)width_, (LONG)height_};
   if (r.left < 0 || r.top < 0 || r.right > (LONG)width_ || r.bottom > (LONG)height_ || r.left >= r.right ||
       r.top >= r.bottom)

@@ -206,7 +206,12 @@ TEST_F(FormatTest, PaletteTexturesFollowTheCurrentPalette) {
   EXPECT_TRUE(ColourNear(DrawTexture(t), 0xFFFF0000));
   dev->SetCurrentTexturePalette(1);
   EXPECT_TRUE(ColourNear(DrawTexture(t), 0x8000FF00));
-  EXPECT_EQ(dev->SetCurrentTexturePalette(7), D3DERR_INVALIDCALL);
+  // A palette made current before it is filled takes effect once filled.
+  ASSERT_EQ(dev->SetCurrentTexturePalette(7), D3D_OK);
+  pal[3] = {0, 0, 255, 255};
+  dev->SetPaletteEntries(7, pal);
+  EXPECT_TRUE(ColourNear(DrawTexture(t), 0xFF0000FF));
+  dev->SetCurrentTexturePalette(1);
   t->Release();
   IDirect3DTexture8* ap = SolidTexture(D3DFMT_A8P8, 2, 2, {3, 0x40});
   EXPECT_TRUE(ColourNear(DrawTexture(ap), 0x4000FF00));
@@ -422,5 +427,95 @@ TEST_F(FormatTest, TexelsWrittenOnAnotherThreadShowAtTheNextDraw) {
   });
   writer.join();
   EXPECT_TRUE(ColourNear(DrawTexture(t), 0xFF00FF00));
+  t->Release();
+}
+
+TEST_F(D3DTest, PretransformedTexturingIsPerspectiveCorrect) {
+  // Eight texels across u, each its own colour.
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(8, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT lr;
+  t->LockRect(0, &lr, nullptr, 0);
+  for (int i = 0; i < 8; ++i) static_cast<DWORD*>(lr.pBits)[i] = 0xFF000000 | (DWORD)(i * 32) << 16;
+  t->UnlockRect(0);
+  dev->SetTexture(0, t);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  // Left edge at w = 1, right edge at w = 4: halfway across the screen the
+  // perspective-correct u is (0 + 1/4) / (1 + 1/4) = 0.2, texel 1.
+  TLVertex v[4] = {{0, 0, .5f, 1.f, 0xFFFFFFFF, 0, 0},
+                   {64, 0, .5f, 0.25f, 0xFFFFFFFF, 1, 0},
+                   {0, 64, .5f, 1.f, 0xFFFFFFFF, 0, 1},
+                   {64, 64, .5f, 0.25f, 0xFFFFFFFF, 1, 1}};
+  dev->SetVertexShader(kTLFvf);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex));
+  EXPECT_RGB(Pixel(32, 32), 0x200000);
+  dev->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(FormatTest, Dxt5AndLockableDepth) {
+  // DXT5: alpha 0 and 255 at the ends, every texel index 1 (alpha 0) but the
+  // first row, index 0 (255); colour all red.
+  uint8_t block[16] = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  // 3-bit indices of 16 texels, the first four 0, the rest 1.
+  uint64_t bits = 0;
+  for (int i = 4; i < 16; ++i) bits |= (uint64_t)1 << (3 * i);
+  for (int k = 0; k < 6; ++k) block[2 + k] = (uint8_t)(bits >> (8 * k));
+  const uint8_t colour[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+  std::memcpy(block + 8, colour, 8);
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  std::memcpy(lr.pBits, block, 16);
+  t->UnlockRect(0);
+  dev->SetTexture(0, t);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+  EXPECT_TRUE(ColourNear(Pixel(2, 0), 0xFFFF0000));
+  EXPECT_TRUE(ColourNear(Pixel(2, 2), 0x00FF0000));
+  dev->SetTexture(0, nullptr);
+  t->Release();
+
+  IDirect3DSurface8* ds = nullptr;
+  ASSERT_EQ(dev->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &ds), D3D_OK);
+  EXPECT_EQ(ds->LockRect(&lr, nullptr, 0), D3DERR_INVALIDCALL);
+  ds->Release();
+  ASSERT_EQ(dev->CreateDepthStencilSurface(8, 8, D3DFMT_D16_LOCKABLE, D3DMULTISAMPLE_NONE, &ds), D3D_OK);
+  IDirect3DSurface8* rt = nullptr;
+  dev->GetRenderTarget(&rt);
+  dev->SetRenderTarget(nullptr, ds);
+  dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0);
+  ASSERT_EQ(ds->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(lr.Pitch, 16);
+  EXPECT_NEAR(*static_cast<uint16_t*>(lr.pBits), 0x8000, 2);
+  ds->UnlockRect();
+  rt->Release();
+  ds->Release();
+}
+
+TEST_F(D3DTest, ThreeComponentProjectedCoordinates) {
+  // (s, t, q) = (2u, 2v, 2) projects to (u, v): the right half stays green.
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT lr;
+  t->LockRect(0, &lr, nullptr, 0);
+  DWORD cols[2] = {0xFFFF0000, 0xFF00FF00};
+  std::memcpy(lr.pBits, cols, 8);
+  t->UnlockRect(0);
+  struct V {
+    float x, y, z, s, t, q;
+  } v[4] = {{-1, 1, .5f, 0, 0, 2}, {1, 1, .5f, 2, 0, 2}, {-1, -1, .5f, 0, 2, 2}, {1, -1, .5f, 2, 2, 2}};
+  dev->SetTexture(0, t);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+  dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+  EXPECT_RGB(Pixel(8, 32), 0xFF0000);
+  EXPECT_RGB(Pixel(56, 32), 0x00FF00);
+  dev->SetTexture(0, nullptr);
   t->Release();
 }
