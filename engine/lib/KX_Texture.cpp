@@ -369,8 +369,10 @@ int32_t KX_LoadTextureWithAlpha(const char* name, const char* alphaName) {
 }
 
 void KX_SetTexturePath(const char* text) {
+  // Copied before the old one is freed: the text may be the current path.
+  char* copy = text ? CopyName(text) : nullptr;
   KX_free(KX_Globals.TexturePath);
-  KX_Globals.TexturePath = text ? CopyName(text) : nullptr;
+  KX_Globals.TexturePath = copy;
 }
 
 void KX_SetTextureFormat(int32_t kind) { KX_Globals.TextureFormat = kind; }

@@ -338,6 +338,8 @@ TEST_F(TextureDeviceTest, UserTexturesAreMadeAgainAfterALostDeviceAndDraw) {
 
 TEST_F(TextureDeviceTest, ShadowMapSupportFollowsTheDeviceFormats) {
   EXPECT_EQ(KX_GetShadowMapSupport(), 1);
+  KX_Settings.Windowed = 1;  // asked with the desktop's format
+  EXPECT_EQ(KX_GetShadowMapSupport(), 1);
   kxp::d3dtest::CapsProfile p = kxp::d3dtest::CurrentCapsProfile();
   p.depthFormats = {D3DFMT_D16};
   kxp::d3dtest::SetCapsProfile(p);

@@ -105,6 +105,9 @@ TEST_F(TextureTest, PathIsPutDirectlyBeforeTheNameAndLongPathsFailCleanly) {
   // opened, never a longer path.
   KX_SetTexturePath(std::string(250, 'p').c_str());
   EXPECT_EQ(KX_LoadTexture("name.png"), KX_TEXTURE_NOT_FOUND);
+  KX_SetTexturePath("again\\");
+  KX_SetTexturePath(KX_Globals.TexturePath);  // its own text
+  EXPECT_STREQ(KX_Globals.TexturePath, "again\\");
   KX_SetTexturePath(nullptr);
   EXPECT_EQ(KX_Globals.TexturePath, nullptr);
   EXPECT_EQ(KX_LoadTexture((std::string(300, 'n') + ".png").c_str()), KX_TEXTURE_NOT_FOUND);
