@@ -386,6 +386,26 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) {
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
   if (!pp) return D3DERR_INVALIDCALL;
   if (forcedLoss_ || (!pp->Windowed && !active_)) return D3DERR_DEVICELOST;
+  MakeCurrent();
+  // A reset drops the device's own hold on textures, buffers and targets
+  // (their states return to the defaults anyway), so that only the caller's
+  // references keep a default-pool resource alive.
+  for (auto& t : textures_)
+    if (t) t->ReleaseTex(), t = nullptr;
+  for (auto& st : streams_)
+    if (st) st->Release(), st = nullptr;
+  if (indices_) indices_->Release(), indices_ = nullptr;
+  if (renderTarget_ != backBuffer_) {
+    renderTarget_->Release();
+    renderTarget_ = backBuffer_;
+    renderTarget_->AddRef();
+  }
+  if (depthStencil_ != autoDepth_) {
+    if (depthStencil_) depthStencil_->Release();
+    depthStencil_ = autoDepth_;
+    if (depthStencil_) depthStencil_->AddRef();
+  }
+  targetDirty_ = true;
   // Default-pool resources must be released before a reset, as Direct3D asks.
   for (ResourceLink* r : resources_) {
     if (r->PoolOf() == D3DPOOL_DEFAULT && !r->IsImplicit()) {

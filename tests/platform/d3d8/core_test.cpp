@@ -1,5 +1,9 @@
 // The Direct3D object, device life and the basic drawing path.
+#include <SDL.h>
+#include <windows.h>
+
 #include "d3d_fixture.h"
+#include "kxp/window.h"
 
 using namespace kxp::d3dtest;
 
@@ -166,6 +170,13 @@ TEST_F(D3DTest, ForcedLossAndReset) {
   EndDeviceLoss(dev);
   EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
   D3DPRESENT_PARAMETERS pp = present;
+  // The device's own hold on a target left set does not block the reset;
+  // the caller's reference does.
+  IDirect3DSurface8* level = nullptr;
+  target->GetSurfaceLevel(0, &level);
+  dev->SetRenderTarget(level, nullptr);
+  level->Release();
+  dev->SetTexture(0, target);
   EXPECT_EQ(dev->Reset(&pp), D3DERR_INVALIDCALL);  // default-pool texture still alive
   target->Release();
   pp = present;
@@ -235,4 +246,39 @@ TEST(Direct3DObject, LongModeListsPassThrough) {
   ASSERT_EQ(d3d->EnumAdapterModes(0, 301, &m), D3D_OK);
   EXPECT_EQ(m.Height, 399u);
   d3d->Release();
+}
+
+TEST(Direct3DWindow, FullScreenDeviceOnAWindowOfTheLayer) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "KXClass";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND hwnd = CreateWindowExA(0, "KXClass", "Varn", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  SetDisplayModes({{800, 600, 60, D3DFMT_R5G6B5}});
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 800;
+  pp.BackBufferHeight = 600;
+  pp.BackBufferFormat = D3DFMT_R5G6B5;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_FLIP;
+  pp.hDeviceWindow = hwnd;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  IDirect3DDevice8* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+  EXPECT_TRUE(SDL_GetWindowFlags(kxp::SdlWindowOf(hwnd)) & SDL_WINDOW_FULLSCREEN);
+  D3DDISPLAYMODE m;
+  dev->GetDisplayMode(&m);
+  EXPECT_EQ(m.Width, 800u);
+  EXPECT_EQ(m.Format, D3DFMT_R5G6B5);
+  // A 16-bit back buffer keeps 5-6-5 precision.
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0F0F0F, 1.f, 0);
+  D3DCOLOR c = ReadPixel(dev, 10, 10);
+  EXPECT_NE(c & 0xFF, 0x0Fu);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  dev->Release();
+  d3d->Release();
+  DestroyWindow(hwnd);
 }
