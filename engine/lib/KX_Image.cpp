@@ -86,6 +86,9 @@ int32_t KX_SaveIndexed(const char* name, KX_Surface* surface, const uint8_t* pal
     KX_UnlockSurface(surface);
     return 1;
   }
+  // Without a palette the picture is written with an all-black one.
+  static const uint8_t kBlack[768] = {};
+  if (!palette) palette = kBlack;
   // A write that fails (a full disk) is reported like a file that could not
   // be created, never as success.
   bool ok = writer(out, bits, pitch, KX_GetSurfaceWidth(surface), KX_GetSurfaceHeight(surface), palette);

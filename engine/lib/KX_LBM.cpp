@@ -208,7 +208,9 @@ bool KX_WriteLBMIndexed(FILE* out, const uint8_t* pixels, int32_t pitch, int32_t
 }
 
 KX_API KX_Surface* KX_LoadLBM(const char* name, uint8_t* palette) {
-  return KX_LoadIndexed(name, palette, KX_ReadLBMIndexed);
+  // Callers must pass a palette; a missing one is not written to.
+  uint8_t scratch[768];
+  return KX_LoadIndexed(name, palette ? palette : scratch, KX_ReadLBMIndexed);
 }
 
 KX_API int32_t KX_SaveLBM(const char* name, KX_Surface* surface, const uint8_t* palette) {

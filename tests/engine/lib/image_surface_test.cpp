@@ -46,10 +46,14 @@ TEST_F(ImageSurfaceTest, WritersRoundTripThroughTheirReaders) {
     EXPECT_EQ(c.save("y.img", nullptr, palette.data()), 1);
     EXPECT_EQ(c.load("absent.img", got.data()), nullptr);
   }
-  // The PCX reader may be given no palette.
-  KX_Surface* noPalette = KX_LoadPCX("s.pcx", nullptr);
-  EXPECT_NE(noPalette, nullptr);
-  KX_FreeSurface(noPalette);
+  // The PCX reader may be given no palette; the others and the writers
+  // survive a missing one.
+  for (auto load : {KX_LoadPCX, KX_LoadBMP, KX_LoadLBM}) {
+    KX_Surface* noPalette = load(load == KX_LoadPCX ? "s.pcx" : load == KX_LoadBMP ? "s.bmp" : "s.lbm", nullptr);
+    EXPECT_NE(noPalette, nullptr);
+    KX_FreeSurface(noPalette);
+  }
+  EXPECT_EQ(KX_SaveBMP("black.bmp", surface, nullptr), 0);
   KX_FreeSurface(surface);
 }
 
