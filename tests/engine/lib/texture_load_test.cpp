@@ -181,6 +181,15 @@ TEST_F(TextureDeviceTest, SelectingBindsTheStageTheDeviceHas) {
   KX_Globals.MethodPassCount = 2;
   KX_SelectTexture(i);
   EXPECT_EQ(Bound(0), Tex(i).DeviceTexture);
+
+  // A stage the device refuses is the fatal error.
+  KX_Globals.MethodPassCount = 0;
+  KX_Settings.MaxSimultaneousTextures = 16;
+  Tex(i).Stage = 12;
+  KX_SelectTexture(i);
+  ASSERT_EQ(ImageFatals().size(), 1u);
+  EXPECT_EQ(ImageFatals()[0].message, "Can't set texture stage");
+  EXPECT_EQ(ImageFatals()[0].title, "KXGFX_SelectTexture");
 }
 
 TEST_F(TextureDeviceTest, MaterialStagesFollowTheMethodPass) {
