@@ -134,6 +134,8 @@ Device::~Device() {
     SDL_GL_DeleteContext(gl_);
   }
   tCurrent = nullptr;
+  // A full-screen device gives the display back when it goes.
+  if (!ownWindow_ && window_ && !pp_.Windowed) SDL_SetWindowFullscreen(window_, 0);
   if (ownWindow_ && window_) SDL_DestroyWindow(window_);
   d3d_->Release();
 }

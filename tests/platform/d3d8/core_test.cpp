@@ -279,6 +279,7 @@ TEST(Direct3DWindow, FullScreenDeviceOnAWindowOfTheLayer) {
   EXPECT_NE(c & 0xFF, 0x0Fu);
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   dev->Release();
+  EXPECT_FALSE(SDL_GetWindowFlags(kxp::SdlWindowOf(hwnd)) & SDL_WINDOW_FULLSCREEN);
   d3d->Release();
   DestroyWindow(hwnd);
 }
