@@ -345,6 +345,8 @@ BaseTexture::BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format,
       usage_(usage),
       pool_(pool) {
   if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) levels_ = levels ? levels : 1;
+  // More levels than the chain down to 1 x 1 has are not made.
+  levels_ = std::min(levels_, FullChain(width, height));
   device->MakeCurrent();
   GLenum bind = glBindTarget();
   bool target = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;

@@ -283,3 +283,31 @@ TEST(Direct3DWindow, FullScreenDeviceOnAWindowOfTheLayer) {
   d3d->Release();
   DestroyWindow(hwnd);
 }
+
+TEST_F(D3DTest, TextureLevelsAndDescriptions) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(16, 4, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &t), D3D_OK);
+  EXPECT_EQ(t->GetLevelCount(), 5u);
+  D3DSURFACE_DESC d;
+  ASSERT_EQ(t->GetLevelDesc(4, &d), D3D_OK);
+  EXPECT_EQ(d.Width, 1u);
+  EXPECT_EQ(d.Height, 1u);
+  EXPECT_EQ(d.Size, 2u);
+  EXPECT_EQ(t->GetLevelDesc(5, &d), D3DERR_INVALIDCALL);
+  t->Release();
+  ASSERT_EQ(dev->CreateTexture(4, 4, 9, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  EXPECT_EQ(t->GetLevelCount(), 3u);
+  IDirect3DSurface8* s = nullptr;
+  ASSERT_EQ(t->GetSurfaceLevel(1, &s), D3D_OK);
+  s->GetDesc(&d);
+  EXPECT_EQ(d.Width, 2u);
+  IDirect3DTexture8* back = nullptr;
+  ASSERT_EQ(s->GetContainer(IID_IDirect3DTexture8, reinterpret_cast<void**>(&back)), D3D_OK);
+  EXPECT_EQ(back, t);
+  back->Release();
+  s->Release();
+  t->Release();
+  EXPECT_EQ(dev->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_D24S8, D3DPOOL_MANAGED, &t), D3DERR_INVALIDCALL);
+}
