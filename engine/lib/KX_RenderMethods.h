@@ -9,3 +9,12 @@
 KX_API int32_t KX_MethodsInitialized;
 
 KX_API int32_t* KX_GetMethodsInitialized(void);
+
+typedef void (*KX_RenderMethod)(void);
+
+// The rendering method of each method id; a null entry draws nothing.
+KX_API KX_RenderMethod KX_LightMethod[256];
+
+// Registers the engine's rendering methods and chooses among their forms
+// for the device; does its work once a run.
+KX_API void KX_InitializeRenderMethods(void);

@@ -10,3 +10,7 @@
 KX_API int32_t LastVertexProcessing;
 
 KX_API int32_t* KX_GetLastVertexProcessing(void);
+
+// Forgets the eight remembered stream sources, so that the next binding of
+// each stream reaches the device. Returns 0.
+KX_API int32_t KX_InitializeStreams(void);
