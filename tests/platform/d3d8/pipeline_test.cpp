@@ -519,3 +519,58 @@ TEST_F(D3DTest, ThreeComponentProjectedCoordinates) {
   dev->SetTexture(0, nullptr);
   t->Release();
 }
+
+TEST_F(LightTest, SpecularHighlight) {
+  D3DMATERIAL8 m{};
+  m.Specular = {1, 0, 0, 1};
+  m.Power = 10.f;
+  dev->SetMaterial(&m);
+  dev->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+  D3DLIGHT8 l{};
+  l.Type = D3DLIGHT_DIRECTIONAL;
+  l.Specular = {1, 1, 1, 1};
+  l.Direction = {0, 0, 1};
+  dev->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  EXPECT_TRUE(ColourNear(DrawLit(l), 0xFF0000));
+  dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  EXPECT_TRUE(ColourNear(DrawLit(l), 0));
+}
+
+TEST_F(D3DTest, RangeFogColourMaskAndWireframe) {
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  struct V {
+    float x, y, z;
+    DWORD c;
+  } v[4] = {{-1, 1, .5f, 0xFFFFFFFF}, {1, 1, .5f, 0xFFFFFFFF}, {-1, -1, .5f, 0xFFFFFFFF}, {1, -1, .5f, 0xFFFFFFFF}};
+  auto draw = [&]() {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.f, 0);
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+  };
+  dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
+  dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  dev->SetRenderState(D3DRS_FOGSTART, F2DW(0.f));
+  dev->SetRenderState(D3DRS_FOGEND, F2DW(3.f));
+  draw();
+  EXPECT_RGB(Pixel(32, 32), 0xD4D4D4);  // depth 0.5: 2.5 / 3
+  dev->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+  draw();
+  EXPECT_RGB(Pixel(32, 32), 0x808080);  // every corner 1.5 away: 1.5 / 3
+  dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  dev->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_ALPHA);
+  draw();
+  EXPECT_RGB(Pixel(32, 32), 0xFF00FF);
+  dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  dev->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+  v[0] = {-0.5f, 0.5f, .5f, 0xFFFFFFFF};
+  v[1] = {0.5f, 0.5f, .5f, 0xFFFFFFFF};
+  v[2] = {-0.5f, -0.5f, .5f, 0xFFFFFFFF};
+  v[3] = {0.5f, -0.5f, .5f, 0xFFFFFFFF};
+  draw();
+  EXPECT_RGB(Pixel(36, 22), 0x0000FF);  // inside a triangle, off its edges: not filled
+  int edge = 0;
+  for (UINT y = 14; y <= 18; ++y) edge += (Pixel(32, y) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(edge, 0);  // the top edge is drawn
+}
