@@ -97,7 +97,8 @@ std::string BuildVertexShader(const std::vector<uint32_t>& key) {
   for (int i = 0; i < stages; ++i) s += "out vec4 vTex" + N(i) + ";\n";
   s += "out float vFog;\nout float vEyeDist;\n";
   s += "void main() {\n";
-  s += "  vec4 eye = vec4(0.0, 0.0, 0.0, 1.0);\n  vec3 nrm = vec3(0.0, 0.0, 1.0);\n";
+  // Without normals Direct3D lights with a zero normal: ambient and emissive only.
+  s += "  vec4 eye = vec4(0.0, 0.0, 0.0, 1.0);\n  vec3 nrm = vec3(0.0);\n";
   if (k.rhw()) {
     // Pre-transformed: screen pixels with Direct3D's pixel centres, clipped
     // by the viewport, perspective-correct through w = 1/rhw.

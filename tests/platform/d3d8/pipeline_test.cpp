@@ -574,3 +574,24 @@ TEST_F(D3DTest, RangeFogColourMaskAndWireframe) {
   for (UINT y = 14; y <= 18; ++y) edge += (Pixel(32, y) & 0xFFFFFF) == 0xFFFFFF;
   EXPECT_GT(edge, 0);  // the top edge is drawn
 }
+
+TEST_F(LightTest, NoNormalsMeansAmbientOnly) {
+  D3DMATERIAL8 m{};
+  m.Diffuse = {1, 1, 1, 1};
+  m.Ambient = {1, 1, 1, 1};
+  dev->SetMaterial(&m);
+  dev->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+  D3DLIGHT8 l{};
+  l.Type = D3DLIGHT_DIRECTIONAL;
+  l.Diffuse = {1, 1, 1, 1};
+  l.Direction = {0, 0, 1};
+  dev->SetLight(0, &l);
+  dev->LightEnable(0, TRUE);
+  struct V {
+    float x, y, z;
+  } v[4] = {{-1, 1, .5f}, {1, 1, .5f}, {-1, -1, .5f}, {1, -1, .5f}};
+  dev->SetVertexShader(D3DFVF_XYZ);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+  EXPECT_RGB(Pixel(32, 32), 0x404040);
+}
