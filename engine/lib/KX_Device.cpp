@@ -56,7 +56,8 @@ KX_API void KX_FindD3DCapabilities(void) {
     g.CanBilinear = 0;
     g.CanMipLinear = 0;
   }
-  s.MaxActiveLights = caps.MaxActiveLights < 1 ? 256 : int32_t(caps.MaxActiveLights);
+  // A device that names no limit (0, or all bits set) is given 256.
+  s.MaxActiveLights = int32_t(caps.MaxActiveLights) < 1 ? 256 : int32_t(caps.MaxActiveLights);
   g.CanWBuffer = (caps.RasterCaps & D3DPRASTERCAPS_WBUFFER) ? 1 : 0;
   g.CanMipPoint = (caps.TextureFilterCaps & D3DPTFILTERCAPS_MIPFPOINT) ? 1 : 0;
   s.MaxTextureWidth = int32_t(caps.MaxTextureWidth);

@@ -352,7 +352,9 @@ TEST_F(DeviceSetMode, CapabilitiesFromTheDeviceCaps) {
 
   // Without stencil operations the level is 1 and the operations stay.
   caps.StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO;
+  caps.MaxActiveLights = 0xFFFFFFFF;
   KX_FindD3DCapabilities();
+  EXPECT_EQ(KX_Settings.MaxActiveLights, 256);
   EXPECT_EQ(KX_Settings.StencilLevel, 1);
   EXPECT_EQ(KX_Settings.StencilIncrementOp, int32_t(D3DSTENCILOP_INCRSAT));
 }
