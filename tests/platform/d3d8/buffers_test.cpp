@@ -186,3 +186,49 @@ TEST_F(D3DTest, StateChangesReuseProgramsAndCounters) {
   EXPECT_EQ(c.drawCalls, 22u);
   EXPECT_GE(c.stateChanges, 60u);
 }
+
+TEST_F(D3DTest, PretransformedVerticesAreClippedByTheViewport) {
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+  D3DVIEWPORT8 vp{32, 16, 32, 32, 0, 1};
+  ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+  Quad(-100, -100, 200, 200, 0xFFFFFFFF);
+  EXPECT_RGB(Pixel(40, 20), 0xFFFFFF);
+  EXPECT_RGB(Pixel(20, 20), 0);
+  EXPECT_RGB(Pixel(40, 10), 0);
+  EXPECT_RGB(Pixel(40, 50), 0);
+  D3DVIEWPORT8 tooBig{32, 0, 64, 64, 0, 1};
+  EXPECT_EQ(dev->SetViewport(&tooBig), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3DTest, TextureAddressModes) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT lr;
+  t->LockRect(0, &lr, nullptr, 0);
+  DWORD cols[2] = {0xFFFF0000, 0xFF00FF00};
+  std::memcpy(lr.pBits, cols, 8);
+  t->UnlockRect(0);
+  dev->SetTexture(0, t);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xFF0000FF);
+  // u runs from 0 to 2 across the screen; sample at u = 1.25 (texel 0 of the
+  // second repeat) and u = 1.75.
+  struct Case {
+    DWORD mode;
+    D3DCOLOR at125, at175;
+  } cases[] = {{D3DTADDRESS_WRAP, 0xFF0000, 0x00FF00},
+               {D3DTADDRESS_MIRROR, 0x00FF00, 0xFF0000},
+               {D3DTADDRESS_CLAMP, 0x00FF00, 0x00FF00},
+               {D3DTADDRESS_BORDER, 0x0000FF, 0x0000FF}};
+  for (const auto& c : cases) {
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, c.mode);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+    Quad(0, 0, 64, 64, 0xFFFFFFFF, 0.5f, 0, 0, 2, 1);
+    EXPECT_RGB(Pixel(40, 32), c.at125) << "mode " << c.mode;
+    EXPECT_RGB(Pixel(56, 32), c.at175) << "mode " << c.mode;
+  }
+  dev->SetTexture(0, nullptr);
+  t->Release();
+}
