@@ -191,8 +191,22 @@ TEST_F(D3DTest, ForcedLossAndReset) {
   EXPECT_EQ(d.Width, 32u);
   EXPECT_EQ(d.Height, 16u);
   bb->Release();
-  D3DSURFACE_DESC md;
-  EXPECT_EQ(managed->GetLevelDesc(0, &md), D3D_OK);  // the managed texture survived
+  // The managed texture survived with its texels.
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(managed->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = 0xFF336699;
+  managed->UnlockRect(0);
+  ForceDeviceLoss(dev);
+  EndDeviceLoss(dev);
+  EXPECT_EQ(dev->Reset(&pp), D3D_OK);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetTexture(0, managed);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
+  Quad(0, 0, 32, 16, 0xFFFFFFFF);
+  EXPECT_RGB(Pixel(5, 5), 0x336699);
+  dev->SetTexture(0, nullptr);
   managed->Release();
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
