@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "KXGFX.h"
 #include "KX_Screen.h"
 #include "KX_Surface.h"
 #include "device_fixture.h"
@@ -179,6 +180,21 @@ TEST_F(ScreenFlip, OpenScreenInAWindowKeepsTheRenderTarget) {
   EXPECT_EQ(KX_Dest.ClipBottom, 239);
   KX_OpenScreen(0);
   EXPECT_EQ(KX_Globals.ScreenOpen, 0);
+}
+
+TEST_F(ScreenFlip, ViewportClearTouchesOnlyItsRectangle) {
+  StartWindowed();
+  IDirect3DDevice8* device = KX_Globals.Device;
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  KX_Viewport v;
+  KX_OpenViewport(&v, 10, 20, 29, 39, 8);
+  KX_Globals.DrawColor = 0x11223344u;  // red, green, blue, alpha
+  KX_ClearViewportOpt(&v, 2);
+  EXPECT_EQ(kxp::d3dtest::ReadPixel(device, 10, 20) & 0xFFFFFFu, 0x112233u);
+  EXPECT_EQ(kxp::d3dtest::ReadPixel(device, 29, 39) & 0xFFFFFFu, 0x112233u);
+  EXPECT_EQ(kxp::d3dtest::ReadPixel(device, 30, 39) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(kxp::d3dtest::ReadPixel(device, 10, 19) & 0xFFFFFFu, 0u);
+  EXPECT_TRUE(Fatals().empty());
 }
 
 TEST_F(ScreenFlip, BeginScreenLocksTheBackBuffer) {
