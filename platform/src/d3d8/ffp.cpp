@@ -225,7 +225,7 @@ std::string Arg(uint32_t a, bool alpha) {
     case D3DTA_CURRENT: v = "cur"; break;
     case D3DTA_TEXTURE: v = "tex"; break;
     case D3DTA_TFACTOR: v = "uTFactor"; break;
-    case D3DTA_SPECULAR: v = "spec"; break;
+    case D3DTA_SPECULAR: v = "specular"; break;
     case D3DTA_TEMP: v = "tmp"; break;
     default: v = "cur"; break;
   }
@@ -287,7 +287,7 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
     s += "uniform vec4 uBumpMat" + n + ";\nuniform vec2 uBumpLum" + n + ";\n";
   }
   s += "void main() {\n";
-  s += "  vec4 dif = vDiffuse;\n  vec4 spec = vSpecular;\n  vec4 cur = dif;\n  vec4 tmp = vec4(0.0);\n";
+  s += "  vec4 dif = vDiffuse;\n  vec4 specular = vSpecular;\n  vec4 cur = dif;\n  vec4 tmp = vec4(0.0);\n";
   s += "  vec4 tex = vec4(0.0, 0.0, 0.0, 1.0);\n  vec2 bump = vec2(0.0);\n  float lum = 1.0;\n";
   bool prevBump = false, prevLum = false;
   for (int st = 0; st < stages; ++st) {
@@ -299,7 +299,9 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
     bool proj = k.projected(st) && cnt >= 2;
     std::string tc = "vTex" + n;
     if (kind == 0) {
-      s += "  tex = vec4(0.0, 0.0, 0.0, 1.0);\n";
+      // A stage with no texture reads opaque white, so the default MODULATE
+      // of texture and diffuse draws untextured geometry in its vertex colours.
+      s += "  tex = vec4(1.0);\n";
     } else if (kind == 1) {
       std::string uv = proj ? "(" + tc + ".xy / " + tc + "[" + N(cnt - 1) + "])" : tc + ".xy";
       if (prevBump) uv = "(" + uv + " + bump)";
@@ -351,7 +353,7 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
     s += "    " + dst + " = vec4(rc, ra); }\n";
   }
   s += "  vec4 outc = cur;\n";
-  if (k.specularEnable()) s += "  outc.rgb = clamp(outc.rgb + spec.rgb, 0.0, 1.0);\n";
+  if (k.specularEnable()) s += "  outc.rgb = clamp(outc.rgb + specular.rgb, 0.0, 1.0);\n";
   if (k.fog()) {
     if (k.tableMode() != D3DFOG_NONE) {
       s += "  float f = clamp(" + FogFormula(k.tableMode(), "abs(vEyeDist)") + ", 0.0, 1.0);\n";

@@ -309,3 +309,14 @@ TEST_F(D3DTest, AlphaTestFunctions) {
     EXPECT_RGB(Pixel(8, 8), c.drawn ? 0xFFFFFF : 0) << "func " << c.func << " alpha " << c.alpha;
   }
 }
+
+// Untextured geometry under the default stage states (modulate texture by
+// diffuse) draws in its vertex colours: a stage without a texture reads white.
+TEST_F(D3DTest, DefaultStagesWithoutTextureShowVertexColours) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->BeginScene();
+  Quad(0, 0, 64, 64, 0xFF3366CC);
+  dev->EndScene();
+  EXPECT_RGB(Pixel(32, 32), 0x3366CC);
+}
