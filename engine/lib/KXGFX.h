@@ -29,3 +29,7 @@ extern KX_PixelFormat KX_BackBufferFormat;
 KX_API int32_t KX_FindPixelFormat(KX_Surface* surface);
 KX_API void KXGFX_Clip(int16_t left, int16_t top, int16_t right, int16_t bottom);
 KX_API void KX_ClearViewportOpt(KX_Viewport* viewport, int32_t flags);
+
+// Draws the text with the built-in 8 x 8 font at (x, y) of the 2D
+// destination, locking it around the drawing.
+KX_API void KXGFX_OutTextXY(int32_t x, int32_t y, const char* text);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KXGFX.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
 #include "KX_Material.h"
@@ -200,6 +201,15 @@ void KX_StretchToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_Surface
   if (!bits) return;
   KX_StretchBitsToDest(x1, y1, x2, y2, bits, pitch, width, height, transparent);
   KX_UnlockSurface(source);
+}
+
+void KX_printf(int32_t x, int32_t y, const char* format, ...) {
+  char text[252];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  KXGFX_OutTextXY(x, y, text);
 }
 
 // --- Material palette -----------------------------------------------------------

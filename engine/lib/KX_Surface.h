@@ -53,6 +53,9 @@ KX_API void SetDestTextTransparent(int16_t transparent);
 // destination, clipped; with transparent set, source bytes 0 are skipped.
 KX_API void KX_StretchToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_Surface* source,
                              int32_t transparent);
+// Formats like printf (at most 251 characters, longer texts are cut) and
+// draws the text at (x, y) of the destination.
+KX_API void KX_printf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // The scaled copy on plain pixels: source rows of sourcePitch bytes, into
 // the locked destination of KX_Dest.

@@ -206,8 +206,10 @@ uint32_t KX_PackTexel(const KX_TextureFormat& f, uint32_t r, uint32_t g, uint32_
 int32_t KX_ProbeTextureFormat(int32_t format) {
   KX_GlobalsRecord& g = KX_Globals;
   if (!g.D3D || g.NumTextureFormats >= 50) return 0;
-  const D3DDEVTYPE type = D3DDEVTYPE_HAL;
-  const HRESULT hr = g.D3D->CheckDeviceFormat(D3DADAPTER_DEFAULT, type, (D3DFORMAT)g.ScreenFormat, 0,
+  D3DDEVTYPE type = D3DDEVTYPE_HAL;
+  if (g.CurrentDevice >= 0 && g.CurrentDevice < g.NumDevices && g.CurrentDevice < KX_MAX_DEVICES)
+    type = (D3DDEVTYPE)g.Devices[g.CurrentDevice].DeviceType;
+  const HRESULT hr = g.D3D->CheckDeviceFormat((UINT)g.CurrentAdapter, type, (D3DFORMAT)g.ScreenFormat, 0,
                                               D3DRTYPE_TEXTURE, (D3DFORMAT)format);
   if (FAILED(hr)) return 0;
   KX_TextureFormat& e = g.TextureFormats[g.NumTextureFormats++];

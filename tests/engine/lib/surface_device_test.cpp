@@ -104,3 +104,45 @@ TEST_F(SurfaceLog, AllocationLogsItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+class SurfaceText : public SurfaceDevice {};
+
+TEST_F(SurfaceText, PrintfDrawsFormattedTextIntoTheDestination) {
+  KX_Surface* s = KX_AllocateSurface(64, 16, D3DFMT_P8);
+  KX_SetDest(s);
+  SetDestTextForeground(5);
+  SetDestTextBackground(9);
+  SetDestTextTransparent(0);
+  // "I" has its stem in its third column, rows 0-6.
+  KX_printf(2, 1, "%c", 'I');
+  EXPECT_EQ(At(s, 4, 1), 5);
+  EXPECT_EQ(At(s, 4, 7), 5);
+  EXPECT_EQ(At(s, 4, 8), 0) << "transparent mode leaves the box alone";
+  EXPECT_EQ(At(s, 5, 4), 0);
+  // A byte above 127 draws nothing and takes no room; the next glyph follows
+  // 8 pixels on.
+  KX_printf(20, 8, "%sI%d", "\xC8", 1);
+  EXPECT_EQ(At(s, 22, 10), 5);
+  EXPECT_EQ(At(s, 28 + 2, 8 + 6), 5) << "the foot of the 1";
+  // Opaque mode fills the rest of the box in the background colour.
+  SetDestTextTransparent(2);
+  KX_printf(40, 0, "I");
+  EXPECT_EQ(At(s, 40, 0), 9);
+  EXPECT_EQ(At(s, 42, 0), 5);
+  KX_FreeSurface(s);
+}
+
+TEST_F(SurfaceText, LongTextsAreCutAtTheBuffer) {
+  KX_Surface* s = KX_AllocateSurface(16, 8, D3DFMT_P8);
+  KX_SetDest(s);
+  SetDestTextForeground(3);
+  const std::string text(1000, 'I');
+  KX_printf(0, 0, "%s%s", text.c_str(), text.c_str());
+  EXPECT_EQ(At(s, 2, 0), 3);
+  EXPECT_EQ(At(s, 10, 0), 3);
+  KX_FreeSurface(s);
+}
+
+}  // namespace

@@ -83,4 +83,23 @@ TEST_F(TexFmtProbe, ProbeAppendsOnlyOfferedFormats) {
   EXPECT_EQ(KX_Globals.NumTextureFormats, 50);
 }
 
+TEST_F(TexFmtProbe, AsksAboutTheSelectedAdapterAndDeviceType) {
+  Open({D3DFMT_R5G6B5});
+  auto profile = kxp::d3dtest::CurrentCapsProfile();
+  profile.halAvailable = false;
+  kxp::d3dtest::SetCapsProfile(profile);
+  KX_Globals.NumDevices = 1;
+  KX_Globals.CurrentDevice = 0;
+  KX_Globals.Devices[0].DeviceType = D3DDEVTYPE_HAL;
+  KX_FindTextureFormats();
+  EXPECT_EQ(KX_Globals.NumTextureFormats, 0) << "no hardware device to ask";
+  KX_Globals.Devices[0].DeviceType = D3DDEVTYPE_REF;
+  KX_FindTextureFormats();
+  EXPECT_EQ(KX_Globals.NumTextureFormats, 1);
+  EXPECT_EQ(KX_Globals.FormatRGB565, 0);
+  KX_Globals.CurrentAdapter = 1;  // the stand-in has one adapter
+  KX_FindTextureFormats();
+  EXPECT_EQ(KX_Globals.NumTextureFormats, 0);
+}
+
 }  // namespace
