@@ -3,9 +3,6 @@
 // waits while tests run. The test starts its own Xvfb.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -15,8 +12,7 @@
 #include <vector>
 
 #include "kxp/window.h"
-
-extern char** environ;
+#include "xvfb.h"
 
 namespace {
 
@@ -30,21 +26,11 @@ LRESULT CALLBACK Record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 class RealDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-                          "tcp", nullptr};
-    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string why;
+    if (!kxtest::StartXvfb(&xvfb_, &why)) {
+      if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;
+      FAIL() << why;
+    }
     ASSERT_TRUE(kxp::EnsureVideo());
     ASSERT_FALSE(kxp::Headless());
 
@@ -54,10 +40,7 @@ class RealDisplay : public ::testing::Test {
     ASSERT_NE(RegisterClassA(&wc), 0);
   }
   void TearDown() override {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    kxtest::StopXvfb(xvfb_);
   }
   // Pumps until cond holds or about ms milliseconds pass.
   template <class F>

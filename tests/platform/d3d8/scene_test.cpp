@@ -2,9 +2,6 @@
 // stencil-masked; drawn headless, and once more on a window of a real X
 // display.
 #include <SDL.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -13,8 +10,7 @@
 
 #include "d3d_fixture.h"
 #include "kxp/window.h"
-
-extern char** environ;
+#include "xvfb.h"
 
 namespace {
 
@@ -123,21 +119,11 @@ TEST_F(D3DTest, TexturedLitFoggedBlendedStencilledScene) {
 class SceneOnRealDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-                          "tcp", nullptr};
-    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string why;
+    if (!kxtest::StartXvfb(&xvfb_, &why)) {
+      if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;
+      FAIL() << why;
+    }
     ASSERT_TRUE(kxp::EnsureVideo());
     ASSERT_FALSE(kxp::Headless());
     WNDCLASSA wc{};
@@ -149,10 +135,7 @@ class SceneOnRealDisplay : public ::testing::Test {
     if (dev) dev->Release();
     if (d3d) d3d->Release();
     if (hwnd) DestroyWindow(hwnd);
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    kxtest::StopXvfb(xvfb_);
   }
   pid_t xvfb_ = 0;
   HWND hwnd = nullptr;

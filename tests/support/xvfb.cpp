@@ -1,0 +1,57 @@
+#include "xvfb.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kxtest {
+
+bool StartXvfb(pid_t* pid, std::string* why) {
+  *pid = 0;
+  if (access("/usr/bin/Xvfb", X_OK) != 0) {
+    *why = "Xvfb is not installed";
+    return false;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *why = "no pipe";
+    return false;
+  }
+  // Xvfb writes the display number it chose to the descriptor we give it.
+  std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+                        "tcp", nullptr};
+  if (posix_spawn(pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    close(fds[0]);
+    close(fds[1]);
+    *pid = 0;
+    *why = "Xvfb could not be started";
+    return false;
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    StopXvfb(*pid);
+    *pid = 0;
+    *why = "Xvfb did not start";
+    return false;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  return true;
+}
+
+void StopXvfb(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace kxtest
