@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,23 +10,11 @@
 #include <string>
 #include <vector>
 
-class CoreTest : public ::testing::Test {
+#include "temp_folder.h"
+
+class CoreTest : public kxtest::TempFolderTest {
  protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           (std::string("kx_core_") + info->test_suite_name() + "_" + info->name() + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+  CoreTest() : kxtest::TempFolderTest("kx_core_") {}
 
   static std::string ReadFile(const std::string& name) {
     std::ifstream in(name);
@@ -50,6 +37,4 @@ class CoreTest : public ::testing::Test {
   }
   static bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
 };

@@ -17,21 +17,10 @@
 #include "KX_Init.h"
 #include "KX_Log.h"
 #include "core_fixture.h"
+#include "fatal_record.h"
 
-struct FatalRecord {
-  std::string message;
-  std::string title;
-};
-
-inline std::vector<FatalRecord>& Fatals() {
-  static std::vector<FatalRecord> fatals;
-  return fatals;
-}
-
-inline int32_t RecordFatal(const char* message, const char* title) {
-  Fatals().push_back({message ? message : "", title ? title : ""});
-  return 0;
-}
+using kxtest::Fatals;
+using kxtest::RecordFatal;
 
 class DeviceTest : public CoreTest {
  protected:

@@ -107,7 +107,7 @@ TEST_F(ImageArchiveTest, ReadersTakeLibraryAndZipMembers) {
     }
     KXLIB_CloseLibrary();
   }
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -20,22 +19,13 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"
+#include "fatal_record.h"
+#include "temp_folder.h"
 
 using Bytes = std::vector<uint8_t>;
 
-struct ImageFatal {
-  std::string message, title;
-};
-
-inline std::vector<ImageFatal>& ImageFatals() {
-  static std::vector<ImageFatal> fatals;
-  return fatals;
-}
-
-inline int32_t RecordImageFatal(const char* message, const char* title) {
-  ImageFatals().push_back({message ? message : "", title ? title : ""});
-  return 0;
-}
+using kxtest::Fatals;
+using kxtest::RecordFatal;
 
 inline void Put16(Bytes& b, uint32_t v) {
   b.push_back((uint8_t)v);
@@ -86,27 +76,21 @@ struct Indexed {
 using IndexedReader = bool (*)(KXLIB_File*, uint8_t*, KX_IndexedImage*);
 using RgbaLoader = uint8_t* (*)(const char*, int32_t*, int32_t*);
 
-class ImageTest : public ::testing::Test {
+class ImageTest : public kxtest::TempFolderTest {
  protected:
+  ImageTest() : kxtest::TempFolderTest("kx_img_") {}
+
   void SetUp() override {
-    namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("kx_img_") + info->test_suite_name() + "_" +
-                                        info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    kxtest::TempFolderTest::SetUp();
     KX_InitMemoryTracking();
-    KX_RegisterErrorHandler(RecordImageFatal);
+    KX_RegisterErrorHandler(RecordFatal);
     KXLIB_Initialize();
   }
   void TearDown() override {
     KXLIB_CloseLibrary();
     KXLIB_DefaultCloseLibrary();
     KXZIP_CloseLibrary();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    kxtest::TempFolderTest::TearDown();
   }
 
   // Decodes a file with one of the palettised decoders.
@@ -138,9 +122,6 @@ class ImageTest : public ::testing::Test {
     KX_free(p);
     return {true, r};
   }
-
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
 };
 
 // The bad inputs every reader is tried on, made from a good file: empty,

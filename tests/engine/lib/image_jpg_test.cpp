@@ -83,7 +83,7 @@ TEST_F(JpgTest, WriterRoundTripsWithinTolerance) {
     worst = std::max(worst, std::abs((int)img.pixels[i] - (int)src[i]));
   }
   EXPECT_LE(worst, 12);
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
@@ -124,7 +124,7 @@ TEST_F(JpgTest, TruncatedFileDecodesToTheEndWithAWarningOnly) {
   EXPECT_EQ(img.height, h);
   // The top survives; the rest is whatever the library filled in.
   EXPECT_NEAR(img.At(w - 1, 0)[0], 255, 12);
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 TEST_F(JpgTest, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
@@ -153,17 +153,17 @@ TEST_F(JpgTest, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
   cases.push_back({"bad frame", components});
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);
-    ImageFatals().clear();
+    Fatals().clear();
     WriteFile("bad.jpg", bytes);
     EXPECT_FALSE(Load(KX_LoadJPG, "bad.jpg").first);
-    ASSERT_EQ(ImageFatals().size(), 1u);
-    EXPECT_EQ(ImageFatals()[0].message, "Error reading jpeg file");
-    EXPECT_EQ(ImageFatals()[0].title, " ");
+    ASSERT_EQ(Fatals().size(), 1u);
+    EXPECT_EQ(Fatals()[0].message, "Error reading jpeg file");
+    EXPECT_EQ(Fatals()[0].title, " ");
   }
   // A file that does not open is a quiet failure.
-  ImageFatals().clear();
+  Fatals().clear();
   EXPECT_FALSE(Load(KX_LoadJPG, "absent.jpg").first);
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 using JpgDeathTest = JpgTest;

@@ -22,7 +22,7 @@ class TextureTest : public ImageTest {
  protected:
   void SetUp() override {
     ImageTest::SetUp();
-    ImageFatals().clear();
+    Fatals().clear();
     KX_Settings.MaxTextureWidth = 2048;
     KX_Settings.MaxTextureHeight = 2048;
     KX_Settings.MaxSimultaneousTextures = 8;

@@ -88,7 +88,7 @@ TEST_F(TextureDeviceTest, EveryKindLoadsOncePerName) {
   }
   for (size_t k = 0; k < indices.size(); ++k) EXPECT_EQ(indices[k], (int32_t)k);
   EXPECT_EQ(KX_Globals.NumTextures, 104);  // grown once
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 
   // With the palette switch off the engine palette stays as it was.
   KX_Settings.LoadTexturePalette = 0;
@@ -187,9 +187,9 @@ TEST_F(TextureDeviceTest, SelectingBindsTheStageTheDeviceHas) {
   KX_Settings.MaxSimultaneousTextures = 16;
   Tex(i).Stage = 12;
   KX_SelectTexture(i);
-  ASSERT_EQ(ImageFatals().size(), 1u);
-  EXPECT_EQ(ImageFatals()[0].message, "Can't set texture stage");
-  EXPECT_EQ(ImageFatals()[0].title, "KXGFX_SelectTexture");
+  ASSERT_EQ(Fatals().size(), 1u);
+  EXPECT_EQ(Fatals()[0].message, "Can't set texture stage");
+  EXPECT_EQ(Fatals()[0].title, "KXGFX_SelectTexture");
 }
 
 TEST_F(TextureDeviceTest, MaterialStagesFollowTheMethodPass) {
@@ -260,7 +260,7 @@ TEST_F(TextureDeviceTest, ColourWithAlphaPicture) {
   const int32_t e = KX_LoadTextureWithAlpha("absent.pcx", "a.pcx");
   ASSERT_GE(e, 0);
   EXPECT_EQ(Tex(e).DeviceTexture, nullptr);
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 TEST_F(TextureDeviceTest, UserTexturesAreMadeAgainAfterALostDeviceAndDraw) {
@@ -342,7 +342,7 @@ TEST_F(TextureDeviceTest, UserTexturesAreMadeAgainAfterALostDeviceAndDraw) {
   KX_FreeUserTexture(0);
   EXPECT_EQ(u0.InUse, 0);
   EXPECT_EQ(KX_FindTexture("RenderTex"), KX_TEXTURE_NOT_FOUND);
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 TEST_F(TextureDeviceTest, ShadowMapSupportFollowsTheDeviceFormats) {

@@ -66,7 +66,7 @@ TEST_F(TextureTest, FailedLoadsGiveNotFoundOrTheFatalError) {
     EXPECT_EQ(KX_FindTexture(name), KX_TEXTURE_NOT_FOUND);
   }
   EXPECT_EQ(KX_LoadTexture(nullptr), KX_TEXTURE_NOT_FOUND);
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 
   // With the fatal switch on, a handler that returns leaves the name
   // registered without an image, except for DDS.
@@ -80,10 +80,10 @@ TEST_F(TextureTest, FailedLoadsGiveNotFoundOrTheFatalError) {
   EXPECT_NE(pcx, png);
   EXPECT_EQ(Tex(pcx).Width, 0);
   EXPECT_EQ(KX_LoadTexture("absent.dds"), KX_TEXTURE_NOT_FOUND);
-  ASSERT_EQ(ImageFatals().size(), 3u);  // the second load of the PNG was found
-  EXPECT_EQ(ImageFatals()[0].message, "Cannot open texture");
-  EXPECT_EQ(ImageFatals()[0].title, "Tex\\absent.png");
-  EXPECT_EQ(ImageFatals()[2].title, "Tex\\absent.dds");
+  ASSERT_EQ(Fatals().size(), 3u);  // the second load of the PNG was found
+  EXPECT_EQ(Fatals()[0].message, "Cannot open texture");
+  EXPECT_EQ(Fatals()[0].title, "Tex\\absent.png");
+  EXPECT_EQ(Fatals()[2].title, "Tex\\absent.dds");
 }
 
 TEST_F(TextureTest, PathIsPutDirectlyBeforeTheNameAndLongPathsFailCleanly) {
@@ -204,7 +204,7 @@ TEST_F(TextureTest, WithoutADeviceSelectingAndUserTexturesDoNothing) {
   KX_FreeUserTexture(40);
   KX_ReleaseUserTextures();
   KX_RestoreUserTextures();
-  EXPECT_TRUE(ImageFatals().empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 }  // namespace

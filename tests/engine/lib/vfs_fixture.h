@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -19,22 +18,13 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"
+#include "fatal_record.h"
+#include "temp_folder.h"
 
 using Bytes = std::vector<uint8_t>;
 
-struct FatalRecord {
-  std::string message, title;
-};
-
-inline std::vector<FatalRecord>& Fatals() {
-  static std::vector<FatalRecord> fatals;
-  return fatals;
-}
-
-inline int32_t RecordFatal(const char* message, const char* title) {
-  Fatals().push_back({message ? message : "", title ? title : ""});
-  return 0;
-}
+using kxtest::Fatals;
+using kxtest::RecordFatal;
 
 // Deterministic content of a given length.
 inline Bytes Pattern(size_t n, uint32_t seed) {
@@ -98,17 +88,12 @@ inline std::pair<bool, Bytes> ReadThroughLayer(const char* name) {
   return {true, b};
 }
 
-class VfsTest : public ::testing::Test {
+class VfsTest : public kxtest::TempFolderTest {
  protected:
+  VfsTest() : kxtest::TempFolderTest("kx_vfs_") {}
+
   void SetUp() override {
-    namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("kx_vfs_") + info->test_suite_name() + "_" +
-                                        info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+    kxtest::TempFolderTest::SetUp();
     KX_InitMemoryTracking();
     KX_RegisterErrorHandler(RecordFatal);
     KXLIB_Initialize();
@@ -117,11 +102,7 @@ class VfsTest : public ::testing::Test {
     KXLIB_CloseLibrary();
     KXLIB_DefaultCloseLibrary();
     KXZIP_CloseLibrary();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
+    kxtest::TempFolderTest::TearDown();
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
 };

@@ -1,0 +1,27 @@
+// Runs each test case in a fresh temporary folder of its own, made the
+// current folder for the case and removed after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kxtest {
+
+class TempFolderTest : public ::testing::Test {
+ protected:
+  // The folder is named prefix + suite + "_" + case + "_" + process id.
+  explicit TempFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+
+ private:
+  std::string prefix_;
+};
+
+}  // namespace kxtest
