@@ -2,6 +2,7 @@
 #include "KX_D3D.h"
 #include "KX_Globals.h"
 #include "core_fixture.h"
+#include "present.h"
 
 using ModeTableTest = CoreTest;
 
@@ -244,13 +245,7 @@ TEST_F(AdapterTest, RegisteredChooserIsAskedAfterTheAdapterList) {
 TEST_F(AdapterTest, MonitorChoiceLoadsTheDeviceAndShutDownReleasesIt) {
   KX_Initialize(10);
   ASSERT_NE(KX_Globals.D3D, nullptr);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 64;
-  pp.BackBufferHeight = 64;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
+  D3DPRESENT_PARAMETERS pp = kxtest::WindowedPresent(64, 64, D3DFMT_UNKNOWN);
   IDirect3DDevice8* device = nullptr;
   ASSERT_EQ(KX_Globals.D3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
                                          &device),

@@ -12,6 +12,7 @@
 #include "KX_Log.h"
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
+#include "present.h"
 
 class EngineDeviceTest : public ::testing::Test {
  protected:
@@ -34,15 +35,7 @@ class EngineDeviceTest : public ::testing::Test {
     kxp::d3dtest::SetCapsProfile(profile);
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = w;
-    pp.BackBufferHeight = h;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DPRESENT_PARAMETERS pp = kxtest::WindowedPresent(w, h);
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
               D3D_OK);
     KX_Globals.D3D = d3d;

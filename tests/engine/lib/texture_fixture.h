@@ -17,6 +17,7 @@
 #include "KX_TextureFormats.h"
 #include "image_fixture.h"
 #include "kxp/d3d_test.h"
+#include "present.h"
 
 class TextureTest : public ImageTest {
  protected:
@@ -56,14 +57,7 @@ class TextureDeviceTest : public TextureTest {
     TextureTest::SetUp();
     d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d_, nullptr);
-    present_.BackBufferWidth = 64;
-    present_.BackBufferHeight = 64;
-    present_.BackBufferFormat = D3DFMT_X8R8G8B8;
-    present_.BackBufferCount = 1;
-    present_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present_.Windowed = TRUE;
-    present_.EnableAutoDepthStencil = TRUE;
-    present_.AutoDepthStencilFormat = D3DFMT_D24S8;
+    present_ = kxtest::WindowedPresent(64, 64);
     D3DPRESENT_PARAMETERS pp = present_;
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_),
               D3D_OK);

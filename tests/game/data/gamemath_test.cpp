@@ -9,6 +9,7 @@
 
 #include "OM_Types.h"
 #include "d3d8.h"
+#include "present.h"
 
 namespace {
 
@@ -212,13 +213,7 @@ TEST(GameMathMisc, ExeDirectory) {
 TEST(GameMathMisc, RenderTargetSize) {
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
   ASSERT_NE(d3d, nullptr);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 320;
-  pp.BackBufferHeight = 200;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
+  D3DPRESENT_PARAMETERS pp = kxtest::WindowedPresent(320, 200, D3DFMT_UNKNOWN);
   IDirect3DDevice8* dev = nullptr;
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
 

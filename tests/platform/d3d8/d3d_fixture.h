@@ -8,6 +8,7 @@
 
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
+#include "present.h"
 
 struct TLVertex {
   float x, y, z, rhw;
@@ -30,15 +31,7 @@ class D3DTest : public ::testing::Test {
   void Open(UINT w, UINT h, D3DFORMAT depth = D3DFMT_D24S8, D3DFORMAT back = D3DFMT_X8R8G8B8) {
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = w;
-    pp.BackBufferHeight = h;
-    pp.BackBufferFormat = back;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
-    pp.AutoDepthStencilFormat = depth;
+    D3DPRESENT_PARAMETERS pp = kxtest::WindowedPresent(w, h, depth, back);
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     present = pp;
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,

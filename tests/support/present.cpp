@@ -1,0 +1,18 @@
+#include "present.h"
+
+namespace kxtest {
+
+D3DPRESENT_PARAMETERS WindowedPresent(UINT width, UINT height, D3DFORMAT depth, D3DFORMAT back) {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = width;
+  pp.BackBufferHeight = height;
+  pp.BackBufferFormat = back;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
+  pp.AutoDepthStencilFormat = depth;
+  return pp;
+}
+
+}  // namespace kxtest
