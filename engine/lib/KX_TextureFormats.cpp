@@ -146,6 +146,24 @@ bool UploadPalette(const uint8_t* palette, int32_t index) {
   return true;
 }
 
+// Fills level i of a texture made from a palettised picture: locks the level,
+// lets fill write its texels, unlocks it and, for an 8-bit palettised format,
+// gives the device the picture's palette. When the level does not lock or the
+// palette is refused, the texture is released and the result is nullptr.
+template <class Fill>
+IDirect3DTexture8* FillPictureLevel(IDirect3DTexture8* texture, int32_t i, const KX_TextureFormat& format,
+                                    const uint8_t* palette, int32_t index, Fill fill) {
+  LockedLevel level;
+  if (LockLevel(texture, i, &level)) {
+    fill(level);
+    texture->UnlockRect((UINT)i);
+    if (!format.Palettised || KX_FormatBytesPerTexel(format.D3DFormat) != 1 || UploadPalette(palette, index))
+      return texture;
+  }
+  texture->Release();
+  return nullptr;
+}
+
 // Never more levels than halving the larger side down to 1 allows.
 int32_t FitLevels(int32_t levels, int32_t width, int32_t height) {
   int32_t most = 1;
@@ -701,21 +719,12 @@ IDirect3DTexture8* KX_CreateTextureFromSurface(KX_Surface* surface, const uint8_
   for (int32_t i = 0; texture && i < levels; ++i) {
     KX_Surface* reduced = i == 0 ? surface : KX_MipMapCreate(surface, i, 1, palette);
     SurfaceView view;
-    LockedLevel level;
     if (reduced && view.Open(reduced)) {
-      if (LockLevel(texture, i, &level)) {
+      texture = FillPictureLevel(texture, i, format, palette, index, [&](const LockedLevel& level) {
         KX_ConvertBits8(view.bits, view.pitch, std::min(view.width, level.width),
                         std::min(view.height, level.height), palette, g.TextureFormat, format, level.bits,
                         level.pitch);
-        texture->UnlockRect((UINT)i);
-        if (format.Palettised && KX_FormatBytesPerTexel(format.D3DFormat) == 1 && !UploadPalette(palette, index)) {
-          texture->Release();
-          texture = nullptr;
-        }
-      } else {
-        texture->Release();
-        texture = nullptr;
-      }
+      });
     }
     view.Close();
     if (i > 0) KX_FreeSurface(reduced);
@@ -741,23 +750,14 @@ IDirect3DTexture8* KX_CreateTextureWithAlpha(KX_Surface* colour, KX_Surface* alp
     KX_Surface* c = i == 0 ? colour : KX_MipMapCreate(colour, i, 1, palette);
     KX_Surface* a = i == 0 ? alpha : KX_MipMapCreate(alpha, i, 1, palette);
     SurfaceView cv, av;
-    LockedLevel level;
     if (c && a && cv.Open(c) && av.Open(a)) {
-      if (LockLevel(texture, i, &level)) {
+      texture = FillPictureLevel(texture, i, format, palette, index, [&](const LockedLevel& level) {
         // Two pictures of different sizes meet only where both have texels.
         const int32_t w = std::min({cv.width, av.width, level.width});
         const int32_t h = std::min({cv.height, av.height, level.height});
         KX_ConvertBitsWithAlpha(cv.bits, cv.pitch, av.bits, av.pitch, w, h, palette, format, level.bits,
                                 level.pitch);
-        texture->UnlockRect((UINT)i);
-        if (format.Palettised && KX_FormatBytesPerTexel(format.D3DFormat) == 1 && !UploadPalette(palette, index)) {
-          texture->Release();
-          texture = nullptr;
-        }
-      } else {
-        texture->Release();
-        texture = nullptr;
-      }
+      });
     }
     cv.Close();
     av.Close();
