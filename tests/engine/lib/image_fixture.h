@@ -19,13 +19,7 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"
-#include "fatal_record.h"
-#include "temp_folder.h"
-
-using Bytes = std::vector<uint8_t>;
-
-using kxtest::Fatals;
-using kxtest::RecordFatal;
+#include "file_layer_fixture.h"
 
 inline void Put16(Bytes& b, uint32_t v) {
   b.push_back((uint8_t)v);
@@ -76,22 +70,9 @@ struct Indexed {
 using IndexedReader = bool (*)(KXLIB_File*, uint8_t*, KX_IndexedImage*);
 using RgbaLoader = uint8_t* (*)(const char*, int32_t*, int32_t*);
 
-class ImageTest : public kxtest::TempFolderTest {
+class ImageTest : public FileLayerTest {
  protected:
-  ImageTest() : kxtest::TempFolderTest("kx_img_") {}
-
-  void SetUp() override {
-    kxtest::TempFolderTest::SetUp();
-    KX_InitMemoryTracking();
-    KX_RegisterErrorHandler(RecordFatal);
-    KXLIB_Initialize();
-  }
-  void TearDown() override {
-    KXLIB_CloseLibrary();
-    KXLIB_DefaultCloseLibrary();
-    KXZIP_CloseLibrary();
-    kxtest::TempFolderTest::TearDown();
-  }
+  ImageTest() : FileLayerTest("kx_img_") {}
 
   // Decodes a file with one of the palettised decoders.
   static Indexed ReadIndexed(IndexedReader reader, const std::string& name, bool wantPalette = true) {

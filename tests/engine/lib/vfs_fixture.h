@@ -18,13 +18,7 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"
-#include "fatal_record.h"
-#include "temp_folder.h"
-
-using Bytes = std::vector<uint8_t>;
-
-using kxtest::Fatals;
-using kxtest::RecordFatal;
+#include "file_layer_fixture.h"
 
 // Deterministic content of a given length.
 inline Bytes Pattern(size_t n, uint32_t seed) {
@@ -88,21 +82,8 @@ inline std::pair<bool, Bytes> ReadThroughLayer(const char* name) {
   return {true, b};
 }
 
-class VfsTest : public kxtest::TempFolderTest {
+class VfsTest : public FileLayerTest {
  protected:
-  VfsTest() : kxtest::TempFolderTest("kx_vfs_") {}
-
-  void SetUp() override {
-    kxtest::TempFolderTest::SetUp();
-    KX_InitMemoryTracking();
-    KX_RegisterErrorHandler(RecordFatal);
-    KXLIB_Initialize();
-  }
-  void TearDown() override {
-    KXLIB_CloseLibrary();
-    KXLIB_DefaultCloseLibrary();
-    KXZIP_CloseLibrary();
-    kxtest::TempFolderTest::TearDown();
-  }
+  VfsTest() : FileLayerTest("kx_vfs_") {}
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 };
