@@ -8,30 +8,6 @@
 
 namespace {
 
-Bytes WrittenBy(bool (*writer)(FILE*, const uint8_t*, int32_t, int32_t, int32_t, const uint8_t*),
-                const Bytes& pixels, int w, int h, const Bytes& palette) {
-  FILE* out = KX_CreateImageFile("tmp.img");
-  EXPECT_TRUE(writer(out, pixels.data(), w, w, h, palette.data()));
-  fclose(out);
-  Bytes b = ReadFile("tmp.img");
-  std::filesystem::remove("tmp.img");
-  return b;
-}
-
-Bytes PngOf(const Bytes& rgba, int w, int h) {
-  png_image img = {};
-  img.version = PNG_IMAGE_VERSION;
-  img.width = (png_uint_32)w;
-  img.height = (png_uint_32)h;
-  img.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
-  Bytes out(size);
-  EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr));
-  out.resize(size);
-  return out;
-}
-
 class ImageArchiveTest : public ImageTest {};
 
 TEST_F(ImageArchiveTest, ReadersTakeLibraryAndZipMembers) {

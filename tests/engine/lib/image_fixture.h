@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,31 @@ inline void WriteFile(const std::string& path, const Bytes& b) {
 inline Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file an indexed-picture writer makes of w x h texels in rows of w bytes.
+inline Bytes WrittenBy(KX_IndexedWriter writer, const Bytes& pixels, int w, int h, const Bytes& palette) {
+  FILE* out = KX_CreateImageFile("tmp.img");
+  EXPECT_TRUE(writer(out, pixels.data(), w, w, h, palette.data()));
+  fclose(out);
+  Bytes b = ReadFile("tmp.img");
+  std::filesystem::remove("tmp.img");
+  return b;
+}
+
+// A PNG file of a w x h RGBA picture.
+inline Bytes PngOf(const Bytes& rgba, int w, int h) {
+  png_image img = {};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = (png_uint_32)w;
+  img.height = (png_uint_32)h;
+  img.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
+  Bytes out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr));
+  out.resize(size);
+  return out;
 }
 
 // A picture in the engine's 32-bit layout.

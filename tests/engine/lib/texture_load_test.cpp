@@ -17,13 +17,7 @@ struct TLVertex {
 
 Bytes IndexedFile(bool (*writer)(FILE*, const uint8_t*, int32_t, int32_t, int32_t, const uint8_t*), int w,
                   int h, const Bytes& palette, uint8_t value = 1) {
-  Bytes pixels((size_t)w * h, value);
-  FILE* out = KX_CreateImageFile("tmp.img");
-  EXPECT_TRUE(writer(out, pixels.data(), w, w, h, palette.data()));
-  fclose(out);
-  Bytes b = ReadFile("tmp.img");
-  std::filesystem::remove("tmp.img");
-  return b;
+  return WrittenBy(writer, Bytes((size_t)w * h, value), w, h, palette);
 }
 
 Bytes Palette(int seed) {
@@ -32,20 +26,7 @@ Bytes Palette(int seed) {
   return p;
 }
 
-Bytes Png(int w, int h) {
-  Bytes rgba((size_t)w * h * 4, 200);
-  png_image img = {};
-  img.version = PNG_IMAGE_VERSION;
-  img.width = (png_uint_32)w;
-  img.height = (png_uint_32)h;
-  img.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
-  Bytes out(size);
-  png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr);
-  out.resize(size);
-  return out;
-}
+Bytes Png(int w, int h) { return PngOf(Bytes((size_t)w * h * 4, 200), w, h); }
 
 TEST_F(TextureDeviceTest, EveryKindLoadsOncePerName) {
   KX_AllocTextures(4);
