@@ -23,24 +23,15 @@ LRESULT CALLBACK Record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProcA(hwnd, msg, w, l);
 }
 
-class RealDisplay : public ::testing::Test {
+class RealDisplay : public kxtest::RealDisplayTest {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!kxtest::StartXvfb(&xvfb_, &why)) {
-      if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;
-      FAIL() << why;
-    }
-    ASSERT_TRUE(kxp::EnsureVideo());
-    ASSERT_FALSE(kxp::Headless());
-
+    kxtest::RealDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     WNDCLASSA wc{};
     wc.lpfnWndProc = Record;
     wc.lpszClassName = "KXClass";
     ASSERT_NE(RegisterClassA(&wc), 0);
-  }
-  void TearDown() override {
-    kxtest::StopXvfb(xvfb_);
   }
   // Pumps until cond holds or about ms milliseconds pass.
   template <class F>
@@ -53,7 +44,6 @@ class RealDisplay : public ::testing::Test {
     }
     return false;
   }
-  pid_t xvfb_ = 0;
 };
 
 TEST_F(RealDisplay, FocusFromTheXServerMovesActivation) {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "kxp/window.h"
+
 extern char** environ;
 
 namespace kxtest {
@@ -53,5 +55,17 @@ void StopXvfb(pid_t pid) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
 }
+
+void RealDisplayTest::SetUp() {
+  std::string why;
+  if (!StartXvfb(&xvfb_, &why)) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  ASSERT_TRUE(kxp::EnsureVideo());
+  ASSERT_FALSE(kxp::Headless());
+}
+
+void RealDisplayTest::TearDown() { StopXvfb(xvfb_); }
 
 }  // namespace kxtest

@@ -1,6 +1,7 @@
 // A private X server for the few tests that need real focus or a real window.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <string>
@@ -11,5 +12,17 @@ namespace kxtest {
 // it. Returns false with the reason in why when Xvfb is missing or fails.
 bool StartXvfb(pid_t* pid, std::string* why);
 void StopXvfb(pid_t pid);
+
+// For the tests that need a real display: before each test, starts Xvfb and
+// the platform's video on it (the test is skipped where Xvfb is not installed
+// and fails where it does not start); after it, stops Xvfb. A fixture that
+// adds to SetUp returns at once when IsSkipped() or HasFatalFailure().
+class RealDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  pid_t xvfb_ = 0;
+};
 
 }  // namespace kxtest

@@ -116,16 +116,11 @@ TEST_F(D3DTest, TexturedLitFoggedBlendedStencilledScene) {
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-class SceneOnRealDisplay : public ::testing::Test {
+class SceneOnRealDisplay : public kxtest::RealDisplayTest {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!kxtest::StartXvfb(&xvfb_, &why)) {
-      if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;
-      FAIL() << why;
-    }
-    ASSERT_TRUE(kxp::EnsureVideo());
-    ASSERT_FALSE(kxp::Headless());
+    kxtest::RealDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "KXClass";
@@ -135,9 +130,8 @@ class SceneOnRealDisplay : public ::testing::Test {
     if (dev) dev->Release();
     if (d3d) d3d->Release();
     if (hwnd) DestroyWindow(hwnd);
-    kxtest::StopXvfb(xvfb_);
+    kxtest::RealDisplayTest::TearDown();
   }
-  pid_t xvfb_ = 0;
   HWND hwnd = nullptr;
   IDirect3D8* d3d = nullptr;
   IDirect3DDevice8* dev = nullptr;
