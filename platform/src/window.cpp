@@ -550,24 +550,24 @@ bool CanShowRealBox() {
   return true;
 }
 
+// The desktop's mode, where there is a real screen to ask and it answers.
+bool RealDesktopMode(SDL_DisplayMode* m) {
+  if (Headless() || !EnsureVideo()) return false;
+  return SDL_GetDesktopDisplayMode(0, m) == 0 && m->w > 0 && m->h > 0;
+}
+
 int ScreenWidth() {
   State& s = S();
   if (s.screenWidth > 0) return s.screenWidth;
-  if (!Headless() && EnsureVideo()) {
-    SDL_DisplayMode m;
-    if (SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) return m.w;
-  }
-  return kHeadlessWidth;
+  SDL_DisplayMode m;
+  return RealDesktopMode(&m) ? m.w : kHeadlessWidth;
 }
 
 int ScreenHeight() {
   State& s = S();
   if (s.screenHeight > 0) return s.screenHeight;
-  if (!Headless() && EnsureVideo()) {
-    SDL_DisplayMode m;
-    if (SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) return m.h;
-  }
-  return kHeadlessHeight;
+  SDL_DisplayMode m;
+  return RealDesktopMode(&m) ? m.h : kHeadlessHeight;
 }
 
 void UpdateSdlCursor() {
