@@ -55,6 +55,17 @@ void SetPosition(KXLIB_File* file, int64_t position) {
   file->ReadPointer = file->Buffer + file->Position;
 }
 
+// A file whose buffer holds all its bytes, to be read from its start; one
+// whose buffer is not complete is closed, and the result is nullptr.
+KXLIB_File* ReadFromStart(KXLIB_File* file, bool complete) {
+  if (!complete) {
+    KXLIB_fclose(file);
+    return nullptr;
+  }
+  SetPosition(file, 0);
+  return file;
+}
+
 KXLIB_File* OpenFromLibrary(const char* name) {
   const KXLIB_Loader* loader = CurrentLoader();
   if (!loader || !loader->LoadToMemory || !loader->GetFileSize) return nullptr;
@@ -69,15 +80,9 @@ KXLIB_File* OpenFromLibrary(const char* name) {
     return nullptr;
   }
   file->Size = loader->GetFileSize(name);
-  if (file->Size < 0 || (loaded >= 0 && file->Size != loaded)) {
-    // The member changed under us: its size no longer describes the buffer.
-    KX_free(file->Buffer);
-    KX_free(file);
-    return nullptr;
-  }
-  file->Position = 0;
-  file->ReadPointer = file->Buffer;
-  return file;
+  // Not complete when the member changed under us: its size no longer
+  // describes the buffer.
+  return ReadFromStart(file, file->Size >= 0 && (loaded < 0 || file->Size == loaded));
 }
 
 KXLIB_File* OpenFromDisk(const char* name) {
@@ -104,14 +109,7 @@ KXLIB_File* OpenFromDisk(const char* name) {
   }
   const size_t got = fread(file->Buffer, 1, (size_t)file->Size, disk);
   fclose(disk);
-  if (got != (size_t)file->Size) {
-    KX_free(file->Buffer);
-    KX_free(file);
-    return nullptr;
-  }
-  file->Position = 0;
-  file->ReadPointer = file->Buffer;
-  return file;
+  return ReadFromStart(file, got == (size_t)file->Size);
 }
 
 }  // namespace
