@@ -116,13 +116,8 @@ TEST_F(D3DTest, FlatShadingTakesTheFirstVertex) {
 TEST_F(D3DTest, CameraSpaceNormalsThroughATextureMatrix) {
   // A 2x1 texture: left red, right green. u = 0.5 + 0.5 nx, as the engine's
   // environment mapping sets it up.
-  IDirect3DTexture8* t = nullptr;
-  ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
-  D3DLOCKED_RECT lr;
-  t->LockRect(0, &lr, nullptr, 0);
-  DWORD cols[2] = {0xFFFF0000, 0xFF00FF00};
-  std::memcpy(lr.pBits, cols, 8);
-  t->UnlockRect(0);
+  IDirect3DTexture8* t = RowTexture({0xFFFF0000, 0xFF00FF00});
+  ASSERT_NE(t, nullptr);
   D3DMATRIX m{};
   m._11 = 0.5f;
   m._22 = -0.5f;
@@ -203,13 +198,8 @@ TEST_F(D3DTest, PretransformedVerticesAreClippedByTheViewport) {
 }
 
 TEST_F(D3DTest, TextureAddressModes) {
-  IDirect3DTexture8* t = nullptr;
-  ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
-  D3DLOCKED_RECT lr;
-  t->LockRect(0, &lr, nullptr, 0);
-  DWORD cols[2] = {0xFFFF0000, 0xFF00FF00};
-  std::memcpy(lr.pBits, cols, 8);
-  t->UnlockRect(0);
+  IDirect3DTexture8* t = RowTexture({0xFFFF0000, 0xFF00FF00});
+  ASSERT_NE(t, nullptr);
   dev->SetTexture(0, t);
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   dev->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xFF0000FF);

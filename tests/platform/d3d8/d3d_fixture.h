@@ -60,6 +60,18 @@ class D3DTest : public ::testing::Test {
 
   D3DCOLOR Pixel(UINT x, UINT y) { return kxp::d3dtest::ReadPixel(dev, x, y); }
 
+  // A managed X8R8G8B8 texture one texel high, with the given texels across u.
+  IDirect3DTexture8* RowTexture(const std::vector<DWORD>& texels) {
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(dev->CreateTexture((UINT)texels.size(), 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    if (!t) return nullptr;
+    D3DLOCKED_RECT lr;
+    t->LockRect(0, &lr, nullptr, 0);
+    std::memcpy(lr.pBits, texels.data(), texels.size() * sizeof(DWORD));
+    t->UnlockRect(0);
+    return t;
+  }
+
   IDirect3DTexture8* SolidTexture(D3DFORMAT fmt, UINT w, UINT h, const std::vector<uint8_t>& texel) {
     IDirect3DTexture8* t = nullptr;
     EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, fmt, D3DPOOL_MANAGED, &t), D3D_OK);

@@ -254,13 +254,8 @@ TEST_F(FormatTest, BumpMappingShiftsTheNextStage) {
   Close();
   Open(64, 64);
   // Stage 1: four texels red, green, blue, white across u.
-  IDirect3DTexture8* strip = nullptr;
-  ASSERT_EQ(dev->CreateTexture(4, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &strip), D3D_OK);
-  D3DLOCKED_RECT lr;
-  strip->LockRect(0, &lr, nullptr, 0);
-  DWORD cols[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-  std::memcpy(lr.pBits, cols, 16);
-  strip->UnlockRect(0);
+  IDirect3DTexture8* strip = RowTexture({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  ASSERT_NE(strip, nullptr);
   for (D3DFORMAT f : {D3DFMT_V8U8, D3DFMT_L6V5U5, D3DFMT_X8L8V8U8}) {
     std::vector<uint8_t> texel;
     if (f == D3DFMT_V8U8) texel = {0x7F, 0x00};                    // u = +1
@@ -432,12 +427,10 @@ TEST_F(FormatTest, TexelsWrittenOnAnotherThreadShowAtTheNextDraw) {
 
 TEST_F(D3DTest, PretransformedTexturingIsPerspectiveCorrect) {
   // Eight texels across u, each its own colour.
-  IDirect3DTexture8* t = nullptr;
-  ASSERT_EQ(dev->CreateTexture(8, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
-  D3DLOCKED_RECT lr;
-  t->LockRect(0, &lr, nullptr, 0);
-  for (int i = 0; i < 8; ++i) static_cast<DWORD*>(lr.pBits)[i] = 0xFF000000 | (DWORD)(i * 32) << 16;
-  t->UnlockRect(0);
+  std::vector<DWORD> texels(8);
+  for (int i = 0; i < 8; ++i) texels[i] = 0xFF000000 | (DWORD)(i * 32) << 16;
+  IDirect3DTexture8* t = RowTexture(texels);
+  ASSERT_NE(t, nullptr);
   dev->SetTexture(0, t);
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   // Left edge at w = 1, right edge at w = 4: halfway across the screen the
@@ -497,13 +490,8 @@ TEST_F(FormatTest, Dxt5AndLockableDepth) {
 
 TEST_F(D3DTest, ThreeComponentProjectedCoordinates) {
   // (s, t, q) = (2u, 2v, 2) projects to (u, v): the right half stays green.
-  IDirect3DTexture8* t = nullptr;
-  ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
-  D3DLOCKED_RECT lr;
-  t->LockRect(0, &lr, nullptr, 0);
-  DWORD cols[2] = {0xFFFF0000, 0xFF00FF00};
-  std::memcpy(lr.pBits, cols, 8);
-  t->UnlockRect(0);
+  IDirect3DTexture8* t = RowTexture({0xFFFF0000, 0xFF00FF00});
+  ASSERT_NE(t, nullptr);
   struct V {
     float x, y, z, s, t, q;
   } v[4] = {{-1, 1, .5f, 0, 0, 2}, {1, 1, .5f, 2, 0, 2}, {-1, -1, .5f, 0, 2, 2}, {1, -1, .5f, 2, 2, 2}};
