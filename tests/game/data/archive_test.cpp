@@ -12,6 +12,7 @@
 
 #include "Exception.h"
 #include "IOArchive.h"
+#include "section_dump.h"
 
 namespace fs = std::filesystem;
 
@@ -69,20 +70,6 @@ void Fill(Section& root) {
   deep->AddString("Name", "Sword");
   deep->AddDouble("Big", 1e20);
   root.AddSection("EmptySection");
-}
-
-std::string Dump(const Section& s, const std::string& indent = "") {
-  std::string out;
-  for (const auto& [key, value] : s.Values()) {
-    out += indent + "[" + key + "]";
-    switch (value->type) {
-      case Section::TypeString: out += "s:" + *value->AsString() + "\n"; break;
-      case Section::TypeInt: out += "i:" + std::to_string(*value->AsInt()) + "\n"; break;
-      case Section::TypeDouble: out += "d:" + std::to_string(*value->AsDouble()) + "\n"; break;
-      case Section::TypeSection: out += "{\n" + Dump(*value->AsSection(), indent + "  ") + indent + "}\n"; break;
-    }
-  }
-  return out;
 }
 
 }  // namespace
