@@ -40,6 +40,15 @@ bool IsTargetSurface(Surface* s) {
 
 bool IsPow2(UINT v) { return v && !(v & (v - 1)); }
 
+// Whether a texture's levels can be made of fmt for this usage and pool:
+// depth-stencil and render-target levels of their formats in the default pool,
+// other levels of a texture format the layer stores.
+bool TextureLevelsOk(DWORD usage, D3DFORMAT fmt, D3DPOOL pool) {
+  if (usage & D3DUSAGE_DEPTHSTENCIL) return ProfileHasDepthFormat(fmt) && pool == D3DPOOL_DEFAULT;
+  if (usage & D3DUSAGE_RENDERTARGET) return ProfileHasRenderTargetFormat(fmt) && pool == D3DPOOL_DEFAULT;
+  return ProfileHasTextureFormat(fmt) && GetFormatInfo(fmt);
+}
+
 }  // namespace
 
 Device* AsDevice(IDirect3DDevice8* d) { return static_cast<Device*>(d); }
@@ -499,13 +508,7 @@ HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMA
   if (w == 0 || h == 0 || w > prof.maxTextureWidth || h > prof.maxTextureHeight) return D3DERR_INVALIDCALL;
   if (prof.pow2Only && (!IsPow2(w) || !IsPow2(h))) return D3DERR_INVALIDCALL;
   if (prof.squareOnly && w != h) return D3DERR_INVALIDCALL;
-  if (usage & D3DUSAGE_DEPTHSTENCIL) {
-    if (!ProfileHasDepthFormat(fmt) || pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  } else if (usage & D3DUSAGE_RENDERTARGET) {
-    if (!ProfileHasRenderTargetFormat(fmt) || pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  } else if (!ProfileHasTextureFormat(fmt) || !GetFormatInfo(fmt)) {
-    return D3DERR_INVALIDCALL;
-  }
+  if (!TextureLevelsOk(usage, fmt, pool)) return D3DERR_INVALIDCALL;
   MakeCurrent();
   *pp = new Texture(this, w, h, levels, usage, fmt, pool);
   return D3D_OK;
@@ -518,12 +521,7 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
   const auto& prof = Profile();
   if (!prof.cubeMaps || edge == 0 || edge > prof.maxTextureWidth) return D3DERR_INVALIDCALL;
   if (prof.pow2Only && !IsPow2(edge)) return D3DERR_INVALIDCALL;
-  if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_INVALIDCALL;
-  if (usage & D3DUSAGE_RENDERTARGET) {
-    if (!ProfileHasRenderTargetFormat(fmt) || pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  } else if (!ProfileHasTextureFormat(fmt) || !GetFormatInfo(fmt)) {
-    return D3DERR_INVALIDCALL;
-  }
+  if ((usage & D3DUSAGE_DEPTHSTENCIL) || !TextureLevelsOk(usage, fmt, pool)) return D3DERR_INVALIDCALL;
   MakeCurrent();
   *pp = new CubeTexture(this, edge, levels, usage, fmt, pool);
   return D3D_OK;
