@@ -57,6 +57,11 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
 // RGBA bytes -> Direct3D's texels (colour formats only).
 void EncodeTexels(D3DFORMAT format, const uint8_t* rgba, UINT width, UINT height, uint8_t* dst, UINT pitch);
 
+// ---- matrices ---------------------------------------------------------------
+
+// r = a * b, rows by columns; r may be a or b.
+void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r);
+
 // ---- capability profile and modes --------------------------------------------
 
 kxp::d3dtest::CapsProfile& Profile();

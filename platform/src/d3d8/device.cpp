@@ -813,13 +813,8 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE s, const D3DMATRIX* m) {
   D3DMATRIX cur;
   HRESULT hr = GetTransform(s, &cur);
   if (FAILED(hr)) return hr;
-  D3DMATRIX r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float a = 0;
-      for (int k = 0; k < 4; ++k) a += m->m[i][k] * cur.m[k][j];
-      r.m[i][j] = a;
-    }
+  D3DMATRIX r;
+  Mul(*m, cur, r);
   return SetTransform(s, &r);
 }
 

@@ -142,17 +142,6 @@ GLint GLAddress(DWORD a) {
   }
 }
 
-void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r) {
-  D3DMATRIX t;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-      t.m[i][j] = s;
-    }
-  r = t;
-}
-
 // Inverse-transpose of the upper 3x3 (for normals), as 9 floats in the
 // order OpenGL's column-major mat3 wants for "mat * n" = n * M^-1^T... rows.
 void NormalMatrix(const D3DMATRIX& m, float out[9]) {
@@ -174,6 +163,17 @@ void NormalMatrix(const D3DMATRIX& m, float out[9]) {
 }
 
 }  // namespace
+
+void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r) {
+  D3DMATRIX t;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+      t.m[i][j] = s;
+    }
+  r = t;
+}
 
 // ---- key -------------------------------------------------------------------------
 
