@@ -91,6 +91,9 @@ class ResourceLink {
   virtual bool IsImplicit() const { return false; }
 
  protected:
+  // GetDevice of the resource interfaces: the device with a reference added.
+  HRESULT DeviceOf(IDirect3DDevice8** ppDevice) const;
+
   Device* device_;
 };
 

@@ -48,6 +48,13 @@ ResourceLink::ResourceLink(Device* device) : device_(device) {
 ResourceLink::~ResourceLink() {
   if (device_) device_->Unregister(this);
 }
+HRESULT ResourceLink::DeviceOf(IDirect3DDevice8** pp) const {
+  if (!pp) return D3DERR_INVALIDCALL;
+  *pp = device_;
+  if (!device_) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  return D3D_OK;
+}
 
 // ---- Surface -----------------------------------------------------------------------
 
@@ -148,13 +155,7 @@ ULONG Surface::Release() {
   return r;
 }
 
-HRESULT Surface::GetDevice(IDirect3DDevice8** pp) {
-  if (!pp) return D3DERR_INVALIDCALL;
-  *pp = device_;
-  if (!device_) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  return D3D_OK;
-}
+HRESULT Surface::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT Surface::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return D3D_OK; }
 HRESULT Surface::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
 HRESULT Surface::FreePrivateData(REFGUID) { return D3DERR_NOTFOUND; }
@@ -436,13 +437,7 @@ ULONG Texture::Release() {
   if (r == 0) delete this;
   return r;
 }
-HRESULT Texture::GetDevice(IDirect3DDevice8** pp) {
-  if (!pp) return D3DERR_INVALIDCALL;
-  *pp = device_;
-  if (!device_) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  return D3D_OK;
-}
+HRESULT Texture::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* d) {
   if (Level >= levels_ || !d) return D3DERR_INVALIDCALL;
   HRESULT hr = surfaces_[Level]->GetDesc(d);
@@ -485,13 +480,7 @@ ULONG CubeTexture::Release() {
   if (r == 0) delete this;
   return r;
 }
-HRESULT CubeTexture::GetDevice(IDirect3DDevice8** pp) {
-  if (!pp) return D3DERR_INVALIDCALL;
-  *pp = device_;
-  if (!device_) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  return D3D_OK;
-}
+HRESULT CubeTexture::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* d) {
   if (Level >= levels_ || !d) return D3DERR_INVALIDCALL;
   return surfaces_[Level]->GetDesc(d);
@@ -590,13 +579,7 @@ ULONG VertexBuffer::Release() {
   if (r == 0) delete this;
   return r;
 }
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** pp) {
-  if (!pp) return D3DERR_INVALIDCALL;
-  *pp = device_;
-  if (!device_) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  return D3D_OK;
-}
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
   return LockStore(store, offset, size, pp, flags);
 }
@@ -644,13 +627,7 @@ ULONG IndexBuffer::Release() {
   if (r == 0) delete this;
   return r;
 }
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** pp) {
-  if (!pp) return D3DERR_INVALIDCALL;
-  *pp = device_;
-  if (!device_) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  return D3D_OK;
-}
+HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
   return LockStore(store, offset, size, pp, flags);
 }
