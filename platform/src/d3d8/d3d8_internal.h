@@ -294,6 +294,8 @@ class CubeTexture final : public IDirect3DCubeTexture8, public BaseTexture {
 // locks, sent to an OpenGL buffer when unlocked.
 class BufferStore {
  public:
+  // length bytes of zeros, all to be sent on the first upload.
+  explicit BufferStore(UINT length) : mem(length, 0), dirtyHi(length) {}
   std::vector<uint8_t> mem;
   GLuint glBuffer = 0;
   bool dirty = true;

@@ -549,14 +549,15 @@ HRESULT LockStore(BufferStore& s, UINT offset, UINT size, BYTE** pp, DWORD flags
   }
   return D3D_OK;
 }
+HRESULT UnlockStore(BufferStore& s) {
+  if (!s.locked) return D3DERR_INVALIDCALL;
+  s.locked = false;
+  return D3D_OK;
+}
 }  // namespace
 
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : ResourceLink(device), usage_(usage), fvf_(fvf), pool_(pool) {
-  store.mem.assign(length, 0);
-  store.dirtyLo = 0;
-  store.dirtyHi = length;
-}
+    : ResourceLink(device), store(length), usage_(usage), fvf_(fvf), pool_(pool) {}
 VertexBuffer::~VertexBuffer() {
   if (device_) {
     device_->MakeCurrent();
@@ -583,11 +584,7 @@ HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
   return LockStore(store, offset, size, pp, flags);
 }
-HRESULT VertexBuffer::Unlock() {
-  if (!store.locked) return D3DERR_INVALIDCALL;
-  store.locked = false;
-  return D3D_OK;
-}
+HRESULT VertexBuffer::Unlock() { return UnlockStore(store); }
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* d) {
   if (!d) return D3DERR_INVALIDCALL;
   d->Format = D3DFMT_VERTEXDATA;
@@ -600,11 +597,7 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* d) {
 }
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : ResourceLink(device), usage_(usage), format_(format), pool_(pool) {
-  store.mem.assign(length, 0);
-  store.dirtyLo = 0;
-  store.dirtyHi = length;
-}
+    : ResourceLink(device), store(length), usage_(usage), format_(format), pool_(pool) {}
 IndexBuffer::~IndexBuffer() {
   if (device_) {
     device_->MakeCurrent();
@@ -631,11 +624,7 @@ HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
   return LockStore(store, offset, size, pp, flags);
 }
-HRESULT IndexBuffer::Unlock() {
-  if (!store.locked) return D3DERR_INVALIDCALL;
-  store.locked = false;
-  return D3D_OK;
-}
+HRESULT IndexBuffer::Unlock() { return UnlockStore(store); }
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* d) {
   if (!d) return D3DERR_INVALIDCALL;
   d->Format = format_;
