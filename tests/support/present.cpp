@@ -15,4 +15,16 @@ D3DPRESENT_PARAMETERS WindowedPresent(UINT width, UINT height, D3DFORMAT depth, 
   return pp;
 }
 
+D3DPRESENT_PARAMETERS FullScreenPresent(UINT width, UINT height, D3DFORMAT back, D3DFORMAT depth) {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = width;
+  pp.BackBufferHeight = height;
+  pp.BackBufferFormat = back;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_FLIP;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = depth;
+  return pp;
+}
+
 }  // namespace kxtest

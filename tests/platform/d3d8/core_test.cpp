@@ -215,14 +215,7 @@ TEST_F(D3DTest, FullScreenDeviceLostWhileInactive) {
   Close();
   SetDisplayModes({{640, 480, 60, D3DFMT_X8R8G8B8}});
   d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 640;
-  pp.BackBufferHeight = 480;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_FLIP;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  D3DPRESENT_PARAMETERS pp = kxtest::FullScreenPresent(640, 480, D3DFMT_X8R8G8B8, D3DFMT_D16);
   D3DPRESENT_PARAMETERS bad = pp;
   bad.BackBufferWidth = 800;
   EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &bad, &dev),
@@ -271,15 +264,8 @@ TEST(Direct3DWindow, FullScreenDeviceOnAWindowOfTheLayer) {
   ASSERT_NE(hwnd, nullptr);
   SetDisplayModes({{800, 600, 60, D3DFMT_R5G6B5}});
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 800;
-  pp.BackBufferHeight = 600;
-  pp.BackBufferFormat = D3DFMT_R5G6B5;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_FLIP;
+  D3DPRESENT_PARAMETERS pp = kxtest::FullScreenPresent(800, 600, D3DFMT_R5G6B5, D3DFMT_D16);
   pp.hDeviceWindow = hwnd;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
   IDirect3DDevice8* dev = nullptr;
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
   EXPECT_TRUE(SDL_GetWindowFlags(kxp::SdlWindowOf(hwnd)) & SDL_WINDOW_FULLSCREEN);

@@ -167,15 +167,8 @@ TEST_F(SceneOnRealDisplay, FullScreenDeviceShowsItsWindowFullScreen) {
   ASSERT_NE(hwnd, nullptr);
   kxp::d3dtest::SetDisplayModes({{640, 480, 60, D3DFMT_X8R8G8B8}});
   d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 640;
-  pp.BackBufferHeight = 480;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_FLIP;
+  D3DPRESENT_PARAMETERS pp = kxtest::FullScreenPresent(640, 480, D3DFMT_X8R8G8B8, D3DFMT_D24S8);
   pp.hDeviceWindow = hwnd;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
   pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE,
                               &pp, &dev),
