@@ -211,6 +211,9 @@ class BaseTexture : public ResourceLink {
   virtual IDirect3DBaseTexture8* Iface() = 0;
 
  protected:
+  // Deletes the OpenGL texture on the device's context, if both are there.
+  void FreeGLTexture();
+
   D3DRESOURCETYPE type_;
   D3DFORMAT format_;
   UINT width_, height_, levels_;
@@ -303,6 +306,8 @@ class BufferStore {
   UINT dirtyLo = 0, dirtyHi = 0;
   void Upload(Device* device, GLenum target);
   void Free();
+  // Free on the device's context, when there is a device.
+  void FreeOn(Device* device);
 };
 
 class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceLink {

@@ -387,19 +387,20 @@ BaseTexture::~BaseTexture() {
     s->FreeLevelGL();
     delete s;
   }
-  if (device_ && glTex_) {
-    device_->MakeCurrent();
-    glDeleteTextures(1, &glTex_);
-  }
+  FreeGLTexture();
 }
 
-void BaseTexture::Orphan() {
-  for (Surface* s : surfaces_) s->FreeLevelGL();
+void BaseTexture::FreeGLTexture() {
   if (device_ && glTex_) {
     device_->MakeCurrent();
     glDeleteTextures(1, &glTex_);
   }
   glTex_ = 0;
+}
+
+void BaseTexture::Orphan() {
+  for (Surface* s : surfaces_) s->FreeLevelGL();
+  FreeGLTexture();
   for (Surface* s : surfaces_) s->DetachDevice();
   device_ = nullptr;
 }
@@ -528,6 +529,12 @@ void BufferStore::Free() {
   glBuffer = 0;
 }
 
+void BufferStore::FreeOn(Device* device) {
+  if (!device) return;
+  device->MakeCurrent();
+  Free();
+}
+
 namespace {
 HRESULT LockStore(BufferStore& s, UINT offset, UINT size, BYTE** pp, DWORD flags) {
   if (!pp) return D3DERR_INVALIDCALL;
@@ -558,12 +565,7 @@ HRESULT UnlockStore(BufferStore& s) {
 
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : ResourceLink(device), store(length), usage_(usage), fvf_(fvf), pool_(pool) {}
-VertexBuffer::~VertexBuffer() {
-  if (device_) {
-    device_->MakeCurrent();
-    store.Free();
-  }
-}
+VertexBuffer::~VertexBuffer() { store.FreeOn(device_); }
 HRESULT VertexBuffer::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DVertexBuffer8) {
@@ -598,12 +600,7 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* d) {
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : ResourceLink(device), store(length), usage_(usage), format_(format), pool_(pool) {}
-IndexBuffer::~IndexBuffer() {
-  if (device_) {
-    device_->MakeCurrent();
-    store.Free();
-  }
-}
+IndexBuffer::~IndexBuffer() { store.FreeOn(device_); }
 HRESULT IndexBuffer::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DIndexBuffer8) {
