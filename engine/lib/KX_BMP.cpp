@@ -89,19 +89,8 @@ bool KX_ReadBMPIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out)
 
   if (!SeekPixels(file, h.dataOffset, rowBytes, h.height)) return false;
   const int32_t w = h.width;
-  auto* pixels = (uint8_t*)KX_malloc((uint32_t)w * (uint32_t)h.height);
-  auto* row = (uint8_t*)KX_malloc((uint32_t)rowBytes);
-  if (!pixels || !row) {
-    KX_free(pixels);
-    KX_free(row);
-    return false;
-  }
-  for (int32_t y = 0; y < h.height; ++y) {
-    if (!ReadExact(file, row, rowBytes)) {
-      KX_free(pixels);
-      KX_free(row);
-      return false;
-    }
+  return ReadIndexedRows(w, h.height, rowBytes, out, [&](int32_t y, uint8_t* row, uint8_t* pixels) {
+    if (!ReadExact(file, row, rowBytes)) return false;
     uint8_t* dst = pixels + (size_t)(h.height - 1 - y) * (size_t)w;
     switch (h.bits) {
       case 1:
@@ -120,12 +109,8 @@ bool KX_ReadBMPIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out)
         }
         break;
     }
-  }
-  KX_free(row);
-  out->Width = w;
-  out->Height = h.height;
-  out->Pixels = pixels;
-  return true;
+    return true;
+  });
 }
 
 KX_API uint8_t* KX_LoadBMP32bit(const char* name, int32_t* width, int32_t* height) {

@@ -48,6 +48,24 @@ bool WriteAll(FILE* out, const void* data, size_t n) {
   return n == 0 || std::fwrite(data, 1, n, out) == n;
 }
 
+bool ReadIndexedRows(int32_t width, int32_t height, int64_t rowBytes, KX_IndexedImage* out,
+                     const std::function<bool(int32_t y, uint8_t* row, uint8_t* pixels)>& readRow) {
+  auto* pixels = (uint8_t*)KX_malloc((uint32_t)width * (uint32_t)height);
+  auto* row = (uint8_t*)KX_malloc((uint32_t)rowBytes);
+  bool ok = pixels && row;
+  for (int32_t y = 0; ok && y < height; ++y) ok = readRow(y, row, pixels);
+  if (!ok) {
+    KX_free(pixels);
+    KX_free(row);
+    return false;
+  }
+  KX_free(row);
+  out->Width = width;
+  out->Height = height;
+  out->Pixels = pixels;
+  return true;
+}
+
 }  // namespace kximg
 
 KX_Surface* KX_SurfaceFromIndexed(KX_IndexedImage* image) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "KX_Export.h"
 
@@ -125,5 +126,11 @@ bool ReadExact(KXLIB_File* file, void* destination, int64_t n);
 // One byte; false at the end of the file.
 bool ReadByte(KXLIB_File* file, uint8_t* value);
 bool WriteAll(FILE* out, const void* data, size_t n);
+// Decodes a palettised picture of width x height row by row through a buffer
+// of rowBytes: readRow(y, row, pixels) reads row y into the buffer and puts
+// its texels into pixels, or gives false to give up. The picture goes to out
+// only when every row is read.
+bool ReadIndexedRows(int32_t width, int32_t height, int64_t rowBytes, KX_IndexedImage* out,
+                     const std::function<bool(int32_t y, uint8_t* row, uint8_t* pixels)>& readRow);
 
 }  // namespace kximg

@@ -69,21 +69,10 @@ bool DecodeBody(KXLIB_File* file, bool ilbm, const BitmapHeader& bmhd, KX_Indexe
   int64_t bufferLength = rowLength;
   if (planar && planeRow * bitPlanes > bufferLength) bufferLength = planeRow * bitPlanes;
   const int32_t w = bmhd.width;
-  auto* pixels = (uint8_t*)KX_malloc((uint32_t)w * (uint32_t)bmhd.height);
-  auto* row = (uint8_t*)KX_malloc((uint32_t)bufferLength);
-  if (!pixels || !row) {
-    KX_free(pixels);
-    KX_free(row);
-    return false;
-  }
-  for (int32_t y = 0; y < bmhd.height; ++y) {
+  return ReadIndexedRows(w, bmhd.height, bufferLength, out, [&](int32_t y, uint8_t* row, uint8_t* pixels) {
     const bool ok = bmhd.compression ? UnpackByteRun1(file, row, rowLength)
                                      : ReadExact(file, row, rowLength);
-    if (!ok) {
-      KX_free(pixels);
-      KX_free(row);
-      return false;
-    }
+    if (!ok) return false;
     uint8_t* dst = pixels + (size_t)y * (size_t)w;
     if (planar) {
       for (int32_t x = 0; x < w; ++x) {
@@ -96,12 +85,8 @@ bool DecodeBody(KXLIB_File* file, bool ilbm, const BitmapHeader& bmhd, KX_Indexe
     } else {
       memcpy(dst, row, (size_t)w);
     }
-  }
-  KX_free(row);
-  out->Width = w;
-  out->Height = bmhd.height;
-  out->Pixels = pixels;
-  return true;
+    return true;
+  });
 }
 
 }  // namespace
