@@ -5,6 +5,7 @@
 
 #include "KXLIB.h"
 #include "KX_Globals.h"
+#include "KX_Image.h"
 #include "KX_Log.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr uint32_t kRGBWithAlpha = 0x41;
 // Larger sides than any device offers are no texture.
 constexpr uint32_t kMaxSide = 65536;
 
-uint32_t Read32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+using kximg::LE32;
 
 int32_t MostLevels(int32_t width, int32_t height) {
   int32_t levels = 1;
@@ -67,19 +68,19 @@ size_t KX_DDSLevelBytes(const KX_DDSLayout& layout, int32_t level) {
 
 bool KX_ParseDDS(const uint8_t* data, size_t size, KX_DDSLayout* out) {
   if (!data || size < KX_DDS_HEADER_BYTES) return false;
-  if (memcmp(data, "DDS ", 4) != 0 || Read32(data + kSize) != 124) return false;
+  if (memcmp(data, "DDS ", 4) != 0 || LE32(data + kSize) != 124) return false;
   KX_DDSLayout l{};
-  const uint32_t width = Read32(data + kWidth), height = Read32(data + kHeight);
+  const uint32_t width = LE32(data + kWidth), height = LE32(data + kHeight);
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
   l.Width = (int32_t)width;
   l.Height = (int32_t)height;
-  const uint32_t levels = Read32(data + kMipMapCount);
+  const uint32_t levels = LE32(data + kMipMapCount);
   if (levels > (uint32_t)MostLevels(l.Width, l.Height)) return false;
   l.Levels = levels ? (int32_t)levels : 1;
 
-  const uint32_t flags = Read32(data + kPixelFlags), bits = Read32(data + kRGBBitCount);
-  const uint32_t fourCC = Read32(data + kFourCC);
-  const uint32_t green = Read32(data + kGreenMask), alpha = Read32(data + kAlphaMask);
+  const uint32_t flags = LE32(data + kPixelFlags), bits = LE32(data + kRGBBitCount);
+  const uint32_t fourCC = LE32(data + kFourCC);
+  const uint32_t green = LE32(data + kGreenMask), alpha = LE32(data + kAlphaMask);
   if (fourCC == (uint32_t)D3DFMT_DXT1 || fourCC == (uint32_t)D3DFMT_DXT2 || fourCC == (uint32_t)D3DFMT_DXT3 ||
       fourCC == (uint32_t)D3DFMT_DXT4 || fourCC == (uint32_t)D3DFMT_DXT5) {
     l.Format = (int32_t)fourCC;
@@ -102,7 +103,7 @@ bool KX_ParseDDS(const uint8_t* data, size_t size, KX_DDSLayout* out) {
   } else {
     return false;
   }
-  l.Faces = Read32(data + kCaps2) ? 6 : 1;
+  l.Faces = LE32(data + kCaps2) ? 6 : 1;
 
   // Every level of every face must be in the file.
   size_t faceBytes = 0;
