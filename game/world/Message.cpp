@@ -88,6 +88,13 @@ CodeRecord RecordOf(std::int32_t code) {
 const char* const kPositionKeys[3] = {"PosX", "PosY", "PosZ"};
 const char* const kRotationKeys[3] = {"Pitch", "Yaw", "Roll"};
 
+// A copy of data when it is of type T, else nullptr.
+template <class T>
+BaseMsgData* CopyAs(const BaseMsgData* data) {
+  auto* d = dynamic_cast<const T*>(data);
+  return d ? new T(*d) : nullptr;
+}
+
 }  // namespace
 
 const char* MessageCodeName(std::int32_t code) {
@@ -98,28 +105,14 @@ BaseMsgData* CloneMsgData(std::int32_t code, const BaseMsgData* data) {
   if (!data) return nullptr;
   switch (RecordOf(code).kind) {
     case Kind::None: return nullptr;
-    case Kind::Int:
-      if (auto* d = dynamic_cast<const IntMsgData*>(data)) return new IntMsgData(*d);
-      return nullptr;
-    case Kind::Double:
-      if (auto* d = dynamic_cast<const DoubleMsgData*>(data)) return new DoubleMsgData(*d);
-      return nullptr;
-    case Kind::Animation:
-      if (auto* d = dynamic_cast<const AnimationMsgData*>(data)) return new AnimationMsgData(*d);
-      return nullptr;
-    case Kind::Text:
-      if (auto* d = dynamic_cast<const TextMsgData*>(data)) return new TextMsgData(*d);
-      return nullptr;
-    case Kind::Stat:
-      if (auto* d = dynamic_cast<const StatMsgData*>(data)) return new StatMsgData(*d);
-      return nullptr;
-    case Kind::Modificator:
-      if (auto* d = dynamic_cast<const ModificatorMsgData*>(data)) return new ModificatorMsgData(*d);
-      return nullptr;
+    case Kind::Int: return CopyAs<IntMsgData>(data);
+    case Kind::Double: return CopyAs<DoubleMsgData>(data);
+    case Kind::Animation: return CopyAs<AnimationMsgData>(data);
+    case Kind::Text: return CopyAs<TextMsgData>(data);
+    case Kind::Stat: return CopyAs<StatMsgData>(data);
+    case Kind::Modificator: return CopyAs<ModificatorMsgData>(data);
     case Kind::Position:
-    case Kind::Rotation:
-      if (auto* d = dynamic_cast<const VectorMsgData*>(data)) return new VectorMsgData(*d);
-      return nullptr;
+    case Kind::Rotation: return CopyAs<VectorMsgData>(data);
   }
   return nullptr;
 }
