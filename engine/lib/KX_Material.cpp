@@ -62,6 +62,14 @@ bool SameName(const char* stored, const char* name) {
   return name[KX_MATERIAL_NAME_SIZE] == 0;
 }
 
+// A table of count materials from the engine allocator; nullptr when its
+// size does not fit the allocator's 32-bit count or the allocation fails.
+KX_Material* AllocTable(int32_t count) {
+  const uint64_t bytes = (uint64_t)count * sizeof(KX_Material);
+  if (bytes > UINT32_MAX) return nullptr;
+  return (KX_Material*)KX_malloc((uint32_t)bytes);
+}
+
 int32_t FirstFreeSlot() {
   for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) {
     if (KX_Globals.MaterialTable[i].Name[0] == 0) return i;
@@ -75,11 +83,9 @@ void KX_AllocMaterials(int32_t count) {
   KX_Globals.MaterialTable = nullptr;
   KX_Globals.MaterialCount = 0;
   if (count < 0) return;
-  const uint64_t bytes = (uint64_t)count * sizeof(KX_Material);
-  if (bytes > UINT32_MAX) return;
-  auto* table = (KX_Material*)KX_malloc((uint32_t)bytes);
+  KX_Material* table = AllocTable(count);
   if (!table) return;
-  memset(table, 0, (size_t)bytes);
+  memset(table, 0, (size_t)count * sizeof(KX_Material));
   for (int32_t i = 0; i < count; ++i) {
     table[i].Color[0] = table[i].Color[1] = table[i].Color[2] = 255.0f;
   }
@@ -91,10 +97,8 @@ bool KX_GrowMaterialTable(void) {
   const int32_t oldCount = KX_Globals.MaterialCount > 0 ? KX_Globals.MaterialCount : 0;
   if (oldCount > INT32_MAX - 100) return false;
   const int32_t newCount = oldCount + 100;
-  const uint64_t bytes = (uint64_t)newCount * sizeof(KX_Material);
-  if (bytes > UINT32_MAX) return false;
   // The allocator's memory is zeroed: the new slots are free and all-zero.
-  auto* table = (KX_Material*)KX_malloc((uint32_t)bytes);
+  KX_Material* table = AllocTable(newCount);
   if (!table) return false;
   if (KX_Globals.MaterialTable) {
     if (oldCount) memcpy(table, KX_Globals.MaterialTable, (size_t)oldCount * sizeof(KX_Material));
