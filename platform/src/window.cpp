@@ -122,6 +122,14 @@ Window* Find(HWND hwnd) {
   return it == S().windows.end() ? nullptr : it->second.get();
 }
 
+// The window of hwnd; nullptr, with ERROR_INVALID_WINDOW_HANDLE as the last
+// error, when there is none.
+Window* FindOrFail(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
 bool IsTopLevel(const Window* w) { return !(w->style & WS_CHILD); }
 
 // Frame widths of a window of the given styles: left, top, right, bottom.
@@ -841,11 +849,8 @@ BOOL WINAPI IsIconic(HWND hwnd) {
 
 BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   State& s = S();
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   BOOL wasVisible = w->visible;
   if (cmd == SW_HIDE) {
     if (!w->visible) return wasVisible;
@@ -910,11 +915,8 @@ BOOL WINAPI InvalidateRect(HWND hwnd, const RECT*, BOOL) {
 }
 
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   RECT old = w->rect;
   if (!(flags & SWP_NOMOVE)) {
     w->rect.right = x + (old.right - old.left);
@@ -959,11 +961,8 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     *rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};
     return TRUE;
   }
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   if (w->minimised) {
     *rect = RECT{0, 0, 0, 0};
     return TRUE;
@@ -980,11 +979,8 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     *rect = RECT{0, 0, ScreenWidth(), ScreenHeight()};
     return TRUE;
   }
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   *rect = w->rect;
   if (w->parent) {
     if (Window* p = Find(w->parent)) {
@@ -1052,11 +1048,8 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int maxCount) {
 }
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWL_STYLE: return static_cast<LONG>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->minimised ? WS_MINIMIZE : 0));
@@ -1067,11 +1060,8 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) {
 }
 
 LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return 0;
   LONG_PTR old = GetWindowLongPtrA(hwnd, index);
   switch (index) {
     case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
@@ -1111,11 +1101,8 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
 }
 
 BOOL WINAPI BringWindowToTop(HWND hwnd) {
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = FindOrFail(hwnd);
+  if (!w) return FALSE;
   if (w->sdl && w->visible && !Headless()) SDL_RaiseWindow(w->sdl);
   if (IsTopLevel(w)) Activate(hwnd, WA_ACTIVE);
   return TRUE;
