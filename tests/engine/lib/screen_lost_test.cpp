@@ -16,6 +16,7 @@
 #include "KX_Log.h"
 #include "KX_Math.h"
 #include "KX_Screen.h"
+#include "fatal_record.h"
 
 namespace {
 
@@ -144,16 +145,13 @@ class ScriptedDevice : public IDirect3DDevice8 {
   HRESULT STDMETHODCALLTYPE DeletePatch(UINT Handle) override { return D3DERR_INVALIDCALL; }
 };
 
-std::vector<std::string> fatals;
-int32_t RecordFatal(const char* message, const char* title) {
-  fatals.push_back(std::string(title) + ": " + message);
-  return 0;
-}
+using kxtest::Fatals;
+using kxtest::RecordFatal;
 
 class ScreenLost : public ::testing::Test {
  protected:
   void SetUp() override {
-    fatals.clear();
+    Fatals().clear();
     KX_InitializeMath();
     KX_RegisterErrorHandler(RecordFatal);
     WNDCLASSA wc{};
@@ -185,19 +183,19 @@ TEST_F(ScreenLost, WaitsWhileTheDeviceIsLostThenResets) {
   EXPECT_EQ(SecondsWaited(), 3u);  // one second a look
   EXPECT_EQ(device_.resets, 1);
   EXPECT_GT(device_.states, 0);  // the default state again
-  for (const auto& f : fatals) ADD_FAILURE() << f;
+  for (const auto& f : Fatals()) ADD_FAILURE() << f.title << ": " << f.message;
   EXPECT_EQ(KX_Globals.FlipParity, 1);
 }
 
 TEST_F(ScreenLost, AnAnswerNoWaitWillChangeIsReported) {
   for (HRESULT answer : {D3D_OK, D3DERR_DRIVERINTERNALERROR}) {
-    fatals.clear();
+    Fatals().clear();
     device_.cooperative = {D3DERR_DEVICELOST, answer};
     device_.resets = 0;
     KX_Flip(0);
     EXPECT_EQ(device_.resets, 0);
-    ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].rfind("KX_Flip: ", 0), 0u) << fatals[0];
+    ASSERT_EQ(Fatals().size(), 1u);
+    EXPECT_EQ(Fatals()[0].title, "KX_Flip") << Fatals()[0].message;
   }
 }
 
@@ -206,8 +204,8 @@ TEST_F(ScreenLost, ThreeFailedResetsAreReportedOnce) {
   device_.resetResult = D3DERR_INVALIDCALL;
   KX_Flip(0);
   EXPECT_EQ(device_.resets, 3);
-  ASSERT_EQ(fatals.size(), 1u);
-  EXPECT_EQ(fatals[0].rfind("KX_Flip: ", 0), 0u);
+  ASSERT_EQ(Fatals().size(), 1u);
+  EXPECT_EQ(Fatals()[0].title, "KX_Flip");
   EXPECT_EQ(SecondsWaited(), 0u);
 }
 
@@ -216,7 +214,7 @@ TEST_F(ScreenLost, OtherPresentFailuresAreIgnored) {
   device_.cooperative = {D3DERR_DEVICELOST};
   KX_Flip(0);
   EXPECT_EQ(device_.cooperativeCalls, 0);
-  EXPECT_TRUE(fatals.empty());
+  EXPECT_TRUE(Fatals().empty());
 }
 
 }  // namespace
