@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kxp/shell.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,8 +28,7 @@ std::string Slurp(const fs::path& p) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("kxp_files_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    root = kxtest::FreshTempFolder("kxp_files_");
     fs::create_directories(root / "Audio" / "English" / "AnimVoices");
     for (const char* f : {"Audio/Click.WAV", "Audio/ok.wav", "Audio/Readme.txt", "Audio/noext", "Audio/a.b.wav"})
       std::ofstream(root / f) << f;

@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("kxp_paths_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    root = kxtest::FreshTempFolder("kxp_paths_");
     fs::create_directories(root / "Gfx" / "HUD");
     std::ofstream(root / "Gfx" / "HUD" / "Back.bmp") << "x";
     std::ofstream(root / "Config.ini") << "x";

@@ -8,13 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("kxp_profile_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    root = kxtest::FreshTempFolder("kxp_profile_");
     fs::create_directories(root / "Sub");
     ini = (root / "Test.ini").string();
   }

@@ -9,6 +9,10 @@
 
 namespace kxtest {
 
+// An empty folder named prefix followed by the process id in the temporary
+// folder; whatever stood there before is removed.
+std::filesystem::path FreshTempFolder(const std::string& prefix);
+
 class TempFolderTest : public ::testing::Test {
  protected:
   // The folder is named prefix + suite + "_" + case + "_" + process id.

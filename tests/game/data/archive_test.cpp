@@ -13,6 +13,7 @@
 #include "Exception.h"
 #include "IOArchive.h"
 #include "section_dump.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,9 +22,7 @@ namespace {
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("kx_archive_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = kxtest::FreshTempFolder("kx_archive_");
   }
   void TearDown() override { fs::remove_all(dir); }
 

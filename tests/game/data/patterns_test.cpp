@@ -19,6 +19,7 @@
 #include "Missile.h"
 #include "PowerUp.h"
 #include "Weapon.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -177,9 +178,7 @@ std::string ItemsLibrary(const std::string& patterns) {
 class BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("kx_backend_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = kxtest::FreshTempFolder("kx_backend_");
   }
   void TearDown() override { fs::remove_all(dir); }
 

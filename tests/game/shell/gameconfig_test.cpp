@@ -8,14 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 
 class GameConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("varn_config_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    root = kxtest::FreshTempFolder("varn_config_");
     path = (root / "Config.ini").string();
   }
   void TearDown() override { fs::remove_all(root); }
