@@ -13,17 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "file_text.h"
 #include "kxp/shell.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -98,15 +94,15 @@ TEST_F(FilesTest, AttributesDirectoriesCopiesMovesAndDeletes) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 
   EXPECT_TRUE(CopyFileA("audio\\ok.WAV", "savedgames\\Copy.wav", TRUE));
-  EXPECT_EQ(Slurp(root / "SavedGames" / "Copy.wav"), "Audio/ok.wav");
+  EXPECT_EQ(kxtest::FileText(root / "SavedGames" / "Copy.wav"), "Audio/ok.wav");
   EXPECT_FALSE(CopyFileA("audio\\click.wav", "SavedGames\\copy.wav", TRUE));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
-  EXPECT_EQ(Slurp(root / "SavedGames" / "Copy.wav"), "Audio/ok.wav");  // untouched
+  EXPECT_EQ(kxtest::FileText(root / "SavedGames" / "Copy.wav"), "Audio/ok.wav");  // untouched
   EXPECT_TRUE(CopyFileA("audio\\click.wav", "SavedGames\\copy.wav", FALSE));
-  EXPECT_EQ(Slurp(root / "SavedGames" / "Copy.wav"), "Audio/Click.WAV");
+  EXPECT_EQ(kxtest::FileText(root / "SavedGames" / "Copy.wav"), "Audio/Click.WAV");
   EXPECT_FALSE(CopyFileA("audio\\none.wav", "SavedGames\\x.wav", FALSE));
   EXPECT_FALSE(CopyFileA("audio\\ok.wav", "Audio\\OK.WAV", FALSE));  // onto itself
-  EXPECT_EQ(Slurp(root / "Audio" / "ok.wav"), "Audio/ok.wav");
+  EXPECT_EQ(kxtest::FileText(root / "Audio" / "ok.wav"), "Audio/ok.wav");
   EXPECT_FALSE(CopyFileA("audio\\ok.wav", "Gone\\x.wav", FALSE));
   for (auto& e : fs::directory_iterator(root / "SavedGames"))  // no temporary left behind
     EXPECT_EQ(e.path().filename().string().find("kxpcopy"), std::string::npos);
@@ -217,9 +213,9 @@ TEST(Shell, StartsAProgramWithoutAShell) {
   HINSTANCE r = ShellExecuteA(nullptr, "open", win.c_str(), "one \"two words\" ;touch_x $(id)", folder.c_str(),
                               SW_SHOW);
   EXPECT_GT(reinterpret_cast<INT_PTR>(r), 32);
-  for (int i = 0; i < 200 && Slurp(dir / "out.txt").find("[$(id)]") == std::string::npos; ++i)
+  for (int i = 0; i < 200 && kxtest::FileText(dir / "out.txt").find("[$(id)]") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Slurp(dir / "out.txt"), dir.string() + "\n[one]\n[two words]\n[;touch_x]\n[$(id)]\n");
+  EXPECT_EQ(kxtest::FileText(dir / "out.txt"), dir.string() + "\n[one]\n[two words]\n[;touch_x]\n[$(id)]\n");
   EXPECT_FALSE(fs::exists(dir / "touch_x"));
 
   EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "C:\\no\\such.exe", nullptr, nullptr, SW_SHOW)),

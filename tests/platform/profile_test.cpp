@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "file_text.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,6 @@ class ProfileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   void Put(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
-  std::string Contents(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
   std::string Get(const char* section, const char* key, const char* def = "dflt", DWORD size = 256) {
     char buf[256];
     DWORD n = GetPrivateProfileStringA(section, key, def, buf, size, ini.c_str());
@@ -148,7 +143,7 @@ TEST_F(ProfileTest, WritingCreatesFileSectionAndKey) {
   ASSERT_TRUE(WritePrivateProfileStringA("Video", "XRes", "1024", ini.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringA("Video", "YRes", "768", ini.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringA("Sound", "Volume", "50", ini.c_str()));
-  EXPECT_EQ(Contents(ini), "[Video]\r\nXRes=1024\r\nYRes=768\r\n\r\n[Sound]\r\nVolume=50\r\n");
+  EXPECT_EQ(kxtest::FileText(ini), "[Video]\r\nXRes=1024\r\nYRes=768\r\n\r\n[Sound]\r\nVolume=50\r\n");
   EXPECT_EQ(GetPrivateProfileIntA("video", "xres", 0, ini.c_str()), 1024u);
 }
 
@@ -158,7 +153,7 @@ TEST_F(ProfileTest, WritingKeepsCommentsBlankLinesAndOtherKeys) {
   ASSERT_TRUE(WritePrivateProfileStringA("Video", "Depth", "32", ini.c_str()));   // after the last entry
   ASSERT_TRUE(WritePrivateProfileStringA("Sound", "Junk", nullptr, ini.c_str()));  // deletes the key
   ASSERT_TRUE(WritePrivateProfileStringA("Sound", "Absent", nullptr, ini.c_str()));
-  EXPECT_EQ(Contents(ini),
+  EXPECT_EQ(kxtest::FileText(ini),
             "; leading comment\r\n"
             "[Video]\r\n"
             "xres=1280\r\n"
@@ -180,9 +175,9 @@ TEST_F(ProfileTest, WritingKeepsCommentsBlankLinesAndOtherKeys) {
 TEST_F(ProfileTest, NullKeyDeletesSectionAndLineEndsAreKept) {
   Put("[A]\nx=1\n; note\n[B]\ny=2\n");
   ASSERT_TRUE(WritePrivateProfileStringA("a", nullptr, nullptr, ini.c_str()));
-  EXPECT_EQ(Contents(ini), "[B]\ny=2\n");
+  EXPECT_EQ(kxtest::FileText(ini), "[B]\ny=2\n");
   ASSERT_TRUE(WritePrivateProfileStringA("B", "z", "3", ini.c_str()));
-  EXPECT_EQ(Contents(ini), "[B]\ny=2\nz=3\n");
+  EXPECT_EQ(kxtest::FileText(ini), "[B]\ny=2\nz=3\n");
 }
 
 TEST_F(ProfileTest, DeletingFromMissingFileCreatesNothing) {
@@ -199,7 +194,7 @@ TEST_F(ProfileTest, WriteFailuresLeaveFilesAlone) {
   Put("[A]\r\nx=1\r\n");
   ASSERT_EQ(chmod(ini.c_str(), 0444), 0);
   EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "2", ini.c_str()));
-  EXPECT_EQ(Contents(ini), "[A]\r\nx=1\r\n");
+  EXPECT_EQ(kxtest::FileText(ini), "[A]\r\nx=1\r\n");
   EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "x", "2", ini.c_str()));
   // Only what was asked for was touched: no temporary files left behind.
   int files = 0;

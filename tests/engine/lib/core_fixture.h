@@ -10,18 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "temp_folder.h"
 
 class CoreTest : public kxtest::TempFolderTest {
  protected:
   CoreTest() : kxtest::TempFolderTest("kx_core_") {}
 
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string ReadFile(const std::string& name) { return kxtest::FileText(name); }
   // The lines of kx.log without their "HH:MM:SS " stamps.
   static std::vector<std::string> LogLines() {
     std::vector<std::string> out;

@@ -114,10 +114,7 @@ TEST(MathProcessor, UnfilledPointerEndsTheProcess) {
     KXVIRT_MagVect(v);
   };
   EXPECT_EXIT(callUnfilled(), ::testing::ExitedWithCode(1), "");
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(kxtest::FileText(path),
             "KX ERROR: You tried to call a virtual procedure that hasn't been            initialized.\n");
 }
 

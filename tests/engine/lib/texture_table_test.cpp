@@ -1,6 +1,7 @@
 // The texture table without a device: records, growth, look-up, deletion,
 // image kinds, the texture path, failed loads, fitting sizes and the cache
 // fields.
+#include "file_text.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -94,10 +95,7 @@ TEST_F(TextureTest, PathIsPutDirectlyBeforeTheNameAndLongPathsFailCleanly) {
   KX_LoadTexture("wall.tga");
   KX_SetTexturePath("Gfx");
   KX_LoadTexture("other.tga");
-  const std::string debug = []() {
-    std::ifstream in("debug.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
+  const std::string debug = kxtest::FileText("debug.txt");
   EXPECT_NE(debug.find("Loading TGA (Gfx\\wall.tga)"), std::string::npos) << debug;
   EXPECT_NE(debug.find("Loading TGA (Gfxother.tga)"), std::string::npos) << debug;
 

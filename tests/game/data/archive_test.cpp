@@ -12,6 +12,7 @@
 
 #include "Exception.h"
 #include "IOArchive.h"
+#include "file_text.h"
 #include "section_dump.h"
 #include "temp_folder.h"
 
@@ -28,12 +29,6 @@ class ArchiveTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
   static void Spit(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -83,7 +78,7 @@ TEST_F(ArchiveTest, WorkedExampleByteForByte) {
     a->root->AddString("HeroName", "Prince");
     a->Write();
   }
-  EXPECT_EQ(Slurp(Path("ex.txt")),
+  EXPECT_EQ(kxtest::FileText(Path("ex.txt")),
             "<SECTION name = \"Main\" >\r\n"
             "    <SECTION name = \"HITPOINTS\">\r\n"
             "        <INT name = \"BaseValue\" value = \"100\" />\r\n"
@@ -91,7 +86,7 @@ TEST_F(ArchiveTest, WorkedExampleByteForByte) {
             "    </SECTION>\r\n"
             "    <STR name = \"HeroName\" value = \"Prince\" />\r\n"
             "</SECTION>\r\n");
-  const std::string bin = Slurp(Path("ex.bin"));
+  const std::string bin = kxtest::FileText(Path("ex.bin"));
   const std::string head("\xFF\xFF\xFF\xFF\x02\0\0\0\x09\0\0\0HITPOINTS\x02\0\0\0\x02\0\0\0\x09\0\0\0BaseValue\x01\0\0\0\x64\0\0\0",
                          4 + 4 + 4 + 9 + 4 + 4 + 4 + 9 + 4 + 4);
   EXPECT_EQ(bin.substr(0, head.size()), head);
@@ -109,7 +104,7 @@ TEST_F(ArchiveTest, DoublesAreWrittenWithSixDecimals) {
   a->root->AddDouble("e", 0.0000004);
   a->root->AddInt("f", -42);
   a->Write();
-  EXPECT_EQ(Slurp(Path("d.txt")),
+  EXPECT_EQ(kxtest::FileText(Path("d.txt")),
             "<SECTION name = \"Main\" >\r\n"
             "    <DOUBLE name = \"a\" value = \"1.500000\" />\r\n"
             "    <DOUBLE name = \"b\" value = \"-0.250000\" />\r\n"
@@ -253,7 +248,7 @@ TEST_F(ArchiveTest, PackedFileCutAtEveryOffsetFailsCleanly) {
   std::unique_ptr<FileIOArchive> out(CreateFileIOArchive(Path("full.bin")));
   Fill(*out->root);
   out->Write();
-  const std::string full = Slurp(Path("full.bin"));
+  const std::string full = kxtest::FileText(Path("full.bin"));
   for (std::size_t cut = 0; cut < full.size(); ++cut) {
     Spit(Path("cut.bin"), full.substr(0, cut));
     std::unique_ptr<FileIOArchive> a;
@@ -291,7 +286,7 @@ TEST_F(ArchiveTest, UnwritableTextsAreRefusedAndTheOldFileKept) {
     a->root->AddInt("first", 1);
     a->root->AddSection("sub")->AddString(c.key, c.value);
     EXPECT_THROW(a->Write(), EInvalidFileWrite) << c.key << "=" << c.value;
-    EXPECT_EQ(Slurp(Path("save.txt")), "old contents");
+    EXPECT_EQ(kxtest::FileText(Path("save.txt")), "old contents");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no leftovers
 }

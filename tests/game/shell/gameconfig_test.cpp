@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_text.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +21,7 @@ class GameConfigTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
   void Put(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  std::string Contents() {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Contents() { return kxtest::FileText(path); }
 
   fs::path root;
   std::string path;
