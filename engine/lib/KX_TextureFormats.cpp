@@ -146,22 +146,34 @@ bool UploadPalette(const uint8_t* palette, int32_t index) {
   return true;
 }
 
-// Fills level i of a texture made from a palettised picture: locks the level,
-// lets fill write its texels, unlocks it and, for an 8-bit palettised format,
-// gives the device the picture's palette. When the level does not lock or the
-// palette is refused, the texture is released and the result is nullptr.
+// Fills level i of a texture: locks the level, lets fill write its texels and
+// unlocks it. When the level does not lock, the texture is released and the
+// result is nullptr.
+template <class Fill>
+IDirect3DTexture8* FillLevel(IDirect3DTexture8* texture, int32_t i, Fill fill) {
+  LockedLevel level;
+  if (!LockLevel(texture, i, &level)) {
+    texture->Release();
+    return nullptr;
+  }
+  fill(level);
+  texture->UnlockRect((UINT)i);
+  return texture;
+}
+
+// FillLevel for a texture made from a palettised picture: for an 8-bit
+// palettised format the device is also given the picture's palette, and the
+// texture is released (the result nullptr) when it refuses it.
 template <class Fill>
 IDirect3DTexture8* FillPictureLevel(IDirect3DTexture8* texture, int32_t i, const KX_TextureFormat& format,
                                     const uint8_t* palette, int32_t index, Fill fill) {
-  LockedLevel level;
-  if (LockLevel(texture, i, &level)) {
-    fill(level);
-    texture->UnlockRect((UINT)i);
-    if (!format.Palettised || KX_FormatBytesPerTexel(format.D3DFormat) != 1 || UploadPalette(palette, index))
-      return texture;
+  texture = FillLevel(texture, i, fill);
+  if (texture && format.Palettised && KX_FormatBytesPerTexel(format.D3DFormat) == 1 &&
+      !UploadPalette(palette, index)) {
+    texture->Release();
+    return nullptr;
   }
-  texture->Release();
-  return nullptr;
+  return texture;
 }
 
 // Never more levels than halving the larger side down to 1 allows.
@@ -657,16 +669,11 @@ IDirect3DTexture8* KX_CreateBumpTexture(KX_Surface* heights, const uint8_t* pale
   for (int32_t i = 0; texture && i < levels; ++i) {
     KX_Surface* reduced = KX_MipMapCreate(heights, i, 1, palette);
     SurfaceView view;
-    LockedLevel level;
     if (reduced && view.Open(reduced)) {
-      if (LockLevel(texture, i, &level)) {
+      texture = FillLevel(texture, i, [&](const LockedLevel& level) {
         KX_BumpBits(view.bits, view.pitch, std::min(view.width, level.width), std::min(view.height, level.height),
                     format, level.bits, level.pitch);
-        texture->UnlockRect((UINT)i);
-      } else {
-        texture->Release();
-        texture = nullptr;
-      }
+      });
     }
     view.Close();
     KX_FreeSurface(reduced);
@@ -684,19 +691,16 @@ IDirect3DTexture8* KX_CreateNormalMap(const uint8_t* pixels, int32_t width, int3
   IDirect3DTexture8* texture = NewTexture(width, height, levels, D3DFMT_A8R8G8B8);
   for (int32_t i = 0; texture && i < levels; ++i) {
     uint8_t* reduced = KX_MipMapCreate32(pixels, width, height, i, 1);
-    LockedLevel level;
-    if (reduced && LockLevel(texture, i, &level)) {
-      const int32_t w = std::min(width >> i, level.width), h = std::min(height >> i, level.height);
-      // The reduced buffer's rows are width >> i texels long.
-      if ((width >> i) == w) {
-        KX_NormalMapBits(reduced, w, h, level.bits, level.pitch);
-      }
-      texture->UnlockRect((UINT)i);
-    } else if (reduced) {
-      texture->Release();
-      texture = nullptr;
+    if (reduced) {
+      texture = FillLevel(texture, i, [&](const LockedLevel& level) {
+        const int32_t w = std::min(width >> i, level.width), h = std::min(height >> i, level.height);
+        // The reduced buffer's rows are width >> i texels long.
+        if ((width >> i) == w) {
+          KX_NormalMapBits(reduced, w, h, level.bits, level.pitch);
+        }
+      });
+      KX_free(reduced);
     }
-    if (reduced) KX_free(reduced);
   }
   return texture;
 }
@@ -784,15 +788,12 @@ IDirect3DTexture8* KX_CreateTexture32(const uint8_t* pixels, int32_t width, int3
   for (int32_t i = 0; texture && i < levels; ++i) {
     uint8_t* reduced = i == 0 ? nullptr : KX_MipMapCreate32(pixels, width, height, i, 1);
     const uint8_t* source = i == 0 ? pixels : reduced;
-    LockedLevel level;
-    if (source && LockLevel(texture, i, &level)) {
-      const int32_t sw = width >> i;
-      const int32_t w = std::min(sw, level.width), h = std::min(height >> i, level.height);
-      if (base != KX_BASE_PALETTISED) KX_ConvertBits32(source, sw * 4, w, h, format, level.bits, level.pitch);
-      texture->UnlockRect((UINT)i);
-    } else if (source) {
-      texture->Release();
-      texture = nullptr;
+    if (source) {
+      texture = FillLevel(texture, i, [&](const LockedLevel& level) {
+        const int32_t sw = width >> i;
+        const int32_t w = std::min(sw, level.width), h = std::min(height >> i, level.height);
+        if (base != KX_BASE_PALETTISED) KX_ConvertBits32(source, sw * 4, w, h, format, level.bits, level.pitch);
+      });
     }
     if (reduced) KX_free(reduced);
   }
