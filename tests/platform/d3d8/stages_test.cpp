@@ -29,6 +29,10 @@ class StageTest : public D3DTest {
  protected:
   void SetUp() override {
     D3DTest::SetUp();
+    SetTextureAndFactor();
+  }
+  // Stage 0 samples a 2 x 2 texture of kTex; the texture factor is kFac.
+  void SetTextureAndFactor() {
     DWORD t = kTex;
     std::vector<uint8_t> texel(4);
     std::memcpy(texel.data(), &t, 4);
@@ -110,12 +114,7 @@ TEST_F(StageTest, TwoStagesTempAndAlpha) {
   tex->Release();
   Close();
   Open(64, 64, D3DFMT_D24S8, D3DFMT_A8R8G8B8);
-  DWORD t = kTex;
-  std::vector<uint8_t> texel(4);
-  std::memcpy(texel.data(), &t, 4);
-  tex = SolidTexture(D3DFMT_A8R8G8B8, 2, 2, texel);
-  dev->SetTexture(0, tex);
-  dev->SetRenderState(D3DRS_TEXTUREFACTOR, kFac);
+  SetTextureAndFactor();
   C4 T = FromArgb(kTex), D = FromArgb(kDif), F = FromArgb(kFac);
   // Stage 0 writes texture x diffuse to temp, stage 1 adds temp to tfactor.
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
