@@ -7,7 +7,7 @@
 
 namespace {
 
-struct PngSpec {
+struct PngShape {
   int w = 3, h = 2;
   int colorType = PNG_COLOR_TYPE_RGB;
   int depth = 8;
@@ -19,7 +19,7 @@ struct PngSpec {
 };
 
 // Sample value of channel c of pixel (x, y), in the file's depth.
-uint32_t Sample(const PngSpec& s, int x, int y, int c) {
+uint32_t Sample(const PngShape& s, int x, int y, int c) {
   const uint32_t max = (1u << s.depth) - 1;
   if (s.colorType == PNG_COLOR_TYPE_PALETTE) return (uint32_t)(x + y * s.w) % (max + 1);
   return (uint32_t)(x * 97 + y * 61 + c * 41) * (s.depth == 16 ? 257u : 1u) % (max + 1);
@@ -35,7 +35,7 @@ int Channels(int colorType) {
   }
 }
 
-Bytes EncodePng(const PngSpec& s) {
+Bytes EncodePng(const PngShape& s) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -86,33 +86,33 @@ Bytes EncodePng(const PngSpec& s) {
 class PngTest : public ImageTest {};
 
 TEST_F(PngTest, EveryColourTypeBecomesRgba) {
-  PngSpec rgb;
-  PngSpec rgba;
+  PngShape rgb;
+  PngShape rgba;
   rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  PngSpec grey;
+  PngShape grey;
   grey.colorType = PNG_COLOR_TYPE_GRAY;
-  PngSpec greyAlpha;
+  PngShape greyAlpha;
   greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
-  PngSpec grey2 = grey;
+  PngShape grey2 = grey;
   grey2.depth = 2;
-  PngSpec rgb16 = rgb;
+  PngShape rgb16 = rgb;
   rgb16.depth = 16;
-  PngSpec greyAlpha16 = greyAlpha;
+  PngShape greyAlpha16 = greyAlpha;
   greyAlpha16.depth = 16;
-  PngSpec interlaced = rgba;
+  PngShape interlaced = rgba;
   interlaced.w = 13;
   interlaced.h = 11;
   interlaced.interlaced = true;
 
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngShape shape;
   } cases[] = {{"rgb", rgb},       {"rgba", rgba},     {"grey", grey},
                {"grey alpha", greyAlpha}, {"grey 2 bits", grey2}, {"rgb 16", rgb16},
                {"grey alpha 16", greyAlpha16}, {"interlaced", interlaced}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PngSpec& s = c.spec;
+    const PngShape& s = c.shape;
     WriteFile("p.png", EncodePng(s));
     auto [ok, img] = Load(KX_LoadPNG, "p.png");
     ASSERT_TRUE(ok);
@@ -139,7 +139,7 @@ TEST_F(PngTest, EveryColourTypeBecomesRgba) {
 
 TEST_F(PngTest, TransparencyGivesAlphaZero) {
   // A palette picture whose entry 1 is transparent.
-  PngSpec pal;
+  PngShape pal;
   pal.colorType = PNG_COLOR_TYPE_PALETTE;
   pal.depth = 4;
   for (int i = 0; i < 16; ++i) pal.palette.push_back({(uint8_t)(i * 16), (uint8_t)(255 - i), 7});
@@ -155,7 +155,7 @@ TEST_F(PngTest, TransparencyGivesAlphaZero) {
   }
 
   // An RGB picture with a transparent colour: that colour's pixel gets alpha 0.
-  PngSpec rgb;
+  PngShape rgb;
   rgb.useTrnsColor = true;
   rgb.trnsColor.red = (png_uint_16)Sample(rgb, 1, 1, 0);
   rgb.trnsColor.green = (png_uint_16)Sample(rgb, 1, 1, 1);
@@ -168,7 +168,7 @@ TEST_F(PngTest, TransparencyGivesAlphaZero) {
 }
 
 TEST_F(PngTest, DamagedFilesFailCleanly) {
-  PngSpec s;
+  PngShape s;
   s.w = 40;
   s.h = 40;
   const Bytes good = EncodePng(s);
