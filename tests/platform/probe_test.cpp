@@ -20,6 +20,15 @@ struct Held {
   }
 };
 
+// The description that asks for the primary surface.
+DDSURFACEDESC PrimaryDesc() {
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof(desc);
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  return desc;
+}
+
 DWORD Probe() {
   HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
   if (!ddraw) return 0;
@@ -36,10 +45,7 @@ DWORD Probe() {
   if (!GetProcAddress(dinput, "DirectInputCreateA")) return 0x200;
   FreeLibrary(dinput);
   if (FAILED(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL))) return 0;
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof(desc);
-  desc.dwFlags = DDSD_CAPS;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  DDSURFACEDESC desc = PrimaryDesc();
   LPDIRECTDRAWSURFACE surf = nullptr;
   if (FAILED(dd->CreateSurface(&desc, &surf, nullptr))) return 0;
   Held holdSurf{surf};
@@ -99,10 +105,7 @@ TEST_F(ProbeTest, MissingComponentsStopItWhereExpected) {
 TEST(DirectDraw, ObjectsCheckTheirArguments) {
   LPDIRECTDRAW dd = nullptr;
   ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
-  DDSURFACEDESC desc{};
-  desc.dwSize = sizeof(desc);
-  desc.dwFlags = DDSD_CAPS;
-  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  DDSURFACEDESC desc = PrimaryDesc();
   LPDIRECTDRAWSURFACE surf = nullptr;
   EXPECT_EQ(dd->CreateSurface(&desc, &surf, nullptr), DDERR_NOCOOPERATIVELEVELSET);
   EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
