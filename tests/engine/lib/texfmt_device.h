@@ -11,6 +11,7 @@
 #include "KX_Globals.h"
 #include "KX_Log.h"
 #include "d3d8.h"
+#include "engine_device.h"
 #include "kxp/d3d_test.h"
 #include "present.h"
 
@@ -33,23 +34,9 @@ class EngineDeviceTest : public ::testing::Test {
     auto profile = kxp::d3dtest::DefaultCapsProfile();
     if (!textureFormats.empty()) profile.textureFormats = textureFormats;
     kxp::d3dtest::SetCapsProfile(profile);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp = kxtest::WindowedPresent(w, h);
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev),
-              D3D_OK);
-    KX_Globals.D3D = d3d;
-    KX_Globals.Device = dev;
-    KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+    ASSERT_NO_FATAL_FAILURE(InstallEngineDevice(kxtest::WindowedPresent(w, h), &d3d, &dev));
   }
-  void Close() {
-    KX_Globals.Device = nullptr;
-    KX_Globals.D3D = nullptr;
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-    dev = nullptr;
-    d3d = nullptr;
-  }
+  void Close() { RemoveEngineDevice(d3d, dev); }
 
   // Draws the texture over the whole target, texels one to one, unlit and
   // unblended, and returns the pixel at (x, y).

@@ -15,6 +15,7 @@
 #include "KX_Surface.h"
 #include "KX_Texture.h"
 #include "KX_TextureFormats.h"
+#include "engine_device.h"
 #include "image_fixture.h"
 #include "kxp/d3d_test.h"
 #include "present.h"
@@ -55,24 +56,14 @@ class TextureDeviceTest : public TextureTest {
  protected:
   void SetUp() override {
     TextureTest::SetUp();
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
     present_ = kxtest::WindowedPresent(64, 64);
-    D3DPRESENT_PARAMETERS pp = present_;
-    ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_),
-              D3D_OK);
-    KX_Globals.D3D = d3d_;
-    KX_Globals.Device = dev_;
-    KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+    ASSERT_NO_FATAL_FAILURE(InstallEngineDevice(present_, &d3d_, &dev_));
     KX_FindTextureFormats();
   }
   void TearDown() override {
     KX_DeleteAllTextures();
     KX_FreeAllUserSurfaces();
-    KX_Globals.Device = nullptr;
-    KX_Globals.D3D = nullptr;
-    if (dev_) dev_->Release();
-    if (d3d_) d3d_->Release();
+    RemoveEngineDevice(d3d_, dev_);
     TextureTest::TearDown();
   }
 
