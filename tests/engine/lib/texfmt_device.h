@@ -14,6 +14,7 @@
 #include "engine_device.h"
 #include "kxp/d3d_test.h"
 #include "present.h"
+#include "screen_quad.h"
 
 class EngineDeviceTest : public ::testing::Test {
  protected:
@@ -41,16 +42,7 @@ class EngineDeviceTest : public ::testing::Test {
   // Draws the texture over the whole target, texels one to one, unlit and
   // unblended, and returns the pixel at (x, y).
   D3DCOLOR DrawAndRead(IDirect3DBaseTexture8* texture, UINT width, UINT height, UINT x, UINT y) {
-    struct Vertex {
-      float x, y, z, rhw;
-      DWORD diffuse;
-      float u, v;
-    };
     const float w = (float)width, h = (float)height;
-    const Vertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                            {w - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                            {-0.5f, h - 0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
-                            {w - 0.5f, h - 0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF123456, 1.0f, 0);
     dev->BeginScene();
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -62,8 +54,7 @@ class EngineDeviceTest : public ::testing::Test {
     dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
     dev->SetTexture(0, texture);
-    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    EXPECT_EQ(kxtest::DrawScreenQuad(dev, -0.5f, -0.5f, w - 0.5f, h - 0.5f), D3D_OK);
     dev->EndScene();
     dev->SetTexture(0, nullptr);
     return kxp::d3dtest::ReadPixel(dev, x, y) & 0xFFFFFF;

@@ -5,15 +5,10 @@
 #include <png.h>
 
 #include "KX_Material.h"
+#include "screen_quad.h"
 #include "texture_fixture.h"
 
 namespace {
-
-struct TLVertex {
-  float x, y, z, rhw;
-  DWORD diffuse;
-  float u, v;
-};
 
 Bytes IndexedFile(bool (*writer)(FILE*, const uint8_t*, int32_t, int32_t, int32_t, const uint8_t*), int w,
                   int h, const Bytes& palette, uint8_t value = 1) {
@@ -306,12 +301,7 @@ TEST_F(TextureDeviceTest, UserTexturesAreMadeAgainAfterALostDeviceAndDraw) {
   dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   KX_Settings.SingleTextureOnly = 1;  // the texture's stage 2 goes to stage 0
   KX_SelectTexture(rt);
-  const TLVertex quad[4] = {{8, 8, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                            {40, 8, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                            {8, 40, 0.5f, 1, 0xFFFFFFFF, 0, 1},
-                            {40, 40, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
-  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex)), D3D_OK);
+  ASSERT_EQ(kxtest::DrawScreenQuad(dev_, 8, 8, 40, 40), D3D_OK);
   dev_->EndScene();
   const D3DCOLOR inside = kxp::d3dtest::ReadPixel(dev_, 20, 20) & 0xFFFFFF;
   const D3DCOLOR outside = kxp::d3dtest::ReadPixel(dev_, 50, 50) & 0xFFFFFF;

@@ -6,6 +6,7 @@
 #include "KX_Screen.h"
 #include "KX_Texture.h"
 #include "device_fixture.h"
+#include "screen_quad.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ class TextureReset : public DeviceTest {
     KX_DeleteAllTextures();
     DeviceTest::TearDown();
   }
-};
-
-struct TLVertex {
-  float x, y, z, rhw;
-  DWORD diffuse;
-  float u, v;
 };
 
 TEST_F(TextureReset, RenderTextureSurvivesALostDeviceThroughFlip) {
@@ -74,13 +69,8 @@ TEST_F(TextureReset, RenderTextureSurvivesALostDeviceThroughFlip) {
   device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   KX_Settings.SingleTextureOnly = 1;
   KX_SelectTexture(rt);
-  const TLVertex quad[4] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                            {90, 10, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                            {10, 90, 0.5f, 1, 0xFFFFFFFF, 0, 1},
-                            {90, 90, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
   device->BeginScene();
-  device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex)), D3D_OK);
+  ASSERT_EQ(kxtest::DrawScreenQuad(device, 10, 10, 90, 90), D3D_OK);
   device->EndScene();
   EXPECT_EQ(kxp::d3dtest::ReadPixel(device, 50, 50) & 0xFFFFFF, 0x00FF00u);
   EXPECT_EQ(kxp::d3dtest::ReadPixel(device, 200, 200) & 0xFFFFFF, 0u);

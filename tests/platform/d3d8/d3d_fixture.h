@@ -9,13 +9,10 @@
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
 #include "present.h"
+#include "screen_quad.h"
 
-struct TLVertex {
-  float x, y, z, rhw;
-  DWORD diffuse;
-  float u, v;
-};
-constexpr DWORD kTLFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+using kxtest::kTLFvf;
+using kxtest::TLVertex;
 
 inline DWORD F2DW(float f) {
   DWORD d;
@@ -50,12 +47,7 @@ class D3DTest : public ::testing::Test {
   // A screen rectangle of pre-transformed vertices (two triangles, strip).
   void Quad(float x0, float y0, float x1, float y1, DWORD colour, float z = 0.5f, float u0 = 0, float v0 = 0,
             float u1 = 1, float v1 = 1) {
-    TLVertex v[4] = {{x0, y0, z, 1, colour, u0, v0},
-                     {x1, y0, z, 1, colour, u1, v0},
-                     {x0, y1, z, 1, colour, u0, v1},
-                     {x1, y1, z, 1, colour, u1, v1}};
-    dev->SetVertexShader(kTLFvf);
-    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
+    ASSERT_EQ(kxtest::DrawScreenQuad(dev, x0, y0, x1, y1, colour, z, u0, v0, u1, v1), D3D_OK);
   }
 
   D3DCOLOR Pixel(UINT x, UINT y) { return kxp::d3dtest::ReadPixel(dev, x, y); }
