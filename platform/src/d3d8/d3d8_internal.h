@@ -57,10 +57,12 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
 // RGBA bytes -> Direct3D's texels (colour formats only).
 void EncodeTexels(D3DFORMAT format, const uint8_t* rgba, UINT width, UINT height, uint8_t* dst, UINT pitch);
 
-// ---- matrices ---------------------------------------------------------------
+// ---- matrices and colours ---------------------------------------------------
 
 // r = a * b, rows by columns; r may be a or b.
 void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r);
+// A D3DCOLOR as red, green, blue and alpha from 0 to 1.
+void ColourFloats(D3DCOLOR c, float out[4]);
 
 // ---- capability profile and modes --------------------------------------------
 

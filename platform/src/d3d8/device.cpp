@@ -746,8 +746,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
-  glClearColor(((color >> 16) & 0xff) / 255.f, ((color >> 8) & 0xff) / 255.f, (color & 0xff) / 255.f,
-               (color >> 24) / 255.f);
+  float clear[4];
+  ColourFloats(color, clear);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
   glClearDepth(std::clamp(z, 0.f, 1.f));
   glClearStencil((GLint)(stencil & 0xff));
   glEnable(GL_SCISSOR_TEST);

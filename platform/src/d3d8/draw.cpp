@@ -175,6 +175,13 @@ void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r) {
   r = t;
 }
 
+void ColourFloats(D3DCOLOR c, float out[4]) {
+  out[0] = ((c >> 16) & 0xff) / 255.f;
+  out[1] = ((c >> 8) & 0xff) / 255.f;
+  out[2] = (c & 0xff) / 255.f;
+  out[3] = (c >> 24) / 255.f;
+}
+
 // ---- key -------------------------------------------------------------------------
 
 // Key words: 0 vertex layout, 1 texture-coordinate sizes, 2 lighting, 3 light
@@ -438,8 +445,8 @@ void Device::ApplyTextures() {
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GLAddress(want[4]));
     glTexParameteri(target, GL_TEXTURE_WRAP_R, GLAddress(t[D3DTSS_ADDRESSW]));
     DWORD bc = t[D3DTSS_BORDERCOLOR];
-    float border[4] = {((bc >> 16) & 0xff) / 255.f, ((bc >> 8) & 0xff) / 255.f, (bc & 0xff) / 255.f,
-                       (bc >> 24) / 255.f};
+    float border[4];
+    ColourFloats(bc, border);
     glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, (GLint)std::min<DWORD>(want[5], tex->levels() - 1));
   }
@@ -447,6 +454,12 @@ void Device::ApplyTextures() {
 }
 
 void Device::SendUniforms(Program* p, DWORD fvf) {
+  auto argb = [](GLint l, DWORD c) {
+    if (l < 0) return;
+    float f[4];
+    ColourFloats(c, f);
+    glUniform4f(l, f[0], f[1], f[2], f[3]);
+  };
   if (p->sentTransform != transformVersion_) {
     p->sentTransform = transformVersion_;
     D3DMATRIX wv, wvp;
@@ -483,10 +496,7 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
     col(p->uMatSpecular, material_.Specular);
     col(p->uMatEmissive, material_.Emissive);
     if (p->uMatPower >= 0) glUniform1f(p->uMatPower, material_.Power);
-    DWORD a = rs_[D3DRS_AMBIENT];
-    if (p->uGlobalAmbient >= 0)
-      glUniform4f(p->uGlobalAmbient, ((a >> 16) & 0xff) / 255.f, ((a >> 8) & 0xff) / 255.f, (a & 0xff) / 255.f,
-                  (a >> 24) / 255.f);
+    argb(p->uGlobalAmbient, rs_[D3DRS_AMBIENT]);
     std::vector<const LightSlot*> act;
     ActiveLights(act);
     for (size_t i = 0; i < act.size(); ++i) {
@@ -515,11 +525,6 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
     p->sentMisc = miscVersion_;
     float fs = D2F(rs_[D3DRS_FOGSTART]), fe = D2F(rs_[D3DRS_FOGEND]), fd = D2F(rs_[D3DRS_FOGDENSITY]);
     if (p->uFog >= 0) glUniform4f(p->uFog, fs, fe, fd, (fe != fs) ? 1.f / (fe - fs) : 0.f);
-    auto argb = [](GLint l, DWORD c) {
-      if (l >= 0)
-        glUniform4f(l, ((c >> 16) & 0xff) / 255.f, ((c >> 8) & 0xff) / 255.f, (c & 0xff) / 255.f,
-                    (c >> 24) / 255.f);
-    };
     argb(p->uFogColor, rs_[D3DRS_FOGCOLOR]);
     argb(p->uTFactor, rs_[D3DRS_TEXTUREFACTOR]);
     if (p->uAlphaRef >= 0) glUniform1f(p->uAlphaRef, (rs_[D3DRS_ALPHAREF] & 0xff) / 255.f);
