@@ -16,14 +16,9 @@ D3DPRESENT_PARAMETERS WindowedPresent(UINT width, UINT height, D3DFORMAT depth, 
 }
 
 D3DPRESENT_PARAMETERS FullScreenPresent(UINT width, UINT height, D3DFORMAT back, D3DFORMAT depth) {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = width;
-  pp.BackBufferHeight = height;
-  pp.BackBufferFormat = back;
-  pp.BackBufferCount = 1;
+  D3DPRESENT_PARAMETERS pp = WindowedPresent(width, height, depth, back);
+  pp.Windowed = FALSE;
   pp.SwapEffect = D3DSWAPEFFECT_FLIP;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = depth;
   return pp;
 }
 
