@@ -21,28 +21,15 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"
+#include "byte_builder.h"
 #include "file_layer_fixture.h"
 
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back((uint8_t)v);
-  b.push_back((uint8_t)(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v);
-  Put16(b, v >> 16);
-}
-inline void PutB16(Bytes& b, uint32_t v) {
-  b.push_back((uint8_t)(v >> 8));
-  b.push_back((uint8_t)v);
-}
-inline void PutB32(Bytes& b, uint32_t v) {
-  PutB16(b, v >> 16);
-  PutB16(b, v);
-}
-inline void PutText(Bytes& b, const char* s) { b.insert(b.end(), s, s + strlen(s)); }
-inline void PutBytes(Bytes& b, std::initializer_list<int> v) {
-  for (int x : v) b.push_back((uint8_t)x);
-}
+using kxtest::Put16;
+using kxtest::Put32;
+using kxtest::PutB16;
+using kxtest::PutB32;
+using kxtest::PutBytes;
+using kxtest::PutText;
 
 inline void WriteFile(const std::string& path, const Bytes& b) {
   std::ofstream out(path, std::ios::binary);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "byte_builder.h"
 #include "d3d_fixture.h"
 #include "d3dx8.h"
 
@@ -29,14 +30,8 @@ DWORD Texel(IDirect3DTexture8* t, UINT x, UINT y) {
   return v;
 }
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back((uint8_t)v);
-  b.push_back((uint8_t)(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xffff);
-  Put16(b, v >> 16);
-}
+using kxtest::Put16;
+using kxtest::Put32;
 
 // A 3x2 24-bit bitmap, stored bottom row first with rows padded to 4 bytes.
 std::vector<uint8_t> Bmp24() {
