@@ -16,6 +16,7 @@
 #include "KX_Camera.h"
 #include "KX_D3D.h"
 #include "KX_Globals.h"
+#include "KX_InitInternal.h"
 #include "KX_Input.h"
 #include "KX_Log.h"
 #include "KX_Math.h"
@@ -221,13 +222,7 @@ void KX_Initialize(int32_t vertexLimit) {
 
   int32_t version = GetDXVersion();
   if (KX_Settings.LogEnabled) KX_LogMessage("DirectX version %x", version);
-  if (version < 0x801) {
-    MessageBoxA(KX_Globals.GameWindow,
-                "This program needs the DirectX 8.1 runtime or later. Please install the latest DirectX "
-                "runtime from http://www.microsoft.com/directx before running it.",
-                "DirectX 8.1 not installed", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_SETFOREGROUND);
-    std::exit(-1);
-  }
+  if (version < 0x801) KX_ExitMultimediaMissing();
 
   KX_InitializeMath();
 

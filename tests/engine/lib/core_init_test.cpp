@@ -1,6 +1,10 @@
 // Engine start-up and shut-down on the platform layer's stand-in components.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include <kxp/debug.h>
 #include <kxp/modules.h>
 #include <kxp/paths.h>
@@ -146,9 +150,30 @@ TEST_F(InitTest, VersionProbe) {
   kxp::ClearMissingModules();
 }
 
-TEST_F(InitTest, OldDirectXEndsTheStartWithMinusOne) {
+// Run at the exit of a death test's child: the boxes it showed, one line
+// each, with "web address" added when a text points the user to one.
+static void PrintBoxesAtExit() {
+  for (const auto& box : kxp::MessageBoxes()) {
+    bool address = box.text.find("http") != std::string::npos || box.text.find("www.") != std::string::npos;
+    std::fprintf(stderr, "box [%s] [%s] %s type %x\n", box.caption.c_str(), box.text.c_str(),
+                 address ? "web address" : "no address", box.type);
+  }
+}
+
+TEST_F(InitTest, OldDirectXShowsTheNeutralBoxAndEndsWithMinusOne) {
   kxp::SetModuleMissing("dpnhpast.dll", true);
-  EXPECT_EXIT(KX_Initialize(5000), ::testing::ExitedWithCode(255), "");
+  const UINT type = MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_SETFOREGROUND;
+  char expected[160];
+  std::snprintf(expected, sizeof expected,
+                "box \\[DirectX 8\\.1 not installed\\] \\[[^]]*multimedia components, version 8\\.1 or "
+                "later[^]]*\\] no address type %x",
+                type);
+  EXPECT_EXIT(
+      {
+        std::atexit(PrintBoxesAtExit);
+        KX_Initialize(5000);
+      },
+      ::testing::ExitedWithCode(255), expected);
 }
 
 TEST_F(InitTest, MissingDirect3DLibraryEndsWithOne) {
