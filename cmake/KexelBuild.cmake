@@ -4,10 +4,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   # GCC 12 reports impossible overlaps inside std::string concatenation at -O2.
   add_compile_options(-Wno-restrict)
 endif()
-if(KX_SANITIZE)
+if(KX_SANITIZE OR KX_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(KX_FUZZ)
+  # Coverage for libFuzzer in every object; only the targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 find_package(PkgConfig REQUIRED)

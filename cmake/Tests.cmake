@@ -4,16 +4,7 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-set(KX_TEST_ENV
-    "SDL_VIDEODRIVER=offscreen"
-    "SDL_AUDIODRIVER=dummy"
-    "ALSOFT_DRIVERS=null"
-    "LIBGL_ALWAYS_SOFTWARE=1"
-    "LP_NUM_THREADS=1"
-    "KXP_TEST=1"
-    "KX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+include(cmake/TestEnv.cmake)
 
 kx_collect(TEST_SUPPORT_SOURCES tests/support)
 if(TEST_SUPPORT_SOURCES)
@@ -27,7 +18,7 @@ set(KX_TEST_DIRS)
 foreach(f ${KX_TEST_FILES})
   get_filename_component(d ${f} DIRECTORY)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${d})
-  if(rel MATCHES "^(support|data)(/|$)")
+  if(rel MATCHES "^(support|data|fuzz)(/|$)")
     continue()
   endif()
   list(APPEND KX_TEST_DIRS ${rel})

@@ -10,6 +10,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils
+  clang libclang-rt-dev
 )
 
 missing=()
@@ -27,5 +28,19 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install (an unattended upgrade, a second checkout) may hold the
+# package manager's locks: wait up to five minutes for them rather than fail.
+apt_waiting() {
+  local deadline=$((SECONDS + 300)) log
+  log=$(mktemp)
+  while ! $SUDO apt-get -o DPkg::Lock::Timeout=300 "$@" >"$log" 2>&1; do
+    if ! grep -qi "lock" "$log" || [ $SECONDS -ge $deadline ]; then
+      cat "$log"; rm -f "$log"; return 1
+    fi
+    echo "Waiting for the package manager's lock..."
+    sleep 5
+  done
+  cat "$log"; rm -f "$log"
+}
+apt_waiting update -qq
+apt_waiting install -y -qq --no-install-recommends "${missing[@]}"

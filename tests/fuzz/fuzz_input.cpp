@@ -1,0 +1,103 @@
+// The fuzz targets' shared aids: the per-process input folder, the engine's
+// start, the byte toucher and the seed writer.
+#include "fuzz_input.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "KXLIB.h"
+#include "KX_Image.h"
+#include "KX_Log.h"
+#include "KX_Memory.h"
+
+namespace kxfuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_folder;  // this process's input folder, empty until the first input
+
+void RemoveFolder() {
+  std::error_code ignored;
+  fs::current_path(g_folder.parent_path(), ignored);
+  fs::remove_all(g_folder, ignored);
+}
+
+int32_t KeepGoing(const char*, const char*) { return 0; }
+
+}  // namespace
+
+std::string InputFile(const uint8_t* data, size_t size, const char* name) {
+  if (g_folder.empty()) {
+    g_folder = fs::temp_directory_path() / ("kxfuzz_" + std::to_string(::getpid()));
+    fs::remove_all(g_folder);
+    fs::create_directories(g_folder);
+    fs::current_path(g_folder);
+    std::atexit(RemoveFolder);
+  }
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return name;
+}
+
+void StartEngineOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  KX_InitMemoryTracking();
+  KX_RegisterErrorHandler(KeepGoing);
+  KXLIB_Initialize();
+}
+
+uint32_t Touch(const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint32_t sum = 0;
+  for (size_t i = 0; i < size; ++i) sum = sum * 31u + p[i];
+  return sum;
+}
+
+void SaveSeed(const std::string& name, const Bytes& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+volatile uint32_t g_sink;  // keeps the touched sums from being optimised away
+
+void ReadPicture32(const uint8_t* data, size_t size, const char* name,
+                   uint8_t* (*reader)(const char*, int32_t*, int32_t*)) {
+  StartEngineOnce();
+  const std::string file = InputFile(data, size, name);
+  int32_t width = 0, height = 0;
+  uint8_t* pixels = reader(file.c_str(), &width, &height);
+  if (!pixels) return;
+  if (width <= 0 || height <= 0) std::abort();  // a picture with no size is a fault
+  g_sink = Touch(pixels, size_t(width) * size_t(height) * 4u);
+  KX_free(pixels);
+}
+
+void ReadPictureIndexed(const uint8_t* data, size_t size, const char* name,
+                        bool (*reader)(KXLIB_File*, uint8_t*, KX_IndexedImage*)) {
+  StartEngineOnce();
+  const std::string file = InputFile(data, size, name);
+  KXLIB_File* in = KXLIB_fopen(file.c_str());
+  if (!in) return;
+  uint8_t palette[768] = {};
+  KX_IndexedImage image = {};
+  if (reader(in, palette, &image)) {
+    if (image.Width <= 0 || image.Height <= 0 || !image.Pixels) std::abort();
+    g_sink = Touch(image.Pixels, size_t(image.Width) * size_t(image.Height)) + Touch(palette, sizeof palette);
+    KX_free(image.Pixels);
+  }
+  KXLIB_fclose(in);
+}
+
+}  // namespace kxfuzz

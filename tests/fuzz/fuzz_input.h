@@ -1,0 +1,53 @@
+// Shared by the fuzz targets and their seed makers: the input written as a
+// file the readers can open, the engine started the way a reader expects it,
+// and seed files written into a folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kxfuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+// Writes the input as `name` in the process's own temporary folder (made the
+// current folder on the first call, removed at exit) and returns the name.
+std::string InputFile(const uint8_t* data, size_t size, const char* name);
+
+// Starts what every reader needs once per process: memory tracking, the file
+// layer, and an error handler that lets the process go on after a fatal
+// error (a reader's "fatal" answer to a broken file is not a finding).
+void StartEngineOnce();
+
+// Folds every byte of a buffer into a value the caller keeps, so each byte
+// a reader hands back is read (and a short buffer shows under the sanitizers).
+uint32_t Touch(const void* data, size_t size);
+
+// For seed makers (run inside their seed folder): writes one seed file.
+void SaveSeed(const std::string& name, const Bytes& bytes);
+// Reads back a file a writer made; empty when it cannot be read.
+Bytes ReadWhole(const std::string& path);
+
+}  // namespace kxfuzz
+
+// Defined by a target's <name>_seeds.cpp: writes its seeds into the current
+// folder, with the project's own writers wherever it has one.
+void KxFuzzMakeSeeds();
+
+struct KXLIB_File;
+struct KX_IndexedImage;
+
+namespace kxfuzz {
+
+// Runs a 32-bit picture reader on the input saved as `name` and reads the
+// whole picture it gives back (width x height x 4 bytes), then frees it.
+void ReadPicture32(const uint8_t* data, size_t size, const char* name,
+                   uint8_t* (*reader)(const char*, int32_t*, int32_t*));
+// Runs a palettised decoder on the input saved as `name` through the file
+// layer and reads the whole picture and palette back, then frees them.
+void ReadPictureIndexed(const uint8_t* data, size_t size, const char* name,
+                        bool (*reader)(KXLIB_File*, uint8_t*, KX_IndexedImage*));
+
+}  // namespace kxfuzz

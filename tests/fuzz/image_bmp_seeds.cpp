@@ -1,0 +1,40 @@
+// Seeds for the bitmap target: 8-bit files from our writer, and the same
+// picture turned into 24- and 32-bit files (we write no true-colour BMP).
+#include <cstdio>
+
+#include "KX_Image.h"
+#include "fuzz_input.h"
+
+using kxfuzz::Bytes;
+
+namespace {
+
+void WriteIndexed(const char* name, int32_t width, int32_t height) {
+  Bytes pixels(size_t(width) * size_t(height)), palette(768);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i % 64);
+  FILE* out = KX_CreateImageFile(name);
+  KX_WriteBMPIndexed(out, pixels.data(), width, width, height, palette.data());
+  std::fclose(out);
+}
+
+// The 8-bit file's header with the depth changed and true-colour rows.
+Bytes TrueColour(const Bytes& indexed, int32_t width, int32_t height, int bits) {
+  Bytes out(indexed.begin(), indexed.begin() + 54);
+  kximg::PutLE32(out.data() + 10, 54);
+  kximg::PutLE16(out.data() + 28, uint32_t(bits));
+  const size_t rowBytes = (size_t(width) * size_t(bits / 8) + 3) & ~size_t(3);
+  for (int32_t y = 0; y < height; ++y)
+    for (size_t x = 0; x < rowBytes; ++x) out.push_back(uint8_t(x * 13 + size_t(y)));
+  return out;
+}
+
+}  // namespace
+
+void KxFuzzMakeSeeds() {
+  WriteIndexed("indexed_5x3.bmp", 5, 3);
+  WriteIndexed("indexed_1x1.bmp", 1, 1);
+  const Bytes indexed = kxfuzz::ReadWhole("indexed_5x3.bmp");
+  kxfuzz::SaveSeed("rgb_5x3.bmp", TrueColour(indexed, 5, 3, 24));
+  kxfuzz::SaveSeed("rgba_5x3.bmp", TrueColour(indexed, 5, 3, 32));
+}
