@@ -1,0 +1,16 @@
+// What sndPlaySoundA was asked to play, for tests: every call's sound name
+// and flags, in call order, whether or not anything was heard.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kxp {
+
+struct PlaySoundRecord {
+  std::string sound;  // as given; empty for a null name (stop)
+  unsigned flags;     // the SND_ flags as given
+};
+std::vector<PlaySoundRecord> SoundsPlayed();
+
+}  // namespace kxp
