@@ -18,3 +18,7 @@ void KX_InitializeRenderMethods(void) {
     KX_Globals.MethodTables.PassFlag[id] = 0;
   }
 }
+
+// Least stand-in for the frame queue's count: the software transform leaves
+// it here; nothing reads it until the queue exists.
+int32_t KX_ActiveVertexCount;

@@ -18,3 +18,6 @@ KX_API KX_RenderMethod KX_LightMethod[256];
 // Registers the engine's rendering methods and chooses among their forms
 // for the device; does its work once a run.
 KX_API void KX_InitializeRenderMethods(void);
+
+// Vertices of the segment last transformed that the frame queue draws from.
+extern int32_t KX_ActiveVertexCount;

@@ -1,4 +1,62 @@
 #include "KX_TnL.h"
 
+#include "KX_Entity.h"
+#include "KX_Memory.h"
+#include "KX_Object.h"
+
 D3DMATERIAL8 KXD3D_Material;
 D3DLIGHT8 KX_HardwareLight;
+
+void KX_FreeD3DSegmentBuffer(KX_Object* object) {
+  KX_D3DSegmentBuffer* records = object->SegmentBuffers;
+  if (!records) return;
+  for (int32_t s = 0; s < object->NumSegments; ++s) {
+    KX_D3DSegmentBuffer& r = records[s];
+    if (r.CollapseMap) KX_free(r.CollapseMap);
+    if (r.VertexRank) KX_free(r.VertexRank);
+    for (int32_t b = 0; b < r.BatchCount && r.Batches; ++b) {
+      KX_TnLBuffer* chunk = r.Batches[b].First;
+      while (chunk) {
+        KX_TnLBuffer* next = chunk->Next;
+        if (chunk->VertexBuffer) chunk->VertexBuffer->Release();
+        if (chunk->IndexBuffer) chunk->IndexBuffer->Release();
+        if (chunk->IndexCopy) KX_free(chunk->IndexCopy);
+        if (chunk->SourceVertices) KX_free(chunk->SourceVertices);
+        KX_free(chunk);
+        chunk = next;
+      }
+    }
+    if (r.Batches) KX_free(r.Batches);
+  }
+  KX_free(records);
+  object->SegmentBuffers = nullptr;
+}
+
+// Least stand-in until the device buffers exist: no index buffer can be made
+// yet, so only the level-of-detail word is cleared and both sets stay null.
+void KX_MakeLODBuffers(KX_Entity* entity) { entity->EntityLOD = 0.0f; }
+
+void KX_FreeLODBuffers(KX_Entity* entity) {
+  entity->EntityLOD = 0.0f;
+  const KX_Object* object = entity->Object;
+  for (KX_LODIndexBuffer***& set : entity->LODBuffers) {
+    if (!set) continue;
+    for (int32_t s = 0; object && s < object->NumSegments; ++s) {
+      KX_LODIndexBuffer** batches = set[s];
+      if (!batches) continue;
+      const int32_t count = object->SegmentBuffers ? object->SegmentBuffers[s].BatchCount : 0;
+      for (int32_t b = 0; b < count; ++b) {
+        KX_LODIndexBuffer* node = batches[b];
+        while (node) {
+          KX_LODIndexBuffer* next = node->Next;
+          if (node->IndexBuffer) node->IndexBuffer->Release();
+          KX_free(node);
+          node = next;
+        }
+      }
+      KX_free(batches);
+    }
+    KX_free(set);
+    set = nullptr;
+  }
+}

@@ -1,8 +1,14 @@
 // Segment and vertex transforms: the per-vertex record the software
-// transform fills and the rendering methods colour.
+// transform fills and the rendering methods colour, and the transforms.
 #pragma once
 
 #include <cstdint>
+
+#include "KX_Export.h"
+
+struct KX_Vertex;
+struct KX_Entity;
+struct KX_Segment;
 
 // Fifteen 32-bit words; the clipper interpolates them by position, so the
 // order and widths are fixed.
@@ -23,3 +29,34 @@ struct KX_TransformedVertex {
   float ViewY;
 };
 static_assert(sizeof(KX_TransformedVertex) == 60, "KX_TransformedVertex is fifteen words");
+
+// Outcode bits. The view matrix folds field of view and aspect into x and y,
+// so the side planes are x = +-z and y = +-z.
+enum : uint16_t {
+  KX_OUT_FAR = 1,
+  KX_OUT_BELOW = 2,   // y < -z
+  KX_OUT_ABOVE = 4,   // y > z
+  KX_OUT_LEFT = 8,    // x < -z
+  KX_OUT_RIGHT = 16,  // x > z
+  KX_OUT_NEAR = 32,   // in front of the near plane
+};
+
+// LitMaterial after a transform: no material's colour is current.
+enum : uint16_t { KX_LIT_NONE = 0xFBFF };
+
+// Sets InvZ and the outcode (never 32) from ViewX, ViewY, ViewZ.
+KX_API void KX_ComputeVertexOutcode(KX_TransformedVertex* vertex, const float* farDistance);
+// Transforms count vertices by the matrix into view space, outcodes and,
+// where inside, the screen; clears and fills ClipOr.
+KX_API void KX_TransformVertexList(KX_Vertex* vertices, KX_TransformedVertex* out, int32_t count,
+                                   const float* matrix);
+// Transforms count points (three floats each) into view space with their
+// outcodes (32 added in front of the near plane).
+KX_API void KX_TransformBoundingBox(const float* points, float* out, int32_t* outcodes, int32_t count,
+                                    const float* matrix);
+// The per-frame transform of a mesh segment and of its siblings and children.
+KX_API void KX_TransformSegment(KX_Entity* entity, KX_Segment* segment, const float* parent,
+                                const float* entityRotation, const float* view);
+// The per-frame transform of a sprite segment (flag 0x100).
+KX_API void KX_TransformSprite(KX_Entity* entity, KX_Segment* segment, const float* parent,
+                               const float* entityRotation, const float* view);
