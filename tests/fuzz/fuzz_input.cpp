@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,9 @@ void RemoveFolder() {
 }
 
 int32_t KeepGoing(const char*, const char*) { return 0; }
+
+// Room for a member name of any loader (the longest are the library's own).
+constexpr size_t kMemberNameSize = 512;
 
 }  // namespace
 
@@ -98,6 +102,42 @@ void ReadPictureIndexed(const uint8_t* data, size_t size, const char* name,
     KX_free(image.Pixels);
   }
   KXLIB_fclose(in);
+}
+
+void ReadLibrary(const uint8_t* data, size_t size, const char* name) {
+  StartEngineOnce();
+  const std::string file = InputFile(data, size, name);
+  if (!KXLIB_OpenLibrary(file.c_str())) return;
+  const int32_t count = KXLIB_GetNumFiles();
+  for (int32_t i = 0; i < count; ++i) {
+    char member[kMemberNameSize] = {};
+    KXLIB_GetFileName(i, member);
+    member[sizeof member - 1] = 0;
+    KXLIB_GetFileSize(member);
+    KXLIB_File* in = KXLIB_fopen(member);
+    if (!in) continue;
+    if (in->Size < 0 || in->Position != 0) std::abort();
+    g_sink = Touch(in->Buffer, size_t(in->Size));
+    KXLIB_fclose(in);
+  }
+  KXLIB_CloseLibrary();
+}
+
+void SaveIndexedSeeds(const char* extension, KX_IndexedWriter writer) {
+  static const int32_t kSizes[][2] = {{5, 3}, {8, 2}, {1, 1}, {19, 4}};
+  Bytes palette(768);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i % 64);
+  for (const auto& size : kSizes) {
+    const int32_t width = size[0], height = size[1];
+    Bytes pixels(size_t(width) * size_t(height));
+    // Runs and changes, so run-length writers make both kinds of packet.
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i < pixels.size() / 2 ? 9 : i * 7);
+    const std::string name = "seed_" + std::to_string(width) + "x" + std::to_string(height) + "." + extension;
+    FILE* out = KX_CreateImageFile(name.c_str());
+    if (!out) continue;
+    writer(out, pixels.data(), width, width, height, palette.data());
+    std::fclose(out);
+  }
 }
 
 }  // namespace kxfuzz

@@ -36,8 +36,7 @@ Bytes ReadWhole(const std::string& path);
 // folder, with the project's own writers wherever it has one.
 void KxFuzzMakeSeeds();
 
-struct KXLIB_File;
-struct KX_IndexedImage;
+#include "KX_Image.h"
 
 namespace kxfuzz {
 
@@ -49,5 +48,13 @@ void ReadPicture32(const uint8_t* data, size_t size, const char* name,
 // layer and reads the whole picture and palette back, then frees them.
 void ReadPictureIndexed(const uint8_t* data, size_t size, const char* name,
                         bool (*reader)(KXLIB_File*, uint8_t*, KX_IndexedImage*));
+
+// Opens the input saved as `name` as the file layer's library, reads every
+// member it lists back whole through the file layer, and closes it.
+void ReadLibrary(const uint8_t* data, size_t size, const char* name);
+
+// For seed makers: a few small palettised pictures (odd and even widths, a
+// single pixel) written by one of our writers as seed_<w>x<h>.<extension>.
+void SaveIndexedSeeds(const char* extension, KX_IndexedWriter writer);
 
 }  // namespace kxfuzz

@@ -1,22 +1,10 @@
-// Seeds for the bitmap target: 8-bit files from our writer, and the same
-// picture turned into 24- and 32-bit files (we write no true-colour BMP).
-#include <cstdio>
-
-#include "KX_Image.h"
+// Seeds for the bitmap target: 8-bit files from our writer, and one of them
+// turned into 24- and 32-bit files (we write no true-colour BMP).
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;
 
 namespace {
-
-void WriteIndexed(const char* name, int32_t width, int32_t height) {
-  Bytes pixels(size_t(width) * size_t(height)), palette(768);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
-  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i % 64);
-  FILE* out = KX_CreateImageFile(name);
-  KX_WriteBMPIndexed(out, pixels.data(), width, width, height, palette.data());
-  std::fclose(out);
-}
 
 // The 8-bit file's header with the depth changed and true-colour rows.
 Bytes TrueColour(const Bytes& indexed, int32_t width, int32_t height, int bits) {
@@ -32,9 +20,8 @@ Bytes TrueColour(const Bytes& indexed, int32_t width, int32_t height, int bits) 
 }  // namespace
 
 void KxFuzzMakeSeeds() {
-  WriteIndexed("indexed_5x3.bmp", 5, 3);
-  WriteIndexed("indexed_1x1.bmp", 1, 1);
-  const Bytes indexed = kxfuzz::ReadWhole("indexed_5x3.bmp");
+  kxfuzz::SaveIndexedSeeds("bmp", KX_WriteBMPIndexed);
+  const Bytes indexed = kxfuzz::ReadWhole("seed_5x3.bmp");
   kxfuzz::SaveSeed("rgb_5x3.bmp", TrueColour(indexed, 5, 3, 24));
   kxfuzz::SaveSeed("rgba_5x3.bmp", TrueColour(indexed, 5, 3, 32));
 }

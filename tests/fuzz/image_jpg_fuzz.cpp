@@ -1,0 +1,8 @@
+// JPEG pictures through the 32-bit reader (a decoding error is a fatal error, which the target turns into a return).
+#include "KX_Image.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kxfuzz::ReadPicture32(data, size, "in.jpg", KX_LoadJPG);
+  return 0;
+}

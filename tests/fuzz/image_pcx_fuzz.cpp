@@ -1,0 +1,8 @@
+// ZSoft PCX pictures through the palettised decoder.
+#include "KX_Image.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kxfuzz::ReadPictureIndexed(data, size, "in.pcx", KX_ReadPCXIndexed);
+  return 0;
+}

@@ -1,0 +1,8 @@
+// Truevision pictures through the 32-bit reader.
+#include "KX_Image.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kxfuzz::ReadPicture32(data, size, "in.tga", KX_LoadTGA);
+  return 0;
+}

@@ -1,0 +1,67 @@
+// DDS textures loaded into a windowless device; every level of every face
+// is locked and read back.
+#include <d3d8.h>
+
+#include <cstdlib>
+
+#include "KX_DDS.h"
+#include "KX_Globals.h"
+#include "fuzz_input.h"
+
+namespace {
+
+volatile uint32_t g_sum;
+
+// The engine's device on no window, made once per process.
+void OpenDeviceOnce() {
+  static bool opened = false;
+  if (opened) return;
+  opened = true;
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 32;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) !=
+                  D3D_OK)
+    std::abort();
+  KX_Globals.D3D = d3d;
+  KX_Globals.Device = device;
+  KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+}
+
+template <class Texture, class... Face>
+void ReadLevels(Texture* texture, Face... face) {
+  for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+    D3DSURFACE_DESC desc = {};
+    D3DLOCKED_RECT locked = {};
+    if (texture->GetLevelDesc(level, &desc) != D3D_OK) std::abort();
+    if (texture->LockRect(face..., level, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) std::abort();
+    g_sum = kxfuzz::Touch(locked.pBits, desc.Size);
+    texture->UnlockRect(face..., level);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kxfuzz::StartEngineOnce();
+  OpenDeviceOnce();
+  const std::string file = kxfuzz::InputFile(data, size, "in.dds");
+  int32_t width = 0, height = 0;
+  IDirect3DBaseTexture8* texture = KX_LoadDDSTexture(file.c_str(), &width, &height);
+  if (!texture) return 0;
+  if (texture->GetType() == D3DRTYPE_CUBETEXTURE) {
+    auto* cube = static_cast<IDirect3DCubeTexture8*>(texture);
+    for (int face = D3DCUBEMAP_FACE_POSITIVE_X; face <= D3DCUBEMAP_FACE_NEGATIVE_Z; ++face)
+      ReadLevels(cube, D3DCUBEMAP_FACES(face));
+  } else {
+    ReadLevels(static_cast<IDirect3DTexture8*>(texture));
+  }
+  texture->Release();
+  return 0;
+}
