@@ -64,8 +64,11 @@ endif()
 
 # --- VarnConfigurator --------------------------------------------------------
 # Shares no code with the game at run time; only the settings record's source
-# is compiled in.
+# is compiled in. The classes form an object library (the tests link it);
+# ConfigMain.cpp alone makes the program.
+set(CONFIGURATOR_ENTRY ${CMAKE_SOURCE_DIR}/configurator/ConfigMain.cpp)
 kx_collect(CONFIGURATOR_SOURCES configurator)
+list(REMOVE_ITEM CONFIGURATOR_SOURCES ${CONFIGURATOR_ENTRY})
 set(SHARED_SETTINGS_SOURCES)
 foreach(f game/shell/GameConfig.cpp game/shell/GameConfigIni.cpp)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${f})
@@ -73,8 +76,10 @@ foreach(f game/shell/GameConfig.cpp game/shell/GameConfigIni.cpp)
   endif()
 endforeach()
 if(CONFIGURATOR_SOURCES)
-  add_executable(VarnConfigurator ${CONFIGURATOR_SOURCES} ${SHARED_SETTINGS_SOURCES})
-  target_include_directories(VarnConfigurator PRIVATE ${CMAKE_SOURCE_DIR}/configurator
+  add_library(VarnConfiguratorObjects OBJECT ${CONFIGURATOR_SOURCES} ${SHARED_SETTINGS_SOURCES})
+  target_include_directories(VarnConfiguratorObjects PUBLIC ${CMAKE_SOURCE_DIR}/configurator
                              ${CMAKE_SOURCE_DIR}/game/shell)
-  target_link_libraries(VarnConfigurator PRIVATE KxPlatformMain KxPlatform)
+  target_link_libraries(VarnConfiguratorObjects PUBLIC KxPlatform KxDialogs)
+  add_executable(VarnConfigurator ${CONFIGURATOR_ENTRY})
+  target_link_libraries(VarnConfigurator PRIVATE KxPlatformMain VarnConfiguratorObjects)
 endif()

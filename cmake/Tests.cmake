@@ -37,10 +37,8 @@ foreach(rel ${KX_TEST_DIRS})
     target_link_libraries(${name} PRIVATE KexelObjects)
   elseif(rel MATCHES "^game" AND TARGET VarnGame)
     target_link_libraries(${name} PRIVATE VarnGame)
-  elseif(rel MATCHES "^configurator")
-    target_sources(${name} PRIVATE ${SHARED_SETTINGS_SOURCES})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/configurator
-                               ${CMAKE_SOURCE_DIR}/game/shell)
+  elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
+    target_link_libraries(${name} PRIVATE VarnConfiguratorObjects)
   endif()
   # The environment goes in through `env` as the tests' launcher: a list given
   # as the ENVIRONMENT property loses all but its first entry on the way

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+const std::string ConfigFileName = "Config.ini";
+
 namespace {
 
 const char* const kVideo = "Video";

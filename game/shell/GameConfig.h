@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The settings file's name beside the program; the game and the configurator
+// both take it from here, so they meet in one file on a case-sensitive system.
+extern const std::string ConfigFileName;
+
 class GameConfig {
  public:
   GameConfig() { SetDefaults(); }

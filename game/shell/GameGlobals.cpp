@@ -16,7 +16,6 @@ const std::string LogicFolder = DataFolder + "\\Logic";
 const std::string LevelsDescPath = LogicFolder + "\\Levels.desc";
 const std::string HeroesDescPath = LogicFolder + "\\Heroes.desc";
 const std::string SpellsDescPath = LogicFolder + "\\Spells.desc";
-const std::string ConfigFileName = "Config.ini";
 const std::string GfxFolder = "Gfx";
 const std::string IntroFolder = GfxFolder + "\\Intro";
 const std::string LogoPath = IntroFolder + "\\Logo.png";

@@ -19,7 +19,7 @@ extern const std::string LogicFolder;
 extern const std::string LevelsDescPath;
 extern const std::string HeroesDescPath;
 extern const std::string SpellsDescPath;
-extern const std::string ConfigFileName;
+extern const std::string ConfigFileName;  // with the settings record, shared with the configurator
 extern const std::string GfxFolder;
 extern const std::string IntroFolder;
 extern const std::string LogoPath;

@@ -5,6 +5,7 @@
 #include "kxp/wintypes.h"
 #include "kxp/winbase.h"
 #include "kxp/winuser.h"
+#include "kxp/windlg.h"
 #include "kxp/paths.h"
 #include "kxp/program.h"
 #include "kxp/profile.h"

@@ -56,6 +56,8 @@ const char* ProgramPath() {
   return s.path.c_str();
 }
 
+void SetProgramPath(const char* nativePath) { State().path = nativePath ? nativePath : ""; }
+
 bool UnderTest() {
   const char* t = std::getenv("KXP_TEST");
   const char* ci = std::getenv("CI");

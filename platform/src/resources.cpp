@@ -51,6 +51,8 @@ bool SetProgramResources(const ProgramResources& resources) {
   return true;
 }
 
+const ProgramResources& CurrentProgramResources() { return g_resources; }
+
 }  // namespace kxp
 
 using namespace kxp;

@@ -33,7 +33,7 @@ HINSTANCE Result(INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); }
 
 bool IsWebAddress(const char* s) {
   return strncasecmp(s, "http://", 7) == 0 || strncasecmp(s, "https://", 8) == 0 ||
-         strncasecmp(s, "mailto:", 7) == 0;
+         strncasecmp(s, "mailto:", 7) == 0 || strncasecmp(s, "file://", 7) == 0;
 }
 
 bool IsExecutableFile(const std::string& p) {

@@ -37,6 +37,7 @@ struct WindowClass {
   std::string name;
   WNDCLASSA wc;
   ATOM atom;
+  bool shownElsewhere = false;  // another toolkit shows its windows: no SDL window
 };
 
 struct Window {
@@ -84,6 +85,7 @@ struct State {
   bool videoUp = false;
   BYTE keys[256] = {};
   std::vector<MessageBoxRecord> boxes;
+  MessageBoxProvider boxProvider = nullptr;
 };
 
 // Stock objects only need distinct addresses.
@@ -674,6 +676,13 @@ void MovePointer(int x, int y) {
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return S().boxes; }
 
+void SetMessageBoxProvider(MessageBoxProvider provider) { S().boxProvider = provider; }
+
+void SetClassShownElsewhere(const char* className) {
+  auto it = S().classes.find(Lower(className));
+  if (it != S().classes.end()) it->second->shownElsewhere = true;
+}
+
 void ClearMessageBoxes() { S().boxes.clear(); }
 
 }  // namespace kxp
@@ -768,7 +777,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   s.windows[hwnd] = std::move(owned);
   s.order.push_back(hwnd);
 
-  if (IsTopLevel(w) && EnsureVideo()) {
+  if (IsTopLevel(w) && !cls->shownElsewhere && EnsureVideo()) {
     int cw, ch;
     ClientSize(w, cw, ch);
     POINT o = ClientOrigin(w);
@@ -1127,6 +1136,11 @@ HWND WINAPI SetFocus(HWND hwnd) {
 
 HWND WINAPI GetFocus(void) { return S().focus; }
 
+HWND WINAPI GetParent(HWND hwnd) {
+  Window* w = FindOrFail(hwnd);
+  return w ? w->parent : nullptr;
+}
+
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE:
@@ -1456,7 +1470,9 @@ int WINAPI MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type) {
   if (def >= n) def = 0;
   int result = ids[def];
 
-  if (CanShowRealBox()) {
+  if (s.boxProvider && !UnderTest()) {
+    result = s.boxProvider(hwnd, txt, cap, type);
+  } else if (CanShowRealBox()) {
     SDL_MessageBoxButtonData buttons[3];
     for (int i = 0; i < n; ++i) {
       buttons[i].flags = 0;

@@ -13,6 +13,9 @@ HINSTANCE ProgramInstance();
 char* ProgramCommandLine();
 // The native absolute path of the running program.
 const char* ProgramPath();
+// Tests place the program elsewhere (GetModuleFileNameA follows); null or
+// empty returns to the real path.
+void SetProgramPath(const char* nativePath);
 // True when a test or CI runs the program: nothing may wait for a person.
 bool UnderTest();
 

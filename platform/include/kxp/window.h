@@ -51,4 +51,12 @@ struct MessageBoxRecord {
 const std::vector<MessageBoxRecord>& MessageBoxes();
 void ClearMessageBoxes();
 
+// A library with message boxes of its own (the dialog layer's) shows them in
+// place of SDL's; MessageBoxA still records every box, and under test shows none.
+using MessageBoxProvider = int (*)(HWND owner, const char* text, const char* caption, UINT type);
+void SetMessageBoxProvider(MessageBoxProvider provider);
+// The windows of a registered class are drawn by another toolkit: they stay
+// in the layer's table but get no SDL window.
+void SetClassShownElsewhere(const char* className);
+
 }  // namespace kxp

@@ -419,7 +419,7 @@ HRESULT Direct3D8::CreateDevice(UINT Adapter, D3DDEVTYPE type, HWND focus, DWORD
 }  // namespace kxp::d3d
 
 extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT SDKVersion) {
-  if (SDKVersion != D3D_SDK_VERSION) return nullptr;
+  if (SDKVersion != D3D_SDK_VERSION || !kxp::ModuleAvailable("d3d8.dll")) return nullptr;
   return new kxp::d3d::Direct3D8();
 }
 
