@@ -29,6 +29,18 @@ bool Locate(unzFile zip, const char* name) {
   return name && unzLocateFile(zip, name, 2) == UNZ_OK;
 }
 
+// Deflate turns one compressed byte into at most about 1032, and a stored
+// member is its compressed bytes; a member that declares more than its data
+// can give would end early, so it is refused before its buffer is allocated.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 64;
+
+bool SizeCanBeRead(const unz_file_info& info) {
+  const uint64_t packed = info.compressed_size;
+  const uint64_t most = info.compression_method == 0 ? packed : packed * kMaxInflateRatio + kInflateSlack;
+  return info.uncompressed_size <= most;
+}
+
 }  // namespace
 
 int32_t KXZIP_Open(const char* path) {
@@ -64,7 +76,9 @@ void* KXZIP_LoadToMemory(const char* name) {
   if (!zip) return nullptr;
   uint8_t* buffer = nullptr;
   bool ok = false;
-  if (Locate(zip, name) && unzOpenCurrentFile(zip) == UNZ_OK) {
+  unz_file_info info;
+  if (Locate(zip, name) && unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+      SizeCanBeRead(info) && unzOpenCurrentFile(zip) == UNZ_OK) {
     buffer = (uint8_t*)KX_malloc((uint32_t)size);
     if (buffer) {
       // The member must come whole: a short read is a damaged archive.

@@ -163,3 +163,47 @@ TEST_F(VfsTest, CorruptOrTruncatedZipGivesFailuresOnly) {
   KXLIB_OpenLibrary(Path("good.zip").c_str());
   EXPECT_EQ(ReadThroughLayer("a.bin").second, data);
 }
+
+// A member whose declared size is more than its data can give is refused
+// before its buffer is allocated (the allocations show in kx.log).
+TEST_F(VfsTest, ZipMemberDeclaringMoreThanItsDataIsRefusedUnallocated) {
+  struct Case {
+    const char* what;
+    bool compress;
+    uint32_t declared;  // 0: the true size
+    bool loads;
+  } cases[] = {
+      {"stored, true size", false, 0, true},
+      {"stored, one byte more than stored", false, 301, false},
+      {"deflated, true size", true, 0, true},
+      {"deflated, past deflate's ratio", true, 50000000, false},
+  };
+  const Bytes data(300, 'x');
+  DebugMemory = 1;
+  KX_InitMemoryTracking();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(MakeZip(Path("m.zip"), {{"m.bin", data}}, c.compress));
+    Bytes zip = ReadBytes(Path("m.zip"));
+    if (c.declared) {
+      // The size is in the local header (offset 22) and the central one (24).
+      for (size_t at = 0; at + 4 <= zip.size(); ++at) {
+        const uint32_t sig = zip[at] | zip[at + 1] << 8 | zip[at + 2] << 16 | uint32_t(zip[at + 3]) << 24;
+        const size_t field = sig == 0x04034b50u ? at + 22 : sig == 0x02014b50u ? at + 24 : 0;
+        for (int i = 0; field && i < 4; ++i) zip[field + i] = uint8_t(c.declared >> (8 * i));
+      }
+    }
+    WriteBytes(Path("m.zip"), zip);
+    std::filesystem::remove(Path("kx.log"));
+    ASSERT_NE(KXZIP_Open(Path("m.zip").c_str()), 0);
+    auto* got = static_cast<uint8_t*>(KXZIP_LoadToMemory("m.bin"));
+    EXPECT_EQ(got != nullptr, c.loads) << c.what;
+    if (got) EXPECT_EQ(Bytes(got, got + data.size()), data) << c.what;
+    KX_free(got);
+    const Bytes log = ReadBytes(Path("kx.log"));
+    if (c.declared)
+      EXPECT_EQ(std::string(log.begin(), log.end()).find("allocated " + std::to_string(c.declared)), std::string::npos)
+          << c.what;
+  }
+  KX_EndMemoryTracking();
+  DebugMemory = 0;
+}
