@@ -36,7 +36,10 @@ Inventory::~Inventory() {
 }
 
 void Inventory::MakeGrid(std::int32_t width, std::int32_t height) {
-  const std::int64_t cells = static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0);
+  // A grid with no cells one way has none at all: keeping the other side
+  // would only make every search walk it.
+  if (width <= 0 || height <= 0) width = height = 0;
+  const std::int64_t cells = static_cast<std::int64_t>(width) * height;
   if (cells > kMaxCells) throw Exception("Inventory is too large!");
   Width = width;
   Height = height;

@@ -206,6 +206,22 @@ TEST(Inventory, BadSizesFromAFile) {
   EXPECT_TRUE(inv.Stuff.empty());
 }
 
+// A grid with a side of 0 or less holds nothing, whatever the other side
+// says: both sides become 0, so no search walks the other side's length.
+TEST(Inventory, ASideOfZeroOrLessMakesAnEmptyGrid) {
+  const int32_t sizes[][2] = {{0x7FFFFFFF, 0}, {0x7FFFFFFF, -1}, {-1, 0x7FFFFFFF}, {0, 5}, {-3, -3}};
+  for (const auto& size : sizes) {
+    gb::Inventory made(size[0], size[1], nullptr);
+    gb::Inventory resized(2, 2, nullptr);
+    resized.Resize(size[0], size[1]);
+    for (const gb::Inventory* inv : {&made, &resized}) {
+      EXPECT_EQ(inv->Width, 0) << size[0] << " x " << size[1];
+      EXPECT_EQ(inv->Height, 0) << size[0] << " x " << size[1];
+      EXPECT_FALSE(inv->FindFreePlace(1, 1, nullptr));
+    }
+  }
+}
+
 TEST(Inventory, SaveLoadOrderAndClones) {
   gb::Hero owner;
   owner.Inventory = std::make_unique<gb::Inventory>(12, 1, &owner);
