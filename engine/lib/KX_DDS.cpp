@@ -104,6 +104,8 @@ bool KX_ParseDDS(const uint8_t* data, size_t size, KX_DDSLayout* out) {
     return false;
   }
   l.Faces = LE32(data + kCaps2) ? 6 : 1;
+  // A cube is made with one edge length: faces of two sides cannot be held.
+  if (l.Faces == 6 && l.Width != l.Height) return false;
 
   // Every level of every face must be in the file.
   size_t faceBytes = 0;

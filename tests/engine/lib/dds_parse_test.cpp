@@ -105,6 +105,14 @@ TEST(DDSParse, CubeMapsNeedAllSixFaces) {
   EXPECT_EQ(l.DataBytes, 6u * 84);
   // Only five faces in the file.
   EXPECT_FALSE(Parse(Make(h, std::vector<uint8_t>(5 * 84, 0)), &l));
+
+  // Cube faces are square: a cube whose sides differ is refused, even with
+  // data enough for six faces of its stated size (8192 x 4 DXT1: 16 KB each).
+  auto wide = DXT("DXT1", 8192, 4);
+  wide.caps2 = 0xFE00;
+  EXPECT_FALSE(Parse(Make(wide, std::vector<uint8_t>(6 * 2048 * 8, 0)), &l));
+  wide.caps2 = 0;
+  EXPECT_TRUE(Parse(Make(wide, std::vector<uint8_t>(2048 * 8, 0)), &l)) << "a flat texture may be wide";
 }
 
 }  // namespace
