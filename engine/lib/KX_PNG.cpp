@@ -18,9 +18,28 @@ void ReadFromLayer(png_structp png, png_bytep data, png_size_t length) {
 }
 
 // Deflate gives at most about 1032 bytes for one compressed byte: pictures
-// whose rows could not come out of a file this size are refused before
-// their buffer is allocated.
-constexpr int64_t kMaxInflateRatio = 1032;
+// whose stored rows could not come out of a file this size are refused
+// before their buffer is allocated.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 64;
+// Largest ancillary chunk read into memory; the pictures we use carry only
+// small ones.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u * 1024u * 1024u;
+constexpr int kAdam7Passes = 7;
+
+// The bytes the picture's rows take in the file once inflated: each row's
+// samples at the stored depth plus its filter byte, pass by pass when
+// interlaced. The sides are already known to be within the image limits.
+uint64_t StoredRowBytes(png_uint_32 width, png_uint_32 height, int channels, int depth, bool interlaced) {
+  auto rows = [&](uint64_t w, uint64_t h) {
+    return w && h ? ((w * (uint64_t)channels * (uint64_t)depth + 7) / 8 + 1) * h : 0;
+  };
+  if (!interlaced) return rows(width, height);
+  uint64_t total = 0;
+  for (int pass = 0; pass < kAdam7Passes; ++pass)
+    total += rows(PNG_PASS_COLS(width, pass), PNG_PASS_ROWS(height, pass));
+  return total;
+}
 
 }  // namespace
 
@@ -53,10 +72,19 @@ KX_API uint8_t* KX_LoadPNG(const char* name, int32_t* width, int32_t* height) {
   }
   png_set_read_fn(png, file, ReadFromLayer);
   png_set_sig_bytes(png, 4);
+  // A damaged or oversized chunk ends the load instead of being warned about
+  // and then allocated; a colour profile is never checked, as it is not used.
+  png_set_benign_errors(png, 0);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
   png_read_info(png, info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+  if (!KX_ImageSizeOK(w, h, 4) ||
+      StoredRowBytes(w, h, png_get_channels(png, info), depth, interlace != PNG_INTERLACE_NONE) >
+          (uint64_t)file->Size * kMaxInflateRatio + kInflateSlack)
+    png_error(png, "picture larger than its file");
 
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand(png);
@@ -72,9 +100,7 @@ KX_API uint8_t* KX_LoadPNG(const char* name, int32_t* width, int32_t* height) {
   png_read_update_info(png, info);
 
   const png_size_t rowBytes = png_get_rowbytes(png, info);
-  if (!KX_ImageSizeOK(w, h, 4) || rowBytes != (png_size_t)w * 4 ||
-      png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 ||
-      ((int64_t)w * 4 + 1) * h > (int64_t)file->Size * kMaxInflateRatio)
+  if (rowBytes != (png_size_t)w * 4 || png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8)
     png_error(png, "unsupported picture");
 
   pixels = (uint8_t*)KX_malloc((uint32_t)(rowBytes * h));

@@ -16,11 +16,13 @@ struct PngShape {
   Bytes trns;                     // palette alpha, or empty
   png_color_16 trnsColor = {};    // grey or RGB transparent colour
   bool useTrnsColor = false;
+  bool flat = false;              // every sample 0: compresses as well as deflate can
 };
 
 // Sample value of channel c of pixel (x, y), in the file's depth.
 uint32_t Sample(const PngShape& s, int x, int y, int c) {
   const uint32_t max = (1u << s.depth) - 1;
+  if (s.flat) return 0;
   if (s.colorType == PNG_COLOR_TYPE_PALETTE) return (uint32_t)(x + y * s.w) % (max + 1);
   return (uint32_t)(x * 97 + y * 61 + c * 41) * (s.depth == 16 ? 257u : 1u) % (max + 1);
 }
@@ -165,6 +167,61 @@ TEST_F(PngTest, TransparencyGivesAlphaZero) {
   ASSERT_TRUE(ok);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(img.At(x, y)[3], x == 1 && y == 1 ? 0 : 255);
+}
+
+// Pictures that compress far better than their 32-bit size suggests are
+// legal: the file's size bounds the rows as stored, not the expanded picture.
+TEST_F(PngTest, WellCompressedPicturesLoad) {
+  struct Case {
+    const char* what;
+    int side, colorType, depth;
+    bool interlaced;
+  } cases[] = {
+      {"flat 8-bit grey", 1024, PNG_COLOR_TYPE_GRAY, 8, false},
+      {"flat 1-bit mask", 2048, PNG_COLOR_TYPE_GRAY, 1, false},
+      {"flat interlaced grey", 1024, PNG_COLOR_TYPE_GRAY, 8, true},
+  };
+  for (const Case& c : cases) {
+    PngShape s;
+    s.w = s.h = c.side;
+    s.colorType = c.colorType;
+    s.depth = c.depth;
+    s.interlaced = c.interlaced;
+    s.flat = true;
+    const Bytes file = EncodePng(s);
+    WriteFile("flat.png", file);
+    auto [ok, img] = Load(KX_LoadPNG, "flat.png");
+    ASSERT_TRUE(ok) << c.what << " (" << file.size() << " bytes)";
+    EXPECT_EQ(img.width, c.side);
+    const uint8_t* last = img.At(c.side - 1, c.side - 1);
+    EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{0, 0, 0, 255})) << c.what;
+  }
+}
+
+// Ancillary chunks larger than any picture of ours carries end the load
+// instead of being warned about and read into memory.
+TEST_F(PngTest, OversizedAncillaryChunkIsRefused) {
+  const Bytes good = EncodePng(PngShape{});
+  constexpr size_t kAfterHeader = 8 + 12 + 13;  // signature, IHDR chunk
+  auto withChunk = [&](const char* type, uint32_t declared, size_t present) {
+    Bytes chunk(8 + present + 4, 'a');
+    kximg::PutBE32(&chunk[0], declared);
+    memcpy(&chunk[4], type, 4);
+    std::string keyword = "Comment";
+    memcpy(&chunk[8], keyword.c_str(), keyword.size() + 1);
+    kximg::PutBE32(&chunk[8 + present], (uint32_t)crc32(0, &chunk[4], (uInt)(4 + present)));
+    Bytes b(good.begin(), good.begin() + kAfterHeader);
+    b.insert(b.end(), chunk.begin(), chunk.end());
+    b.insert(b.end(), good.begin() + kAfterHeader, good.end());
+    return b;
+  };
+  WriteFile("small.png", withChunk("tEXt", 100, 100));
+  EXPECT_TRUE(Load(KX_LoadPNG, "small.png").first) << "a small text chunk is read past";
+  const size_t nineMiB = 9u << 20;
+  WriteFile("large.png", withChunk("tEXt", (uint32_t)nineMiB, nineMiB));
+  EXPECT_FALSE(Load(KX_LoadPNG, "large.png").first);
+  WriteFile("claims.png", withChunk("zTXt", 0x7FFFFFF0u, 100));
+  EXPECT_FALSE(Load(KX_LoadPNG, "claims.png").first);
 }
 
 TEST_F(PngTest, DamagedFilesFailCleanly) {
