@@ -1,5 +1,6 @@
 // Windows bitmaps: the palettised and the 32-bit reader, and the 8-bit writer.
 // Only uncompressed files are read; rows are stored bottom-up in the file.
+#include <algorithm>
 #include <cstring>
 
 #include "KXLIB.h"
@@ -11,13 +12,18 @@ using namespace kximg;
 namespace {
 
 // File header and the 40-byte information header, read as one block.
-constexpr int kHeaderSize = 54;
+constexpr int kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr int kHeaderSize = kFileHeaderSize + (int)kInfoHeaderSize;
+constexpr int kQuadBytes = 4;
 
 struct BMPHeader {
   uint32_t dataOffset;
+  uint32_t infoSize;    // the information header's own size: 40, 108, 124...
   int32_t width;
   int32_t height;
   int32_t bits;
+  uint32_t colorsUsed;  // palette entries in the file; 0 for all of them
 };
 
 // Reads the header; false unless it is an uncompressed "BM" bitmap.
@@ -27,6 +33,8 @@ bool ReadHeader(KXLIB_File* file, BMPHeader* h) {
   if (raw[0] != 'B' || raw[1] != 'M') return false;
   if (LE32(raw + 30) != 0) return false;
   h->dataOffset = LE32(raw + 10);
+  h->infoSize = LE32(raw + 14);
+  h->colorsUsed = LE32(raw + 46);
   h->width = (int32_t)LE32(raw + 18);
   h->height = (int32_t)LE32(raw + 22);
   h->bits = (int32_t)LE16(raw + 28);
@@ -74,9 +82,19 @@ bool KX_ReadBMPIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out)
   rowBytes = RoundUp4(rowBytes);
 
   if (h.bits == 4 || h.bits == 8) {
-    const int entries = 1 << h.bits;
-    uint8_t quad[4 * 256];
-    if (!ReadExact(file, quad, 4 * entries)) return false;
+    // The palette follows the information header, whatever its size, and
+    // holds the colours-used count of entries; it never runs into the
+    // pixels. Entries the file does not give are black.
+    int64_t entries = 1 << h.bits;
+    if (h.colorsUsed != 0 && h.colorsUsed < (uint32_t)entries) entries = h.colorsUsed;
+    const int64_t start = kFileHeaderSize + (int64_t)std::max(h.infoSize, kInfoHeaderSize);
+    if (h.dataOffset > start) entries = std::min<int64_t>(entries, (h.dataOffset - start) / kQuadBytes);
+    else entries = 0;
+    if (start > file->Size) return false;
+    KXLIB_fseek(file, (int32_t)start, 0);
+    memset(palette, 0, 3 << h.bits);
+    uint8_t quad[kQuadBytes * 256];
+    if (!ReadExact(file, quad, kQuadBytes * entries)) return false;
     for (int i = 0; i < entries; ++i) {
       palette[i * 3 + 0] = quad[i * 4 + 2] >> 2;
       palette[i * 3 + 1] = quad[i * 4 + 1] >> 2;

@@ -6,21 +6,24 @@ namespace {
 
 // A bitmap with the given depth; rows are given top first, each as its
 // unpadded bytes, and stored bottom-up with padding as the format wants.
+// infoSize is the information header's size (40, or 108 and 124 with their
+// extra fields left 0); colorsUsed goes into the header as it is.
 Bytes MakeBMP(int bits, int32_t w, int32_t h, const std::vector<Bytes>& rowsTopFirst,
-              const Bytes& quads = {}, uint32_t compression = 0) {
+              const Bytes& quads = {}, uint32_t compression = 0, uint32_t infoSize = 40,
+              uint32_t colorsUsed = 0) {
   Bytes pixels;
   for (int y = h - 1; y >= 0; --y) {
     Bytes row = rowsTopFirst[y];
     while (row.size() % 4) row.push_back(0xAB);
     pixels.insert(pixels.end(), row.begin(), row.end());
   }
-  const uint32_t offset = 54 + (uint32_t)quads.size();
+  const uint32_t offset = 14 + infoSize + (uint32_t)quads.size();
   Bytes b;
   PutText(b, "BM");
   Put32(b, offset + (uint32_t)pixels.size());
   Put32(b, 0);
   Put32(b, offset);
-  Put32(b, 40);
+  Put32(b, infoSize);
   Put32(b, (uint32_t)w);
   Put32(b, (uint32_t)h);
   Put16(b, 1);
@@ -29,8 +32,9 @@ Bytes MakeBMP(int bits, int32_t w, int32_t h, const std::vector<Bytes>& rowsTopF
   Put32(b, (uint32_t)pixels.size());
   Put32(b, 0);
   Put32(b, 0);
+  Put32(b, colorsUsed);
   Put32(b, 0);
-  Put32(b, 0);
+  b.resize(14 + infoSize, 0);
   b.insert(b.end(), quads.begin(), quads.end());
   b.insert(b.end(), pixels.begin(), pixels.end());
   return b;
@@ -105,6 +109,39 @@ TEST_F(BmpTest, PalettisedDepthsGiveIndicesAndSixBitPalette) {
   EXPECT_EQ(idx.palette[765], 127 >> 2);
   EXPECT_EQ(idx.palette[766], 63);
   EXPECT_EQ(idx.palette[767], 0);
+}
+
+// The palette follows the information header of any size (108 and 124 are
+// common tools' defaults) and holds the colours-used count of entries.
+TEST_F(BmpTest, PaletteFollowsLongerHeadersAndHonoursColoursUsed) {
+  // Entry i: blue 4i, green 8i, red 12i, so the six-bit palette is 3i, 2i, i.
+  auto quads = [](int n) {
+    Bytes q;
+    for (int i = 0; i < n; ++i) PutBytes(q, {4 * i, 8 * i, 12 * i, 0});
+    return q;
+  };
+  struct Case {
+    const char* what;
+    int bits;
+    uint32_t infoSize, colorsUsed;
+    int entriesInFile;
+  } cases[] = {
+      {"8-bit, 40-byte header", 8, 40, 0, 256},   {"8-bit, 108-byte header", 8, 108, 0, 256},
+      {"8-bit, 124-byte header", 8, 124, 0, 256}, {"4-bit, 124-byte header", 4, 124, 0, 16},
+      {"8-bit, 124, 5 colours", 8, 124, 5, 5},    {"4-bit, 40, 3 colours", 4, 40, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes row = c.bits == 8 ? Bytes{0, 1, 2, 4} : Bytes{0x01, 0x24};
+    WriteFile("p.bmp", MakeBMP(c.bits, 4, 1, {row}, quads(c.entriesInFile), 0, c.infoSize, c.colorsUsed));
+    Indexed idx = ReadIndexed(KX_ReadBMPIndexed, "p.bmp");
+    ASSERT_TRUE(idx.ok);
+    EXPECT_EQ(idx.pixels, (Bytes{0, 1, 2, 4}));
+    for (int i : {1, 2, 4}) {
+      const Bytes expect = i < c.entriesInFile ? Bytes{uint8_t(3 * i), uint8_t(2 * i), uint8_t(i)} : Bytes{0, 0, 0};
+      EXPECT_EQ(Bytes(idx.palette.begin() + 3 * i, idx.palette.begin() + 3 * i + 3), expect) << "entry " << i;
+    }
+  }
 }
 
 TEST_F(BmpTest, ThirtyTwoBitKeepsAlphaAndRowsBottomUp) {
