@@ -36,6 +36,7 @@ void KX_ComputeVertexOutcode(KX_TransformedVertex* vertex, const float* farDista
 void KX_TransformVertexList(KX_Vertex* vertices, KX_TransformedVertex* out, int32_t count, const float* matrix) {
   KX_Globals.ClipOr = 0;
   const KX_Camera* camera = KX_Globals.ActiveCamera;
+  if (!camera) return;  // no view to transform into
   const bool secondProjection = KX_Settings.SecondProjection == 1;
   for (int32_t i = 0; i < count; ++i) {
     KX_TransformedVertex* tv = &out[i];
@@ -55,6 +56,7 @@ void KX_TransformVertexList(KX_Vertex* vertices, KX_TransformedVertex* out, int3
 void KX_TransformBoundingBox(const float* points, float* out, int32_t* outcodes, int32_t count,
                              const float* matrix) {
   const KX_Camera* camera = KX_Globals.ActiveCamera;
+  if (!camera) return;  // no view to transform into
   KX_TransformedVertex tv{};
   for (int32_t i = 0; i < count; ++i) {
     KXVIRT_TransformVertex(points + 3 * i, matrix, &tv);

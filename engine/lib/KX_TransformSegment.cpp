@@ -69,6 +69,7 @@ void RotateViewNormals(KX_Segment* segment, const float* rotation) {
 
 void KX_TransformSegment(KX_Entity* entity, KX_Segment* segment, const float* parent, const float* entityRotation,
                          const float* view) {
+  if (!KX_Globals.ActiveCamera) return;  // no view to transform into
   const bool hardware = (segment->Flags & KX_SEGMENT_TNL) && KX_Globals.D3DPipeline;
   if (!hardware) std::memcpy(segment->NormalRotation, entityRotation, sizeof(KX_Matrix));
   if (segment->Sibling) TransformAny(entity, segment->Sibling, parent, entityRotation, view);
@@ -120,6 +121,7 @@ void KX_TransformSegment(KX_Entity* entity, KX_Segment* segment, const float* pa
 
 void KX_TransformSprite(KX_Entity* entity, KX_Segment* segment, const float* parent, const float* entityRotation,
                         const float* view) {
+  if (!KX_Globals.ActiveCamera) return;  // no view to transform into
   std::memcpy(segment->NormalRotation, entityRotation, sizeof(KX_Matrix));
   if (segment->Sibling) TransformAny(entity, segment->Sibling, parent, entityRotation, view);
 

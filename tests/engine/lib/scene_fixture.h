@@ -45,6 +45,7 @@ class SceneTest : public ::testing::Test {
     KX_InputGlobals = savedInput_;
   }
 
+ public:
   static void SetViewport(int w, int h) {
     KX_Viewport& vp = KX_Globals.Viewport;
     vp.Width = float(w);
@@ -91,6 +92,8 @@ class SceneTest : public ::testing::Test {
     return object;
   }
 
+
+ protected:
   // A camera activated as the game does: defaults, then the given eye and target.
   KX_Camera* ActivateCamera(std::array<float, 3> source, std::array<float, 3> target, float nearDistance = 10.0f,
                             float farDistance = 65535.0f) {
