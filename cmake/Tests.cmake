@@ -39,6 +39,9 @@ foreach(rel ${KX_TEST_DIRS})
     target_link_libraries(${name} PRIVATE VarnGame)
   elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
     target_link_libraries(${name} PRIVATE VarnConfiguratorObjects)
+    if(rel MATCHES "/display$")
+      target_link_libraries(${name} PRIVATE PkgConfig::GTK3)  # looks at the widgets drawn
+    endif()
   endif()
   # The environment goes in through `env` as the tests' launcher: a list given
   # as the ENVIRONMENT property loses all but its first entry on the way

@@ -97,6 +97,7 @@ LRESULT TabMessage(Control& c, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (item->mask & TCIF_IMAGE) t.image = item->iImage;
       int at = std::clamp(index, 0, count);
       c.tabs.insert(c.tabs.begin() + at, t);
+      ++c.tabsVersion;
       if (c.tabSelection < 0) c.tabSelection = 0;
       else if (c.tabSelection >= at && count > 0) ++c.tabSelection;
       BackValue(c);
@@ -114,11 +115,13 @@ LRESULT TabMessage(Control& c, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TCM_DELETEALLITEMS:
       c.tabs.clear();
       c.tabSelection = -1;
+      ++c.tabsVersion;
       BackValue(c);
       return TRUE;
     case TCM_SETIMAGELIST: {
       HIMAGELIST old = c.imageList;
       c.imageList = reinterpret_cast<HIMAGELIST>(lParam);
+      ++c.tabsVersion;
       BackValue(c);
       return reinterpret_cast<LRESULT>(old);
     }
@@ -245,7 +248,11 @@ LRESULT CALLBACK ControlWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (msg == STM_SETIMAGE && wParam == IMAGE_BITMAP) {
         HBITMAP old = c->bitmap;
         c->bitmap = reinterpret_cast<HBITMAP>(lParam);
-        BackValue(*c);
+        // A bitmap picture takes the bitmap's size, unless told to centre it.
+        const Bitmap* b = FindBitmap(c->bitmap);
+        if (b && !(c->style & SS_CENTERIMAGE))
+          SetWindowPos(hwnd, nullptr, 0, 0, b->width, b->height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if ((c = Find(hwnd))) BackValue(*c);
         return reinterpret_cast<LRESULT>(old);
       }
       if (msg == STM_GETIMAGE) return reinterpret_cast<LRESULT>(c->bitmap);

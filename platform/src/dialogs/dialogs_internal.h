@@ -86,6 +86,8 @@ struct Control {
   std::vector<TabItem> tabs;
   int tabSelection = -1;
   HIMAGELIST imageList = nullptr;
+  unsigned tabsVersion = 0;          // counts changes of the tabs or their images
+  unsigned tabsShown = ~0u;          // the version GTK shows
   // Picture.
   HBITMAP bitmap = nullptr;
   // Dialog.
