@@ -11,6 +11,7 @@
 
 #include "KX_D3D.h"
 #include "KX_Export.h"
+#include "KX_FrameRecords.h"
 #include "KX_Light.h"
 #include "KX_Math.h"
 #include "KX_Screen.h"
@@ -212,10 +213,12 @@ struct KX_GlobalsRecord {
   int32_t ClipOr;
   float WorkPoint[3];
 
-  // Triangle store
-  KX_TransformedVertex* TransformedVertices;
-  int32_t* SortArrays[4];
-  int32_t ElementCount;
+  // Triangle store: ElementBufferSize triangles with their keys and stage
+  // counts (ElementBuffer); every array grows by 100 when it fills.
+  KX_StoredTriangle* TransformedVertices;
+  int32_t* SortArrays[4];  // keys, sorted index list, two radix scratch lists
+  int32_t ElementCount;    // triangles stored since KX_NewFrame or KX_RenderAlphaPolys
+  int32_t ElementsDrawn;   // faces drawn whole this frame (KX_StatElementsDrawn)
 
   // Engine particles
   KX_Emitter* EmitterPool;
@@ -239,9 +242,23 @@ struct KX_GlobalsRecord {
   KX_TransformedVertex* MethodVertices[3];
   int32_t MethodSetStates;
   int32_t MethodLightVertices;
-  float FogColorR;
-  float FogColorG;
-  float FogColorB;
+  // The kept fog colour, 0-255 each, read by the per-vertex fog.
+  int32_t FogColorR;
+  int32_t FogColorG;
+  int32_t FogColorB;
+  // Copies of the three current vertices with their stage coordinates,
+  // made by KX_CopyMethodVertices for multi-texture triangles.
+  KX_StagedVertex MethodVertexCopies[3];
+  // Blend state the fogged methods last applied.
+  int32_t FogBlendState;
+  // Progressive-mesh state of the segment being queued: collapse target and
+  // rank per vertex (null without a collapse map), the chain bound (the
+  // segment's vertex count) and the collapse mode; the current vertex limit
+  // is the frame's active-vertex count.
+  int32_t* ProgressiveMap;
+  int32_t* ProgressiveRank;
+  int32_t ProgressiveBound;
+  uint8_t ProgressiveMode;
 
   // Shaders and level of detail
   KX_VertexShader* VertexShaderList;

@@ -257,8 +257,8 @@ void KX_InitializeD3D(void) {
   KX_Settings.ScaledLightStrength = 1;
   KX_Settings.PolygonSortMode = 3;
   if (KX_Globals.ElementBufferSize >= 1)
-    KX_Globals.TransformedVertices = static_cast<KX_TransformedVertex*>(
-        KX_malloc(uint32_t(KX_Globals.ElementBufferSize) * uint32_t(sizeof(KX_TransformedVertex))));
+    KX_Globals.TransformedVertices = static_cast<KX_StoredTriangle*>(
+        KX_malloc(uint32_t(KX_Globals.ElementBufferSize) * uint32_t(sizeof(KX_StoredTriangle))));
 }
 
 void KX_ShutdownCG(void) {}

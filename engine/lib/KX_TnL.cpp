@@ -1,6 +1,7 @@
 #include "KX_TnL.h"
 
 #include "KX_Entity.h"
+#include "KX_Globals.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
 
@@ -59,4 +60,26 @@ void KX_FreeLODBuffers(KX_Entity* entity) {
     KX_free(set);
     set = nullptr;
   }
+}
+
+namespace {
+constexpr DWORD kTextureStages = 8;
+}  // namespace
+
+void KX_SetD3DPipeline(int32_t on) {
+  KX_GlobalsRecord& g = KX_Globals;
+  if (on == g.D3DPipeline) return;
+  g.D3DPipeline = on;
+  g.LastMethodState = -1;
+  g.LastMethodMaterial = nullptr;
+  IDirect3DDevice8* device = g.Device;
+  if (!device) return;
+  if (on) {
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    return;
+  }
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
+  for (DWORD stage = 0; stage < kTextureStages; ++stage)
+    device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
 }

@@ -62,3 +62,7 @@ KX_API void KX_FreeD3DSegmentBuffer(KX_Object* object);
 KX_API void KX_MakeLODBuffers(KX_Entity* entity);
 // Releases both level-of-detail sets and leaves them null.
 KX_API void KX_FreeLODBuffers(KX_Entity* entity);
+
+// Switches the hardware transform-and-light pipeline on or off; a change
+// empties the rendering methods' state cache.
+KX_API void KX_SetD3DPipeline(int32_t on);

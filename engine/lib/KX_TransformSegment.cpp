@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "KX_Entity.h"
+#include "KX_FrameInternal.h"
 #include "KX_Input.h"
 #include "KX_Light.h"
 #include "KX_Object.h"
-#include "KX_RenderMethods.h"
 #include "KX_TransformInternal.h"
 
 namespace {

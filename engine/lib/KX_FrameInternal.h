@@ -1,0 +1,42 @@
+// Inside the frame queue: the store's array roles, keys, appending, and the
+// device vertices the submission fills and draws.
+#pragma once
+
+#include <cstdint>
+
+#include <d3d8.h>
+
+#include "KX_FrameRecords.h"
+
+// The progressive mesh's current vertex limit: the vertices the transform
+// last handled in the segment being queued.
+extern int32_t KX_ActiveVertexCount;
+
+// The roles of KX_Globals.SortArrays.
+enum : int { kKX_SortKeys = 0, kKX_SortedList = 1, kKX_RadixScratchA = 2, kKX_RadixScratchB = 3 };
+
+// The pre-transformed vertex format with one coordinate set, and its size.
+constexpr DWORD kKX_ClipVertexFormat = 0x1C4;
+constexpr UINT kKX_ClipVertexStride = 32;
+// The first clipping plane: the near plane.
+constexpr int32_t kKX_FirstPlane = 0x20;
+// Outcode bit of a vertex made by clipping, not projected yet.
+constexpr uint16_t kKX_OutMade = 0x80;
+
+// Whether a triangle of these three screen positions is culled for the
+// current material (two-sided materials never are).
+bool KX_IsCulled(const KX_TransformedVertex* a, const KX_TransformedVertex* b, const KX_TransformedVertex* c);
+// The store key of a triangle by the polygon sort mode; false when the mode
+// writes none.
+bool KX_SortKey(float z0, float z1, float z2, int32_t* key);
+// Appends a triangle (single-texture corners fill the clip-vertex words only)
+// with the current material and stage count; a store that cannot grow drops
+// it.
+void KX_StoreTriangle(const KX_TransformedVertex* a, const KX_TransformedVertex* b, const KX_TransformedVertex* c,
+                      bool hasKey, int32_t key);
+void KX_StoreStagedTriangle(const KX_StagedVertex* a, const KX_StagedVertex* b, const KX_StagedVertex* c,
+                            bool hasKey, int32_t key);
+// Draws what KXGFX_LoadTriangle filled: one triangle, or one line from the
+// first two vertices.
+HRESULT KX_DrawLoadedTriangle(void);
+HRESULT KX_DrawLoadedLine(void);

@@ -1,0 +1,93 @@
+// Inside the rendering methods: the phase-1 steps and patterns every member
+// shares, the state lists they apply, and the phase-2 vertex procedures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include <d3d8.h>
+
+// When a listed state is set: always, only with the hardware pipeline on,
+// only when the device blends with Gouraud alpha, or only when it cannot.
+enum KX_StateTag : uint8_t { kKX_Always, kKX_Pipe, kKX_Agb, kKX_NoAgb };
+enum KX_StateKind : uint8_t { kKX_StageState, kKX_RenderState, kKX_NoTexture };
+
+// One device state of a member's state set.
+struct KX_MethodState {
+  KX_StateKind Kind;
+  KX_StateTag Tag;
+  uint8_t Stage;
+  uint32_t Name;
+  uint32_t Value;
+};
+
+constexpr KX_MethodState KX_Tss(uint8_t stage, D3DTEXTURESTAGESTATETYPE name, DWORD value,
+                                KX_StateTag tag = kKX_Always) {
+  return {kKX_StageState, tag, stage, uint32_t(name), value};
+}
+constexpr KX_MethodState KX_Rs(D3DRENDERSTATETYPE name, DWORD value, KX_StateTag tag = kKX_Always) {
+  return {kKX_RenderState, tag, 0, uint32_t(name), value};
+}
+// The member binds no texture to the stage.
+constexpr KX_MethodState KX_NoTexture(uint8_t stage) { return {kKX_NoTexture, kKX_Always, stage, 0, 0}; }
+
+// How a member's phase 1 applies its state set.
+enum class KX_MethodPattern { States, StatesCull, StatesEnvCull, Material, MaterialUnguarded };
+
+// A member's phase 1: its state-set number, pattern, and its stage and
+// render states each in the order they are set; stage states tagged [agb]
+// are set after the render states tagged [pipe]. FogOff turns device fog off
+// on every call that applies states, between the material and state steps.
+struct KX_MethodStateSet {
+  int32_t Number;
+  KX_MethodPattern Pattern;
+  std::span<const KX_MethodState> Stages;
+  std::span<const KX_MethodState> Render;
+  bool FogOff = false;
+};
+
+// --- Phase 1 ---
+
+// Applies the member's phase 1 on the current method context.
+void KX_MethodPhase1(const KX_MethodStateSet& set);
+// Sets the member's states that the device and pipeline flags call for.
+void KX_ApplyMethodStates(const KX_MethodStateSet& set);
+// Binds the current material's textures, remembers the material, then the
+// environment and cull steps.
+void KX_MethodMaterialStep(void);
+// Texture coordinates of the stage from camera-space normals when the
+// material environment-maps it, else coordinate set texCoordIndex.
+void KX_MethodEnvironmentStage(int32_t stage, DWORD texCoordIndex);
+// The environment step of stage 0 (hardware pipeline only).
+void KX_MethodEnvironmentStep(void);
+// The cull mode for the current material (hardware pipeline only).
+void KX_MethodCullStep(void);
+// The cull mode for the current material, whatever the pipeline.
+void KX_MethodSetCullMode(void);
+
+// --- Phase 2 ---
+
+void KX_MethodWhite(void);
+void KX_MethodMaterialColour(void);
+void KX_MethodShadedColour(void);
+void KX_MethodCornerShades(void);
+void KX_MethodCornerColours(void);
+void KX_MethodFlatLighting(void);
+// Lights each vertex not yet lit for the material; with relitShaded a vertex
+// that took a corner shade is marked for relighting by the next face.
+void KX_MethodVertexLighting(bool relitShaded);
+// Vertex lighting that also writes the material's alpha with each colour.
+void KX_MethodVertexLightingAlpha(void);
+void KX_MethodDynamicLights(void);
+void KX_MethodAlpha(float alpha);
+void KX_MethodMaterialAlpha(void);
+void KX_MethodFaceUV(void);
+void KX_MethodEnvironmentUV(void);
+// Environment coordinates for an environment-mapped material, else the
+// face's.
+void KX_MethodUV(void);
+void KX_MethodFogFade(void);
+
+// Sets MethodFrontLightOnly from the face's two-sided lighting flag.
+void KX_MethodSetFrontLightOnly(void);

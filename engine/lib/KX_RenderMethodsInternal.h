@@ -1,0 +1,30 @@
+// Inside the rendering-method table: start-up validation of methods against
+// the device.
+#pragma once
+
+#include <cstdint>
+
+#include <d3d8.h>
+
+#include "KX_RenderMethods.h"
+
+struct KX_Material;
+
+// The number of method ids the property table describes (0-133).
+constexpr int32_t kKX_BuiltInMethodIds = 134;
+
+// Keeps the method in slot id when the device validates it, else registers
+// the first candidate that validates; candidate 3 is taken untested, and a
+// null candidate ends the search. Pass counts and skip flags go with each
+// candidate.
+void KX_ValidateRenderMethod(KX_Material* material, int32_t id, KX_RenderMethod candidate1,
+                             KX_RenderMethod candidate2, KX_RenderMethod candidate3, int32_t passes1,
+                             int32_t passes2, int32_t passes3, int32_t skip1, int32_t skip2, int32_t skip3);
+
+// Registers slot source's method in slot destination (translucent 0) with
+// source's pass count and skip flag.
+void KX_CopyRenderMethod(int32_t destination, int32_t source);
+
+// The text for a device validation result; "Unknown Error Code" for any
+// result not in the list.
+const char* KX_ValidationResultName(HRESULT result);
