@@ -80,7 +80,7 @@ const KX_MethodState kLightMapTimes[] = {
     Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
     Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
 };
-const KX_MethodState kTransGour[] = {
+const KX_MethodState kTransGourStages[] = {
     KX_NoTexture(0),
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
@@ -172,7 +172,7 @@ const KX_MethodStateSet kTransText{38, P::Material, kTransTex, kTransTexRender};
 const KX_MethodStateSet kXTransText{40, P::Material, kXTransTex, kCutOutFlatRender};
 const KX_MethodStateSet kLightMapA{69, P::Material, kLightMapAdd, kLightMapAddRender, true};
 const KX_MethodStateSet kLightMapM{70, P::Material, kLightMapTimes, kLightMapTimesRender};
-const KX_MethodStateSet kTransGour{71, P::StatesEnvCull, kTransGour, kTransGourRender};
+const KX_MethodStateSet kTransGourSet{71, P::StatesEnvCull, kTransGourStages, kTransGourRender};
 const KX_MethodStateSet kTransGourTex{72, P::Material, kModulateVertexAlpha, kTransGourTexRender};
 const KX_MethodStateSet kRgbGour{73, P::StatesEnvCull, kUntextured, kRgbGourRender};
 const KX_MethodStateSet kRgbTex{74, P::Material, kModulate, kRgbTexRender};
@@ -307,7 +307,7 @@ void KX_LightFunc_LIGHTMAPM(void) {
 }
 
 void KX_LightFunc_TRANSGOUR(void) {
-  if (Phase1(kTransGour)) KX_MethodVertexLightingAlpha();
+  if (Phase1(kTransGourSet)) KX_MethodVertexLightingAlpha();
 }
 
 void KX_LightFunc_TRANSGOURTEX(void) {

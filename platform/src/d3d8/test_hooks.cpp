@@ -1,11 +1,31 @@
 // Looking inside a device, for tests and benchmarks.
 #include <cstring>
+#include <vector>
 
 #include "d3d8_internal.h"
 
 namespace kxp::d3dtest {
 
 using namespace kxp::d3d;
+
+CapsProfile SingleTextureCapsProfile() {
+  CapsProfile p = DefaultCapsProfile();
+  p.maxSimultaneousTextures = 1;
+  return p;
+}
+
+CapsProfile ThreeStageCapsProfile() {
+  CapsProfile p = DefaultCapsProfile();
+  p.maxTextureBlendStages = 3;
+  p.maxSimultaneousTextures = 2;
+  return p;
+}
+
+CapsProfile NoBumpFormatCapsProfile() {
+  CapsProfile p = DefaultCapsProfile();
+  std::erase(p.textureFormats, D3DFMT_V8U8);
+  return p;
+}
 
 Counters GetCounters(IDirect3DDevice8* device) { return device ? AsDevice(device)->counters : Counters{}; }
 

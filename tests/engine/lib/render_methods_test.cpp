@@ -1,0 +1,121 @@
+// The rendering-method table: registration, the start-up registration of
+// the built-in ids, and the property query.
+#include <set>
+#include <string>
+
+#include "KX_MethodPixelShader.h"
+#include "KX_MethodPlain.h"
+#include "method_fixture.h"
+
+namespace {
+
+using RenderMethods = MethodTest;
+
+// Start-up on each device class the methods tell apart.
+class RenderMethodsStartUp : public MethodTest, public ::testing::WithParamInterface<kxp::d3dtest::CapsProfile (*)()> {};
+
+void Member() {}
+
+TEST_F(RenderMethods, RegisteringOutsideTheTableChangesNothing) {
+  KX_Globals.MethodTables.PassCount[0] = 3;
+  for (int32_t id : {256, -1, 1000}) {
+    EXPECT_EQ(KX_RegisterRenderMethod(id, Member, 1), id);
+    for (int slot = 0; slot < 256; ++slot) ASSERT_EQ(KX_LightMethod[slot], nullptr) << slot;
+  }
+  EXPECT_EQ(KX_RegisterRenderMethod(0, Member, 1), 0);
+  EXPECT_EQ(KX_LightMethod[0], Member);
+  EXPECT_EQ(KX_Globals.MethodTables.Translucent[0], 1);
+  EXPECT_EQ(KX_Globals.MethodTables.PassCount[0], 3);  // registration leaves the pass count
+}
+
+TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
+  profile_ = GetParam()();
+  ASSERT_NO_FATAL_FAILURE(StartWithMode());
+  EXPECT_TRUE(Fatals().empty());
+  ASSERT_EQ(KX_MethodsInitialized, 1);
+  EXPECT_EQ(KX_PixelShaderMethod, KX_RenderMethodPixelShader);
+
+  // The members by id, and the ids registered translucent, from the method
+  // table; ids 77-131 and 133 wait for their members.
+  const struct {
+    KX_RenderMethod Member;
+    std::set<int> Ids;
+  } members[] = {
+      {KX_LightFunc_WIRE, {1}},
+      {KX_LightFunc_CFLAT, {2}},
+      {KX_LightFunc_FLAT, {3, 68}},
+      {KX_LightFunc_CGOURAUD, {4, 42}},
+      {KX_LightFunc_GOURAUD, {5, 43}},
+      {KX_LightFunc_DECAL, {6, 8, 9, 44, 45}},
+      {KX_LightFunc_XDECAL, {7, 10, 11, 46, 47}},
+      {KX_LightFunc_CFLATTEXT, {12, 14, 15, 48, 49}},
+      {KX_LightFunc_XCFLATTEXT, {13, 16, 17, 50, 51}},
+      {KX_LightFunc_FLATTEXT, {18, 19, 22, 52, 53}},
+      {KX_LightFunc_XFLATTEXT, {20, 21, 23, 54, 55}},
+      {KX_LightFunc_CGOURAUDTEXT, {24, 26, 27, 56, 57}},
+      {KX_LightFunc_XCGOURAUDTEXT, {25, 28, 29, 58, 59}},
+      {KX_LightFunc_GOURAUDTEXT, {30, 32, 33, 60, 61}},
+      {KX_LightFunc_XGOURAUDTEXT, {31, 34, 35, 62, 63}},
+      {KX_LightFunc_TRANSTEXT, {36, 38, 39, 64, 65}},
+      {KX_LightFunc_XTRANSTEXT, {37, 40, 41, 66, 67}},
+      {KX_LightFunc_LIGHTMAPA, {69}},
+      {KX_LightFunc_LIGHTMAPM, {70}},
+      {KX_LightFunc_TRANSGOUR, {71}},
+      {KX_LightFunc_TRANSGOURTEX, {72}},
+      {KX_LightFunc_RGBGOUR, {73}},
+      {KX_LightFunc_RGBTEX, {74}},
+      {KX_LightFunc_RGBGOUR_DYN, {75}},
+      {KX_LightFunc_RGBTEX_DYN, {76}},
+      {KX_LightFunc_TREES, {132}},
+  };
+  const std::set<int> translucent = {7,  10, 11, 13, 16, 17, 20, 21, 23, 25, 28, 29, 31, 34, 35, 36, 37, 38, 39,
+                                     40, 41, 46, 47, 50, 51, 54, 55, 58, 59, 62, 63, 64, 65, 66, 67, 68, 69, 70,
+                                     71, 72, 79, 81, 83, 85, 86, 87, 88, 93, 94, 95};
+  for (int id = 0; id < 256; ++id) {
+    KX_RenderMethod expected = nullptr;
+    for (const auto& m : members)
+      if (m.Ids.count(id)) expected = m.Member;
+    EXPECT_EQ(KX_LightMethod[id], expected) << "id " << id;
+    EXPECT_EQ(KX_Globals.MethodTables.Translucent[id], translucent.count(id) ? 1 : 0) << "id " << id;
+    EXPECT_EQ(KX_Globals.MethodTables.PassCount[id], 1) << "id " << id;
+    EXPECT_EQ(KX_Globals.MethodTables.PassFlag[id], 0) << "id " << id;
+  }
+  // Validation leaves no texture of its own behind.
+  for (int32_t i = 0; KX_Globals.Textures && i < KX_Globals.NumTextures; ++i)
+    EXPECT_EQ(KX_Globals.Textures[i].Name, nullptr);
+
+  // A second call leaves later registrations alone.
+  KX_RegisterRenderMethod(150, Member, 1);
+  KX_RegisterRenderMethod(3, Member, 0);
+  KX_InitializeRenderMethods();
+  EXPECT_EQ(KX_LightMethod[150], Member);
+  EXPECT_EQ(KX_LightMethod[3], Member);
+  EXPECT_EQ(KX_Globals.MethodTables.Translucent[150], 1);
+}
+
+std::string ProfileName(const ::testing::TestParamInfo<kxp::d3dtest::CapsProfile (*)()>& info) {
+  static const char* const kNames[] = {"Default", "SingleTexture", "ThreeStage", "NoBumpFormat"};
+  return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceClasses, RenderMethodsStartUp,
+                         ::testing::Values(kxp::d3dtest::DefaultCapsProfile, kxp::d3dtest::SingleTextureCapsProfile,
+                                           kxp::d3dtest::ThreeStageCapsProfile,
+                                           kxp::d3dtest::NoBumpFormatCapsProfile),
+                         ProfileName);
+
+TEST_F(RenderMethods, FindMethodReturnsCodesThatSomeIdHas) {
+  const struct {
+    int32_t Code, Expected;
+  } cases[] = {
+      {0, 0},      // code 0 yields 0 whether found or not
+      {26, 26},    // T_LXTEXTURED
+      {3, 0},      // wireframe and textured together: no id
+      {430, 430},  // T_PXWGOURAUD_TEXTURED8
+      {-1, 0},
+      {1 << 9, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KX_FindMethod(c.Code), c.Expected) << c.Code;
+}
+
+}  // namespace
