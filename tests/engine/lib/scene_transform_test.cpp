@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "KX_Bounds.h"
-#include "KX_RenderMethods.h"
+#include "KX_FrameInternal.h"
 #include "scene_fixture.h"
 
 namespace {
