@@ -69,24 +69,18 @@ KX_API uint8_t* KX_LoadTGA(const char* name, int32_t* width, int32_t* height) {
   // one bit of it.
   const bool alphaBit = depth == 16 && (descriptor & 15) == 1;
   const int64_t count = (int64_t)w * ht;
-  if (known) {
-    // The fewest file bytes that can hold the pixels: raw, or one packet
-    // header and one pixel for every 128 pixels.
-    const int64_t minimum = packed ? ((count + 127) / 128) * (1 + bytes) : count * bytes;
-    if (Remaining(file) < minimum) {
-      KXLIB_fclose(file);
-      return nullptr;
-    }
+  // The fewest file bytes that can hold the pixels: raw, or one packet
+  // header and one pixel for every 128 pixels. Depths without a conversion
+  // are refused rather than given as a blank picture.
+  const int64_t minimum = packed ? ((count + 127) / 128) * (1 + bytes) : count * bytes;
+  if (!known || Remaining(file) < minimum) {
+    KXLIB_fclose(file);
+    return nullptr;
   }
   auto* pixels = (uint8_t*)KX_malloc((uint32_t)(count * 4));
   if (!pixels) {
     KXLIB_fclose(file);
     return nullptr;
-  }
-  if (!known) {
-    // Depths without a conversion leave the picture zeroed.
-    KXLIB_fclose(file);
-    return pixels;
   }
 
   const bool topDown = (descriptor & 0x20) != 0;

@@ -167,6 +167,15 @@ TEST_F(TgaTest, RefusedAndDamagedFiles) {
   kximg::PutLE16(&rows[12], 4000);
   kximg::PutLE16(&rows[14], 4000);
   cases.push_back({"rows missing", rows});
+  // Depths without a conversion: refused, not a blank picture (an 18-byte
+  // header alone once gave a zeroed picture of the size it claimed).
+  for (int depth : {0, 8, 12, 48}) {
+    Bytes odd = TgaHeader(2, 2, 2, depth, 0);
+    for (int i = 0; i < 32; ++i) odd.push_back((uint8_t)i);
+    cases.push_back({"depth " + std::to_string(depth), odd});
+  }
+  Bytes bare = TgaHeader(2, 8192, 8192, 8, 0);
+  cases.push_back({"header only, unknown depth", bare});
   Bytes packedCut = TgaHeader(10, 4, 4, 24, 0);
   PutBytes(packedCut, {3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 128 + 11, 1, 2});
   cases.push_back({"packets cut", packedCut});
