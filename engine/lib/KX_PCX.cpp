@@ -12,6 +12,7 @@ using namespace kximg;
 namespace {
 
 constexpr int kHeaderSize = 128;
+constexpr int kPlanes = 65;  // header offset of the plane count
 
 // The header every written file starts from; the writer fills in the window
 // and the bytes per line.
@@ -24,7 +25,7 @@ void DefaultHeader(uint8_t* h) {
   PutLE16(h + 12, 75);
   PutLE16(h + 14, 75);
   h[64] = 0x13;  // reserved
-  h[65] = 1;     // planes
+  h[kPlanes] = 1;
 }
 
 }  // namespace
@@ -33,7 +34,8 @@ bool KX_ReadPCXIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out)
   *out = {};
   uint8_t h[kHeaderSize];
   if (!ReadExact(file, h, kHeaderSize)) return false;
-  if (h[0] != 10 || h[3] != 8) return false;
+  // One plane of 8 bits only: the planes of 24-bit files are no indices.
+  if (h[0] != 10 || h[3] != 8 || h[kPlanes] != 1) return false;
   const int64_t width = (int64_t)LE16(h + 8) - LE16(h + 4) + 1;
   const int64_t height = (int64_t)LE16(h + 10) - LE16(h + 6) + 1;
   const int64_t bytesPerLine = LE16(h + 66);

@@ -92,6 +92,12 @@ TEST_F(PcxTest, DamagedFilesFailCleanly) {
   Bytes four = good;
   four[3] = 4;
   cases.push_back({"four bits", four});
+  // More than one plane (24-bit files have three of 8 bits) cannot be held.
+  for (uint8_t planes : {0, 3, 4}) {
+    Bytes planar = good;
+    planar[65] = planes;
+    cases.push_back({std::to_string(planes) + " planes", planar});
+  }
   Bytes huge = good;
   kximg::PutLE16(&huge[8], 65535);
   kximg::PutLE16(&huge[10], 65535);
