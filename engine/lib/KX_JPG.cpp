@@ -20,6 +20,13 @@ namespace {
 
 constexpr size_t kInputBufferSize = 4096;
 
+// Even a flat picture costs a Huffman-coded JPEG at least a bit for every
+// 8 x 8 block, about 512 pixels a byte: a header claiming far more pixels
+// than that for the file's size is refused before anything is decoded. A
+// file cut short by some rows stays well inside the bound.
+constexpr int64_t kMaxPixelsPerByte = 4096;
+constexpr int64_t kPixelSlack = 64 * 64;
+
 struct LayerSource {
   jpeg_source_mgr pub;
   KXLIB_File* file;
@@ -93,8 +100,22 @@ void ErrorExit(j_common_ptr cinfo) {
 }
 
 // One decoded row into red, green, blue, alpha. Kept out of the reader, whose
-// setjmp keeps the compiler from optimising its loops.
-__attribute__((noinline)) void ConvertRow(const uint8_t* src, uint8_t* dst, int64_t width, int components) {
+// setjmp keeps the compiler from optimising its loops. CMYK rows (also what
+// the library makes of YCCK) are stored inverted when the file carries the
+// Adobe marker, as the tools that write them do.
+__attribute__((noinline)) void ConvertRow(const uint8_t* src, uint8_t* dst, int64_t width, int components,
+                                          bool cmyk, bool invertedCmyk) {
+  if (cmyk) {
+    for (int64_t x = 0; x < width; ++x, src += 4, dst += 4) {
+      const int k = invertedCmyk ? src[3] : 255 - src[3];
+      for (int c = 0; c < 3; ++c) {
+        const int ink = invertedCmyk ? src[c] : 255 - src[c];
+        dst[c] = (uint8_t)((ink * k + 127) / 255);
+      }
+      dst[3] = 255;
+    }
+    return;
+  }
   if (components == 1) {
     // Grey pictures have one byte a pixel.
     for (int64_t x = 0; x < width; ++x, dst += 4) {
@@ -136,7 +157,11 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
   UseLayerSource(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
   // Refused before the library sets up its buffers for the picture.
-  if (!KX_ImageSizeOK(cinfo.image_width, cinfo.image_height, 4)) ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+  if (!KX_ImageSizeOK(cinfo.image_width, cinfo.image_height, 4) ||
+      (int64_t)cinfo.image_width * cinfo.image_height > (int64_t)file->Size * kMaxPixelsPerByte + kPixelSlack)
+    ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (cmyk) cinfo.out_color_space = JCS_CMYK;
 #ifdef JCS_ALPHA_EXTENSIONS
   // Where the library can give red, green, blue and an opaque alpha itself,
   // rows are decoded straight into the picture.
@@ -150,7 +175,8 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
 
   const int64_t w = cinfo.output_width, h = cinfo.output_height;
   const int components = cinfo.output_components;
-  if (!KX_ImageSizeOK(w, h, 4) || (components != 1 && components < 3) || (direct && components != 4))
+  if (!KX_ImageSizeOK(w, h, 4) || (components != 1 && components < 3) || (direct && components != 4) ||
+      (cmyk && components != 4))
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
   pixels = (uint8_t*)KX_malloc((uint32_t)(w * h * 4));
   if (!direct) row = (uint8_t*)KX_malloc((uint32_t)(w * components));
@@ -160,7 +186,7 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
     uint8_t* dst = pixels + (size_t)cinfo.output_scanline * (size_t)w * 4;
     JSAMPROW rows[1] = {direct ? dst : row};
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-    if (!direct) ConvertRow(row, dst, w, components);
+    if (!direct) ConvertRow(row, dst, w, components, cmyk, cinfo.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

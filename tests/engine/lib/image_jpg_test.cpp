@@ -102,14 +102,64 @@ TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
     }
 }
 
-TEST_F(JpgTest, FourComponentPicturesTakeTheirFirstThree) {
-  WriteFile("cmyk.jpg", RawJpeg(21, 5, 4));
-  auto [ok, img] = Load(KX_LoadJPG, "cmyk.jpg");
-  ASSERT_TRUE(ok);
-  ASSERT_EQ(img.width, 21);
-  ASSERT_EQ(img.height, 5);
-  EXPECT_NEAR(img.At(20, 4)[0], 20 * 8 + 8, 4);  // the first component as it is stored
-  EXPECT_EQ(img.At(20, 4)[3], 255);
+// A flat CMYK picture of the given stored bytes, kept in the file as CMYK or
+// YCCK. libjpeg marks both with the Adobe marker and stores the bytes as given,
+// so they are read as inverted inks.
+Bytes FlatCmykJpeg(int w, int h, const uint8_t (&stored)[4], J_COLOR_SPACE fileSpace) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = (JDIMENSION)w;
+  c.image_height = (JDIMENSION)h;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, fileSpace);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  Bytes row((size_t)w * 4);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = stored[i % 4];
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(mem, mem + size);
+  free(mem);
+  return out;
+}
+
+// Inverted inks c, m, y, k give red c * k / 255, green m * k / 255, blue
+// y * k / 255 (each ink's complement times black's complement).
+TEST_F(JpgTest, CmykAndYcckPicturesConvertFromInvertedInks) {
+  struct Case {
+    const char* what;
+    uint8_t stored[4];
+    int red, green, blue;
+  } cases[] = {
+      {"no ink", {255, 255, 255, 255}, 255, 255, 255},
+      {"half black", {255, 255, 255, 128}, 128, 128, 128},
+      {"orange, some black", {255, 128, 0, 200}, 200, 100, 0},
+      {"cyan", {0, 255, 255, 255}, 0, 255, 255},
+  };
+  for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (space == JCS_CMYK ? " (CMYK)" : " (YCCK)"));
+      WriteFile("cmyk.jpg", FlatCmykJpeg(16, 8, c.stored, space));
+      auto [ok, img] = Load(KX_LoadJPG, "cmyk.jpg");
+      ASSERT_TRUE(ok);
+      ASSERT_EQ(img.width, 16);
+      const uint8_t* p = img.At(9, 5);
+      EXPECT_NEAR(p[0], c.red, 3);
+      EXPECT_NEAR(p[1], c.green, 3);
+      EXPECT_NEAR(p[2], c.blue, 3);
+      EXPECT_EQ(p[3], 255);
+    }
 }
 
 TEST_F(JpgTest, TruncatedFileDecodesToTheEndWithAWarningOnly) {
@@ -145,6 +195,12 @@ TEST_F(JpgTest, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
   kximg::PutBE16(&huge[sof], 60000);
   kximg::PutBE16(&huge[sof + 2], 60000);
   cases.push_back({"oversized", huge});
+  // A header the file cannot back: 4000 x 4000 from a file of a few hundred
+  // bytes would otherwise decode 64 MiB of fill.
+  Bytes claims = good;
+  kximg::PutBE16(&claims[sof], 4000);
+  kximg::PutBE16(&claims[sof + 2], 4000);
+  cases.push_back({"more pixels than the file can hold", claims});
   Bytes zero = good;
   kximg::PutBE16(&zero[sof + 2], 0);
   cases.push_back({"no width", zero});
