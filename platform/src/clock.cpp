@@ -18,7 +18,9 @@ struct ClockState {
   Steady::time_point start = Steady::now();
   bool testClock = false;
   uint64_t testMicros = 0;
-  uint64_t offsetMicros = 0;  // keeps the system clock from jumping back after a test clock
+  // Added to the time since start: the boot-like start, or where a test clock
+  // stood, so the system clock never jumps back after one.
+  uint64_t offsetMicros = kBootTickOffsetMs * 1000;
 };
 
 ClockState& C() {

@@ -59,9 +59,10 @@ const char* ProgramPath() {
 void SetProgramPath(const char* nativePath) { State().path = nativePath ? nativePath : ""; }
 
 bool UnderTest() {
+  // Only the tests' own switch: a program merely started by a CI job (CI set)
+  // must keep its message boxes, vsync and pages.
   const char* t = std::getenv("KXP_TEST");
-  const char* ci = std::getenv("CI");
-  return (t && *t && std::string(t) != "0") || (ci && *ci && std::string(ci) != "0" && std::string(ci) != "false");
+  return t && *t && std::string(t) != "0";
 }
 
 }  // namespace kxp

@@ -2,10 +2,12 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "kxp/clock.h"
 #include "kxp/debug.h"
 #include "kxp/modules.h"
+#include "kxp/program.h"
 #include "kxp/window.h"
 
 HMODULE g_attachedModule = nullptr;
@@ -111,6 +113,34 @@ TEST(Clock, TestClockStandsStillAndSleepAdvancesIt) {
   // Back on the system clock, time goes on from there.
   kxp::UseSystemClock();
   EXPECT_GE(GetTickCount(), 101300u);
+}
+
+// Tick counts start as Windows' do some time after boot, so "now" minus a
+// short delay never wraps; a fresh process shows where the count starts.
+TEST(Clock, TicksStartAtABootLikeOffset) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(GetTickCount() >= kxp::kBootTickOffsetMs ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  kxp::UseTestClock();
+  EXPECT_EQ(GetTickCount(), kxp::kBootTickOffsetMs);
+  kxp::UseSystemClock();
+}
+
+// Only the tests' switch puts the layer in test mode; CI alone does not.
+TEST(Program, UnderTestFollowsTheTestSwitchAlone) {
+  const std::string saved = std::getenv("KXP_TEST") ? std::getenv("KXP_TEST") : "";
+  const char* savedCi = std::getenv("CI");
+  const std::string ci = savedCi ? savedCi : "";
+  struct Case {
+    const char *test, *ci;
+    bool under;
+  } cases[] = {{"1", nullptr, true}, {"0", "1", false}, {nullptr, "true", false}, {"", "1", false}};
+  for (const Case& c : cases) {
+    c.test ? setenv("KXP_TEST", c.test, 1) : unsetenv("KXP_TEST");
+    c.ci ? setenv("CI", c.ci, 1) : unsetenv("CI");
+    EXPECT_EQ(kxp::UnderTest(), c.under) << (c.test ? c.test : "unset") << " / " << (c.ci ? c.ci : "unset");
+  }
+  saved.empty() ? unsetenv("KXP_TEST") : setenv("KXP_TEST", saved.c_str(), 1);
+  savedCi ? setenv("CI", ci.c_str(), 1) : unsetenv("CI");
 }
 
 TEST(Clock, SystemClockAdvances) {

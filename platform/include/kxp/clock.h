@@ -1,5 +1,6 @@
 // The layer's clock. GetTickCount, timeGetTime and QueryPerformanceCounter
-// read it; by default it follows the system's monotonic clock. A test can
+// read it; by default it follows the system's monotonic clock from a
+// boot-like start (kBootTickOffsetMs). A test can
 // switch to a clock of its own: it then stands still until the test moves it,
 // and Sleep advances it instead of blocking.
 #pragma once
@@ -8,8 +9,14 @@
 
 namespace kxp {
 
+// Windows counts ticks from boot, so a program never sees small tick counts
+// in practice, and code that subtracts a delay from "now" relies on that. The
+// layer's clock starts as if the machine had booted this long before the
+// process (the test clock too, unless a test sets another reading).
+constexpr uint64_t kBootTickOffsetMs = 60ull * 60ull * 1000ull;
+
 // Switches to the test clock, reading `milliseconds` from now on.
-void UseTestClock(uint64_t milliseconds = 0);
+void UseTestClock(uint64_t milliseconds = kBootTickOffsetMs);
 // Back to the system clock (it continues from where the test clock stood).
 void UseSystemClock();
 bool TestClockInUse();

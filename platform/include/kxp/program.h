@@ -16,7 +16,8 @@ const char* ProgramPath();
 // Tests place the program elsewhere (GetModuleFileNameA follows); null or
 // empty returns to the real path.
 void SetProgramPath(const char* nativePath);
-// True when a test or CI runs the program: nothing may wait for a person.
+// True when a test runs the program (KXP_TEST set, not "0"): nothing may
+// wait for a person.
 bool UnderTest();
 
 }  // namespace kxp

@@ -163,16 +163,18 @@ class ScreenLost : public ::testing::Test {
     KX_Globals.GameWindow = window_;
     KX_Globals.Device = &device_;
     kxp::UseTestClock();
+    start_ = kxp::ClockMicroseconds();
   }
   void TearDown() override {
     KX_Globals.Device = nullptr;
     DestroyWindow(window_);
     kxp::UseSystemClock();
   }
-  uint64_t SecondsWaited() { return kxp::ClockMicroseconds() / 1000000; }
+  uint64_t SecondsWaited() { return (kxp::ClockMicroseconds() - start_) / 1000000; }
 
   ScriptedDevice device_;
   HWND window_ = nullptr;
+  uint64_t start_ = 0;  // the test clock's reading when the test began
 };
 
 TEST_F(ScreenLost, WaitsWhileTheDeviceIsLostThenResets) {
