@@ -19,12 +19,22 @@ namespace {
 // Incremental rotations between two re-orthonormalisations of a block.
 constexpr int32_t kOrthoInterval = 2000;
 
+void Set3(float* v, float x, float y, float z) {
+  v[0] = x;
+  v[1] = y;
+  v[2] = z;
+}
+
+void Add3(float* v, float x, float y, float z) {
+  v[0] += x;
+  v[1] += y;
+  v[2] += z;
+}
+
 // The increments act in the block's own frame before its old rotation:
 // z first, then x, then y.
 void RotateBlock(KX_EntitySegment& block, float dx, float dy, float dz) {
-  block.Angles[0] += dx;
-  block.Angles[1] += dy;
-  block.Angles[2] += dz;
+  Add3(block.Angles, dx, dy, dz);
   KX_Matrix ry, rx, rz, zx, zxy, turned;
   KX_MatrixRotate(ry, 0.0f, dy, 0.0f);
   KX_MatrixRotate(rx, dx, 0.0f, 0.0f);
@@ -49,9 +59,7 @@ void* AllocArray(int32_t count, size_t size) {
 
 void SetAngles(KX_EntitySegment& block, float ax, float ay, float az) {
   KX_MatrixRotate(block.Rotation, ax, ay, az);
-  block.Angles[0] = ax;
-  block.Angles[1] = ay;
-  block.Angles[2] = az;
+  Set3(block.Angles, ax, ay, az);
 }
 
 KX_EntitySegment& Block(KX_Entity* entity, int32_t index) {
@@ -137,18 +145,12 @@ void KX_FreeEntity(KX_Entity* entity) {
 // --- Entity transform -------------------------------------------------------
 
 void KX_MoveEntity(KX_Entity* entity, float dx, float dy, float dz) {
-  float* p = entity->Transform.Position;
-  p[0] += dx;
-  p[1] += dy;
-  p[2] += dz;
+  Add3(entity->Transform.Position, dx, dy, dz);
   entity->Flags |= KX_ENTITY_STALE;
 }
 
 void KX_PositionEntity(KX_Entity* entity, float x, float y, float z) {
-  float* p = entity->Transform.Position;
-  p[0] = x;
-  p[1] = y;
-  p[2] = z;
+  Set3(entity->Transform.Position, x, y, z);
   entity->Flags |= KX_ENTITY_STALE;
 }
 
@@ -161,10 +163,7 @@ void KX_ScaleEntity(KX_Entity* entity, float sx, float sy, float sz) {
 }
 
 void KX_ScaleEntityAbs(KX_Entity* entity, float sx, float sy, float sz) {
-  float* s = entity->Transform.Scale;
-  s[0] = sx;
-  s[1] = sy;
-  s[2] = sz;
+  Set3(entity->Transform.Scale, sx, sy, sz);
   entity->Flags |= KX_ENTITY_STALE;
 }
 
@@ -181,24 +180,15 @@ void KX_RotateEntity(KX_Entity* entity, float dx, float dy, float dz) {
 // --- Segment transform ------------------------------------------------------
 
 void KX_MoveSegment(KX_Entity* entity, int32_t index, float dx, float dy, float dz) {
-  float* p = Block(entity, index).Position;
-  p[0] += dx;
-  p[1] += dy;
-  p[2] += dz;
+  Add3(Block(entity, index).Position, dx, dy, dz);
 }
 
 void KX_PositionSegment(KX_Entity* entity, int32_t index, float x, float y, float z) {
-  float* p = Block(entity, index).Position;
-  p[0] = x;
-  p[1] = y;
-  p[2] = z;
+  Set3(Block(entity, index).Position, x, y, z);
 }
 
 void KX_ScaleSegmentAbs(KX_Entity* entity, int32_t index, float sx, float sy, float sz) {
-  float* s = Block(entity, index).Scale;
-  s[0] = sx;
-  s[1] = sy;
-  s[2] = sz;
+  Set3(Block(entity, index).Scale, sx, sy, sz);
 }
 
 void KX_RotateSegmentAbs(KX_Entity* entity, int32_t index, float ax, float ay, float az) {

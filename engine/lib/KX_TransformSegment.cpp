@@ -55,6 +55,22 @@ void TransformSegmentLights(KX_Segment* segment, const float* full) {
   if (list.NumUsed > 0) KX_AddLightsToScene(&list);
 }
 
+// The children with the segment's world matrix as their parent (a sprite
+// child turns with the normal rotation), then the segment's own full matrix,
+// world matrix and lights.
+void ChildrenAndLights(KX_Entity* entity, KX_Segment* segment, const float* world, const float* normalRotation,
+                       const float* entityRotation, const float* view, float* full) {
+  if (KX_Segment* child = segment->Child) {
+    if (child->Flags & KX_SEGMENT_SPRITE)
+      KX_TransformSprite(entity, child, world, normalRotation, view);
+    else
+      KX_TransformSegment(entity, child, world, entityRotation, view);
+  }
+  KX_MatrixThen(world, view, full);
+  std::memcpy(segment->WorldMatrix, world, sizeof(KX_Matrix));
+  TransformSegmentLights(segment, full);
+}
+
 void RotateViewNormals(KX_Segment* segment, const float* rotation) {
   const float* m = rotation;
   for (int32_t v = 0; v < segment->NumVertices; ++v) {
@@ -85,16 +101,7 @@ void KX_TransformSegment(KX_Entity* entity, KX_Segment* segment, const float* pa
   KX_MatrixThen(local, parent, world);
   KX_MatrixThen(block.Rotation, entityRotation, normalRotation);
 
-  if (KX_Segment* child = segment->Child) {
-    if (child->Flags & KX_SEGMENT_SPRITE)
-      KX_TransformSprite(entity, child, world, normalRotation, view);
-    else
-      KX_TransformSegment(entity, child, world, entityRotation, view);
-  }
-
-  KX_MatrixThen(world, view, full);
-  std::memcpy(segment->WorldMatrix, world, sizeof(KX_Matrix));
-  TransformSegmentLights(segment, full);
+  ChildrenAndLights(entity, segment, world, normalRotation, entityRotation, view, full);
 
   KX_BoundingBox& box = segment->Box;
   int32_t outcodes[8];
@@ -131,15 +138,7 @@ void KX_TransformSprite(KX_Entity* entity, KX_Segment* segment, const float* par
   for (int c = 0; c < 3; ++c) placed[12 + c] = block.Position[c];
   KX_MatrixThen(placed, parent, world);
   KX_MatrixThen(block.Rotation, entityRotation, normalRotation);
-  if (KX_Segment* child = segment->Child) {
-    if (child->Flags & KX_SEGMENT_SPRITE)
-      KX_TransformSprite(entity, child, world, normalRotation, view);
-    else
-      KX_TransformSegment(entity, child, world, entityRotation, view);
-  }
-  KX_MatrixThen(world, view, full);
-  std::memcpy(segment->WorldMatrix, world, sizeof(KX_Matrix));
-  TransformSegmentLights(segment, full);
+  ChildrenAndLights(entity, segment, world, normalRotation, entityRotation, view, full);
 
   KX_TransformedVertex* centre = &segment->Transformed[0];
   KXVIRT_TransformVertex(segment->Vertices[0].Position, full, centre);
