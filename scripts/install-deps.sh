@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils
   clang libclang-rt-dev
+  libopenal-dev sox espeak-ng alsa-utils
 )
 
 missing=()

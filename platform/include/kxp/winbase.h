@@ -47,6 +47,13 @@
 
 #define INFINITE 0xFFFFFFFF
 
+// Wait results.
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_ABANDONED 0x00000080L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED ((DWORD)0xFFFFFFFF)
+#define MAXIMUM_WAIT_OBJECTS 64
+
 typedef struct _FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
@@ -96,6 +103,18 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
+// Events (kxp/sound_test.h lets a test wait for the threads they wake).
+// CreateEventA: a manual-reset event stays signalled until ResetEvent; an
+// automatic one wakes one waiter and resets. Names are not shared.
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name);
+BOOL WINAPI SetEvent(HANDLE event);
+BOOL WINAPI ResetEvent(HANDLE event);
+DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+// WAIT_OBJECT_0 + the index of the first signalled event (waitAll: all at once).
+DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+// Closes an event; FALSE with ERROR_INVALID_HANDLE for anything else.
+BOOL WINAPI CloseHandle(HANDLE handle);
+
 // Files and folders; every path goes through kxp::ResolvePath.
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
@@ -114,6 +133,7 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
 #define OutputDebugString OutputDebugStringA
 #define LoadLibrary LoadLibraryA
 #define GetModuleHandle GetModuleHandleA
+#define CreateEvent CreateEventA
 #define GetModuleFileName GetModuleFileNameA
 #define FindFirstFile FindFirstFileA
 #define FindNextFile FindNextFileA

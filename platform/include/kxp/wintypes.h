@@ -55,6 +55,7 @@ typedef BYTE* PBYTE;
 typedef WORD* LPWORD;
 typedef DWORD* LPDWORD;
 typedef DWORD* PDWORD;
+typedef ULONG* PULONG;
 typedef LONG* LPLONG;
 typedef void* LPVOID;
 typedef void* PVOID;

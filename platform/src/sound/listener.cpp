@@ -1,0 +1,158 @@
+// The 3D listener on the primary buffer: position, velocity, orientation and
+// the distance, rolloff and Doppler factors, immediate or deferred.
+#include <algorithm>
+
+#include "sound_internal.h"
+
+namespace kxp::sound {
+
+namespace {
+using Guard = std::lock_guard<std::recursive_mutex>;
+constexpr float kSpeedOfSound = 343.3f;  // metres per second
+constexpr float kSmallestDistanceFactor = 1e-6f;
+}  // namespace
+
+DS3DLISTENER DefaultListener() {
+  DS3DLISTENER l{};
+  l.dwSize = sizeof(DS3DLISTENER);
+  l.vOrientFront = {0.0f, 0.0f, 1.0f};
+  l.vOrientTop = {0.0f, 1.0f, 0.0f};
+  l.flDistanceFactor = DS3D_DEFAULTDISTANCEFACTOR;
+  l.flRolloffFactor = DS3D_DEFAULTROLLOFFFACTOR;
+  l.flDopplerFactor = DS3D_DEFAULTDOPPLERFACTOR;
+  return l;
+}
+
+void ApplyListener(DeviceState& device) {
+  const DS3DLISTENER& l = device.listener.applied;
+  // DirectSound is left-handed with +z ahead, OpenAL right-handed.
+  alListener3f(AL_POSITION, l.vPosition.x, l.vPosition.y, -l.vPosition.z);
+  alListener3f(AL_VELOCITY, l.vVelocity.x, l.vVelocity.y, -l.vVelocity.z);
+  float orientation[6] = {l.vOrientFront.x, l.vOrientFront.y, -l.vOrientFront.z,
+                          l.vOrientTop.x,   l.vOrientTop.y,   -l.vOrientTop.z};
+  alListenerfv(AL_ORIENTATION, orientation);
+  alDopplerFactor(l.flDopplerFactor);
+  // Velocities are in units a second and a unit is flDistanceFactor metres.
+  alSpeedOfSound(kSpeedOfSound / std::max(l.flDistanceFactor, kSmallestDistanceFactor));
+  for (Buffer* b : device.buffers3D) b->Apply3D(l.flRolloffFactor);
+}
+
+HRESULT PrimaryBuffer::SetListener(DWORD apply, void (*change)(DS3DLISTENER&, const void*), const void* value) {
+  if (!(flags_ & DSBCAPS_CTRL3D)) return DSERR_CONTROLUNAVAIL;
+  if (apply != DS3D_IMMEDIATE && apply != DS3D_DEFERRED) return DSERR_INVALIDPARAM;
+  Guard g(audio::Lock());
+  ListenerState& l = device_->listener;
+  change(l.pending, value);
+  l.dirty = true;
+  if (apply == DS3D_IMMEDIATE) {
+    l.applied = l.pending;
+    l.dirty = false;
+    ApplyListener(*device_);
+  }
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::CommitDeferredSettings() {
+  Guard g(audio::Lock());
+  ListenerState& l = device_->listener;
+  l.applied = l.pending;
+  l.dirty = false;
+  for (Buffer* b : device_->buffers3D) b->Commit3D();
+  ApplyListener(*device_);
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetAllParameters(LPDS3DLISTENER params) {
+  if (!params || params->dwSize < sizeof(DS3DLISTENER)) return DSERR_INVALIDPARAM;
+  Guard g(audio::Lock());
+  *params = device_->listener.pending;
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetDistanceFactor(FLOAT* f) {
+  if (!f) return DSERR_INVALIDPARAM;
+  *f = device_->listener.pending.flDistanceFactor;
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetDopplerFactor(FLOAT* f) {
+  if (!f) return DSERR_INVALIDPARAM;
+  *f = device_->listener.pending.flDopplerFactor;
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetOrientation(D3DVECTOR* front, D3DVECTOR* top) {
+  if (!front || !top) return DSERR_INVALIDPARAM;
+  *front = device_->listener.pending.vOrientFront;
+  *top = device_->listener.pending.vOrientTop;
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetPosition(D3DVECTOR* v) {
+  if (!v) return DSERR_INVALIDPARAM;
+  *v = device_->listener.pending.vPosition;
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetRolloffFactor(FLOAT* f) {
+  if (!f) return DSERR_INVALIDPARAM;
+  *f = device_->listener.pending.flRolloffFactor;
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetVelocity(D3DVECTOR* v) {
+  if (!v) return DSERR_INVALIDPARAM;
+  *v = device_->listener.pending.vVelocity;
+  return DS_OK;
+}
+
+HRESULT PrimaryBuffer::SetAllParameters(LPCDS3DLISTENER params, DWORD apply) {
+  if (!params || params->dwSize < sizeof(DS3DLISTENER) || params->flDistanceFactor < 0.0f ||
+      params->flRolloffFactor < 0.0f || params->flDopplerFactor < 0.0f)
+    return DSERR_INVALIDPARAM;
+  return SetListener(apply, [](DS3DLISTENER& l, const void* v) { l = *static_cast<const DS3DLISTENER*>(v); },
+                     params);
+}
+
+HRESULT PrimaryBuffer::SetDistanceFactor(FLOAT factor, DWORD apply) {
+  if (!(factor > 0.0f)) return DSERR_INVALIDPARAM;
+  return SetListener(apply, [](DS3DLISTENER& l, const void* v) { l.flDistanceFactor = *static_cast<const FLOAT*>(v); },
+                     &factor);
+}
+
+HRESULT PrimaryBuffer::SetDopplerFactor(FLOAT factor, DWORD apply) {
+  if (factor < 0.0f) return DSERR_INVALIDPARAM;
+  return SetListener(apply, [](DS3DLISTENER& l, const void* v) { l.flDopplerFactor = *static_cast<const FLOAT*>(v); },
+                     &factor);
+}
+
+HRESULT PrimaryBuffer::SetRolloffFactor(FLOAT factor, DWORD apply) {
+  if (factor < 0.0f) return DSERR_INVALIDPARAM;
+  return SetListener(apply, [](DS3DLISTENER& l, const void* v) { l.flRolloffFactor = *static_cast<const FLOAT*>(v); },
+                     &factor);
+}
+
+HRESULT PrimaryBuffer::SetOrientation(FLOAT fx, FLOAT fy, FLOAT fz, FLOAT tx, FLOAT ty, FLOAT tz, DWORD apply) {
+  D3DVECTOR v[2] = {{fx, fy, fz}, {tx, ty, tz}};
+  return SetListener(
+      apply,
+      [](DS3DLISTENER& l, const void* p) {
+        l.vOrientFront = static_cast<const D3DVECTOR*>(p)[0];
+        l.vOrientTop = static_cast<const D3DVECTOR*>(p)[1];
+      },
+      v);
+}
+
+HRESULT PrimaryBuffer::SetPosition(FLOAT x, FLOAT y, FLOAT z, DWORD apply) {
+  D3DVECTOR v{x, y, z};
+  return SetListener(apply, [](DS3DLISTENER& l, const void* p) { l.vPosition = *static_cast<const D3DVECTOR*>(p); },
+                     &v);
+}
+
+HRESULT PrimaryBuffer::SetVelocity(FLOAT x, FLOAT y, FLOAT z, DWORD apply) {
+  D3DVECTOR v{x, y, z};
+  return SetListener(apply, [](DS3DLISTENER& l, const void* p) { l.vVelocity = *static_cast<const D3DVECTOR*>(p); },
+                     &v);
+}
+
+}  // namespace kxp::sound

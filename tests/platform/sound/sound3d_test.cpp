@@ -1,0 +1,124 @@
+#include <eax.h>
+
+#include <cmath>
+
+#include "directsound_fixture.h"
+#include "sound_measure.h"
+
+namespace {
+
+using kxtest::ChannelRms;
+using kxtest::SineSamples;
+using kxtest::WavSpec;
+
+const WavSpec kMono{1, 1, 44100, 16};
+
+class Sound3DTest : public DirectSoundTest {
+ protected:
+  // A looping 3D tone and its 3D interface.
+  IDirectSound3DBuffer* Tone() {
+    IDirectSoundBuffer* b = MakeBuffer(DSBCAPS_CTRL3D, kMono, SineSamples(kMono, 441, 44100));
+    tone_ = b;
+    auto* b3d = Query<IDirectSound3DBuffer>(b, IID_IDirectSound3DBuffer);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    return b3d;
+  }
+  IDirectSoundBuffer* tone_ = nullptr;
+};
+
+TEST_F(Sound3DTest, ASoundOnTheLeftIsLouderLeftAndOnTheRightLouderRight) {
+  IDirectSound3DBuffer* b = Tone();
+  for (float x : {-5.0f, 5.0f}) {
+    b->SetPosition(x, 0.0f, 0.0f, DS3D_IMMEDIATE);
+    std::vector<float> heard = Render(0.2);
+    double left = ChannelRms(heard, 0, 4096), right = ChannelRms(heard, 1, 4096);
+    if (x < 0) {
+      EXPECT_GT(left, 2 * right) << x;
+    } else {
+      EXPECT_GT(right, 2 * left) << x;
+    }
+  }
+}
+
+TEST_F(Sound3DTest, ASoundAheadIsAheadWithAFlippedZAxis) {
+  IDirectSound3DBuffer* b = Tone();
+  // Facing -z, a sound at +x is on the listener's left.
+  listener_->SetOrientation(0, 0, -1, 0, 1, 0, DS3D_IMMEDIATE);
+  b->SetPosition(5.0f, 0.0f, 0.0f, DS3D_IMMEDIATE);
+  std::vector<float> heard = Render(0.2);
+  EXPECT_GT(ChannelRms(heard, 0, 4096), 2 * ChannelRms(heard, 1, 4096));
+}
+
+TEST_F(Sound3DTest, DeferredValuesAreHeardOnlyAfterTheCommit) {
+  IDirectSound3DBuffer* b = Tone();
+  b->SetPosition(-5.0f, 0.0f, 0.0f, DS3D_DEFERRED);
+  std::vector<float> before = Render(0.2);
+  EXPECT_NEAR(ChannelRms(before, 0, 4096), ChannelRms(before, 1, 4096), 1e-3);
+  listener_->CommitDeferredSettings();
+  std::vector<float> after = Render(0.2);
+  EXPECT_GT(ChannelRms(after, 0, 4096), 2 * ChannelRms(after, 1, 4096));
+}
+
+TEST_F(Sound3DTest, LoudnessFallsInverselyBetweenMinimumAndMaximumDistance) {
+  IDirectSound3DBuffer* b = Tone();
+  b->SetMinDistance(2.0f, DS3D_IMMEDIATE);
+  b->SetMaxDistance(8.0f, DS3D_IMMEDIATE);
+  auto level = [&](float z) {
+    b->SetPosition(0.0f, 0.0f, z, DS3D_IMMEDIATE);
+    Render(0.05);
+    return ChannelRms(Render(0.1), 0);
+  };
+  double atMin = level(2.0f);
+  EXPECT_NEAR(level(1.0f) / atMin, 1.0, 0.01) << "closer than the minimum stays as loud";
+  EXPECT_NEAR(level(4.0f) / atMin, 0.5, 0.01);
+  EXPECT_NEAR(level(16.0f) / atMin, 0.25, 0.01) << "beyond the maximum stays as at the maximum";
+  b->SetMode(DS3DMODE_DISABLE, DS3D_IMMEDIATE);
+  EXPECT_NEAR(level(16.0f) / atMin, 1.0, 0.01) << "3D processing off";
+}
+
+TEST_F(Sound3DTest, TheDefaultConeLeavesTheSoundUnattenuated) {
+  IDirectSound3DBuffer* b = Tone();
+  DS3DBUFFER p{sizeof(p)};
+  ASSERT_EQ(b->GetAllParameters(&p), DS_OK);
+  p.vPosition = {0.0f, 0.0f, 1.0f};
+  std::vector<float> reference;
+  ASSERT_EQ(b->SetAllParameters(&p, DS3D_IMMEDIATE), DS_OK);
+  Render(0.05);
+  reference = Render(0.1);
+  p.dwInsideConeAngle = p.dwOutsideConeAngle = 0;
+  p.lConeOutsideVolume = 0;
+  p.vConeOrientation = {1.0f, 0.0f, 0.0f};
+  ASSERT_EQ(b->SetAllParameters(&p, DS3D_IMMEDIATE), DS_OK);
+  Render(0.05);
+  EXPECT_NEAR(ChannelRms(Render(0.1), 0) / ChannelRms(reference, 0), 1.0, 0.01);
+}
+
+TEST_F(Sound3DTest, HangarReverbLeavesATailThatVolumeZeroRemoves) {
+  std::vector<uint8_t> click = SineSamples(kMono, 1000, 441, 0.9);
+  IDirectSoundBuffer* b = MakeBuffer(DSBCAPS_CTRL3D, kMono, click);
+  auto* props = Query<IKsPropertySet>(b, IID_IKsPropertySet);
+  ULONG support = 0;
+  ASSERT_EQ(props->QuerySupport(DSPROPSETID_EAX_ReverbProperties, DSPROPERTY_EAX_ENVIRONMENT, &support), DS_OK);
+  EXPECT_EQ(support, ULONG(KSPROPERTY_SUPPORT_GET | KSPROPERTY_SUPPORT_SET));
+  ASSERT_EQ(props->QuerySupport(DSPROPSETID_EAXBUFFER_ReverbProperties, DSPROPERTY_EAXBUFFER_REVERBMIX, &support),
+            DS_OK);
+  EXPECT_EQ(props->QuerySupport(DSPROPSETID_EAX_ReverbProperties, 5, &support), E_PROP_ID_UNSUPPORTED);
+  DWORD env = EAX_ENVIRONMENT_COUNT;
+  EXPECT_EQ(props->Set(DSPROPSETID_EAX_ReverbProperties, DSPROPERTY_EAX_ENVIRONMENT, nullptr, 0, &env, 4),
+            DSERR_INVALIDPARAM);
+
+  auto tail = [&](float volume) {
+    EAX_REVERBPROPERTIES all{EAX_ENVIRONMENT_HANGAR, volume, 10.0f, 0.3f};
+    EXPECT_EQ(props->Set(DSPROPSETID_EAX_ReverbProperties, DSPROPERTY_EAX_ALL, nullptr, 0, &all, sizeof(all)),
+              DS_OK);
+    b->SetCurrentPosition(0);
+    b->Play(0, 0, 0);
+    std::vector<float> heard = Render(1.0);
+    return ChannelRms(heard, 0, 44100 / 4);  // well after the 10 ms click
+  };
+  EXPECT_GT(tail(1.0f), 1e-3);
+  Render(3.0);
+  EXPECT_LT(tail(0.0f), 1e-5);
+}
+
+}  // namespace

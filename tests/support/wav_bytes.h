@@ -1,0 +1,28 @@
+// WAV files built in memory: a PCM header with any chunks around the data,
+// and test tones as 16-bit samples.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kxtest {
+
+struct WavSpec {
+  uint16_t formatTag = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 22050;
+  uint16_t bits = 16;
+};
+
+// "RIFF" size "WAVE", a 16-byte "fmt " chunk and a "data" chunk of `data`.
+std::vector<uint8_t> WavBytes(const WavSpec& spec, const std::vector<uint8_t>& data);
+
+// `frames` frames of a sine of `hertz` at `amplitude` (0..1) in 16-bit PCM,
+// the same sample on every channel.
+std::vector<uint8_t> SineSamples(const WavSpec& spec, double hertz, size_t frames, double amplitude = 0.5);
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace kxtest
