@@ -1,7 +1,8 @@
-// Convex polytopes: the global build list of distinct planes, allocating,
-// freeing and transforming polytopes.
+// Convex polytopes: the global build list of distinct face planes, and
+// creating, freeing and transforming polytopes.
 #include "KXCL.h"
 #include "KX_Memory.h"
+#include "KX_Object.h"
 
 namespace {
 
@@ -50,4 +51,25 @@ void KXCL_TransformPolytope(const KXCL_Polytope* in, KXCL_Polytope* out, const f
   for (int32_t i = 0; i < in->NumPlanes; ++i)
     KXCL_TransformPlane(&in->Planes[i], &out->Planes[i], matrix);
   out->NumPlanes = in->NumPlanes;
+}
+
+KXCL_Polytope* KXCL_CreatePolytope(KX_Object* object, int32_t segment) {
+  g_build.Count = 0;
+  if (!object || segment < 0 || segment >= object->NumSegments) return nullptr;
+  const KX_Segment& s = object->Segments[segment];
+  for (int32_t f = 0; f < s.NumFaces; ++f) {
+    const int32_t* corners = s.Faces[f].CornerIndex;
+    bool valid = true;
+    for (int k = 0; k < 3; ++k) valid &= corners[k] >= 0 && corners[k] < s.NumVertices;
+    KXCL_Plane plane;
+    // A face that makes no plane adds none.
+    if (!valid || !KXCL_PlaneFromPoints(&plane, s.Vertices[corners[0]].Position,
+                                        s.Vertices[corners[1]].Position,
+                                        s.Vertices[corners[2]].Position))
+      continue;
+    if (KXCL_FindPlaneInList(&plane) < 0 && g_build.Count < KXCL_MAX_BUILD_PLANES)
+      g_build.Planes[g_build.Count++] = plane;
+  }
+  if (g_build.Count == 0) return nullptr;
+  return KXCL_AllocPolytope(g_build.Count);
 }

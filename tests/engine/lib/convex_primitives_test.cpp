@@ -8,6 +8,7 @@
 
 #include "KXCL.h"
 #include "KX_Math.h"
+#include "scene_fixture.h"
 
 namespace {
 
@@ -243,6 +244,54 @@ TEST_F(ConvexPrimitives, TransformedPlaneKeepsItsPointsOnIt) {
     for (int j = 0; j < 3; ++j) q[j] = p[0] * both[j] + p[1] * both[4 + j] + p[2] * both[8 + j] + both[12 + j];
     EXPECT_NEAR(KXCL_DistanceToPlane(q, &moved), KXCL_DistanceToPlane(p, &plane), 1e-4);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ConvexPrimitivesPolytope : public SceneTest {};
+
+// The unit cube [0, 1]^3 as twelve outward-facing triangles.
+SegmentSpec Cube() {
+  SegmentSpec s;
+  for (int i = 0; i < 8; ++i) s.vertices.push_back({float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
+  // Each side as two triangles wound so that (b - a) x (c - a) points out.
+  s.faces = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+             {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+  return s;
+}
+
+TEST_F(ConvexPrimitivesPolytope, CubeGivesSixPlanesAndHoldsItsInside) {
+  SegmentSpec cube = Cube();
+  // A face whose corners lie on one line makes no plane and adds none.
+  cube.faces.push_back({0, 1, 1});
+  KX_Object* object = BuildObject({cube, {}});
+  KXCL_Polytope* polytope = KXCL_CreatePolytope(object, 0);
+  ASSERT_NE(polytope, nullptr);
+  EXPECT_EQ(polytope->NumPlanes, 6);
+  const float inside[] = {0.5f, 0.5f, 0.5f}, outside[] = {1.5f, 0.5f, 0.5f};
+  for (int i = 0; i < polytope->NumPlanes; ++i) {
+    EXPECT_LT(KXCL_DistanceToPlane(inside, &polytope->Planes[i]), 0) << i;
+  }
+  KXCL_Ray ray = Ray({0.5f, 0.5f, 0.5f}, {0.6f, 0.5f, 0.5f});
+  float t = 0;
+  uint32_t mask = 0;
+  EXPECT_EQ(KXCL_RayIntersectsPolytope(polytope, &ray, &t, &mask), 15);
+
+  // Moved ten units along x, the cube's inside moves with it.
+  KX_Matrix move;
+  KX_MatrixTranslate(move, 10, 0, 0);
+  KXCL_TransformPolytope(polytope, polytope, move);
+  ray = Ray({10.5f, 0.5f, 0.5f}, {10.6f, 0.5f, 0.5f});
+  EXPECT_EQ(KXCL_RayIntersectsPolytope(polytope, &ray, &t, &mask), 15);
+  ray = Ray({outside[0], outside[1], outside[2]}, {0.6f, 0.5f, 0.5f});
+  EXPECT_EQ(KXCL_RayIntersectsPolytope(polytope, &ray, &t, &mask), 0);
+
+  EXPECT_EQ(KXCL_CreatePolytope(object, 1), nullptr) << "a segment without faces";
+  EXPECT_EQ(KXCL_CreatePolytope(object, 2), nullptr) << "no such segment";
+  KXCL_FreePolytope(polytope);
+  KX_FreeObject(object);
 }
 
 }  // namespace
