@@ -9,6 +9,17 @@ foreach(f ${KX_BENCH_FILES})
   get_filename_component(stem ${f} NAME_WE)
   add_executable(bench_${stem} ${f})
   target_link_libraries(bench_${stem} PRIVATE benchmark::benchmark_main KxPlatform)
+  # The configurator's benchmark takes its objects (which hold the settings
+  # record) instead of the engine's and the game's, and its own Xvfb.
+  if(stem MATCHES "^config_")
+    find_package(GTest QUIET)
+    if(TARGET VarnConfiguratorObjects AND TARGET GTest::gtest)
+      target_sources(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/xvfb.cpp)
+      target_include_directories(bench_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+      target_link_libraries(bench_${stem} PRIVATE VarnConfiguratorObjects GTest::gtest PkgConfig::GTK3)
+    endif()
+    continue()
+  endif()
   # The engine comes in as objects (so internal functions can be measured);
   # the game's objects are added without the game's own link to libKexel, so
   # no engine global exists twice.
