@@ -181,8 +181,10 @@ LRESULT ConfigDialog::OnSave(WPARAM, LPARAM) {
 
 LRESULT ConfigDialog::OnLaunchGame(WPARAM, LPARAM) {
   if (!StoreSettings()) return 0;
+  // The game reads its files relative to the current folder: it starts in
+  // its own folder, wherever the configurator was started from.
   std::string game = folder_ + "\\" + kGameProgram;
-  HINSTANCE r = ShellExecuteA(GetSafeHwnd(), "open", game.c_str(), nullptr, nullptr, SW_SHOW);
+  HINSTANCE r = ShellExecuteA(GetSafeHwnd(), "open", game.c_str(), nullptr, folder_.c_str(), SW_SHOW);
   if (reinterpret_cast<INT_PTR>(r) <= kShellErrorLimit) ShowError("The game could not be started from " + game + ".");
   EndDialog(IDOK);
   return 0;

@@ -116,16 +116,20 @@ TEST_F(ConfigDialogTest, AFailedWriteIsReportedAndTheDialogStays) {
   EXPECT_EQ(kxp::MessageBoxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
 }
 
-TEST_F(ConfigDialogTest, LaunchWritesTheSettingsStartsTheGameAndEnds) {
+TEST_F(ConfigDialogTest, LaunchWritesTheSettingsAndStartsTheGameInItsFolder) {
+  std::filesystem::path folder = dir_ / "Varn";  // not the current folder
+  std::filesystem::create_directory(folder);
+  PlaceProgramIn(folder);
   std::filesystem::path mark = dir_ / "started";
-  std::filesystem::path game = dir_ / "TaleOfVarn";
-  std::ofstream(game) << "#!/bin/sh\necho started > '" << mark.string() << "'\n";
+  std::filesystem::path game = folder / "TaleOfVarn";
+  std::ofstream(game) << "#!/bin/sh\npwd > '" << mark.string() << ".tmp'; mv '" << mark.string() << ".tmp' '"
+                      << mark.string() << "'\n";
   chmod(game.c_str(), 0755);
   EXPECT_EQ(Run([](ConfigDialog&, HWND hwnd) { Click(GetDlgItem(hwnd, IDC_LAUNCH)); }), IDOK);
-  EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Config.ini"));
   for (int i = 0; i < 500 && !std::filesystem::exists(mark); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(std::filesystem::exists(mark));
+  EXPECT_EQ(kxtest::FileText(mark), folder.string() + "\n");
   EXPECT_TRUE(kxp::MessageBoxes().empty());
 }
 
