@@ -16,6 +16,18 @@ constexpr float kSensitivityScale = 100.0f;
 
 LPARAM AsItemData(const void* p) { return reinterpret_cast<LPARAM>(p); }
 
+void AddEntry(HWND list, const char* text, LPARAM data) {
+  LRESULT at = SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  SendMessageA(list, CB_SETITEMDATA, at, data);
+}
+
+// The item data of the list's selection as a pointer; null without one.
+template <typename T>
+T* SelectedItem(HWND list) {
+  LRESULT sel = SendMessageA(list, CB_GETCURSEL, 0, 0);
+  return sel == CB_ERR ? nullptr : reinterpret_cast<T*>(SendMessageA(list, CB_GETITEMDATA, sel, 0));
+}
+
 }  // namespace
 
 MainSettingsPage::MainSettingsPage() : kxp::Dialog(IDD_MAIN_SETTINGS) {}
@@ -68,26 +80,20 @@ HRESULT MainSettingsPage::EnumerateAdapters() {
   d3d->Release();
   HWND list = GetDlgItem(IDC_ADAPTER);
   SendMessageA(list, CB_RESETCONTENT, 0, 0);
-  for (const auto& a : adapters_) {
-    LRESULT at = SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(a->identifier.Description));
-    SendMessageA(list, CB_SETITEMDATA, at, AsItemData(a.get()));
-  }
+  for (const auto& a : adapters_) AddEntry(list, a->identifier.Description, AsItemData(a.get()));
   SendMessageA(list, CB_SETCURSEL, 0, 0);
   OnAdapterChanged(0, 0);
   return S_OK;
 }
 
 LRESULT MainSettingsPage::OnAdapterChanged(WPARAM, LPARAM) {
-  HWND list = GetDlgItem(IDC_ADAPTER);
-  LRESULT sel = SendMessageA(list, CB_GETCURSEL, 0, 0);
-  adapter_ = sel == CB_ERR ? nullptr : reinterpret_cast<AdapterInfo*>(SendMessageA(list, CB_GETITEMDATA, sel, 0));
+  adapter_ = SelectedItem<AdapterInfo>(GetDlgItem(IDC_ADAPTER));
   HWND devices = GetDlgItem(IDC_DEVICE);
   SendMessageA(devices, CB_RESETCONTENT, 0, 0);
   if (adapter_) {
     for (const auto& d : adapter_->devices) {
       const char* text = d->type == D3DDEVTYPE_HAL ? "HAL - hardware acceleration enabled" : "REF - software emulation";
-      LRESULT at = SendMessageA(devices, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-      SendMessageA(devices, CB_SETITEMDATA, at, AsItemData(d.get()));
+      AddEntry(devices, text, AsItemData(d.get()));
     }
   }
   SendMessageA(devices, CB_SETCURSEL, 0, 0);
@@ -95,9 +101,7 @@ LRESULT MainSettingsPage::OnAdapterChanged(WPARAM, LPARAM) {
 }
 
 LRESULT MainSettingsPage::OnDeviceChanged(WPARAM, LPARAM) {
-  HWND devices = GetDlgItem(IDC_DEVICE);
-  LRESULT sel = SendMessageA(devices, CB_GETCURSEL, 0, 0);
-  device_ = sel == CB_ERR ? nullptr : reinterpret_cast<DeviceInfo*>(SendMessageA(devices, CB_GETITEMDATA, sel, 0));
+  device_ = SelectedItem<DeviceInfo>(GetDlgItem(IDC_DEVICE));
   HWND modes = GetDlgItem(IDC_MODE);
   SendMessageA(modes, CB_RESETCONTENT, 0, 0);
   if (!device_) return 0;
@@ -105,8 +109,7 @@ LRESULT MainSettingsPage::OnDeviceChanged(WPARAM, LPARAM) {
     const DisplayMode& m = device_->modes[i];
     char text[64];
     std::snprintf(text, sizeof text, "%dx%d - %d bpp", static_cast<int>(m.Width), static_cast<int>(m.Height), m.bpp);
-    LRESULT at = SendMessageA(modes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageA(modes, CB_SETITEMDATA, at, static_cast<LPARAM>(i));
+    AddEntry(modes, text, static_cast<LPARAM>(i));
   }
   SendMessageA(modes, CB_SETCURSEL, 0, 0);
   return 0;
