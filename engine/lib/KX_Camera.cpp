@@ -57,14 +57,18 @@ void KX_InitializeCamera(KX_Camera* camera) {
 
 void KX_SetCameraName(KX_Camera* camera, const char* name) {
   if (!camera) return;
+  // The copy is made before the old name goes, which may be the argument.
+  char* copy = nullptr;
+  if (name && *name) {
+    const size_t n = std::min(std::strlen(name), size_t(KX_CAMERA_NAME_MAX));
+    copy = static_cast<char*>(KX_malloc(uint32_t(n + 1)));
+    if (copy) {
+      std::memcpy(copy, name, n);
+      LowerCase(copy);
+    }
+  }
   if (camera->Name) KX_free(camera->Name);
-  camera->Name = nullptr;
-  if (!name || !*name) return;
-  const size_t n = std::min(std::strlen(name), size_t(KX_CAMERA_NAME_MAX));
-  camera->Name = static_cast<char*>(KX_malloc(uint32_t(n + 1)));
-  if (!camera->Name) return;
-  std::memcpy(camera->Name, name, n);
-  LowerCase(camera->Name);
+  camera->Name = copy;
 }
 
 void KX_AddCamera(KX_Camera* camera) {

@@ -1,5 +1,6 @@
 // Face and vertex normals of objects and the reversal of face winding.
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,8 @@ void KX_InitializeVertexNormals(KX_Object* object) {
     for (int32_t f = 0; f < seg.NumFaces; ++f) {
       const KX_Face& face = seg.Faces[f];
       for (KX_Vertex* corner : face.Corners) {
-        const int32_t v = int32_t(corner - seg.Vertices);
+        const ptrdiff_t v = corner - seg.Vertices;
+        if (v < 0 || v >= seg.NumVertices) continue;  // not a vertex of this segment
         for (int a = 0; a < 3; ++a) sums[size_t(v) * 3 + a] += face.Normal[a];
         ++uses[size_t(v)];
       }

@@ -129,6 +129,7 @@ void KX_TransformSegment(KX_Entity* entity, KX_Segment* segment, const float* pa
 void KX_TransformSprite(KX_Entity* entity, KX_Segment* segment, const float* parent, const float* entityRotation,
                         const float* view) {
   if (!KX_Globals.ActiveCamera) return;  // no view to transform into
+  if (segment->NumVertices < 1) return;   // no centre to place the quad at
   std::memcpy(segment->NormalRotation, entityRotation, sizeof(KX_Matrix));
   if (segment->Sibling) TransformAny(entity, segment->Sibling, parent, entityRotation, view);
 

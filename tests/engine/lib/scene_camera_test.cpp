@@ -197,6 +197,8 @@ TEST_F(SceneCameraList, NamesListAndClosestCamera) {
   EXPECT_EQ(unnamed->Name, nullptr);
   EXPECT_STREQ(a->Name, "gate");
   EXPECT_STREQ(longName->Name, "abcdefghijklmnopqrstuvwxyz01234");
+  KX_SetCameraName(a, a->Name);  // its own name, freed only after the copy
+  EXPECT_STREQ(a->Name, "gate");
   EXPECT_EQ(KX_GetCamera("GATE"), a);
   EXPECT_EQ(KX_GetCamera("Tower"), b);
   EXPECT_EQ(KX_GetCamera("tow"), nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "KX_TnL.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -64,6 +65,34 @@ TEST_F(SceneEntity, CreateEntityFailsWholeWhenALaterArrayCannotBeHad) {
   KX_Object object{};
   object.NumSegments = 50'000'000;
   EXPECT_EQ(KX_CreateEntity(&object, "too big"), nullptr);
+}
+
+TEST_F(SceneEntity, FreeEntityReleasesItsLevelOfDetailSets) {
+  // Two segments of one and two material batches; every chain node, batch
+  // array and set is the engine's to free (the leak checker watches).
+  KX_Object* object = BuildObject({{}, {}});
+  object->SegmentBuffers = static_cast<KX_D3DSegmentBuffer*>(KX_malloc(2 * sizeof(KX_D3DSegmentBuffer)));
+  object->SegmentBuffers[0].BatchCount = 1;
+  object->SegmentBuffers[1].BatchCount = 2;
+  KX_Entity* entity = KX_CreateEntity(object, nullptr);
+  for (auto& set : entity->LODBuffers) {
+    set = static_cast<KX_LODIndexBuffer***>(KX_malloc(2 * sizeof(KX_LODIndexBuffer**)));
+    for (int s = 0; s < 2; ++s) {
+      const int batches = object->SegmentBuffers[s].BatchCount;
+      set[s] = static_cast<KX_LODIndexBuffer**>(KX_malloc(batches * sizeof(KX_LODIndexBuffer*)));
+      for (int b = 0; b < batches; ++b) {
+        set[s][b] = static_cast<KX_LODIndexBuffer*>(KX_malloc(sizeof(KX_LODIndexBuffer)));
+        set[s][b]->Next = static_cast<KX_LODIndexBuffer*>(KX_malloc(sizeof(KX_LODIndexBuffer)));
+      }
+    }
+  }
+  entity->EntityLOD = 0.5f;
+  KX_FreeLODBuffers(entity);
+  EXPECT_EQ(entity->LODBuffers[0], nullptr);
+  EXPECT_EQ(entity->LODBuffers[1], nullptr);
+  EXPECT_EQ(entity->EntityLOD, 0.0f);
+  KX_FreeEntity(entity);
+  KX_FreeObject(object);
 }
 
 TEST_F(SceneEntity, TransformsAndFlagsOfTheEntity) {
@@ -183,7 +212,7 @@ TEST_F(ScenePose, FramesWrapOrHoldAndKeysPickTheirSpan) {
     if (Seg().PosKeys) KX_free(Seg().PosKeys);
     Seg().PosKeys = nullptr;
     SetPositions(c.keys);
-    Seg().Flags = c.loop ? KX_SEGMENT_LOOP : 0;
+    Seg().Flags = c.loop ? uint32_t(KX_SEGMENT_LOOP) : 0u;
     Create();
     EXPECT_NEAR(Pose(c.frame)[0], c.x, 1e-5) << c.what;
   }
