@@ -80,6 +80,10 @@ void ProjectStageOne(DeviceVertex& d, const KX_TransformedVertex& v) {
 
 }  // namespace
 
+const float* KX_LastDeviceVertices(int32_t sets) {
+  return sets >= 1 && sets <= kMaxSets ? g_buffers[sets - 1] : nullptr;
+}
+
 HRESULT KX_DrawLoadedTriangle(void) { return Draw(g_loaded, 1, D3DPT_TRIANGLELIST); }
 
 HRESULT KX_DrawLoadedLine(void) { return Draw(g_loaded, 1, D3DPT_LINELIST); }

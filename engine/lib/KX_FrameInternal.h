@@ -40,3 +40,6 @@ void KX_StoreStagedTriangle(const KX_StagedVertex* a, const KX_StagedVertex* b, 
 // first two vertices.
 HRESULT KX_DrawLoadedTriangle(void);
 HRESULT KX_DrawLoadedLine(void);
+// The three device vertices last drawn with sets coordinate sets (1-8), as
+// packed words: x, y, depth, reciprocal w, diffuse, specular, then the sets.
+const float* KX_LastDeviceVertices(int32_t sets);

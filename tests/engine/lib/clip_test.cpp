@@ -1,0 +1,182 @@
+// View-volume clipping of triangles, lines and wire edges, and the device
+// vertices the software path draws.
+#include <cmath>
+#include <cstring>
+
+#include "KX_Clip.h"
+#include "frame_fixture.h"
+
+namespace {
+
+constexpr int32_t kCFlat = 2;
+
+class Clip : public FrameTest {
+ protected:
+  // The current method context for clipping faces of a fresh material;
+  // stored (translucent) unless draw is set.
+  void Prepare(bool draw, uint8_t twoSided = 0) {
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
+    const int32_t m = AddMaterial(kCFlat, 255, 0, 0, 255, twoSided);
+    KX_Globals.MethodMaterial = &KX_Globals.MaterialTable[m];
+    KX_Globals.MethodMaterial->TexLayers = 1;
+    KX_Globals.MethodSetStates = draw ? 1 : 0;
+    KX_Settings.PolygonSortMode = 2;
+    KX_NewFrame();
+  }
+
+  static KX_TransformedVertex Coloured(KX_TransformedVertex v, float r, float g, float b, float a, float u, float t) {
+    v.LitColor[0] = r, v.LitColor[1] = g, v.LitColor[2] = b;
+    v.LitAlpha = a, v.ProjU = u, v.ProjV = t;
+    return v;
+  }
+
+  static const KX_TransformedVertex& Stored(int triangle, int corner) {
+    return KX_Globals.TransformedVertices[triangle].Corners[corner].Vertex;
+  }
+};
+
+TEST_F(Clip, NearCutGivesTwoPiecesOnTheNearPlaneWithLinearValues) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  KX_TransformedVertex a = Coloured(At(-5, 5, 10), 200, 0, 100, 255, 0, 0);
+  KX_TransformedVertex b = Coloured(At(0.5f, 0, 0.5f), 0, 100, 200, 55, 1, 2);
+  KX_TransformedVertex c = Coloured(At(-5, -5, 10), 100, 50, 0, 155, 0, 1);
+  ASSERT_EQ(b.Outcode, 0x20);
+  KX_ClipAndRenderTri(&a, &b, &c, 0x20);
+  ASSERT_EQ(KX_Globals.ElementCount, 2);
+  // Pieces (a, P, c) and (P, Q, c): P on a-b and Q on c-b, both at
+  // t = (10 - near) / (10 - 0.5) from the inside end.
+  const float t = (10.0f - kNear) / 9.5f;
+  const KX_TransformedVertex* ends[2][2] = {{&a, &b}, {&c, &b}};
+  const KX_TransformedVertex* made[2] = {&Stored(0, 1), &Stored(1, 1)};
+  for (int k = 0; k < 2; ++k) {
+    const KX_TransformedVertex& in = *ends[k][0];
+    const KX_TransformedVertex& out = *ends[k][1];
+    const KX_TransformedVertex& v = *made[k];
+    auto lerp = [t](float x, float y) { return x * (1 - t) + y * t; };
+    EXPECT_NEAR(v.ViewZ, kNear, 1e-5);
+    EXPECT_NEAR(v.ViewX, lerp(in.ViewX, out.ViewX), 1e-5);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(v.LitColor[ch], lerp(in.LitColor[ch], out.LitColor[ch]), 1e-3);
+    EXPECT_NEAR(v.LitAlpha, lerp(in.LitAlpha, out.LitAlpha), 1e-3);
+    EXPECT_NEAR(v.ProjU, lerp(in.ProjU, out.ProjU), 1e-5);
+    EXPECT_NEAR(v.ProjV, lerp(in.ProjV, out.ProjV), 1e-5);
+    EXPECT_EQ(v.Outcode, 0);  // projected when the piece was finished
+    EXPECT_NEAR(v.ScreenX, 32 + 32 * v.ViewX / v.ViewZ, 1e-3);
+  }
+  // Q is also the first corner of the second piece's pair (P, Q, c).
+  EXPECT_NEAR(Stored(1, 0).ViewZ, kNear, 1e-5);
+  EXPECT_EQ(Stored(0, 0).ViewX, a.ViewX);
+  KX_RenderFrame();
+}
+
+TEST_F(Clip, AVertexMadeAtTheNearPlaneBeyondTheRightIsCutAgain) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  KX_TransformedVertex inside = At(0, 0, 10), outside = At(30, 0, -10), made{};
+  KX_ClipEdge(0x20, &inside, &outside, &made);
+  EXPECT_EQ(made.Outcode, 0x90);
+
+  KX_TransformedVertex c = At(0, -5, 10);
+  KX_ClipAndRenderTri(&inside, &outside, &c, 0x20);
+  ASSERT_GT(KX_Globals.ElementCount, 0);
+  for (int i = 0; i < KX_Globals.ElementCount; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const KX_TransformedVertex& v = Stored(i, k);
+      EXPECT_GE(v.ViewZ, kNear - 1e-4f);
+      EXPECT_LE(v.ViewX, v.ViewZ + 1e-4f);
+    }
+  KX_RenderFrame();
+}
+
+TEST_F(Clip, ATriangleWhollyLeftProducesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  KX_TransformedVertex a = At(-30, 5, 10), b = At(-20, 5, 10), c = At(-30, -5, 10);
+  KX_ClipAndRenderTri(&a, &b, &c, 0x20);
+  EXPECT_EQ(KX_Globals.ElementCount, 0);
+  KX_RenderFrame();
+}
+
+TEST_F(Clip, LinesDrawFromTheInsideEndOrNotAtAll) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  KX_TransformedVertex front1 = At(0, 0, 0.5f), front2 = At(1, 0, 0.25f), inside = At(-5, 0, 10);
+  uint64_t before = Draws();
+  KX_ClipAndRenderLine(&front1, &front2, 0x20);
+  EXPECT_EQ(Draws(), before);
+  KX_ClipAndRenderLine(&front1, &inside, 0x20);
+  EXPECT_EQ(Draws(), before + 1);
+  const float* drawn = KX_LastDeviceVertices(1);
+  EXPECT_FLOAT_EQ(drawn[0], inside.ScreenX);  // the inside end first
+  EXPECT_NEAR(drawn[8 + 3], 1.0f / kNear, 1e-4);  // the made end lies on the near plane
+  KX_RenderFrame();
+}
+
+TEST_F(Clip, WireEdgesOfABackFaceAreNotDrawn) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  FrameMesh mesh;
+  KX_Face& face = AddFace(mesh, 0, At(-5, 5, 10), At(1, 0, 0), At(-5, -5, 10));
+  KX_Globals.MethodFace = &face;
+  KX_TransformedVertex* v[3] = {face.Corners[0]->Transformed, face.Corners[1]->Transformed,
+                                face.Corners[2]->Transformed};
+  uint64_t before = Draws();
+  KX_ClipAndRenderWire(v[0], v[2], v[1], 0x20);  // turned away
+  EXPECT_EQ(Draws(), before);
+  KX_ClipAndRenderWire(v[0], v[1], v[2], 0x20);
+  EXPECT_EQ(Draws(), before + 3);
+  KX_RenderFrame();
+}
+
+TEST_F(Clip, DeviceVerticesPackColourRoundedAndFogFromTheRange) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  KX_Settings.FogEnabled = 1;
+  KX_Globals.CanFogVertex = 1;
+  KX_Settings.FogStart = 100, KX_Settings.FogEnd = 200, KX_Settings.FogScale = 1.0f / 100;
+  KX_Globals.FogColorR = 0x1FF, KX_Globals.FogColorG = 0x80, KX_Globals.FogColorB = 0x20;
+  KX_TransformedVertex a = Coloured(At(-5, 5, 150), 127.5f, 126.5f, 0.4f, 254.5f, 0, 0);
+  KX_TransformedVertex b = At(5, 5, 250), c = At(-5, -5, 50);
+  const struct {
+    uint8_t secondProjection;
+    float rhw;
+  } cases[] = {{0, 1.0f / 150}, {1, 1.0f}};
+  for (const auto& k : cases) {
+    KX_Settings.SecondProjection = k.secondProjection;
+    KXGFX_LoadTriangle(&a, &b, &c);
+    KX_DrawLoadedTriangle();
+    const float* d = KX_LastDeviceVertices(1);
+    EXPECT_FLOAT_EQ(d[3], k.rhw);
+    DWORD diffuse, specular[3];
+    std::memcpy(&diffuse, &d[4], 4);
+    for (int i = 0; i < 3; ++i) std::memcpy(&specular[i], &d[i * 8 + 5], 4);
+    EXPECT_EQ(diffuse, 0xFE807E00u);  // ties to even: 254.5 -> 254, 127.5 -> 128, 126.5 -> 126
+    EXPECT_EQ(specular[0], 0x7FFF8020u);  // depth 150: (1 - 0.5) x 255 = 127
+    EXPECT_EQ(specular[1], 0x00FF8020u);  // beyond the end
+    EXPECT_EQ(specular[2], 0xFFFF8020u);  // before the start
+  }
+  KX_Settings.SecondProjection = 0;
+  KX_Settings.FogEnabled = 0;
+  KX_RenderFrame();
+}
+
+TEST_F(Clip, SecondProjectionBitTwoMovesStageOneCoordinates) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  KX_Globals.MethodMaterial->TexLayers = 2;
+  KX_Globals.MethodUVSetCount = 1;
+  float stage[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  KX_Globals.MethodUVSets[0] = stage;
+  KX_Settings.SecondProjCentreX = 0.5f, KX_Settings.SecondProjCentreY = 0.5f;
+  KX_Settings.SecondProjScaleX = 0.45f, KX_Settings.SecondProjScaleY = 0.45f;
+  KX_TransformedVertex a = At(-5, 5, 10), b = At(5, 5, 10), c = At(-5, -5, 10);
+  constexpr int kWords = 6 + 2 * 2;
+  KX_Settings.SecondProjection = 1;
+  KXGFX_LoadTriangleStaged(&a, &b, &c);
+  const float* d = KX_LastDeviceVertices(2);
+  EXPECT_FLOAT_EQ(d[1 * kWords + 3], 1.0f);
+  EXPECT_FLOAT_EQ(d[1 * kWords + 8], stage[1]);  // corner 1's stage-1 u
+  EXPECT_FLOAT_EQ(d[1 * kWords + 9], stage[4]);
+  KX_Settings.SecondProjection = 3;
+  KXGFX_LoadTriangleStaged(&a, &b, &c);
+  EXPECT_FLOAT_EQ(d[1 * kWords + 8], 0.5f + 0.45f * 5 / 10);
+  EXPECT_FLOAT_EQ(d[1 * kWords + 9], 0.5f - 0.45f * 5 / 10);
+  KX_Settings.SecondProjection = 0;
+  KX_Globals.MethodUVSetCount = 0;
+  KX_RenderFrame();
+}
+
+}  // namespace
