@@ -82,4 +82,6 @@ if(CONFIGURATOR_SOURCES)
   target_link_libraries(VarnConfiguratorObjects PUBLIC KxPlatform KxDialogs)
   add_executable(VarnConfigurator ${CONFIGURATOR_ENTRY})
   target_link_libraries(VarnConfigurator PRIVATE KxPlatformMain VarnConfiguratorObjects)
+  # The support page ships beside the program ("Support" opens it).
+  configure_file(${CMAKE_SOURCE_DIR}/configurator/Support.html ${CMAKE_BINARY_DIR}/bin/Support.html COPYONLY)
 endif()

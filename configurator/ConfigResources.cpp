@@ -126,6 +126,23 @@ void PaintTabImages(uint32_t* px, int w, int h) {
   for (int x = 26; x < 31; x += 2) put(x, 8, Rgb(220, 170, 40)), put(x, 9, Rgb(220, 170, 40));
 }
 
+// The program's icon: a screen showing the banner's hills under a sun.
+void PaintIcon(uint32_t* px, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool frame = x < 2 || y < 3 || x >= w - 2 || y >= h - 7;
+      bool stand = y >= h - 7 && x >= w / 2 - 4 && x < w / 2 + 4;
+      uint32_t c = frame ? Rgb(50, 50, 60) : Rgb(60, 50, 110);
+      if (!frame && y > h * 0.55 + 3 * std::sin(x * 0.4)) c = Rgb(30, 90, 50);
+      double sx = x - w * 0.68, sy = y - h * 0.35;
+      if (!frame && sx * sx + sy * sy < 16) c = Rgb(250, 200, 90);
+      if (y >= h - 7 && !stand) c = Rgb(0, 0, 0);
+      px[y * w + x] = c;
+    }
+}
+
+const kxp::BitmapResource kIconPictures[] = {{IDR_MAINFRAME, 32, 32, PaintIcon}};
+
 const kxp::BitmapResource kBitmaps[] = {
     {IDB_BANNER, 420, 89, PaintBanner},
     {IDB_TABS, 32, 16, PaintTabImages},
@@ -143,6 +160,8 @@ kxp::ProgramResources MakeResources() {
   r.dialogCount = 3;
   r.bitmaps = kBitmaps;
   r.bitmapCount = 2;
+  r.iconPictures = kIconPictures;
+  r.iconPictureCount = 1;
   return r;
 }
 

@@ -64,6 +64,9 @@ struct ProgramResources {
   size_t dialogCount = 0;
   const BitmapResource* bitmaps = nullptr;
   size_t bitmapCount = 0;
+  // What icons look like where a toolkit shows them (a window's icon), by icon id.
+  const BitmapResource* iconPictures = nullptr;
+  size_t iconPictureCount = 0;
 };
 
 // Installs the running program's resources (the tables must outlive the

@@ -197,6 +197,9 @@ LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE:
       if (d) BackEnabled(*d, wParam != 0);
       return 0;
+    case WM_SETICON:
+      if (d && wParam == ICON_BIG) BackIcon(*d, reinterpret_cast<HICON>(lParam));
+      return 0;
     case WM_DESTROY:
       return ControlWndProc(hwnd, msg, wParam, lParam);
     default:

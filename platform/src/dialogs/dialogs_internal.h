@@ -147,6 +147,7 @@ void BackGeometry(Control& c);
 void BackFocus(Control& c);
 void BackValue(Control& c);            // check, entries and selection, position, tabs, picture
 void BackTitle(Control& c, const char* text);
+void BackIcon(Control& c, HICON icon);
 // Runs pending GTK events; with wait, blocks for the next one first.
 void PumpBacking(bool wait);
 // The GTK message box over the owner, as MessageBoxA's provider.

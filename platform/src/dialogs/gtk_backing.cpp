@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialogs_internal.h"
+#include "kxp/program.h"
 
 // LeakSanitizer's switch, present only in sanitizer builds: GTK's start-up
 // keeps allocations for the whole process, which are not ours to free.
@@ -137,6 +138,13 @@ void OnValueChanged(GtkRange* range, gpointer hwnd) {
   if (c && FromPerson()) UserMoveThumb(*c, static_cast<int>(gtk_range_get_value(range) + 0.5));
 }
 
+// Escape in a dialog cancels it, as Windows' dialog manager does.
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, gpointer hwnd) {
+  if (e->keyval != GDK_KEY_Escape || !IsWindow(static_cast<HWND>(hwnd))) return FALSE;
+  SendMessageA(static_cast<HWND>(hwnd), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  return TRUE;
+}
+
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer hwnd) {
   // The close box: the program decides (WM_SYSCOMMAND SC_CLOSE); GTK never
   // destroys the window on its own.
@@ -256,6 +264,7 @@ void BackWindow(Control& c, const char* text) {
         gtk_window_set_resizable(GTK_WINDOW(outer), FALSE);
         gtk_container_add(GTK_CONTAINER(outer), fixed);
         g_signal_connect(outer, "delete-event", G_CALLBACK(OnDelete), hwnd);
+        g_signal_connect(outer, "key-press-event", G_CALLBACK(OnKeyPress), hwnd);
       } else {
         outer = fixed;
       }
@@ -265,6 +274,7 @@ void BackWindow(Control& c, const char* text) {
     case Kind::Button:
       outer = gtk_button_new_with_mnemonic(Mnemonic(text).c_str());
       g_signal_connect(outer, "clicked", G_CALLBACK(OnClicked), hwnd);
+      if ((c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) gtk_widget_set_can_default(outer, TRUE);
       break;
     case Kind::CheckBox:
       outer = gtk_check_button_new_with_mnemonic(Mnemonic(text).c_str());
@@ -313,6 +323,11 @@ void BackWindow(Control& c, const char* text) {
     POINT p = PositionInParent(c);
     gtk_fixed_put(into, outer, p.x, p.y);
   }
+  // Enter presses the dialog's default button.
+  if (gtk_widget_get_can_default(outer)) {
+    GtkWidget* top = gtk_widget_get_toplevel(outer);
+    if (GTK_IS_WINDOW(top)) gtk_window_set_default(GTK_WINDOW(top), outer);
+  }
   BackGeometry(c);
   BackEnabled(c, !(c.style & WS_DISABLED));
 }
@@ -350,6 +365,25 @@ void BackText(Control& c, const char* text) {
 
 void BackTitle(Control& c, const char* text) {
   if (c.widget && GTK_IS_WINDOW(c.widget)) gtk_window_set_title(GTK_WINDOW(c.widget), text ? text : "");
+}
+
+// The window icon: the picture the program's resources give the icon.
+void BackIcon(Control& c, HICON icon) {
+  if (!c.widget || !GTK_IS_WINDOW(c.widget) || !icon) return;
+  const ProgramResources& r = CurrentProgramResources();
+  for (size_t i = 0; i < r.iconPictureCount; ++i) {
+    const BitmapResource& art = r.iconPictures[i];
+    if (LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(art.id)) != icon || art.width <= 0 || art.height <= 0) continue;
+    Bitmap b;
+    b.width = art.width;
+    b.height = art.height;
+    b.pixels.assign(static_cast<size_t>(art.width) * art.height, 0);
+    if (art.paint) art.paint(b.pixels.data(), art.width, art.height);
+    GdkPixbuf* pb = PixbufOfBitmap(b);
+    gtk_window_set_icon(GTK_WINDOW(c.widget), pb);
+    g_object_unref(pb);
+    return;
+  }
 }
 
 void BackGeometry(Control& c) {

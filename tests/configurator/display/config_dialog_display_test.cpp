@@ -153,6 +153,23 @@ TEST_F(ConfigDialogDisplayTest, AClickOnTheSecondTabShowsTheGamePage) {
   });
 }
 
+TEST_F(ConfigDialogDisplayTest, ValuesTheProgramSetsReachGtkWithoutNotifying) {
+  RunShown([](ConfigDialog& d, HWND) {
+    HWND page = d.MainPage().GetSafeHwnd();
+    HWND windowed = GetDlgItem(page, IDC_WINDOWED);
+    EnableWindow(windowed, TRUE);
+    SendDlgItemMessageA(page, IDC_MODE, CB_SETCURSEL, 1, 0);
+    SendDlgItemMessageA(page, IDC_SENSITIVITY, TBM_SETPOS, TRUE, 20);
+    kxp::dialogstest::Pump(50);
+    EXPECT_TRUE(IsWindowEnabled(windowed));  // no CBN_SELCHANGE ran the mode handler
+    char text[16] = {};
+    GetDlgItemTextA(page, IDC_SENSITIVITY_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "0.50");  // no WM_HSCROLL updated the text
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(Widget(GetDlgItem(page, IDC_MODE)))), 1);
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(Widget(GetDlgItem(page, IDC_SENSITIVITY)))), 20.0);
+  });
+}
+
 TEST_F(ConfigDialogDisplayTest, AClickOnExitEndsTheDialogWithCancel) {
   INT_PTR result = RunShown([](ConfigDialog&, HWND hwnd) {
     ClickOn(Widget(GetDlgItem(hwnd, IDC_EXIT)));
