@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "input/input_internal.h"
+#include "kxp/input_test.h"
 #include "kxp/keys.h"
 #include "kxp/program.h"
 #include "kxp/window.h"
@@ -32,6 +34,9 @@ constexpr int kEdge = 2;         // sunken client edge
 constexpr int kCaption = 19;     // caption bar
 constexpr int kHeadlessWidth = 1024;
 constexpr int kHeadlessHeight = 768;
+// How long an empty queue is waited on while none of our windows is active,
+// so a paused program does not spin a core.
+constexpr Uint32 kIdleWaitMs = 5;
 
 struct WindowClass {
   std::string name;
@@ -86,6 +91,9 @@ struct State {
   BYTE keys[256] = {};
   std::vector<MessageBoxRecord> boxes;
   MessageBoxProvider boxProvider = nullptr;
+  int pumpRounds = 0;              // times PeekMessage found nothing
+  HWND activateAfter = nullptr;    // a test's activation, due after
+  int activateRounds = 0;          // this many more empty rounds
 };
 
 // Stock objects only need distinct addresses.
@@ -256,6 +264,7 @@ void Activate(HWND hwnd, int how) {
   s.active = hwnd;
   Send(hwnd, WM_ACTIVATE, MAKEWPARAM(how, w->minimised ? 1 : 0), reinterpret_cast<LPARAM>(old));
   if (s.active == hwnd && TopLevelOf(s.focus) != hwnd) SetFocusTo(hwnd);
+  input::FrontChanged();
 }
 
 // The program loses the front: the active window is told it is inactive,
@@ -271,6 +280,7 @@ void Deactivate() {
     for (HWND t : TopLevelWindows()) Send(t, WM_ACTIVATEAPP, FALSE, 0);
   }
   SetFocusTo(nullptr);
+  input::FrontChanged();
 }
 
 // Activation leaves a window that is hidden, minimised or destroyed: it goes
@@ -305,6 +315,7 @@ void Minimise(HWND hwnd, bool fromSdl) {
   if (w->sdl && !fromSdl) SDL_MinimizeWindow(w->sdl);
   SendSize(hwnd);
   if (S().active == hwnd) Deactivate();
+  input::FrontChanged();
 }
 
 void Restore(HWND hwnd, bool fromSdl, bool activate) {
@@ -390,6 +401,7 @@ void KeyMessage(const SDL_KeyboardEvent& e) {
 
 void Translate(const SDL_Event& e) {
   State& s = S();
+  input::Feed(e);
   switch (e.type) {
     case SDL_WINDOWEVENT: {
       HWND hwnd = WindowOfSdl(e.window.windowID);
@@ -493,6 +505,23 @@ void PumpSdl() {
   if (!S().videoUp) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) Translate(e);
+}
+
+// PeekMessage found nothing: a pump round ends. A test's activation may be
+// due; a main loop (no filter, removing) of a program in the background
+// waits a little for the next event.
+void EmptyRound(HWND hwnd, UINT lo, UINT hi, UINT remove) {
+  State& s = S();
+  ++s.pumpRounds;
+  if (s.activateAfter && --s.activateRounds <= 0) {
+    HWND h = s.activateAfter;
+    s.activateAfter = nullptr;
+    ActivateWindow(h);
+    return;
+  }
+  if (!s.appActive && s.videoUp && !hwnd && lo == 0 && hi == 0 && (remove & PM_REMOVE) && !UnderTest() &&
+      !TopLevelWindows().empty())
+    SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
 }
 
 bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
@@ -645,6 +674,8 @@ HWND WindowOfSdl(unsigned id) {
   return nullptr;
 }
 
+void PumpEvents() { PumpSdl(); }
+
 void SetScreenSize(int width, int height) {
   S().screenWidth = width;
   S().screenHeight = height;
@@ -685,6 +716,17 @@ void SetClassShownElsewhere(const char* className) {
 
 void ClearMessageBoxes() { S().boxes.clear(); }
 
+namespace inputtest {
+
+void ActivateAfterRounds(HWND window, int rounds) {
+  S().activateAfter = window;
+  S().activateRounds = rounds;
+  S().pumpRounds = 0;
+}
+
+int PumpRounds() { return S().pumpRounds; }
+
+}  // namespace inputtest
 }  // namespace kxp
 
 using namespace kxp;
@@ -1238,6 +1280,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
       }
     }
   }
+  EmptyRound(hwnd, lo, hi, remove);
   return FALSE;
 }
 

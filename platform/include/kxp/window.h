@@ -19,6 +19,10 @@ bool EnsureVideo();
 // video driver): such windows count as active and in front.
 bool Headless();
 
+// Drains SDL's event queue through the message queue's translation (which
+// also feeds the DirectInput devices' tables). Device reads call it first.
+void PumpEvents();
+
 // The SDL window that carries a window's client area; null for an unknown
 // handle or the desktop window. Created with SDL_WINDOW_OPENGL.
 SDL_Window* SdlWindowOf(HWND hwnd);

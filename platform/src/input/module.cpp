@@ -1,0 +1,27 @@
+// The "dinput8.dll" component: its entry point, DirectInput8Create, and the
+// three standard data formats.
+#include "input_internal.h"
+#include "kxp/modules.h"
+
+extern "C" const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS,
+                                             sizeof(DIMOUSESTATE), 0, nullptr};
+extern "C" const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), 0, 256, 0,
+                                                nullptr};
+extern "C" const DIDATAFORMAT c_dfDIJoystick = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_ABSAXIS,
+                                                sizeof(DIJOYSTATE), 0, nullptr};
+
+extern "C" HRESULT WINAPI DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, LPVOID* out, LPUNKNOWN outer) {
+  if (!out) return DIERR_INVALIDPARAM;
+  *out = nullptr;
+  if (outer) return DIERR_NOAGGREGATION;
+  if (version < 0x0800) return DIERR_OLDDIRECTINPUTVERSION;
+  if (version > 0x0800) return DIERR_BETADIRECTINPUTVERSION;
+  if (iid != IID_IDirectInput8A && iid != IID_IUnknown) return DIERR_NOINTERFACE;
+  *out = kxp::input::CreateDirectInput();
+  return DI_OK;
+}
+
+namespace {
+const bool kRegistered =
+    kxp::RegisterModule("dinput8.dll", {{"DirectInput8Create", reinterpret_cast<FARPROC>(&DirectInput8Create)}});
+}

@@ -1,0 +1,85 @@
+// The keyboard and mouse tables behind the system devices, fed by the window
+// layer's translation of SDL events, and the loss of the front.
+#include <cstring>
+
+#include "input_internal.h"
+#include "kxp/keys.h"
+#include "windows.h"
+
+namespace kxp::input {
+namespace {
+
+constexpr int kExtendedScan = 0x100;  // kxp/keys.h marks extended keys so
+constexpr int kExtendedDik = 0x80;    // DirectInput codes them in the high bit
+constexpr LONG kWheelNotch = 120;
+
+int ButtonIndex(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+int DikOfScancode(int sdlScancode) {
+  int scan = ScanCodeOfScancode(sdlScancode);
+  if (!scan) return 0;
+  return (scan & 0xFF) | ((scan & kExtendedScan) ? kExtendedDik : 0);
+}
+
+bool InFront(HWND window) { return window && GetForegroundWindow() == window && !IsIconic(window); }
+
+State& Input() {
+  static State* s = new State;  // lives for the whole process
+  return *s;
+}
+
+void Feed(const SDL_Event& e) {
+  State& s = Input();
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) return;
+      int dik = DikOfScancode(e.key.keysym.scancode);
+      if (dik) s.keys[dik] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      s.mouseDx += e.motion.xrel;
+      s.mouseDy += e.motion.yrel;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int b = ButtonIndex(e.button.button);
+      if (b >= 0) s.mouseButtons[b] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      LONG notches = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      s.mouseDz += notches * kWheelNotch;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void FrontChanged() {
+  State& s = Input();
+  for (Device* d : s.devices) {
+    if (d->acquired() && d->foreground() && !InFront(d->window())) d->LoseAcquisition();
+  }
+  if (!GetForegroundWindow()) {
+    // Keys and buttons held while the program loses the front are released
+    // somewhere else; their up events never reach us.
+    std::memset(s.keys, 0, sizeof(s.keys));
+    std::memset(s.mouseButtons, 0, sizeof(s.mouseButtons));
+  }
+}
+
+}  // namespace kxp::input

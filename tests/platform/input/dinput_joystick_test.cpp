@@ -1,0 +1,96 @@
+#include "input_fixture.h"
+
+namespace {
+
+using kxp::inputtest::AttachJoystick;
+
+constexpr DIPROPHEADER Header(DWORD size, DWORD obj, DWORD how) { return {size, sizeof(DIPROPHEADER), obj, how}; }
+
+HRESULT SetRange(IDirectInputDevice8A* d, DWORD axis, LONG lo, LONG hi, DWORD how = DIPH_BYOFFSET) {
+  DIPROPRANGE r{Header(sizeof(DIPROPRANGE), axis, how), lo, hi};
+  return d->SetProperty(DIPROP_RANGE, &r.diph);
+}
+
+DIJOYSTATE Read(IDirectInputDevice8A* d) {
+  DIJOYSTATE st{};
+  d->Poll();
+  EXPECT_EQ(d->GetDeviceState(sizeof st, &st), DI_OK);
+  return st;
+}
+
+TEST_F(InputTest, JoysticksEnumerateWithStableInstanceGuids) {
+  int a = AttachJoystick();
+  int b = AttachJoystick();
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  std::vector<GUID> first = Joysticks();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_EQ(Joysticks(), first);
+  IDirectInputDevice8A* d = nullptr;
+  ASSERT_EQ(di_->CreateDevice(first[1], &d, nullptr), DI_OK);
+  DIDEVICEINSTANCEA inst{};
+  inst.dwSize = sizeof inst;
+  ASSERT_EQ(d->GetDeviceInfo(&inst), DI_OK);
+  EXPECT_EQ(inst.guidInstance, first[1]);
+  EXPECT_EQ(GET_DIDEVICE_TYPE(inst.dwDevType), DI8DEVTYPE_JOYSTICK);
+  d->Release();
+}
+
+TEST_F(InputTest, AxesMapLinearlyIntoTheirRange) {
+  int j = AttachJoystick(3, 4);
+  ASSERT_GE(j, 0);
+  IDirectInputDevice8A* d = Open(Joysticks().at(0), c_dfDIJoystick);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(SetRange(d, DIJOFS_X, -1000, 1000), DI_OK);
+  ASSERT_EQ(SetRange(d, DIJOFS_Y, -1000, 1000), DI_OK);
+  const struct {
+    int sdl;
+    LONG x;   // -1000..1000
+    LONG z;   // default range 0..65535
+  } cases[] = {{-32768, -1000, 0}, {0, 0, 32768}, {32767, 1000, 65535}, {16384, 500, 49152}};
+  for (const auto& c : cases) {
+    kxp::inputtest::SetJoystickAxis(j, 0, c.sdl);
+    kxp::inputtest::SetJoystickAxis(j, 2, c.sdl);
+    DIJOYSTATE st = Read(d);
+    EXPECT_EQ(st.lX, c.x) << c.sdl;
+    EXPECT_EQ(st.lZ, c.z) << c.sdl;
+  }
+  DIPROPRANGE got{Header(sizeof(DIPROPRANGE), DIJOFS_Y, DIPH_BYOFFSET), 0, 0};
+  ASSERT_EQ(d->GetProperty(DIPROP_RANGE, &got.diph), DI_OK);
+  EXPECT_EQ(got.lMin, -1000);
+  EXPECT_EQ(got.lMax, 1000);
+  EXPECT_EQ(SetRange(d, DIJOFS_X, 5, 5), DIERR_INVALIDPARAM);
+  EXPECT_EQ(SetRange(d, DIJOFS_BUTTON(0), 0, 10), DIERR_OBJECTNOTFOUND);
+}
+
+TEST_F(InputTest, MissingAxesAndButtonsReadZeroAndButtonsReadAsBytes) {
+  int j = AttachJoystick(1, 2, 1);
+  ASSERT_GE(j, 0);
+  IDirectInputDevice8A* d = Open(Joysticks().at(0), c_dfDIJoystick);
+  ASSERT_TRUE(d);
+  kxp::inputtest::SetJoystickButton(j, 1, true);
+  kxp::inputtest::SetJoystickHat(j, 0, SDL_HAT_RIGHT);
+  DIJOYSTATE st = Read(d);
+  EXPECT_EQ(st.lY, 0);
+  EXPECT_EQ(st.lRz, 0);
+  EXPECT_EQ(st.rgbButtons[0], 0);
+  EXPECT_EQ(st.rgbButtons[1], 0x80);
+  EXPECT_EQ(st.rgbButtons[2], 0);
+  EXPECT_EQ(st.rgdwPOV[0], 9000u);
+  EXPECT_EQ(st.rgdwPOV[1], 0xFFFFFFFFu);
+}
+
+TEST_F(InputTest, UnpluggedJoystickReadsInputLost) {
+  int j = AttachJoystick();
+  ASSERT_GE(j, 0);
+  IDirectInputDevice8A* d = Open(Joysticks().at(0), c_dfDIJoystick);
+  ASSERT_TRUE(d);
+  kxp::inputtest::DetachJoystick(j);
+  DIJOYSTATE st;
+  EXPECT_EQ(d->GetDeviceState(sizeof st, &st), DIERR_INPUTLOST);
+  EXPECT_TRUE(FAILED(d->Acquire()));
+  EXPECT_TRUE(Joysticks().empty());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "input_fixture.h"
+
+namespace {
+
+using kxp::inputtest::MoveMouse;
+using kxp::inputtest::SetKey;
+using kxp::inputtest::SetMouseButton;
+using kxp::inputtest::TurnWheel;
+
+BYTE ReadKey(IDirectInputDevice8A* kbd, int dik) {
+  BYTE keys[256] = {};
+  EXPECT_EQ(kbd->GetDeviceState(sizeof keys, keys), DI_OK);
+  return keys[dik];
+}
+
+TEST_F(InputTest, KeysReadByDirectInputCodeWithExtendedKeysInTheHighHalf) {
+  IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+  ASSERT_TRUE(kbd);
+  // Each key is pressed through SDL's scan code, read back by its DIK code.
+  for (int dik : {DIK_A, DIK_Z, DIK_ESCAPE, DIK_UP, DIK_LEFT, DIK_RCONTROL, DIK_NUMPADENTER, DIK_DELETE, DIK_F12}) {
+    SetKey(dik, true);
+    EXPECT_EQ(ReadKey(kbd, dik), 0x80) << dik;
+    SetKey(dik, false);
+    EXPECT_EQ(ReadKey(kbd, dik), 0) << dik;
+  }
+}
+
+TEST_F(InputTest, KeyEventsAlsoBecomeWindowMessagesThroughOneEventPath) {
+  IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+  ASSERT_TRUE(kbd);
+  SetKey(DIK_SPACE, true);
+  EXPECT_EQ(ReadKey(kbd, DIK_SPACE), 0x80);
+  // The read drained SDL's queue into the message queue: the key message waits there.
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(m.wParam, WPARAM(VK_SPACE));
+  EXPECT_EQ((m.lParam >> 16) & 0xFF, DIK_SPACE);
+}
+
+TEST_F(InputTest, KeyRepeatsAreIgnored) {
+  IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+  ASSERT_TRUE(kbd);
+  SetKey(DIK_W, true);
+  SetKey(DIK_W, false);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.repeat = 1;
+  e.key.keysym.scancode = SDL_SCANCODE_W;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(ReadKey(kbd, DIK_W), 0);
+}
+
+TEST_F(InputTest, MouseReadsMotionSinceTheLastReadWheelNotchesAndButtons) {
+  IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse);
+  ASSERT_TRUE(mouse);
+  MoveMouse(5, -3);
+  MoveMouse(7, 1);
+  TurnWheel(2);
+  TurnWheel(-1);
+  SetMouseButton(1, true);
+  DIMOUSESTATE st{};
+  ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
+  EXPECT_EQ(st.lX, 12);
+  EXPECT_EQ(st.lY, -2);
+  EXPECT_EQ(st.lZ, 120);
+  EXPECT_EQ(st.rgbButtons[0], 0);
+  EXPECT_EQ(st.rgbButtons[1], 0x80);
+  ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
+  EXPECT_EQ(st.lX, 0);
+  EXPECT_EQ(st.lZ, 0);
+  EXPECT_EQ(st.rgbButtons[1], 0x80);  // still held
+}
+
+TEST_F(InputTest, MotionBeforeAcquisitionDoesNotCount) {
+  IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse);
+  ASSERT_TRUE(mouse);
+  mouse->Unacquire();
+  MoveMouse(40, 40);
+  kxp::PumpEvents();
+  ASSERT_EQ(mouse->Acquire(), DI_OK);
+  DIMOUSESTATE st{};
+  ASSERT_EQ(mouse->GetDeviceState(sizeof st, &st), DI_OK);
+  EXPECT_EQ(st.lX, 0);
+}
+
+TEST_F(InputTest, ExclusiveMouseUsesRelativeModeOnlyWhileAcquired) {
+  IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse, DISCL_FOREGROUND | DISCL_EXCLUSIVE);
+  ASSERT_TRUE(mouse);
+  // The offscreen driver may not offer relative mode; the layer asks for it all the same.
+  if (!kxp::inputtest::RelativeMouse()) GTEST_SKIP() << "no relative mouse mode on this video driver";
+  mouse->Unacquire();
+  EXPECT_FALSE(kxp::inputtest::RelativeMouse());
+}
+
+}  // namespace
