@@ -1,7 +1,10 @@
-// Keyboard, mouse and joystick input.
+// Keyboard, mouse and joystick input through DirectInput 8, the window events
+// the game's window procedure hands on, and the movement models.
 #pragma once
 
 #include <cstdint>
+
+#include <windows.h>
 
 #include "KX_Export.h"
 
@@ -70,5 +73,39 @@ KX_API KX_JoystickState* KX_GetJoystickInfo(void);
 KX_API int32_t* KX_GetNumJoysticksAvailable(void);
 KX_API KX_InputGlobalsRecord* KX_GetInputGlobals(void);
 
-// Frees the DirectInput library when the input layer loaded it.
+// Mouse: 1 when ready, 0 after a failure (shown in a message box).
+KX_API int32_t minit(void);
+KX_API void mdeinit(void);
+KX_API void msetbounds(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+KX_API void msetxy(int32_t x, int32_t y);
+KX_API void noclick(void);
+KX_API void KX_ReadMouse(void);
+// Callers may pass their window; the mouse follows AppActive alone.
+KX_API void KX_MouseSyncAcquire(HWND window = nullptr);
+
+// Keyboard: 1 when ready, 0 after a failure (shown in a message box).
+KX_API int32_t installkbd(void);
+KX_API void uninstallkbd(void);
+KX_API void KX_ReadKeyboard(void);
+KX_API int32_t KX_KeyboardSyncAcquire(void);
+
+// Joysticks: 1 when at least one is ready.
+KX_API int32_t joyinit(void);
+KX_API void joydeinit(void);
+KX_API void KX_ReadJoystick(void);
+KX_API void KX_JoystickSyncAcquire(void);
+
+// Reads every device, then dispatches window messages until the program is
+// active at the end of a round.
+KX_API void UpdateMessages(void);
+
+// Window events, called from the game's window procedure.
+KX_API LRESULT KX_EVENT_SetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KX_API LRESULT KX_EVENT_Activate(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KX_API LRESULT KX_EVENT_EnterMenuLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KX_API LRESULT KX_EVENT_ExitMenuLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KX_API LRESULT KX_EVENT_Resize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+KX_API void KX_EVENT_ResizeWindow(int32_t width, int32_t height);
+
+// Frees the DirectInput library when the input layer loaded it (KX_ShutDown).
 void KX_FreeDirectInputLibrary(void);

@@ -33,6 +33,10 @@ void DetachJoystick(int joystick);
 // (creation order): each failure is returned instead of reading (a
 // DIERR_INPUTLOST also takes the acquisition away), a success reads as usual.
 void ScriptResults(DeviceKind kind, int index, const std::vector<HRESULT>& results);
+// The next call of a method ("DirectInput8Create", "CreateDevice",
+// "EnumDevices", "SetDataFormat", "SetCooperativeLevel", "Acquire",
+// "SetProperty") on any object fails with this result; calls queue up.
+void FailNextCall(const char* method, HRESULT result);
 // Whether that device exists and is acquired.
 bool DeviceExists(DeviceKind kind, int index = 0);
 bool Acquired(DeviceKind kind, int index = 0);

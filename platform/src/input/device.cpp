@@ -120,6 +120,7 @@ HRESULT Device::SetProperty(REFGUID prop, LPCDIPROPHEADER header) {
   if (!header || header->dwHeaderSize != sizeof(DIPROPHEADER)) return DIERR_INVALIDPARAM;
   if (&prop != &DIPROP_RANGE) return DIERR_UNSUPPORTED;
   if (header->dwSize != sizeof(DIPROPRANGE)) return DIERR_INVALIDPARAM;
+  if (HRESULT hr = TakeFailure("SetProperty"); FAILED(hr)) return hr;
   const auto* range = reinterpret_cast<const DIPROPRANGE*>(header);
   if (range->lMin >= range->lMax) return DIERR_INVALIDPARAM;
   int slot = AxisSlot(*header);
@@ -136,6 +137,7 @@ HRESULT Device::SetProperty(REFGUID prop, LPCDIPROPHEADER header) {
 HRESULT Device::SetDataFormat(LPCDIDATAFORMAT format) {
   if (!format || format->dwSize != sizeof(DIDATAFORMAT)) return DIERR_INVALIDPARAM;
   if (acquired_) return DIERR_ACQUIRED;
+  if (HRESULT hr = TakeFailure("SetDataFormat"); FAILED(hr)) return hr;
   if (format->dwDataSize != FormatSizeOf(kind_)) return DIERR_INVALIDPARAM;
   format_ = format;
   return DI_OK;
@@ -147,6 +149,7 @@ HRESULT Device::SetCooperativeLevel(HWND window, DWORD flags) {
   if (exclusive == nonExclusive || fore == back) return DIERR_INVALIDPARAM;
   if (!IsWindow(window)) return DIERR_INVALIDPARAM;
   if (acquired_) return DIERR_ACQUIRED;
+  if (HRESULT hr = TakeFailure("SetCooperativeLevel"); FAILED(hr)) return hr;
   window_ = window;
   cooperation_ = flags;
   return DI_OK;
@@ -155,6 +158,7 @@ HRESULT Device::SetCooperativeLevel(HWND window, DWORD flags) {
 HRESULT Device::Acquire() {
   if (!format_) return DIERR_INVALIDPARAM;
   if (acquired_) return DI_NOEFFECT;
+  if (HRESULT hr = TakeFailure("Acquire"); FAILED(hr)) return hr;
   if (foreground() && !InFront(window_)) return DIERR_OTHERAPPHASPRIO;
   if (!Attached()) return DIERR_UNPLUGGED;
   acquired_ = true;

@@ -36,6 +36,7 @@ class DirectInput final : public IDirectInput8A {
     if (!device) return DIERR_INVALIDPARAM;
     *device = nullptr;
     if (outer) return DIERR_NOAGGREGATION;
+    if (HRESULT hr = TakeFailure("CreateDevice"); FAILED(hr)) return hr;
     if (guid == GUID_SysKeyboard) {
       *device = input::CreateDevice(DeviceKind::Keyboard, -1);
     } else if (guid == GUID_SysMouse) {
@@ -51,6 +52,7 @@ class DirectInput final : public IDirectInput8A {
   HRESULT STDMETHODCALLTYPE EnumDevices(DWORD devType, LPDIENUMDEVICESCALLBACKA callback, LPVOID ref,
                                         DWORD) override {
     if (!callback) return DIERR_INVALIDPARAM;
+    if (HRESULT hr = TakeFailure("EnumDevices"); FAILED(hr)) return hr;
     DIDEVICEINSTANCEA inst;
     if (Wanted(devType, DI8DEVCLASS_KEYBOARD, DI8DEVTYPE_KEYBOARD)) {
       DescribeDevice(DeviceKind::Keyboard, -1, &inst);

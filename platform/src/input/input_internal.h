@@ -19,6 +19,8 @@
 #include <SDL.h>
 
 #include <deque>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "dinput.h"
@@ -40,8 +42,11 @@ struct State {
   std::vector<Device*> devices;  // live devices, in creation order
   bool joysticksUp = false;
   std::vector<SDL_Joystick*> testJoysticks;  // handles the tests' hooks hold
+  std::map<std::string, std::deque<HRESULT>> failures;  // a test's next failures by method
 };
 State& Input();
+// The failure a test queued for the next call of a method, or DI_OK.
+HRESULT TakeFailure(const char* method);
 
 // ---- what the window layer calls ----------------------------------------------------
 

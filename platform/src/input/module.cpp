@@ -17,6 +17,7 @@ extern "C" HRESULT WINAPI DirectInput8Create(HINSTANCE, DWORD version, REFIID ii
   if (version < 0x0800) return DIERR_OLDDIRECTINPUTVERSION;
   if (version > 0x0800) return DIERR_BETADIRECTINPUTVERSION;
   if (iid != IID_IDirectInput8A && iid != IID_IUnknown) return DIERR_NOINTERFACE;
+  if (HRESULT hr = kxp::input::TakeFailure("DirectInput8Create"); FAILED(hr)) return hr;
   *out = kxp::input::CreateDirectInput();
   return DI_OK;
 }

@@ -38,6 +38,16 @@ State& Input() {
   return *s;
 }
 
+HRESULT TakeFailure(const char* method) {
+  auto& failures = Input().failures;
+  if (failures.empty()) return DI_OK;
+  auto it = failures.find(method);
+  if (it == failures.end() || it->second.empty()) return DI_OK;
+  HRESULT hr = it->second.front();
+  it->second.pop_front();
+  return hr;
+}
+
 void Feed(const SDL_Event& e) {
   State& s = Input();
   switch (e.type) {

@@ -123,6 +123,8 @@ void ScriptResults(DeviceKind kind, int index, const std::vector<HRESULT>& resul
   if (input::Device* d = NthDevice(kind, index)) d->script().insert(d->script().end(), results.begin(), results.end());
 }
 
+void FailNextCall(const char* method, HRESULT result) { Input().failures[method].push_back(result); }
+
 bool DeviceExists(DeviceKind kind, int index) { return NthDevice(kind, index) != nullptr; }
 
 bool Acquired(DeviceKind kind, int index) {
@@ -136,6 +138,7 @@ void ResetInput() {
   input::State& s = Input();
   while (!s.testJoysticks.empty()) DetachJoystick(SDL_JoystickInstanceID(s.testJoysticks.back()));
   for (input::Device* d : s.devices) d->script().clear();
+  s.failures.clear();
   std::memset(s.keys, 0, sizeof(s.keys));
   std::memset(s.mouseButtons, 0, sizeof(s.mouseButtons));
   s.mouseDx = s.mouseDy = s.mouseDz = 0;
