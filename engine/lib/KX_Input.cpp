@@ -3,9 +3,9 @@
 #include "KX_Input.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "KX_Globals.h"
+#include "KX_InitInternal.h"
 #include "KX_InputInternal.h"
 #include "KX_Log.h"
 
@@ -38,13 +38,7 @@ int32_t StartDirectInput(void) {
   KX_InputDevices& in = KX_Input();
   if (!in.Library) {
     in.Library = LoadLibraryA("dinput8.dll");
-    if (!in.Library) {
-      MessageBoxA(KX_Globals.GameWindow,
-                  "This program needs the DirectX 8.1 runtime or later. Please install the latest DirectX "
-                  "runtime from http://www.microsoft.com/directx before running it.",
-                  "DirectX 8.1 not installed", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_SETFOREGROUND);
-      std::exit(-1);
-    }
+    if (!in.Library) KX_ExitMultimediaMissing();
   }
   auto create = reinterpret_cast<DirectInput8CreateProc>(GetProcAddress(in.Library, "DirectInput8Create"));
   if (in.DirectInput) return 1;
