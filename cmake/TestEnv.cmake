@@ -2,6 +2,8 @@
 # and sound, the test switch, the test data and the sanitizers' options. It is
 # also written to test-env.txt in the build folder (one NAME=value a line), so
 # scripts that run a program directly use exactly what ctest uses.
+# KX_TEST_LAUNCHER starts a test program in it, with a temporary folder of
+# its own that is removed afterwards (scripts/test-launcher.sh).
 set(KX_TEST_ENV
     "SDL_VIDEODRIVER=offscreen"
     "SDL_AUDIODRIVER=dummy"
@@ -9,8 +11,13 @@ set(KX_TEST_ENV
     "LIBGL_ALWAYS_SOFTWARE=1"
     "LP_NUM_THREADS=1"
     "KXP_TEST=1"
+    # A death test's child starts afresh instead of being forked from a
+    # process that earlier tests of a whole run have changed (and whose
+    # threads' blocks LeakSanitizer would then report).
+    "GTEST_DEATH_TEST_STYLE=threadsafe"
     "KX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 string(REPLACE ";" "\n" _kx_env_lines "${KX_TEST_ENV}")
 file(WRITE ${CMAKE_BINARY_DIR}/test-env.txt "${_kx_env_lines}\n")
+set(KX_TEST_LAUNCHER env ${KX_TEST_ENV} bash ${CMAKE_SOURCE_DIR}/scripts/test-launcher.sh)

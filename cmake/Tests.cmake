@@ -7,6 +7,12 @@ include(GoogleTest)
 include(cmake/TestEnv.cmake)
 
 kx_collect(TEST_SUPPORT_SOURCES tests/support)
+# The state guards register themselves from static initialisers, so they go
+# into the programs as sources, not through the library; the engine's needs
+# the engine and goes only into engine test programs.
+list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform)/")
+kx_collect(PLATFORM_TEST_SUPPORT_SOURCES tests/support/platform)
+kx_collect(ENGINE_TEST_SUPPORT_SOURCES tests/support/engine)
 if(TEST_SUPPORT_SOURCES)
   add_library(KxTestSupport STATIC ${TEST_SUPPORT_SOURCES})
   target_include_directories(KxTestSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
@@ -28,13 +34,14 @@ list(REMOVE_DUPLICATES KX_TEST_DIRS)
 foreach(rel ${KX_TEST_DIRS})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp)
   string(REPLACE "/" "_" name "test_${rel}")
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} ${PLATFORM_TEST_SUPPORT_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock KxPlatform)
   if(TARGET KxTestSupport)
     target_link_libraries(${name} PRIVATE KxTestSupport)
   endif()
   if(rel MATCHES "^engine" AND TARGET KexelObjects)
     target_link_libraries(${name} PRIVATE KexelObjects)
+    target_sources(${name} PRIVATE ${ENGINE_TEST_SUPPORT_SOURCES})
   elseif(rel MATCHES "^game" AND TARGET VarnGame)
     target_link_libraries(${name} PRIVATE VarnGame)
   elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
@@ -43,10 +50,10 @@ foreach(rel ${KX_TEST_DIRS})
       target_link_libraries(${name} PRIVATE PkgConfig::GTK3)  # looks at the widgets drawn
     endif()
   endif()
-  # The environment goes in through `env` as the tests' launcher: a list given
+  # The environment goes in through `env` in the tests' launcher: a list given
   # as the ENVIRONMENT property loses all but its first entry on the way
   # through gtest_discover_tests.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${KX_TEST_ENV}")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KX_TEST_LAUNCHER}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -14,6 +14,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_all
 
+launcher=$PWD/scripts/test-launcher.sh
 cd build/fuzz
 root=$PWD
 if [ $# -gt 0 ]; then
@@ -28,13 +29,14 @@ fi
 rm -rf corpus logs
 mkdir -p corpus logs findings
 
-# One target: a fresh working corpus grows from the seeds, which stay as made.
-# The targets change their current folder, so every path given is absolute.
+# One target, in the tests' environment and a temporary folder of its own: a
+# fresh working corpus grows from the seeds, which stay as made. The targets
+# change their current folder, so every path given is absolute.
 run_one() {
   local name=$1 env
   mapfile -t env < "$root/test-env.txt"
   mkdir -p "$root/corpus/$name"
-  if env "${env[@]}" "$root/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  if env "${env[@]}" bash "$launcher" "$root/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
        -artifact_prefix="$root/findings/$name-" "$root/corpus/$name" "$root/fuzz-seeds/$name" \
        >"$root/logs/$name.log" 2>&1; then
     echo "fuzz_$name: $(grep -o 'Done [0-9]* runs' "$root/logs/$name.log" | tail -1), nothing found"
@@ -45,5 +47,5 @@ run_one() {
   fi
 }
 export -f run_one
-export root seconds
+export root seconds launcher
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}

@@ -16,13 +16,18 @@ namespace fs = std::filesystem;
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    old = fs::current_path();
     root = kxtest::FreshTempFolder("kxp_profile_");
     fs::create_directories(root / "Sub");
     ini = (root / "Test.ini").string();
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override {
+    fs::current_path(old);
+    fs::remove_all(root);
+  }
 
   void Put(const std::string& text) { std::ofstream(ini, std::ios::binary) << text; }
+  fs::path old;  // the current folder before the test
   std::string Get(const char* section, const char* key, const char* def = "dflt", DWORD size = 256) {
     char buf[256];
     DWORD n = GetPrivateProfileStringA(section, key, def, buf, size, ini.c_str());

@@ -42,10 +42,21 @@ class WindowTest : public ::testing::Test {
     wc.lpszClassName = "KXClass";
     ASSERT_NE(RegisterClassA(&wc), 0);
   }
-  HWND Windowed(int w = 800, int h = 600) {
-    return CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "KXClass", "Varn", WS_CAPTION | WS_SYSMENU, 0, 0, w, h,
-                           nullptr, nullptr, kxp::ProgramInstance(), nullptr);
+  // The class goes again, with the windows still open, so the next test can
+  // register it afresh.
+  void TearDown() override {
+    for (HWND w : windows_) DestroyWindow(w);  // fails harmlessly for those a test destroyed
+    EXPECT_TRUE(UnregisterClassA("KXClass", kxp::ProgramInstance()));
   }
+  HWND Track(HWND w) {
+    if (w) windows_.push_back(w);
+    return w;
+  }
+  HWND Windowed(int w = 800, int h = 600) {
+    return Track(CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "KXClass", "Varn", WS_CAPTION | WS_SYSMENU, 0,
+                                 0, w, h, nullptr, nullptr, kxp::ProgramInstance(), nullptr));
+  }
+  std::vector<HWND> windows_;
   void Pump() {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -77,8 +88,8 @@ TEST_F(WindowTest, CaptionedWindowHasSmallerClientAreaPopupDoesNot) {
   EXPECT_LT(p.x, 0);
   EXPECT_LT(p.y, -15);
 
-  HWND full = CreateWindowExA(WS_EX_TOPMOST, "KXClass", "Varn", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                              GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
+  HWND full = Track(CreateWindowExA(WS_EX_TOPMOST, "KXClass", "Varn", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                    GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(full);
   GetClientRect(full, &client);
   EXPECT_EQ(client.right, GetSystemMetrics(SM_CXSCREEN));

@@ -4,10 +4,20 @@
 
 namespace kxtest {
 
+namespace {
+
+// A death test's child is a new run of the same program, started by the test
+// in its parent: it works in its parent's folder, which it must not empty
+// (the parent's current folder is inside it).
+bool InDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+}  // namespace
+
 std::filesystem::path FreshTempFolder(const std::string& prefix) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const int owner = InDeathTestChild() ? ::getppid() : ::getpid();
+  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(owner));
+  if (!InDeathTestChild()) fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
 }

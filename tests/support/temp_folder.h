@@ -10,7 +10,9 @@
 namespace kxtest {
 
 // An empty folder named prefix followed by the process id in the temporary
-// folder; whatever stood there before is removed.
+// folder; whatever stood there before is removed. A death test's child gets
+// its parent's folder as it stands. (ctest gives each run a temporary folder
+// of its own, removed afterwards: scripts/test-launcher.sh.)
 std::filesystem::path FreshTempFolder(const std::string& prefix);
 
 class TempFolderTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include "kxp/window.h"
 
 extern char** environ;
@@ -57,6 +59,10 @@ void StopXvfb(pid_t pid) {
 }
 
 void RealDisplayTest::SetUp() {
+  // SDL's video starts once a process: after a headless start by an earlier
+  // test of a whole run, no window of this process can reach an X server.
+  if (SDL_WasInit(SDL_INIT_VIDEO) && kxp::Headless())
+    GTEST_SKIP() << "needs a process whose video has not started headless; run it alone (as ctest does)";
   std::string why;
   if (!StartXvfb(&xvfb_, &why)) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;

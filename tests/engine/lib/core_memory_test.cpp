@@ -147,8 +147,12 @@ TEST_F(MemoryTest, DumpListsBlocksInOrderWithTotals) {
   EXPECT_NE(dump.find("     Total memory in use:  56\n"), std::string::npos);
   EXPECT_NE(dump.find("Total pointers allocated:  2\n"), std::string::npos);
   EXPECT_EQ(dump.find("OUT OF SYNC"), std::string::npos);
-  // The peak counts all three blocks: 18 + 28 + 38.
-  EXPECT_NE(dump.find("Most memory used by this program:  84\n\n"), std::string::npos);
+  // The peak is the whole program's, so it counts at least all three blocks
+  // at once: 18 + 28 + 38 (more when an earlier test of the run used more).
+  const std::string peakLabel = "Most memory used by this program:  ";
+  const size_t peak = dump.find(peakLabel);
+  ASSERT_NE(peak, std::string::npos);
+  EXPECT_GE(std::stoi(dump.substr(peak + peakLabel.size())), 84);
   _KX_free(a, "x.cpp", 10);
   _KX_free(c, "x.cpp", 11);
   KX_EndMemoryTracking();

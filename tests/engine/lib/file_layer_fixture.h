@@ -28,6 +28,7 @@ class FileLayerTest : public kxtest::TempFolderTest {
   void SetUp() override {
     kxtest::TempFolderTest::SetUp();
     KX_InitMemoryTracking();
+    Fatals().clear();
     KX_RegisterErrorHandler(RecordFatal);
     KXLIB_Initialize();
   }

@@ -282,10 +282,13 @@ TEST(NaviMeshLoad, WindowsShapedRelativePath) {
   fs::create_directories(dir / "levels");
   std::string src = navitest::WriteFile("rel.nmd", navitest::Encode(navitest::BentCorridor()));
   fs::copy_file(src, dir / "levels" / "Cave.nmd", fs::copy_options::overwrite_existing);
+  const fs::path old = fs::current_path();
   ASSERT_EQ(::chdir(dir.c_str()), 0);
   NaviMesh mesh;
   EXPECT_TRUE(mesh.Load("Levels\\CAVE.NMD"));
   EXPECT_EQ(mesh.CellCount(), 10u);
+  fs::current_path(old);
+  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------

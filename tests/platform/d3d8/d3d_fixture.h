@@ -23,7 +23,13 @@ inline DWORD F2DW(float f) {
 class D3DTest : public ::testing::Test {
  protected:
   void SetUp() override { Open(64, 64); }
-  void TearDown() override { Close(); }
+  // Tests may narrow the driver's capabilities or modes: the next starts
+  // from the driver's own again.
+  void TearDown() override {
+    Close();
+    kxp::d3dtest::ResetCapsProfile();
+    kxp::d3dtest::ResetDisplayModes();
+  }
 
   void Open(UINT w, UINT h, D3DFORMAT depth = D3DFMT_D24S8, D3DFORMAT back = D3DFMT_X8R8G8B8) {
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
