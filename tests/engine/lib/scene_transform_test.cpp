@@ -173,7 +173,9 @@ TEST_F(SceneTransform, BoxTestCullsAndMarksSegments) {
     const KX_Segment& seg = object->Segments[0];
     EXPECT_EQ((seg.Flags & KX_SEGMENT_VISIBLE) != 0, c.visible) << c.what;
     EXPECT_EQ(seg.Transformed[3].LitMaterial == 0xFBFF, c.transformed) << c.what;
-    if (c.transformed) EXPECT_EQ((seg.Flags & KX_SEGMENT_UNCLIPPED) != 0, c.unclipped) << c.what;
+    if (c.transformed) {
+      EXPECT_EQ((seg.Flags & KX_SEGMENT_UNCLIPPED) != 0, c.unclipped) << c.what;
+    }
     KX_FreeEntity(entity);
     KX_FreeObject(object);
   }
