@@ -436,7 +436,8 @@ void BackValue(Control& c) {
       }
       for (int i = have; i < static_cast<int>(c.items.size()); ++i)
         gtk_combo_box_text_append_text(box, c.items[i].text.c_str());
-      gtk_combo_box_set_active(GTK_COMBO_BOX(box), c.selection);
+      if (gtk_combo_box_get_active(GTK_COMBO_BOX(box)) != c.selection)
+        gtk_combo_box_set_active(GTK_COMBO_BOX(box), c.selection);
       break;
     }
     case Kind::Tab: FillTabs(c); break;
