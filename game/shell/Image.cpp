@@ -108,6 +108,11 @@ void Image::SetPosition(float x, float y, float z) {
   UpdateQuad();
 }
 
+void Image::SetDepth(float z) {
+  z_ = baseZ_ = z;
+  UpdateQuad();
+}
+
 void Image::SetSize(float width, float height) {
   width_ = baseWidth_ = width;
   height_ = baseHeight_ = height;

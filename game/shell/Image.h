@@ -40,6 +40,8 @@ class Image {
   bool IsValid() const { return valid_; }
 
   void SetPosition(float x, float y, float z);
+  // Changes only the depth, keeping a scaled position as it is.
+  void SetDepth(float z);
   void SetSize(float width, float height);
   // Stretches: position, origin offset and size follow the base values times
   // the factors (a factor of exactly 0 keeps the stored one for its axis);
@@ -48,6 +50,9 @@ class Image {
   // Clamped to 0..255.
   void SetAlpha(int alpha);
   void SetShown(bool shown) { shown_ = shown; }
+  // The point of the picture that sits at its position (the cursor's hot
+  // spot, a slider's centre); also its base value.
+  void SetOrigin(float ox, float oy);
 
   // 0 and nothing drawn when not shown; else the draw call's result.
   HRESULT Draw();
@@ -75,8 +80,6 @@ class Image {
   bool IsShown() const { return shown_; }
 
  protected:
-  // The point of the picture that sits at its position (the cursor's hot spot).
-  void SetOrigin(float ox, float oy);
   void UpdateQuad();
 
  private:

@@ -52,7 +52,10 @@ void ImageList::SetPosition(float x, float y, float z) {
   for (Image* image : images_) image->SetPosition(x, y, z);
 }
 
-void ImageList::SetDepth(float z) { SetPosition(x_, y_, z); }
+void ImageList::SetDepth(float z) {
+  z_ = z;
+  for (Image* image : images_) image->SetDepth(z);
+}
 
 void ImageList::SetAlpha(int alpha) {
   alpha_ = std::clamp(alpha, 0, kMaxAlpha);

@@ -22,6 +22,12 @@ class MenuWindow : public Window {
   virtual void SetLanguage(const std::string& language);
   // The active screen's step each menu frame; nothing in the base.
   virtual void Tick(double frameTime);
+  // Runs the command of a "btnCancel" button; false when there is none.
+  bool OnCancel() override;
+
+  // Replaces the background with the picture at the base size (a larger
+  // picture is cropped); placed by the next layout.
+  void SetBackground(const std::string& file);
 
   MenuWinMgr* GetManager() const { return manager_; }
   const std::string& GetLanguage() const { return language_; }
