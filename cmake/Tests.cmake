@@ -44,6 +44,8 @@ foreach(rel ${KX_TEST_DIRS})
     target_sources(${name} PRIVATE ${ENGINE_TEST_SUPPORT_SOURCES})
   elseif(rel MATCHES "^game" AND TARGET VarnGame)
     target_link_libraries(${name} PRIVATE VarnGame)
+    # The menu-art colours the screen tests predict pixels from.
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/menuart)
   elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
     target_link_libraries(${name} PRIVATE VarnConfiguratorObjects)
     if(rel MATCHES "/display$")

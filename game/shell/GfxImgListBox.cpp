@@ -36,7 +36,8 @@ GfxImgListBox::GfxImgListBox(IDirect3DDevice8* device, Window* parent, const std
       topMargin_(topMargin),
       baseTopMargin_(topMargin),
       highlight_(highlight),
-      selectionCommand_(selectionCommand) {
+      selectionCommand_(selectionCommand),
+      ownsScrollBar_(parent == nullptr) {
   list_ = Image::CreateFromFile(device, listFile, static_cast<float>(x), static_cast<float>(y), kItemDepth,
                                 static_cast<float>(width - scrollBarWidth), static_cast<float>(height));
   SetRect(&baseScrollRect_, width - scrollBarWidth, 0, width, height);
@@ -51,8 +52,7 @@ GfxImgListBox::GfxImgListBox(IDirect3DDevice8* device, Window* parent, const std
 GfxImgListBox::~GfxImgListBox() {
   ClearItems();
   if (list_) list_->Release();
-  // Without a parent nobody else owns the scroll bar.
-  if (!GetParent()) delete scrollBar_;
+  if (ownsScrollBar_) delete scrollBar_;
 }
 
 int GfxImgListBox::GetScrollValue() const { return scrollBar_->GetTrack()->GetValue(); }

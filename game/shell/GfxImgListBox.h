@@ -65,4 +65,5 @@ class GfxImgListBox : public GfxControl {
   RECT baseScrollRect_ = {};  // unscaled
   D3DCOLOR highlight_;
   Command* selectionCommand_;  // not owned
+  bool ownsScrollBar_;         // without a parent nobody else owns the scroll bar
 };

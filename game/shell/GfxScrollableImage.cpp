@@ -35,6 +35,9 @@ void GfxScrollableImage::SetScale(float sx, float sy) {
   scaledMarginX_ = marginX_ * GetScaleX();
   scaledMarginY_ = marginY_ * GetScaleY();
   if (picture_) picture_->SetScale(GetScaleX(), GetScaleY());
+  // The view follows the new margins and the picture its view.
+  UpdateLayout();
+  ScrollTo(offsetX_, offsetY_);
 }
 
 void GfxScrollableImage::UpdateLayout() {
