@@ -161,7 +161,7 @@ TEST_F(WinMgrTest, LanguageTicksAndCancel) {
   log.clear();
   mgr->Update(3);
   EXPECT_EQ(log, (CallLog{"B.Tick 3"}));
-  EXPECT_TRUE(mgr->OnCancel());  // a plain window's answer
+  EXPECT_FALSE(mgr->OnCancel());  // a screen without a "btnCancel" button
 }
 
 // --- Real platform messages ---
