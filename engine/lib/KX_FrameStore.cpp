@@ -1,6 +1,7 @@
 // The frame's triangle store: keys, appending and growing, and drawing it
 // sorted at the alpha pass and at the end of the frame.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <d3d8.h>
@@ -44,9 +45,12 @@ void Finish(KX_StoredTriangle& t) {
   if (++g.ElementCount == g.ElementBufferSize) KX_ExpandPolys();
 }
 
-// Grows one array to capacity entries of size bytes, keeping used entries.
+// Grows one array to capacity entries of size bytes, keeping used entries;
+// null when the allocator cannot hold it.
 void* Grown(void* old, int32_t used, int32_t capacity, size_t size) {
-  void* fresh = KX_malloc(uint32_t(size_t(capacity) * size));
+  const size_t bytes = size_t(capacity) * size;
+  if (bytes > UINT32_MAX) return nullptr;
+  void* fresh = KX_malloc(uint32_t(bytes));
   if (fresh && old && used > 0) std::memcpy(fresh, old, size_t(used) * size);
   return fresh;
 }
@@ -156,11 +160,11 @@ void KX_StoreStagedTriangle(const KX_StagedVertex* a, const KX_StagedVertex* b, 
 int32_t KX_ExpandPolys(void) {
   KX_GlobalsRecord& g = KX_Globals;
   const int32_t used = g.ElementBufferSize, capacity = used + kGrowth;
+  // The largest array first: when it cannot be had, nothing else is tried.
   void* fresh[6] = {};
-  bool ok = true;
+  bool ok = (fresh[5] = Grown(g.TransformedVertices, used, capacity, sizeof(KX_StoredTriangle))) != nullptr;
   for (int i = 0; i < 4; ++i) ok = ok && (fresh[i] = Grown(g.SortArrays[i], used, capacity, 4)) != nullptr;
   ok = ok && (fresh[4] = Grown(g.ElementBuffer, used, capacity, 1)) != nullptr;
-  ok = ok && (fresh[5] = Grown(g.TransformedVertices, used, capacity, sizeof(KX_StoredTriangle))) != nullptr;
   if (!ok) {
     for (void* p : fresh)
       if (p) KX_free(p);

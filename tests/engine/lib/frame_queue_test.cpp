@@ -151,6 +151,26 @@ TEST_F(FrameQueue, FullStoreGrowsByAHundredKeepingTrianglesAndKeys) {
   KX_RenderFrame();
 }
 
+TEST_F(FrameQueue, AStoreThatCannotGrowKeepsItsTrianglesAndDropsTheNewOne) {
+  ASSERT_NO_FATAL_FAILURE(StartFrames());
+  const int32_t m = AddMaterial(kTransGour, 255, 255, 255, 128);
+  FrameMesh mesh;
+  AddFace(mesh, m, At(-9, 9, 10), At(9, 9, 10), At(-9, -9, 10));
+  KX_NewFrame();
+  // A store claiming to be full at a size no allocation can grow.
+  const int32_t capacity = KX_Globals.ElementBufferSize;
+  KX_StoredTriangle* triangles = KX_Globals.TransformedVertices;
+  constexpr int32_t kHuge = 12000000;
+  KX_Globals.ElementBufferSize = KX_Globals.ElementCount = kHuge;
+  Queue(mesh);
+  EXPECT_EQ(KX_Globals.ElementCount, kHuge);
+  EXPECT_EQ(KX_Globals.ElementBufferSize, kHuge);
+  EXPECT_EQ(KX_Globals.TransformedVertices, triangles);
+  KX_Globals.ElementBufferSize = capacity;
+  KX_Globals.ElementCount = 0;
+  KX_RenderFrame();
+}
+
 TEST_F(FrameQueue, AlphaPassDrawsTheStoreOnceAndEmptiesIt) {
   ASSERT_NO_FATAL_FAILURE(StartFrames());
   const int32_t m = AddMaterial(kTransGour, 255, 255, 255, 128);
