@@ -89,5 +89,11 @@ void KX_MethodEnvironmentUV(void);
 void KX_MethodUV(void);
 void KX_MethodFogFade(void);
 
+// The limits of a lit colour channel.
+constexpr float kKX_MaxChannel = 255.0f;
+constexpr float kKX_MinChannel = 1.0f;
+// Limits each channel of MethodLitColor to 255 and then to 1.
+void KX_ClampMethodColour(void);
+
 // Sets MethodFrontLightOnly from the face's two-sided lighting flag.
 void KX_MethodSetFrontLightOnly(void);

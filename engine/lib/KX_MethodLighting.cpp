@@ -7,30 +7,29 @@
 #include "KX_Globals.h"
 #include "KX_Light.h"
 #include "KX_Material.h"
+#include "KX_MethodInternal.h"
 #include "KX_Math.h"
 #include "KX_Object.h"
 
 namespace {
 
-constexpr float kMaxChannel = 255.0f;
-constexpr float kMinChannel = 1.0f;
 constexpr int kNormalShift = 10;     // normals and directions have unit length 1024
 constexpr float kNormalUnit = 1024.0f;
 
-void StartWithAmbient() {
+// MethodLitColor = ambient + what light adds for each scene light that is
+// on, then each channel limited to 255 and then to 1.
+template <typename Add>
+void Light(Add add) {
   for (int c = 0; c < 3; ++c) KX_Globals.MethodLitColor[c] = KX_Globals.Ambient[c];
+  const KX_LightList& lights = KX_Globals.SceneLights;
+  for (int32_t i = 0; lights.LightArray && i < lights.NumUsed; ++i)
+    if (lights.LightArray[i].On) add(lights.LightArray[i]);
+  KX_ClampMethodColour();
 }
 
 void AddLight(const KX_Light& light, float intensity) {
   const KX_Material* m = KX_Globals.MethodMaterial;
   for (int c = 0; c < 3; ++c) KX_Globals.MethodLitColor[c] += m->Color[c] * light.LightColor[c] * intensity;
-}
-
-void Clamp() {
-  for (float& c : KX_Globals.MethodLitColor) {
-    if (c > kMaxChannel) c = kMaxChannel;
-    if (c < kMinChannel) c = kMinChannel;
-  }
 }
 
 // The integer product of a 1024-unit normal with a segment-space direction.
@@ -103,60 +102,48 @@ int32_t FogFade(int i) {
 
 int32_t KX_CalcVertexLighting(KX_Vertex* source, KX_TransformedVertex* drawn) {
   const KX_GlobalsRecord& g = KX_Globals;
-  StartWithAmbient();
-  const KX_LightList& lights = g.SceneLights;
-  for (int32_t i = 0; lights.LightArray && i < lights.NumUsed; ++i) {
-    const KX_Light& light = lights.LightArray[i];
-    if (!light.On) continue;
+  Light([&](const KX_Light& light) {
     switch (light.Type) {
       case KX_LIGHT_SEGMENT: {
         int32_t dot = NormalDot(source->Normal, light.SegmentDir);
         if (dot < 0) dot = g.MethodFrontLightOnly == 1 ? 0 : -dot;
-        const float intensity = float(dot) * light.Strength;
         if (g.MethodMaterial->SpecularPower != 0.0f) AddSpecular(light, source);
-        AddLight(light, intensity);
+        AddLight(light, float(dot) * light.Strength);
         break;
       }
       case KX_LIGHT_POINT: {
         const float f = light.Falloff;
         float d[3];
-        d[0] = light.ViewPosition[0] - drawn->ViewX;
-        d[1] = light.ViewPosition[1] - drawn->ViewY;
-        d[2] = light.ViewPosition[2] - drawn->ViewZ;
+        const float distance = Distance(light, drawn, d);
         // The box test comes first: a light beyond the falloff along any one
         // axis adds nothing, whatever the true distance.
-        bool inside = true;
-        for (float c : d) inside = inside && c > -f && c < f;
-        if (!inside) break;
-        AddLight(light, Falloff(light, Distance(light, drawn, d)));
+        for (float c : d)
+          if (!(c > -f && c < f)) return;
+        AddLight(light, Falloff(light, distance));
         break;
       }
       case KX_LIGHT_SPOT: AddLight(light, SpotIntensity(light, drawn)); break;
       default: break;
     }
-  }
-  Clamp();
+  });
   return 0;
 }
 
 void KX_CalcFlatLighting(KX_Face* face) {
   const KX_GlobalsRecord& g = KX_Globals;
-  StartWithAmbient();
-  const KX_LightList& lights = g.SceneLights;
-  for (int32_t i = 0; lights.LightArray && i < lights.NumUsed; ++i) {
-    const KX_Light& light = lights.LightArray[i];
-    if (!light.On) continue;
+  Light([&](const KX_Light& light) {
     if (light.Type == KX_LIGHT_SEGMENT) {
       int32_t dot = NormalDot(face->Normal, light.SegmentDir);
       if (dot < 0) dot = (face->FaceFlags & KX_FACE_TWOSIDED) ? -dot : 0;
       AddLight(light, float(dot) * light.Strength);
     } else {
+      // Any other light counts as a point light from the first vertex,
+      // without the box test.
       float d[3];
       const float distance = Distance(light, g.MethodVertices[0], d);
       if (distance < light.Falloff) AddLight(light, Falloff(light, distance));
     }
-  }
-  Clamp();
+  });
 }
 
 int32_t KX_FogMethodVertex0(void) { return FogFade(0); }

@@ -185,6 +185,33 @@ bool Phase1(const KX_MethodStateSet& set) {
   return KX_Globals.MethodLightVertices != 0;
 }
 
+// Vertex phases several members share.
+void WhiteOpaque() {
+  KX_MethodWhite();
+  KX_MethodAlpha(255.0f);
+  KX_MethodUV();
+}
+void WhiteMaterialAlpha() {
+  KX_MethodWhite();
+  KX_MethodMaterialAlpha();
+  KX_MethodUV();
+}
+void ShadedTextured() {
+  KX_MethodShadedColour();
+  KX_MethodUV();
+}
+void MaterialColourAndAlpha() {
+  KX_MethodMaterialColour();
+  KX_MethodMaterialAlpha();
+  KX_MethodUV();
+}
+void CornerColours(bool dynamic, bool textured) {
+  KX_MethodCornerColours();
+  KX_MethodMaterialAlpha();
+  if (dynamic) KX_MethodDynamicLights();
+  if (textured) KX_MethodUV();
+}
+
 }  // namespace
 
 void KX_LightFunc_WIRE(void) {
@@ -208,36 +235,23 @@ void KX_LightFunc_GOURAUD(void) {
 }
 
 void KX_LightFunc_DECAL(void) {
-  if (!Phase1(kDecal)) return;
-  KX_MethodWhite();
-  KX_MethodAlpha(255.0f);
-  KX_MethodUV();
+  if (Phase1(kDecal)) WhiteOpaque();
 }
 
 void KX_LightFunc_XDECAL(void) {
-  if (!Phase1(kXDecal)) return;
-  KX_MethodWhite();
-  KX_MethodAlpha(255.0f);
-  KX_MethodUV();
+  if (Phase1(kXDecal)) WhiteOpaque();
 }
 
 void KX_LightFunc_TREES(void) {
-  if (!Phase1(kTreesSet)) return;
-  KX_MethodWhite();
-  KX_MethodAlpha(255.0f);
-  KX_MethodUV();
+  if (Phase1(kTreesSet)) WhiteOpaque();
 }
 
 void KX_LightFunc_CFLATTEXT(void) {
-  if (!Phase1(kCFlatText)) return;
-  KX_MethodShadedColour();
-  KX_MethodUV();
+  if (Phase1(kCFlatText)) ShadedTextured();
 }
 
 void KX_LightFunc_XCFLATTEXT(void) {
-  if (!Phase1(kXCFlatText)) return;
-  KX_MethodShadedColour();
-  KX_MethodUV();
+  if (Phase1(kXCFlatText)) ShadedTextured();
 }
 
 void KX_LightFunc_FLATTEXT(void) {
@@ -279,31 +293,19 @@ void KX_LightFunc_XGOURAUDTEXT(void) {
 }
 
 void KX_LightFunc_TRANSTEXT(void) {
-  if (!Phase1(kTransText)) return;
-  KX_MethodWhite();
-  KX_MethodMaterialAlpha();
-  KX_MethodUV();
+  if (Phase1(kTransText)) WhiteMaterialAlpha();
 }
 
 void KX_LightFunc_XTRANSTEXT(void) {
-  if (!Phase1(kXTransText)) return;
-  KX_MethodWhite();
-  KX_MethodMaterialAlpha();
-  KX_MethodUV();
+  if (Phase1(kXTransText)) WhiteMaterialAlpha();
 }
 
 void KX_LightFunc_LIGHTMAPA(void) {
-  if (!Phase1(kLightMapA)) return;
-  KX_MethodMaterialColour();
-  KX_MethodMaterialAlpha();
-  KX_MethodUV();
+  if (Phase1(kLightMapA)) MaterialColourAndAlpha();
 }
 
 void KX_LightFunc_LIGHTMAPM(void) {
-  if (!Phase1(kLightMapM)) return;
-  KX_MethodMaterialColour();
-  KX_MethodMaterialAlpha();
-  KX_MethodUV();
+  if (Phase1(kLightMapM)) MaterialColourAndAlpha();
 }
 
 void KX_LightFunc_TRANSGOUR(void) {
@@ -317,29 +319,17 @@ void KX_LightFunc_TRANSGOURTEX(void) {
 }
 
 void KX_LightFunc_RGBGOUR(void) {
-  if (!Phase1(kRgbGour)) return;
-  KX_MethodCornerColours();
-  KX_MethodMaterialAlpha();
+  if (Phase1(kRgbGour)) CornerColours(false, false);
 }
 
 void KX_LightFunc_RGBTEX(void) {
-  if (!Phase1(kRgbTex)) return;
-  KX_MethodCornerColours();
-  KX_MethodMaterialAlpha();
-  KX_MethodUV();
+  if (Phase1(kRgbTex)) CornerColours(false, true);
 }
 
 void KX_LightFunc_RGBGOUR_DYN(void) {
-  if (!Phase1(kRgbGourDyn)) return;
-  KX_MethodCornerColours();
-  KX_MethodMaterialAlpha();
-  KX_MethodDynamicLights();
+  if (Phase1(kRgbGourDyn)) CornerColours(true, false);
 }
 
 void KX_LightFunc_RGBTEX_DYN(void) {
-  if (!Phase1(kRgbTexDyn)) return;
-  KX_MethodCornerColours();
-  KX_MethodMaterialAlpha();
-  KX_MethodDynamicLights();
-  KX_MethodUV();
+  if (Phase1(kRgbTexDyn)) CornerColours(true, true);
 }

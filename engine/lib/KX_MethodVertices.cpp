@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kMaxChannel = 255.0f;
-constexpr float kMinChannel = 1.0f;
 // LitMaterial of a vertex that the next face must light again.
 constexpr uint16_t kRelight = 0xFFFF;
 // Camera-space normal (1024 = unit) to environment texture coordinate.
@@ -29,12 +27,8 @@ void SetColour(int i, const float colour[3]) {
 // limits each channel to 255 and then to 1.
 void AddShade(float shade) {
   if (shade <= 0.0f) return;
-  for (int c = 0; c < 3; ++c) {
-    float& v = KX_Globals.MethodLitColor[c];
-    v += shade * Material()->Color[c];
-    if (v > kMaxChannel) v = kMaxChannel;
-    if (v < kMinChannel) v = kMinChannel;
-  }
+  for (int c = 0; c < 3; ++c) KX_Globals.MethodLitColor[c] += shade * Material()->Color[c];
+  KX_ClampMethodColour();
 }
 
 // LitMaterial is compared as a signed 16-bit value, so the marks 0xFBFF and
@@ -45,12 +39,19 @@ bool LitFor(const KX_TransformedVertex* v) {
 
 }  // namespace
 
+void KX_ClampMethodColour(void) {
+  for (float& c : KX_Globals.MethodLitColor) {
+    if (c > kKX_MaxChannel) c = kKX_MaxChannel;
+    if (c < kKX_MinChannel) c = kKX_MinChannel;
+  }
+}
+
 void KX_MethodSetFrontLightOnly(void) {
   KX_Globals.MethodFrontLightOnly = (KX_Globals.MethodFace->FaceFlags & KX_FACE_TWOSIDED) ? 0 : 1;
 }
 
 void KX_MethodWhite(void) {
-  const float white[3] = {kMaxChannel, kMaxChannel, kMaxChannel};
+  const float white[3] = {kKX_MaxChannel, kKX_MaxChannel, kKX_MaxChannel};
   for (int i = 0; i < 3; ++i) SetColour(i, white);
 }
 
@@ -120,7 +121,7 @@ void KX_MethodDynamicLights(void) {
     KX_CalcVertexLighting(g.MethodSourceVertices[i], v);
     for (int c = 0; c < 3; ++c) {
       const float sum = v->LitColor[c] + g.MethodLitColor[c];
-      v->LitColor[c] = sum > kMaxChannel ? kMaxChannel : sum;
+      v->LitColor[c] = sum > kKX_MaxChannel ? kKX_MaxChannel : sum;
     }
   }
 }
