@@ -107,5 +107,18 @@ KX_API LRESULT KX_EVENT_ExitMenuLoop(HWND window, UINT message, WPARAM wParam, L
 KX_API LRESULT KX_EVENT_Resize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 KX_API void KX_EVENT_ResizeWindow(int32_t width, int32_t height);
 
+// Movement models: the keyboard or the mouse turned into speeds that turn a
+// camera and an entity (or one of its segments) once per KX_ReadInput.
+KX_API int32_t KX_SetInputDevice(int32_t device);
+KX_API KX_Camera* KX_SetInputCamera(KX_Camera* camera);
+KX_API int32_t KX_SetInputEntity(KX_Entity* entity, int32_t segment);
+KX_API int32_t KX_SetInputModel(int32_t model);
+KX_API void KX_ReadInput(void);
+KX_API void KX_ReadWalking(void);
+KX_API void KX_ReadFlying(void);
+KX_API void KX_ReadSteer(void);
+KX_API void KX_ReadInspect(void);
+KX_API void KX_SmoothMove(float* speed, float step, float limit, float decay);
+
 // Frees the DirectInput library when the input layer loaded it (KX_ShutDown).
 void KX_FreeDirectInputLibrary(void);
