@@ -26,7 +26,6 @@ typedef struct tagNMHDR {
 #define WM_VSCROLL 0x0115
 #define ICON_SMALL 0
 #define ICON_BIG 1
-#define ID_HELP 0xE146
 
 // Dialog styles.
 #define DS_ABSALIGN 0x01L

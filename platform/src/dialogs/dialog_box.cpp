@@ -149,7 +149,12 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLG
         TranslateMessage(&m);
         DispatchMessageA(&m);
       }
-      if ((d = Find(dialog)) && !d->ended) PumpBacking(true);
+      if (!(d = Find(dialog)) || d->ended) break;
+      if (BackingUp()) {
+        PumpBacking(true);
+      } else {
+        WaitMessage();  // nothing on screen: only the layer's queue can end it
+      }
     }
   }
   d = Find(dialog);

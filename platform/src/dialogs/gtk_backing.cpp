@@ -22,14 +22,14 @@ extern "C" void __lsan_enable() __attribute__((weak));
 namespace kxp::dlg {
 namespace {
 
-struct Backing {
+struct BackingState {
   bool up = false;
   std::string failedDisplay;  // the display GTK could not open (tried once)
   int syncing = 0;            // >0 while the program pushes a value into GTK
 };
 
-Backing& B() {
-  static Backing b;
+BackingState& Backing() {
+  static BackingState b;
   return b;
 }
 
@@ -51,11 +51,11 @@ const char* EnvValue(const char* name) {
 }
 
 struct Syncing {
-  Syncing() { ++B().syncing; }
-  ~Syncing() { --B().syncing; }
+  Syncing() { ++Backing().syncing; }
+  ~Syncing() { --Backing().syncing; }
 };
 
-bool FromPerson() { return B().syncing == 0; }
+bool FromPerson() { return Backing().syncing == 0; }
 
 // Windows marks mnemonics with '&', GTK with '_'.
 std::string Mnemonic(const char* text) {
@@ -206,7 +206,7 @@ void FillTabs(Control& c) {
 }  // namespace
 
 bool StartBacking() {
-  Backing& b = B();
+  BackingState& b = Backing();
   if (b.up) return true;
   const char* display = EnvValue("DISPLAY");
   if (!display && !EnvValue("WAYLAND_DISPLAY")) return false;
@@ -230,7 +230,7 @@ bool StartBacking() {
   return true;
 }
 
-bool BackingUp() { return B().up; }
+bool BackingUp() { return Backing().up; }
 
 // Windows' dialog base units: the font's average width of the letters A-Z
 // and a-z (rounded) and its line height.
