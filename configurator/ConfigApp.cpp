@@ -8,7 +8,6 @@ ConfigApp theApp;
 BOOL ConfigApp::InitInstance() {
   kxp::DialogApp::InitInstance();
   ConfigDialog dialog;
-  mainWindow = nullptr;
   lastResult_ = dialog.DoModal(nullptr);
   if (lastResult_ == -1)
     MessageBoxA(nullptr, "The settings dialog could not be opened: its template is missing.", "Error",
