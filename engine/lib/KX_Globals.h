@@ -265,7 +265,10 @@ struct KX_GlobalsRecord {
   KX_PixelShader* PixelShaderList;
   int32_t UseVertexShaders;
   int32_t UsePixelShaders;
+  int32_t WriteOnlyBuffers;   // new device buffers are write-only while set
+  uint8_t DepthFunctionLock;  // KX_DepthBufferFunction does nothing while set
   float LODLevel;
+  int32_t ProgressiveSet;     // which of an entity's two level-of-detail sets is drawn
   int32_t ProgressiveMeshEnabled;
 
   // Fonts

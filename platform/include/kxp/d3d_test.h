@@ -88,6 +88,22 @@ D3DCOLOR ReadPixel(IDirect3DDevice8* device, UINT x, UINT y);
 // The stencil value of one pixel of the current depth-stencil surface.
 BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y);
 
+// Failures on demand: the next vertex- or index-buffer creation on any device
+// fails with D3DERR_OUTOFVIDEOMEMORY; the next Lock of a vertex or index
+// buffer is refused. ClearInjectedFailures drops what was not yet used.
+void FailNextBufferCreation();
+void RefuseNextBufferLock();
+void ClearInjectedFailures();
+
+// How the last draw of a device ran: the software-vertex-processing render
+// state in force, and whether its vertex or index buffers were created with
+// D3DUSAGE_SOFTWAREPROCESSING.
+struct DrawInfo {
+  bool softwareProcessing = false;
+  bool softwareBuffers = false;
+};
+DrawInfo LastDrawInfo(IDirect3DDevice8* device);
+
 // Device loss: ForceDeviceLoss makes the device lost as if its full-screen
 // window had been switched away; EndDeviceLoss lets it be reset again.
 void ForceDeviceLoss(IDirect3DDevice8* device);

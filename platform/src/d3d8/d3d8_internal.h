@@ -306,6 +306,7 @@ class BufferStore {
   bool dirty = true;
   bool locked = false;
   UINT dirtyLo = 0, dirtyHi = 0;
+  UINT maxIndex = 0;  // index buffers: the largest index, taken at unlock
   void Upload(Device* device, GLenum target);
   void Free();
   // Free on the device's context, when there is a device.
@@ -332,6 +333,7 @@ class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceLink {
   HRESULT STDMETHODCALLTYPE GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
   void Orphan() override { store.Free(); device_ = nullptr; }
   D3DPOOL PoolOf() const override { return pool_; }
+  DWORD usage() const { return usage_; }
 
   BufferStore store;
 
@@ -362,6 +364,7 @@ class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceLink {
   void Orphan() override { store.Free(); device_ = nullptr; }
   D3DPOOL PoolOf() const override { return pool_; }
   D3DFORMAT format() const { return format_; }
+  DWORD usage() const { return usage_; }
 
   BufferStore store;
 
@@ -557,6 +560,7 @@ class Device final : public IDirect3DDevice8 {
   uint64_t PaletteVersion() const { return paletteVersion_; }
   UINT CurrentPalette() const { return currentPalette_; }
   kxp::d3dtest::Counters counters;
+  kxp::d3dtest::DrawInfo lastDraw;
   Surface* renderTarget() const { return renderTarget_; }
   Surface* depthStencil() const { return depthStencil_; }
   bool lost() const { return lost_; }
@@ -678,6 +682,13 @@ class Direct3D8 final : public IDirect3D8 {
  private:
   std::atomic<ULONG> refs_{1};
 };
+
+// Failures a test asked for, used up by the next buffer creation or lock.
+struct InjectedFailures {
+  bool bufferCreation = false;
+  bool bufferLock = false;
+};
+InjectedFailures& Injected();
 
 // The SDL window behind a window handle of the Windows layer, or null.
 SDL_Window* WindowOf(HWND hwnd);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "d3d8_internal.h"
 
@@ -531,6 +532,7 @@ HRESULT Device::CreateVertexBuffer(UINT len, DWORD usage, DWORD fvf, D3DPOOL poo
   if (!pp) return D3DERR_INVALIDCALL;
   *pp = nullptr;
   if (len == 0) return D3DERR_INVALIDCALL;
+  if (std::exchange(Injected().bufferCreation, false)) return D3DERR_OUTOFVIDEOMEMORY;
   *pp = new VertexBuffer(this, len, usage, fvf, pool);
   return D3D_OK;
 }
@@ -539,6 +541,7 @@ HRESULT Device::CreateIndexBuffer(UINT len, DWORD usage, D3DFORMAT fmt, D3DPOOL 
   if (!pp) return D3DERR_INVALIDCALL;
   *pp = nullptr;
   if (len == 0 || (fmt != D3DFMT_INDEX16 && fmt != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
+  if (std::exchange(Injected().bufferCreation, false)) return D3DERR_OUTOFVIDEOMEMORY;
   *pp = new IndexBuffer(this, len, usage, fmt, pool);
   return D3D_OK;
 }

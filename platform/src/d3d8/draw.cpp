@@ -620,10 +620,21 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
     VertexBuffer* vb = streams_[0];
     UINT stride = strides_[0];
     if (!vb || stride < l.size) return D3DERR_INVALIDCALL;
-    vb->store.Upload(this, GL_ARRAY_BUFFER);
-    SetupAttributes(fvf, stride, nullptr);
     if (indexed) {
       if (!indices_) return D3DERR_INVALIDCALL;
+      // As with indices from memory, a vertex past the bound buffer would be
+      // read from outside it: refuse the draw.
+      if ((size_t)indices_->store.maxIndex + baseVertex_ >= vb->store.mem.size() / stride)
+        return D3DERR_INVALIDCALL;
+    }
+    // The second stream's data (a second key shape) is brought up to date for
+    // the programs that read it.
+    if (streams_[1]) streams_[1]->store.Upload(this, GL_ARRAY_BUFFER);
+    vb->store.Upload(this, GL_ARRAY_BUFFER);
+    SetupAttributes(fvf, stride, nullptr);
+    lastDraw.softwareBuffers = (vb->usage() & D3DUSAGE_SOFTWAREPROCESSING) != 0 ||
+                               (indexed && (indices_->usage() & D3DUSAGE_SOFTWAREPROCESSING) != 0);
+    if (indexed) {
       UINT isz = indices_->format() == D3DFMT_INDEX32 ? 4 : 2;
       if ((size_t)(startIndex + count) * isz > indices_->store.mem.size()) return D3DERR_INVALIDCALL;
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->store.glBuffer);
@@ -635,6 +646,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
       glDrawArrays(GLPrim(type), (GLint)startVertex, (GLsizei)count);
     }
   }
+  lastDraw.softwareProcessing = rs_[D3DRS_SOFTWAREVERTEXPROCESSING] != FALSE;
+  if (upVerts) lastDraw.softwareBuffers = false;
   counters.drawCalls++;
   counters.primitives += primCount;
   return D3D_OK;

@@ -1,6 +1,7 @@
 // Surfaces, textures and buffers of the Direct3D 8 layer.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "d3d8_internal.h"
 
@@ -539,6 +540,7 @@ namespace {
 HRESULT LockStore(BufferStore& s, UINT offset, UINT size, BYTE** pp, DWORD flags) {
   if (!pp) return D3DERR_INVALIDCALL;
   *pp = nullptr;
+  if (std::exchange(Injected().bufferLock, false)) return D3DERR_INVALIDCALL;
   if (offset > s.mem.size()) return D3DERR_INVALIDCALL;
   if (size == 0) size = (UINT)s.mem.size() - offset;
   if ((size_t)offset + size > s.mem.size()) return D3DERR_INVALIDCALL;
@@ -621,7 +623,29 @@ HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
   return LockStore(store, offset, size, pp, flags);
 }
-HRESULT IndexBuffer::Unlock() { return UnlockStore(store); }
+HRESULT IndexBuffer::Unlock() {
+  const HRESULT hr = UnlockStore(store);
+  if (FAILED(hr)) return hr;
+  // Draws from this buffer are checked against the vertex buffer with the
+  // largest index it holds.
+  UINT largest = 0;
+  const uint8_t* data = store.mem.data();
+  if (format_ == D3DFMT_INDEX32) {
+    for (size_t i = 0; i + 4 <= store.mem.size(); i += 4) {
+      uint32_t v;
+      std::memcpy(&v, data + i, 4);
+      largest = std::max<UINT>(largest, v);
+    }
+  } else {
+    for (size_t i = 0; i + 2 <= store.mem.size(); i += 2) {
+      uint16_t v;
+      std::memcpy(&v, data + i, 2);
+      largest = std::max<UINT>(largest, v);
+    }
+  }
+  store.maxIndex = largest;
+  return D3D_OK;
+}
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* d) {
   if (!d) return D3DERR_INVALIDCALL;
   d->Format = format_;
@@ -630,6 +654,11 @@ HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* d) {
   d->Pool = pool_;
   d->Size = (UINT)store.mem.size();
   return D3D_OK;
+}
+
+InjectedFailures& Injected() {
+  static InjectedFailures failures;
+  return failures;
 }
 
 Surface* AsSurface(IDirect3DSurface8* s) { return static_cast<Surface*>(s); }

@@ -74,6 +74,12 @@ BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y) {
   return (BYTE)(v & 0xff);
 }
 
+void FailNextBufferCreation() { Injected().bufferCreation = true; }
+void RefuseNextBufferLock() { Injected().bufferLock = true; }
+void ClearInjectedFailures() { Injected() = InjectedFailures{}; }
+
+DrawInfo LastDrawInfo(IDirect3DDevice8* device) { return device ? AsDevice(device)->lastDraw : DrawInfo{}; }
+
 void ForceDeviceLoss(IDirect3DDevice8* device) {
   if (device) AsDevice(device)->ForceLoss();
 }
