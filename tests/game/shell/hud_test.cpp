@@ -12,16 +12,6 @@ namespace {
 
 using HudTest = MenuSizeTest;
 
-std::vector<uint32_t> Texels(Image* image) {
-  const D3DSURFACE_DESC& d = image->GetSurfaceDesc();
-  std::vector<uint32_t> out(static_cast<size_t>(d.Width) * d.Height);
-  D3DLOCKED_RECT lr;
-  if (FAILED(image->GetTexture()->LockRect(0, &lr, nullptr, D3DLOCK_READONLY))) return {};
-  for (UINT y = 0; y < d.Height; ++y)
-    std::memcpy(&out[y * d.Width], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, d.Width * 4);
-  image->GetTexture()->UnlockRect(0);
-  return out;
-}
 
 TEST_P(HudTest, BarsFillWithinTheirRange) {
   GameHUD hud(dev, GameHudName);

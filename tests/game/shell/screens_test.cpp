@@ -1,14 +1,10 @@
 // The menu screens built from the generated art: pictures in both languages,
 // button states, the screen chains and their fields, the options, the hero
 // choice, Escape, and input arriving through the platform's pump.
-#include <SDL.h>
-
 #include "ArtColours.h"
 #include "GfxPushButton.h"
 #include "GfxTrackBar.h"
 #include "Image.h"
-#include "kxp/program.h"
-#include "kxp/window.h"
 #include "menu_fixture.h"
 
 namespace {
@@ -203,58 +199,15 @@ TEST_F(MenuWithoutArtTest, ScreensStayUsable) {
 
 // --- Input through the platform ---
 
-MenuWinMgr* g_menus = nullptr;
-
-LRESULT CALLBACK MenuWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (g_menus && msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
-    g_menus->HandleMessage(msg, static_cast<unsigned>(wParam), static_cast<int>(lParam));
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 TEST_F(MenuTest, OptionsOpenBySdlMouseEventsThroughThePump) {
   BuildScreens();
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = MenuWndProc;
-  wc.hInstance = kxp::ProgramInstance();
-  wc.lpszClassName = "MenuInputTest";
-  ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND hwnd = CreateWindowExA(0, "MenuInputTest", "Varn", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
-                              kxp::ProgramInstance(), nullptr);
-  ASSERT_TRUE(hwnd);
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  auto pump = [] {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  };
-  pump();
-  g_menus = mgr;
-  const POINT p = At(572 + 90, 420 + 32);
-  SDL_Window* sw = kxp::SdlWindowOf(hwnd);
-  ASSERT_NE(sw, nullptr);
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = SDL_GetWindowID(sw);
-  e.motion.x = p.x;
-  e.motion.y = p.y;
-  SDL_PushEvent(&e);
-  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    e = SDL_Event{};
-    e.type = type;
-    e.button.windowID = SDL_GetWindowID(sw);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = p.x;
-    e.button.y = p.y;
-    SDL_PushEvent(&e);
+  {
+    InputWindow window(mgr);
+    ASSERT_TRUE(window.hwnd);
+    const POINT p = At(572 + 90, 420 + 32);
+    PushSdlClick(window.hwnd, p.x, p.y);
+    PumpMessages();
   }
-  pump();
-  g_menus = nullptr;
-  DestroyWindow(hwnd);
-  pump();
-  UnregisterClassA("MenuInputTest", kxp::ProgramInstance());
   EXPECT_EQ(mgr->GetActiveWindow(), mgr->FindWindow(OptionsMenuName));
 }
 

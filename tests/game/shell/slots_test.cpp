@@ -37,17 +37,6 @@ class SlotsTest : public MenuTest {
   }
   static std::string IndexFile() { return "SavedGames/Savedata.dat"; }
 
-  // The texels of a picture's level 0, rows top first.
-  static std::vector<uint32_t> Texels(Image* image) {
-    const D3DSURFACE_DESC& d = image->GetSurfaceDesc();
-    std::vector<uint32_t> out(static_cast<size_t>(d.Width) * d.Height);
-    D3DLOCKED_RECT lr;
-    if (FAILED(image->GetTexture()->LockRect(0, &lr, nullptr, D3DLOCK_READONLY))) return {};
-    for (UINT y = 0; y < d.Height; ++y)
-      std::memcpy(&out[y * d.Width], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, d.Width * 4);
-    image->GetTexture()->UnlockRect(0);
-    return out;
-  }
   // Whether a w x h block at (ax, ay) of a equals the one at (bx, by) of b.
   static bool SameBlock(const std::vector<uint32_t>& a, int aw, int ax, int ay, const std::vector<uint32_t>& b,
                         int bw, int bx, int by, int w, int h) {

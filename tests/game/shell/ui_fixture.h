@@ -2,17 +2,24 @@
 // the pictures they write.
 #pragma once
 
+#include <SDL.h>
 #include <d3d8.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Image.h"
+#include "MsgTarget.h"
 #include "byte_builder.h"
 #include "kxp/d3d_test.h"
+#include "kxp/program.h"
+#include "kxp/window.h"
 #include "present.h"
 #include "temp_folder.h"
 
@@ -81,3 +88,87 @@ inline ::testing::AssertionResult RgbNear(D3DCOLOR got, D3DCOLOR want, int tol =
   }
   return ::testing::AssertionSuccess();
 }
+
+// The texels of a picture's level 0 as 32-bit words, rows top first.
+inline std::vector<uint32_t> Texels(Image* image) {
+  const D3DSURFACE_DESC& d = image->GetSurfaceDesc();
+  std::vector<uint32_t> out(static_cast<size_t>(d.Width) * d.Height);
+  D3DLOCKED_RECT lr;
+  if (FAILED(image->GetTexture()->LockRect(0, &lr, nullptr, D3DLOCK_READONLY))) return {};
+  for (UINT y = 0; y < d.Height; ++y)
+    std::memcpy(&out[y * d.Width], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, d.Width * 4);
+  image->GetTexture()->UnlockRect(0);
+  return out;
+}
+
+// Dispatches every message waiting in the platform's queue.
+inline void PumpMessages() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+// A mouse move to (x, y) of the window, then a left press and release there,
+// as SDL events for the platform's pump.
+inline void PushSdlClick(HWND hwnd, int x, int y) {
+  SDL_Window* sw = kxp::SdlWindowOf(hwnd);
+  ASSERT_NE(sw, nullptr);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(sw);
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    e = SDL_Event{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(sw);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+}
+
+// A platform window of 800 x 600 whose procedure hands its mouse messages to
+// a receiver, as the game's window hands them to the menus.
+class InputWindow {
+ public:
+  explicit InputWindow(MsgTarget* receiver) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Forward;
+    wc.hInstance = kxp::ProgramInstance();
+    wc.lpszClassName = kClass;
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, kClass, "Varn", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, kxp::ProgramInstance(),
+                           nullptr);
+    if (hwnd) ShowWindow(hwnd, SW_SHOWNORMAL);
+    PumpMessages();
+    Receiver() = receiver;
+  }
+  ~InputWindow() {
+    Receiver() = nullptr;
+    if (hwnd) DestroyWindow(hwnd);
+    PumpMessages();
+    UnregisterClassA(kClass, kxp::ProgramInstance());
+  }
+  InputWindow(const InputWindow&) = delete;
+  InputWindow& operator=(const InputWindow&) = delete;
+
+  HWND hwnd = nullptr;
+
+ private:
+  static constexpr const char* kClass = "UiInputTest";
+  static MsgTarget*& Receiver() {
+    static MsgTarget* receiver = nullptr;
+    return receiver;
+  }
+  static LRESULT CALLBACK Forward(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Receiver() && msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+      Receiver()->HandleMessage(msg, static_cast<unsigned>(wParam), static_cast<int>(lParam));
+    return DefWindowProcA(h, msg, wParam, lParam);
+  }
+};

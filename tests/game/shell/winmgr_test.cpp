@@ -1,11 +1,7 @@
 // Window managers: the open stack, message dispatch, drawing back to front,
 // language and frame steps, and input arriving as real platform messages.
-#include <SDL.h>
-
 #include "Image.h"
 #include "MenuWinMgr.h"
-#include "kxp/program.h"
-#include "kxp/window.h"
 #include "recording_window.h"
 #include "ui_fixture.h"
 
@@ -166,61 +162,16 @@ TEST_F(WinMgrTest, LanguageTicksAndCancel) {
 
 // --- Real platform messages ---
 
-MenuWinMgr* g_receiver = nullptr;
-
-LRESULT CALLBACK ForwardInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (g_receiver && msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
-    g_receiver->HandleMessage(msg, static_cast<unsigned>(wParam), static_cast<int>(lParam));
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 TEST_F(WinMgrTest, SdlMouseEventsThroughThePumpReachTheChildUnderThePointer) {
   new RecWindow(&log, dev, b, "button", 100, 50, 183, 64, "");  // owned by b
   mgr->OpenWindow("B");  // at (100, 100): the button spans (200, 150)-(383, 214)
-
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = ForwardInput;
-  wc.hInstance = kxp::ProgramInstance();
-  wc.lpszClassName = "UiInputTest";
-  ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND hwnd = CreateWindowExA(0, "UiInputTest", "Varn", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
-                              kxp::ProgramInstance(), nullptr);
-  ASSERT_TRUE(hwnd);
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  g_receiver = mgr;
-  auto pump = [] {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  };
-  pump();
-  log.clear();
-
-  SDL_Window* sw = kxp::SdlWindowOf(hwnd);
-  ASSERT_NE(sw, nullptr);
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = SDL_GetWindowID(sw);
-  e.motion.x = 250;
-  e.motion.y = 170;
-  SDL_PushEvent(&e);
-  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    e = SDL_Event{};
-    e.type = type;
-    e.button.windowID = SDL_GetWindowID(sw);
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = 250;
-    e.button.y = 170;
-    SDL_PushEvent(&e);
+  {
+    InputWindow window(mgr);
+    ASSERT_TRUE(window.hwnd);
+    log.clear();
+    PushSdlClick(window.hwnd, 250, 170);
+    PumpMessages();
   }
-  pump();
-  g_receiver = nullptr;
-  DestroyWindow(hwnd);
-  pump();
-  UnregisterClassA("UiInputTest", kxp::ProgramInstance());
 
   CallLog buttonCalls;
   for (auto& line : log)
