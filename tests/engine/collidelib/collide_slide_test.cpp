@@ -111,6 +111,23 @@ TEST_F(CollideSlide, CornerHitFollowsTheCrease) {
   ExpectVectorNear(move, {0, 2, 0}, 1e-4f);
 }
 
+// Slid along wall A into wall B, the move turns back against the given one
+// (from (4, 0, 0) to (2, 0, 2), then (2, 0, 2) - nB (nB . (2, 0, 2))): with
+// the slide flag it stops there, without it carries on.
+TEST_F(CollideSlide, SlideFlagStopsAMoveTurnedAgainstTheGivenOne) {
+  const Vector nA = Vector(-1, 0, 1).Unit(), nB(-0.8f, 0, -0.6f);
+  polygons_ = {Facing({3, 0, 0}, nA, 50), Facing({3.5f, 0, 1.5f}, nB, 50)};
+  const Vector slidOnA(2, 0, 2);
+  const Vector slidOnB = slidOnA - nB * nB.Dot(slidOnA);
+  ASSERT_LT(slidOnB.Dot({4, 0, 0}), 0);
+  for (bool slide : {true, false}) {
+    Vector move;
+    bool free = true;
+    SlideSphere({1, 1, 1}, polygons_, CollisionRay({0, 0, 0}, {4, 0, 0}), &move, slide, &free);
+    ExpectVectorNear(move, slide ? Vector() : slidOnB, 1e-4f);
+  }
+}
+
 TEST_F(CollideSlide, SlidesEndInAVGrooveAndAClosedBox) {
   struct Case {
     const char* what;
