@@ -102,20 +102,25 @@ TEST_F(OctreeBuild, FacesStraddlingTheCentreStopTheSplit) {
 }
 
 TEST_F(OctreeBuild, SplitStopsAtTheLeafSizeAndTheNodeSize) {
-  KX_Object* object = Keep(BuildObject({Heightfield(16, 1, 0.5f, 3)}));
+  KX_Object* object = Keep(BuildObject({Heightfield(16, 1, 4, 3)}));
   KXOCT_Node* root = KXOCT_CreateCollisionData(object, 8, 2);
   ASSERT_NE(root, nullptr);
   std::vector<KXOCT_Node*> nodes;
   PreOrder(root, nodes);
+  int splitBelowRoot = 0;
   for (KXOCT_Node* node : nodes) {
-    bool hasChildren = false;
-    for (KXOCT_Node* child : node->Children) hasChildren |= child != nullptr;
-    if (hasChildren) {
+    int children = 0;
+    for (KXOCT_Node* child : node->Children) children += child != nullptr;
+    if (children) {
       EXPECT_EQ(node->NumFaces, 0);
-      // A node was split only while at least 2 units wide on every axis.
+      // Split only when its parent was at least 2 units wide on every axis.
       for (int a = 0; a < 3 && node != root; ++a) EXPECT_GE(node->Max[a] - node->Min[a], 1.0f) << a;
+      splitBelowRoot += node != root;
+    } else {
+      EXPECT_GT(node->NumFaces, 0) << "an empty octant gets no node";
     }
   }
+  EXPECT_GT(splitBelowRoot, 0);
 }
 
 TEST_F(OctreeBuild, BlockIsPreOrderAndStatsCountTheFileLayout) {
