@@ -244,8 +244,12 @@ void KX_RenderSegment(KX_Entity* entity, KX_Segment* segment) {
 void KX_RenderEntity(KX_Entity* entity) {
   KX_GlobalsRecord& g = KX_Globals;
   KX_Object* object = entity->Object;
-  // The device-buffer drawing takes such entities once it exists; until then
-  // they go through the software path like any other.
+  // Entities with device buffers are drawn by the device's transform and
+  // lighting while the pipeline is on.
+  if (g.D3DPipeline && object && object->SegmentBuffers) {
+    KX_RenderEntityTnL(entity);
+    return;
+  }
   if (entity->Flags & KX_ENTITY_NODRAW) return;
   const int32_t pipeline = g.D3DPipeline;
   if (pipeline) KX_SetD3DPipeline(0);

@@ -2,11 +2,11 @@
 
 #include "KX_Entity.h"
 #include "KX_Globals.h"
+#include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
-
-D3DMATERIAL8 KXD3D_Material;
-D3DLIGHT8 KX_HardwareLight;
+#include "KX_TnLInternal.h"
+#include "KX_VertexBuffer.h"
 
 void KX_FreeD3DSegmentBuffer(KX_Object* object) {
   KX_D3DSegmentBuffer* records = object->SegmentBuffers;
@@ -33,9 +33,37 @@ void KX_FreeD3DSegmentBuffer(KX_Object* object) {
   object->SegmentBuffers = nullptr;
 }
 
-// Least stand-in until the device buffers exist: no index buffer can be made
-// yet, so only the level-of-detail word is cleared and both sets stay null.
-void KX_MakeLODBuffers(KX_Entity* entity) { entity->EntityLOD = 0.0f; }
+void KX_MakeLODBuffers(KX_Entity* entity) {
+  entity->EntityLOD = 0.0f;
+  const KX_Object* object = entity->Object;
+  if (!object || !object->SegmentBuffers || object->NumSegments <= 0) return;
+  const size_t segments = size_t(object->NumSegments);
+  for (KX_LODIndexBuffer***& set : entity->LODBuffers) {
+    if (set) continue;  // already made
+    set = static_cast<KX_LODIndexBuffer***>(KX_malloc(sizeof(KX_LODIndexBuffer**) * segments));
+    if (!set) return;
+    for (size_t s = 0; s < segments; ++s) {
+      const KX_D3DSegmentBuffer& record = object->SegmentBuffers[s];
+      if (record.BatchCount <= 0) continue;
+      set[s] = static_cast<KX_LODIndexBuffer**>(KX_malloc(sizeof(KX_LODIndexBuffer*) * size_t(record.BatchCount)));
+      if (!set[s]) continue;
+      for (int32_t b = 0; b < record.BatchCount; ++b) {
+        const KX_MaterialBatch& batch = record.Batches[b];
+        const KX_Material* material = KX_TnLMaterial(batch.Material);
+        const int32_t software = material && material->VertexShaderName[0] && KX_TnLShadersInSoftware() ? 1 : 0;
+        KX_LODIndexBuffer** tail = &set[s][b];
+        for (const KX_TnLBuffer* chunk = batch.First; chunk; chunk = chunk->Next) {
+          auto* node = static_cast<KX_LODIndexBuffer*>(KX_malloc(sizeof(KX_LODIndexBuffer)));
+          if (!node) break;
+          node->IndexBuffer = KX_MakeIndexBuffer(chunk->IndexCount, software);
+          node->IndexCount = chunk->IndexCount;
+          *tail = node;
+          tail = &node->Next;
+        }
+      }
+    }
+  }
+}
 
 void KX_FreeLODBuffers(KX_Entity* entity) {
   entity->EntityLOD = 0.0f;

@@ -11,6 +11,8 @@
 
 struct KX_Object;
 struct KX_Entity;
+struct KX_Segment;
+struct KX_Material;
 
 KX_API D3DMATERIAL8 KXD3D_Material;
 // The light record the hardware path fills before handing it to the device.
@@ -66,3 +68,30 @@ KX_API void KX_FreeLODBuffers(KX_Entity* entity);
 // Switches the hardware transform-and-light pipeline on or off; a change
 // empties the rendering methods' state cache.
 KX_API void KX_SetD3DPipeline(int32_t on);
+
+// --- Conversion ----------------------------------------------------------------
+
+// Creates the object's records and converts every segment into them.
+KX_API void KX_ConvertObjectToTnL(KX_Object* object);
+KX_API void KX_ConvertSegmentToTnL(KX_Segment* segment, KX_D3DSegmentBuffer* record);
+// The same without vertex merging: each batch's buffer has one vertex per
+// segment vertex and the corner numbers as indices.
+KX_API void KX_ConvertObjectToTnLFast(KX_Object* object);
+// Sorts the faces by material, moving their extra coordinates with them.
+KX_API void KX_SortMaterials(KX_Segment* segment);
+// Fills the tangent-space basis vectors of a buffer of 72-byte bump vertices.
+KX_API void KX_CreateBasisVectors(IDirect3DVertexBuffer8* vertices, IDirect3DIndexBuffer8* indices);
+
+// --- Drawing -------------------------------------------------------------------
+
+// Draws every visible segment of the entity with the device's transform and
+// lighting; nothing for a hidden entity.
+KX_API void KX_RenderEntityTnL(KX_Entity* entity);
+KX_API void KX_RenderSegmentTnL(KX_Entity* entity, KX_Segment* segment);
+KX_API void KX_DrawSegmentBuffer(KX_D3DSegmentBuffer* record);
+// The same with the entity's level-of-detail index buffers.
+KX_API void KX_DrawSegmentBufferLOD(KX_Entity* entity, int32_t segment, KX_D3DSegmentBuffer* record);
+// Loads KXD3D_Material from the engine material and sets it on the device.
+KX_API void KX_SetD3DMaterial(KX_Material* material);
+// Sets the device world matrix (16 floats).
+KX_API void KX_SetWorldMatrix(const float* matrix);
