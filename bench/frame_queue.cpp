@@ -155,12 +155,43 @@ Scene& TheScene() {
   return s;
 }
 
-double g_peerFacesPerSecond = 0;
+// The engine's own frame once, to take its device vertices as the peer's
+// ready vertices (clipped faces are drawn whole: the device clips them in
+// rasterising).
+void PreparePeer(Scene& s) {
+  if (!s.peer.empty()) return;
+  s.StartFrame();
+  KX_Globals.MethodUVSetCount = 0;
+  KX_AddElement(s.faces.data(), s.vertices.data(), nullptr, kFaces);
+  KX_RenderFrame();
+  for (int f = 0; f < kFaces; ++f) {
+    KXGFX_LoadTriangle(&s.drawn[3 * f], &s.drawn[3 * f + 1], &s.drawn[3 * f + 2]);
+    KX_DrawLoadedTriangle();
+    const float* d = KX_LastDeviceVertices(1);
+    s.peer.insert(s.peer.end(), d, d + 24);
+  }
+}
 
-double FacesPerSecond(benchmark::State& state, std::chrono::steady_clock::time_point start) {
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.SetItemsProcessed(state.iterations() * kFaces);
-  return seconds > 0 ? double(state.iterations()) * kFaces / seconds : 0;
+void PeerFrame(Scene& s) {
+  IDirect3DDevice8* device = KX_Globals.Device;
+  device->BeginScene();
+  device->SetVertexShader(kKX_ClipVertexFormat);
+  for (int f = 0; f < kFaces; ++f)
+    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &s.peer[size_t(f) * 24], kKX_ClipVertexStride);
+  device->EndScene();
+  device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void OursFrame(Scene& s) {
+  s.StartFrame();
+  KX_Globals.MethodUVSetCount = 0;
+  KX_AddElement(s.faces.data(), s.vertices.data(), nullptr, kFaces);
+  KX_RenderFrame();
+  KX_Globals.Device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
 }
 
 void BM_FramePeer(benchmark::State& state) {
@@ -169,53 +200,36 @@ void BM_FramePeer(benchmark::State& state) {
     state.SkipWithError("no device");
     return;
   }
-  // The engine's own frame once, to take its device vertices (clipped faces
-  // are drawn whole: the device clips them in rasterising).
-  s.StartFrame();
-  KX_Globals.MethodUVSetCount = 0;
-  KX_AddElement(s.faces.data(), s.vertices.data(), nullptr, kFaces);
-  KX_RenderFrame();
-  s.peer.clear();
-  for (int f = 0; f < kFaces; ++f) {
-    const KX_TransformedVertex* v[3] = {&s.drawn[3 * f], &s.drawn[3 * f + 1], &s.drawn[3 * f + 2]};
-    KXGFX_LoadTriangle(v[0], v[1], v[2]);
-    KX_DrawLoadedTriangle();
-    const float* d = KX_LastDeviceVertices(1);
-    s.peer.insert(s.peer.end(), d, d + 24);
-  }
-  IDirect3DDevice8* device = KX_Globals.Device;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    device->BeginScene();
-    device->SetVertexShader(kKX_ClipVertexFormat);
-    for (int f = 0; f < kFaces; ++f)
-      device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &s.peer[size_t(f) * 24], kKX_ClipVertexStride);
-    device->EndScene();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-  }
-  g_peerFacesPerSecond = FacesPerSecond(state, start);
-  state.counters["faces/s"] = g_peerFacesPerSecond;
+  PreparePeer(s);
+  for (auto _ : state) PeerFrame(s);
+  state.SetItemsProcessed(state.iterations() * kFaces);
 }
 BENCHMARK(BM_FramePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each of our frames is followed by a peer frame outside the timing, and the
+// ratio is taken from these interleaved pairs, so that a busy machine slows
+// both sides alike.
 void BM_FrameOurs(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) {
     state.SkipWithError("no device");
     return;
   }
-  const auto start = std::chrono::steady_clock::now();
+  PreparePeer(s);
+  double ours = 0, peer = 0;
   for (auto _ : state) {
-    s.StartFrame();
-    KX_Globals.MethodUVSetCount = 0;
-    KX_AddElement(s.faces.data(), s.vertices.data(), nullptr, kFaces);
-    KX_RenderFrame();
-    KX_Globals.Device->Present(nullptr, nullptr, nullptr, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    OursFrame(s);
+    const auto middle = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    PeerFrame(s);
+    peer += Seconds(middle, std::chrono::steady_clock::now());
+    state.ResumeTiming();
+    ours += Seconds(start, middle);
   }
-  const double ours = FacesPerSecond(state, start);
-  state.counters["faces/s"] = ours;
-  if (g_peerFacesPerSecond > 0) state.counters["ratio"] = ours / g_peerFacesPerSecond;
+  state.SetItemsProcessed(state.iterations() * kFaces);
+  if (ours > 0) state.counters["ratio"] = peer / ours;  // our faces per second over the peer's
 }
-BENCHMARK(BM_FrameOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
