@@ -37,6 +37,9 @@ constexpr int kHeadlessHeight = 768;
 // How long an empty queue is waited on while none of our windows is active,
 // so a paused program does not spin a core.
 constexpr Uint32 kIdleWaitMs = 5;
+// How long SDL's reports of a window's size are ignored after a full-screen
+// mode ended: the window system may still deliver the mode's size.
+constexpr Uint32 kLateSizeMs = 500;
 
 struct WindowClass {
   std::string name;
@@ -91,6 +94,12 @@ struct State {
   BYTE keys[256] = {};
   std::vector<MessageBoxRecord> boxes;
   MessageBoxProvider boxProvider = nullptr;
+  // The mode of a living full-screen device, reported as the screen.
+  HWND fullScreen = nullptr;
+  int fullWidth = 0, fullHeight = 0, fullBits = 0;
+  RECT windowedRect{};             // the full-screen window's rectangle before
+  HWND windowedRectOwner = nullptr;
+  Uint32 sizesIgnoredUntil = 0;    // SDL's late size reports of it, after the end
   int pumpRounds = 0;              // times PeekMessage found nothing
   HWND activateAfter = nullptr;    // a test's activation, due after
   int activateRounds = 0;          // this many more empty rounds
@@ -399,6 +408,16 @@ void KeyMessage(const SDL_KeyboardEvent& e) {
   Post(target, msg, vk, lp);
 }
 
+// While a full-screen device holds a window, its rectangle is the mode's,
+// whatever size or place SDL gives it; and for a moment after, SDL's late
+// reports of the full-screen size must not undo the restored rectangle.
+bool SdlGeometryIgnored(HWND hwnd, Uint8 event) {
+  State& s = S();
+  if (event != SDL_WINDOWEVENT_SIZE_CHANGED && event != SDL_WINDOWEVENT_MOVED) return false;
+  if (s.fullScreen == hwnd) return true;
+  return s.sizesIgnoredUntil && hwnd == s.windowedRectOwner && !SDL_TICKS_PASSED(SDL_GetTicks(), s.sizesIgnoredUntil);
+}
+
 void Translate(const SDL_Event& e) {
   State& s = S();
   input::Feed(e);
@@ -407,6 +426,7 @@ void Translate(const SDL_Event& e) {
       HWND hwnd = WindowOfSdl(e.window.windowID);
       Window* w = Find(hwnd);
       if (!w) return;
+      if (SdlGeometryIgnored(hwnd, e.window.event)) return;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
           w->needsPaint = true;
@@ -597,6 +617,7 @@ bool RealDesktopMode(SDL_DisplayMode* m) {
 
 int ScreenWidth() {
   State& s = S();
+  if (s.fullScreen) return s.fullWidth;
   if (s.screenWidth > 0) return s.screenWidth;
   SDL_DisplayMode m;
   return RealDesktopMode(&m) ? m.w : kHeadlessWidth;
@@ -604,9 +625,18 @@ int ScreenWidth() {
 
 int ScreenHeight() {
   State& s = S();
+  if (s.fullScreen) return s.fullHeight;
   if (s.screenHeight > 0) return s.screenHeight;
   SDL_DisplayMode m;
   return RealDesktopMode(&m) ? m.h : kHeadlessHeight;
+}
+
+// The screen's mode changed: the window hears of it, then of its own size.
+void SendDisplayChange(HWND hwnd) {
+  HDC dc = GetDC(nullptr);
+  Send(hwnd, WM_DISPLAYCHANGE, static_cast<WPARAM>(GetDeviceCaps(dc, BITSPIXEL)),
+       MAKELPARAM(ScreenWidth(), ScreenHeight()));
+  SendSize(hwnd);
 }
 
 void UpdateSdlCursor() {
@@ -675,6 +705,38 @@ HWND WindowOfSdl(unsigned id) {
 }
 
 void PumpEvents() { PumpSdl(); }
+
+void BeginFullScreen(HWND hwnd, int width, int height, int bits) {
+  State& s = S();
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (s.fullScreen && s.fullScreen != hwnd) EndFullScreen(s.fullScreen);
+  if (s.fullScreen != hwnd) s.windowedRect = w->rect;
+  s.fullScreen = hwnd;
+  s.fullWidth = width;
+  s.fullHeight = height;
+  s.fullBits = bits;
+  s.sizesIgnoredUntil = 0;
+  w->rect = RECT{0, 0, width, height};
+  w->needsPaint = true;
+  SendDisplayChange(hwnd);
+}
+
+void EndFullScreen(HWND hwnd) {
+  State& s = S();
+  if (!hwnd || s.fullScreen != hwnd) return;
+  // What SDL still says about the full-screen window belongs to the mode.
+  PumpSdl();
+  s.fullScreen = nullptr;
+  Window* w = Find(hwnd);
+  if (!w) return;
+  w->rect = s.windowedRect;
+  SyncSdlGeometry(w);
+  s.windowedRectOwner = hwnd;
+  s.sizesIgnoredUntil = SDL_GetTicks() + kLateSizeMs;
+  w->needsPaint = true;
+  SendDisplayChange(hwnd);
+}
 
 void SetScreenSize(int width, int height) {
   S().screenWidth = width;
@@ -1366,6 +1428,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   if (!hdc) return 0;
   switch (index) {
     case BITSPIXEL: {
+      if (s.fullScreen) return s.fullBits;
       if (s.desktopDepth > 0) return s.desktopDepth;
       if (Headless() || !EnsureVideo()) return 32;
       SDL_DisplayMode m;

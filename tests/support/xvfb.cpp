@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace kxtest {
 
-bool StartXvfb(pid_t* pid, std::string* why) {
+bool StartXvfb(pid_t* pid, std::string* why, const char* screen) {
   *pid = 0;
   if (access("/usr/bin/Xvfb", X_OK) != 0) {
     *why = "Xvfb is not installed";
@@ -27,7 +27,7 @@ bool StartXvfb(pid_t* pid, std::string* why) {
   }
   // Xvfb writes the display number it chose to the descriptor we give it.
   std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+  const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
                         "tcp", nullptr};
   if (posix_spawn(pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
     close(fds[0]);
@@ -64,7 +64,7 @@ void RealDisplayTest::SetUp() {
   if (SDL_WasInit(SDL_INIT_VIDEO) && kxp::Headless())
     GTEST_SKIP() << "needs a process whose video has not started headless; run it alone (as ctest does)";
   std::string why;
-  if (!StartXvfb(&xvfb_, &why)) {
+  if (!StartXvfb(&xvfb_, &why, screen_)) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;
     FAIL() << why;
   }

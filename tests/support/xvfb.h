@@ -10,7 +10,8 @@ namespace kxtest {
 
 // Starts Xvfb on a free display and points DISPLAY and SDL's video driver at
 // it. Returns false with the reason in why when Xvfb is missing or fails.
-bool StartXvfb(pid_t* pid, std::string* why);
+// The screen is width x height x depth.
+bool StartXvfb(pid_t* pid, std::string* why, const char* screen = "800x600x24");
 void StopXvfb(pid_t pid);
 
 // For the tests that need a real display: before each test, starts Xvfb and
@@ -23,6 +24,7 @@ class RealDisplayTest : public ::testing::Test {
   void TearDown() override;
 
   pid_t xvfb_ = 0;
+  const char* screen_ = "800x600x24";  // a fixture may ask for another before SetUp
 };
 
 }  // namespace kxtest

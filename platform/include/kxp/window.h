@@ -23,6 +23,15 @@ bool Headless();
 // also feeds the DirectInput devices' tables). Device reads call it first.
 void PumpEvents();
 
+// A full-screen device takes the screen: until EndFullScreen the layer
+// reports width x height at bits per pixel as the screen (GetSystemMetrics,
+// the desktop rectangle, GetDeviceCaps), the window covers it at (0, 0)
+// whatever size SDL gives it, and it receives WM_DISPLAYCHANGE, then WM_SIZE.
+// EndFullScreen gives the desktop and the window's rectangle back, with the
+// same two messages. A second call of BeginFullScreen changes the mode.
+void BeginFullScreen(HWND window, int width, int height, int bits);
+void EndFullScreen(HWND window);
+
 // The SDL window that carries a window's client area; null for an unknown
 // handle or the desktop window. Created with SDL_WINDOW_OPENGL.
 SDL_Window* SdlWindowOf(HWND hwnd);

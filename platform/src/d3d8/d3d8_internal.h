@@ -600,6 +600,8 @@ class Device final : public IDirect3DDevice8 {
   D3DPRESENT_PARAMETERS pp_{};
   SDL_Window* window_ = nullptr;
   bool ownWindow_ = false;
+  HWND hwnd_ = nullptr;       // the device window of the Windows layer, if any
+  bool tookScreen_ = false;   // full screen: the layer reports our mode
   SDL_GLContext gl_ = nullptr;
   bool lost_ = false;
   bool forcedLoss_ = false;

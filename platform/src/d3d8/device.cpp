@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "d3d8_internal.h"
+#include "kxp/window.h"
 
 namespace kxp::d3d {
 
@@ -65,6 +66,7 @@ Device::Device(Direct3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
 HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
   HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focus_;
   window_ = WindowOf(hwnd);
+  hwnd_ = window_ ? hwnd : nullptr;
   if (pp->Windowed && window_ && (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0)) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -146,6 +148,7 @@ Device::~Device() {
   tCurrent = nullptr;
   // A full-screen device gives the display back when it goes.
   if (!ownWindow_ && window_ && !pp_.Windowed) SDL_SetWindowFullscreen(window_, 0);
+  if (tookScreen_) kxp::EndFullScreen(hwnd_);
   if (ownWindow_ && window_) SDL_DestroyWindow(window_);
   d3d_->Release();
 }
@@ -246,8 +249,14 @@ void Device::ApplyWindowMode(const D3DPRESENT_PARAMETERS& pp) {
     SDL_ShowWindow(window_);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN);
     SDL_RaiseWindow(window_);
-  } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
-    SDL_SetWindowFullscreen(window_, 0);
+    // The program sees the mode as its screen, as it would on Windows.
+    const FormatInfo* info = GetFormatInfo(pp.BackBufferFormat);
+    tookScreen_ = true;
+    kxp::BeginFullScreen(hwnd_, (int)pp.BackBufferWidth, (int)pp.BackBufferHeight, info ? info->bits : 32);
+  } else {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
+    if (tookScreen_) kxp::EndFullScreen(hwnd_);
+    tookScreen_ = false;
   }
   bool vsync = !pp.Windowed && pp.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
   const char* test = SDL_getenv("KXP_TEST");
