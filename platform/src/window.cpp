@@ -37,6 +37,8 @@ constexpr int kHeadlessHeight = 768;
 // How long an empty queue is waited on while none of our windows is active,
 // so a paused program does not spin a core.
 constexpr Uint32 kIdleWaitMs = 5;
+constexpr int kEventBatch = 32;  // SDL events taken from its queue at once
+constexpr Uint32 kAskAgainMs = 1;  // device reads ask SDL's system at most this often
 // How long SDL's reports of a window's size are ignored after a full-screen
 // mode ended: the window system may still deliver the mode's size.
 constexpr Uint32 kLateSizeMs = 500;
@@ -100,6 +102,7 @@ struct State {
   RECT windowedRect{};             // the full-screen window's rectangle before
   HWND windowedRectOwner = nullptr;
   Uint32 sizesIgnoredUntil = 0;    // SDL's late size reports of it, after the end
+  Uint32 askedAt = 0;              // when SDL_PumpEvents last ran
   int pumpRounds = 0;              // times PeekMessage found nothing
   HWND activateAfter = nullptr;    // a test's activation, due after
   int activateRounds = 0;          // this many more empty rounds
@@ -521,10 +524,20 @@ void Translate(const SDL_Event& e) {
   }
 }
 
-void PumpSdl() {
-  if (!S().videoUp) return;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) Translate(e);
+// Asks the window system once for what happened (unless askSystem is false),
+// then translates every event waiting in SDL's queue (polling per event would
+// ask the system again each time).
+void PumpSdl(bool askSystem = true) {
+  State& s = S();
+  if (!s.videoUp) return;
+  if (askSystem) {
+    SDL_PumpEvents();
+    s.askedAt = SDL_GetTicks();
+  }
+  SDL_Event batch[kEventBatch];
+  int n;
+  while ((n = SDL_PeepEvents(batch, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+    for (int i = 0; i < n; ++i) Translate(batch[i]);
 }
 
 // PeekMessage found nothing: a pump round ends. A test's activation may be
@@ -704,7 +717,11 @@ HWND WindowOfSdl(unsigned id) {
   return nullptr;
 }
 
-void PumpEvents() { PumpSdl(); }
+void PumpEvents() {
+  // A frame's device reads, and the message pump just before them, share
+  // what the system said; what is already in SDL's queue is always taken.
+  PumpSdl(SDL_TICKS_PASSED(SDL_GetTicks(), S().askedAt + kAskAgainMs));
+}
 
 void BeginFullScreen(HWND hwnd, int width, int height, int bits) {
   State& s = S();
@@ -1307,16 +1324,20 @@ void WINAPI PostQuitMessage(int exitCode) {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
   State& s = S();
   if (!msg) return FALSE;
-  PumpSdl();
-  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (Matches(*it, hwnd, lo, hi)) {
-      *msg = *it;
-      if (remove & PM_REMOVE) {
-        s.queue.erase(it);
-        if (msg->message >= WM_MOUSEMOVE && msg->message <= WM_MBUTTONDBLCLK && Find(msg->hwnd))
-          Send(msg->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg->hwnd), MAKELPARAM(HTCLIENT, msg->message));
+  // Messages already queued come before anything SDL has now, so SDL is
+  // only asked when none of them matches.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) PumpSdl();
+    for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+      if (Matches(*it, hwnd, lo, hi)) {
+        *msg = *it;
+        if (remove & PM_REMOVE) {
+          s.queue.erase(it);
+          if (msg->message >= WM_MOUSEMOVE && msg->message <= WM_MBUTTONDBLCLK && Find(msg->hwnd))
+            Send(msg->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg->hwnd), MAKELPARAM(HTCLIENT, msg->message));
+        }
+        return TRUE;
       }
-      return TRUE;
     }
   }
   if (s.quitPosted && (!hwnd || hwnd == reinterpret_cast<HWND>(-1)) &&

@@ -20,7 +20,8 @@ bool EnsureVideo();
 bool Headless();
 
 // Drains SDL's event queue through the message queue's translation (which
-// also feeds the DirectInput devices' tables). Device reads call it first.
+// also feeds the DirectInput devices' tables). Device reads call it first;
+// the window system itself is asked at most once a millisecond here.
 void PumpEvents();
 
 // A full-screen device takes the screen: until EndFullScreen the layer

@@ -189,7 +189,8 @@ HRESULT Device::Poll() {
   if (lostPending_) return DIERR_INPUTLOST;
   if (!acquired_) return DIERR_NOTACQUIRED;
   if (kind_ != DeviceKind::Joystick) return DI_NOEFFECT;
-  SDL_JoystickUpdate();
+  // SDL updates its joysticks when the system is asked for events.
+  PumpEvents();
   return DI_OK;
 }
 

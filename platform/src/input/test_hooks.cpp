@@ -1,6 +1,7 @@
 // The tests' hooks (kxp/input_test.h): input goes in through SDL's own event
 // queue and virtual joysticks, so the layer's real paths run.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "input_internal.h"
@@ -35,20 +36,29 @@ input::Device* NthDevice(DeviceKind kind, int index) {
   return nullptr;
 }
 
+// The SDL scan code of each DIK code; 0 for none.
+const std::array<SDL_Scancode, 256>& ScancodesByDik() {
+  static const std::array<SDL_Scancode, 256> table = [] {
+    std::array<SDL_Scancode, 256> t{};
+    for (int sc = SDL_NUM_SCANCODES - 1; sc > 0; --sc)
+      if (int dik = input::DikOfScancode(sc)) t[dik] = static_cast<SDL_Scancode>(sc);
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 void SetKey(int dik, bool down) {
-  if (dik <= 0) return;
-  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-    if (input::DikOfScancode(sc) != dik) continue;
+  if (dik <= 0 || dik > 255) return;
+  if (SDL_Scancode sc = ScancodesByDik()[dik]) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = ActiveSdlWindowId();
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = static_cast<SDL_Scancode>(sc);
-    e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
     Push(e);
-    return;
   }
 }
 
@@ -93,16 +103,24 @@ int AttachJoystick(int axes, int buttons, int hats) {
 }
 
 void SetJoystickAxis(int joystick, int axis, int value) {
-  if (SDL_Joystick* j = TestJoystick(joystick))
+  if (SDL_Joystick* j = TestJoystick(joystick)) {
     SDL_JoystickSetVirtualAxis(j, axis, static_cast<Sint16>(std::clamp(value, -32768, 32767)));
+    SDL_JoystickUpdate();  // as a real stick's report would arrive
+  }
 }
 
 void SetJoystickButton(int joystick, int button, bool down) {
-  if (SDL_Joystick* j = TestJoystick(joystick)) SDL_JoystickSetVirtualButton(j, button, down ? 1 : 0);
+  if (SDL_Joystick* j = TestJoystick(joystick)) {
+    SDL_JoystickSetVirtualButton(j, button, down ? 1 : 0);
+    SDL_JoystickUpdate();
+  }
 }
 
 void SetJoystickHat(int joystick, int hat, int sdlHatValue) {
-  if (SDL_Joystick* j = TestJoystick(joystick)) SDL_JoystickSetVirtualHat(j, hat, static_cast<Uint8>(sdlHatValue));
+  if (SDL_Joystick* j = TestJoystick(joystick)) {
+    SDL_JoystickSetVirtualHat(j, hat, static_cast<Uint8>(sdlHatValue));
+    SDL_JoystickUpdate();
+  }
 }
 
 void DetachJoystick(int joystick) {
