@@ -37,6 +37,7 @@ constexpr int kHeadlessHeight = 768;
 // How long an empty queue is waited on while none of our windows is active,
 // so a paused program does not spin a core.
 constexpr Uint32 kIdleWaitMs = 5;
+constexpr char kDialogClassName[] = "#32770";
 constexpr int kEventBatch = 32;  // SDL events taken from its queue at once
 constexpr Uint32 kAskAgainMs = 1;  // device reads ask SDL's system at most this often
 // How long SDL's reports of a window's size are ignored after a full-screen
@@ -540,9 +541,17 @@ void PumpSdl(bool askSystem = true) {
     for (int i = 0; i < n; ++i) Translate(batch[i]);
 }
 
+// Whether a dialog box (the system's dialog class) exists: its modal loop
+// keeps its own pace, so the pump never waits then.
+bool DialogBoxOpen() {
+  for (auto& [h, w] : S().windows)
+    if (w->cls && w->cls->name == kDialogClassName && !w->destroying) return true;
+  return false;
+}
+
 // PeekMessage found nothing: a pump round ends. A test's activation may be
 // due; a main loop (no filter, removing) of a program in the background
-// waits a little for the next event.
+// waits a little for the next event, unless a dialog box is open.
 void EmptyRound(HWND hwnd, UINT lo, UINT hi, UINT remove) {
   State& s = S();
   ++s.pumpRounds;
@@ -553,7 +562,7 @@ void EmptyRound(HWND hwnd, UINT lo, UINT hi, UINT remove) {
     return;
   }
   if (!s.appActive && s.videoUp && !hwnd && lo == 0 && hi == 0 && (remove & PM_REMOVE) && !UnderTest() &&
-      !TopLevelWindows().empty())
+      !TopLevelWindows().empty() && !DialogBoxOpen())
     SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
 }
 
