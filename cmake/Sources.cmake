@@ -13,6 +13,7 @@ set(KEXEL_INCLUDE_DIRS
     ${CMAKE_SOURCE_DIR}/engine/bsp
     ${CMAKE_SOURCE_DIR}/engine/collidelib
     ${CMAKE_SOURCE_DIR}/engine/chars
+    ${CMAKE_SOURCE_DIR}/engine/chars/sound/sound3d
     ${CMAKE_SOURCE_DIR}/engine/movie
     ${CMAKE_SOURCE_DIR}/engine/music)
 set(KEXEL_LIBS KxPlatform PkgConfig::MINIZIP ZLIB::ZLIB PNG::PNG JPEG::JPEG Threads::Threads)

@@ -19,7 +19,7 @@ constexpr unsigned kRate = 44100;
 void UseLoopbackDevice();
 
 // With missing true no sound device can be opened: DirectSoundCreate fails
-// and sndPlaySoundA plays nothing. Only affects a core not yet opened.
+// and sndPlaySoundA plays nothing (sounds already made play on).
 void SetSoundDeviceMissing(bool missing);
 
 // Renders the next `frames` frames of everything playing (interleaved left,

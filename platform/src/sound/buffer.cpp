@@ -55,12 +55,12 @@ void ReadFrame(const WAVEFORMATEX& f, const uint8_t* p, float* left, float* righ
 Buffer::Buffer(std::shared_ptr<DeviceState> device, std::shared_ptr<BufferStore> store, DWORD flags)
     : device_(std::move(device)), store_(std::move(store)), flags_(flags) {
   Guard g(audio::Lock());
-  applied3D_ = pending3D_ = Default3DBuffer();
+  pending3D_ = Default3DBuffer();
   bool is3D = flags_ & DSBCAPS_CTRL3D;
   feed_ = std::make_unique<Feed>(*this, is3D ? audio::Layout::Mono3D : audio::Layout::Stereo);
   if (is3D) {
     device_->buffers3D.insert(this);
-    Apply3D(device_->listener.applied.flRolloffFactor);
+    Apply3D(pending3D_, device_->listener.applied.flRolloffFactor);
   }
   LiveBuffers().insert(this);
 }

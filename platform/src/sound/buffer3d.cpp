@@ -1,6 +1,7 @@
 // The 3D interface of a sound buffer: position, velocity, distances, cone and
 // mode, immediate or deferred until the listener commits, on its OpenAL source.
 #include <algorithm>
+#include <cstring>
 
 #include "sound_internal.h"
 
@@ -26,27 +27,43 @@ DS3DBUFFER Default3DBuffer() {
   return b;
 }
 
-void Buffer::Apply3D(float rolloff) {
+void Buffer::Apply3D(const DS3DBUFFER& values, float rolloff) {
   ALuint s = feed_->Source();
   if (!s) return;
-  const DS3DBUFFER& b = applied3D_;
+  const DS3DBUFFER b = values;
+  // Only what changed goes to OpenAL: a commit of many buffers that moved
+  // sends their positions and velocities alone.
+  const DS3DBUFFER& was = applied3D_;
+  bool all = !alSet_ || rolloff != appliedRolloff_;
+  auto changed = [&](const void* a, const void* c, size_t n) { return all || std::memcmp(a, c, n) != 0; };
   bool disabled = b.dwMode == DS3DMODE_DISABLE;
-  alSourcei(s, AL_SOURCE_RELATIVE, b.dwMode == DS3DMODE_NORMAL ? AL_FALSE : AL_TRUE);
-  SetVector(s, AL_POSITION, disabled ? D3DVECTOR{} : b.vPosition);
-  SetVector(s, AL_VELOCITY, disabled ? D3DVECTOR{} : b.vVelocity);
-  SetVector(s, AL_DIRECTION, b.vConeOrientation);
-  alSourcef(s, AL_CONE_INNER_ANGLE, float(b.dwInsideConeAngle));
-  alSourcef(s, AL_CONE_OUTER_ANGLE, float(b.dwOutsideConeAngle));
-  alSourcef(s, AL_CONE_OUTER_GAIN, GainOfVolume(b.lConeOutsideVolume));
-  alSourcef(s, AL_REFERENCE_DISTANCE, b.flMinDistance);
-  alSourcef(s, AL_MAX_DISTANCE, b.flMaxDistance);
-  alSourcef(s, AL_ROLLOFF_FACTOR, disabled ? 0.0f : rolloff);
+  bool modeChanged = changed(&b.dwMode, &was.dwMode, sizeof(DWORD));
+  if (modeChanged) {
+    alSourcei(s, AL_SOURCE_RELATIVE, b.dwMode == DS3DMODE_NORMAL ? AL_FALSE : AL_TRUE);
+    alSourcef(s, AL_ROLLOFF_FACTOR, disabled ? 0.0f : rolloff);
+  }
+  if (modeChanged || changed(&b.vPosition, &was.vPosition, sizeof(D3DVECTOR)))
+    SetVector(s, AL_POSITION, disabled ? D3DVECTOR{} : b.vPosition);
+  if (modeChanged || changed(&b.vVelocity, &was.vVelocity, sizeof(D3DVECTOR)))
+    SetVector(s, AL_VELOCITY, disabled ? D3DVECTOR{} : b.vVelocity);
+  if (changed(&b.vConeOrientation, &was.vConeOrientation, sizeof(D3DVECTOR)))
+    SetVector(s, AL_DIRECTION, b.vConeOrientation);
+  if (changed(&b.dwInsideConeAngle, &was.dwInsideConeAngle, 2 * sizeof(DWORD))) {
+    alSourcef(s, AL_CONE_INNER_ANGLE, float(b.dwInsideConeAngle));
+    alSourcef(s, AL_CONE_OUTER_ANGLE, float(b.dwOutsideConeAngle));
+  }
+  if (changed(&b.lConeOutsideVolume, &was.lConeOutsideVolume, sizeof(LONG)))
+    alSourcef(s, AL_CONE_OUTER_GAIN, GainOfVolume(b.lConeOutsideVolume));
+  if (changed(&b.flMinDistance, &was.flMinDistance, 2 * sizeof(FLOAT))) {
+    alSourcef(s, AL_REFERENCE_DISTANCE, b.flMinDistance);
+    alSourcef(s, AL_MAX_DISTANCE, b.flMaxDistance);
+  }
+  applied3D_ = b;
+  appliedRolloff_ = rolloff;
+  alSet_ = true;
 }
 
-void Buffer::Commit3D() {
-  applied3D_ = pending3D_;
-  Apply3D(device_->listener.applied.flRolloffFactor);
-}
+void Buffer::Commit3D() { Apply3D(pending3D_, device_->listener.applied.flRolloffFactor); }
 
 HRESULT Buffer::Set3D(DWORD apply, void (*change)(DS3DBUFFER&, const void*), const void* value) {
   if (apply != DS3D_IMMEDIATE && apply != DS3D_DEFERRED) return DSERR_INVALIDPARAM;

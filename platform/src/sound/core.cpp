@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -46,16 +47,26 @@ struct CoreState {
   std::atomic<bool> stopPump{false};
   bool wantLoopback = false;  // set by UseLoopbackDevice before the first Open
   bool deviceMissing = false; // set by SetSoundDeviceMissing
-
-  ~CoreState() {
-    stopPump = true;
-    if (pump.joinable()) pump.join();
-  }
 };
 
 CoreState& Core() {
-  static CoreState core;
-  return core;
+  static CoreState* core = new CoreState;  // voices may be released during the process's exit
+  return *core;
+}
+
+// At exit: the pump ends and the device closes; voices released later only
+// forget their sources.
+void CloseAtExit() {
+  CoreState& c = Core();
+  c.stopPump = true;
+  if (c.pump.joinable()) c.pump.join();
+  std::lock_guard<std::recursive_mutex> g(c.lock);
+  if (!c.context) return;
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(c.context);
+  alcCloseDevice(c.device);
+  c.context = nullptr;
+  c.device = nullptr;
 }
 
 void PumpAll(CoreState& c) {
@@ -107,6 +118,7 @@ bool OpenLocked(CoreState& c) {
   c.efx = alcIsExtensionPresent(c.device, "ALC_EXT_EFX") == ALC_TRUE;
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   if (!c.loopback) c.pump = std::thread(PumpThread);
+  std::atexit(CloseAtExit);
   return true;
 }
 
@@ -186,7 +198,7 @@ Voice::~Voice() {
   CoreState& c = Core();
   std::lock_guard<std::recursive_mutex> g(c.lock);
   c.voices.erase(this);
-  if (!source_) return;
+  if (!source_ || !c.context) return;
   Flush();
   alDeleteSources(1, &source_);
   if (!spare_.empty()) alDeleteBuffers(ALsizei(spare_.size()), spare_.data());

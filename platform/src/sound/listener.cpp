@@ -1,5 +1,8 @@
 // The 3D listener on the primary buffer: position, velocity, orientation and
 // the distance, rolloff and Doppler factors, immediate or deferred.
+#define AL_ALEXT_PROTOTYPES 1
+#include <AL/alext.h>
+
 #include <algorithm>
 
 #include "sound_internal.h"
@@ -34,7 +37,7 @@ void ApplyListener(DeviceState& device) {
   alDopplerFactor(l.flDopplerFactor);
   // Velocities are in units a second and a unit is flDistanceFactor metres.
   alSpeedOfSound(kSpeedOfSound / std::max(l.flDistanceFactor, kSmallestDistanceFactor));
-  for (Buffer* b : device.buffers3D) b->Apply3D(l.flRolloffFactor);
+  for (Buffer* b : device.buffers3D) b->Apply3D(b->Applied3D(), l.flRolloffFactor);  // a new rolloff only
 }
 
 HRESULT PrimaryBuffer::SetListener(DWORD apply, void (*change)(DS3DLISTENER&, const void*), const void* value) {
@@ -57,8 +60,11 @@ HRESULT PrimaryBuffer::CommitDeferredSettings() {
   ListenerState& l = device_->listener;
   l.applied = l.pending;
   l.dirty = false;
+  // One batch: OpenAL takes every change at once at the end.
+  alDeferUpdatesSOFT();
   for (Buffer* b : device_->buffers3D) b->Commit3D();
   ApplyListener(*device_);
+  alProcessUpdatesSOFT();
   return DS_OK;
 }
 

@@ -123,8 +123,9 @@ class Buffer final : public IDirectSoundBuffer,
   HRESULT STDMETHODCALLTYPE SetVelocity(FLOAT x, FLOAT y, FLOAT z, DWORD apply) override;
   // Applies the pending 3D values (a listener commit).
   void Commit3D();
-  // Rolloff comes from the listener.
-  void Apply3D(float rolloff);
+  // Sends what changed of `values` to OpenAL; rolloff comes from the listener.
+  void Apply3D(const DS3DBUFFER& values, float rolloff);
+  const DS3DBUFFER& Applied3D() const { return applied3D_; }
 
   // IDirectSoundNotify (notify.cpp)
   HRESULT STDMETHODCALLTYPE SetNotificationPositions(DWORD count, LPCDSBPOSITIONNOTIFY positions) override;
@@ -165,8 +166,10 @@ class Buffer final : public IDirectSoundBuffer,
   LONG pan_ = 0;
   DWORD frequency_ = 0;  // 0: the format's rate
   std::vector<DSBPOSITIONNOTIFY> notifications_;
-  DS3DBUFFER applied3D_{};
-  DS3DBUFFER pending3D_{};
+  DS3DBUFFER applied3D_{};  // as last sent to OpenAL
+  DS3DBUFFER pending3D_{};  // as last given
+  float appliedRolloff_ = 0.0f;
+  bool alSet_ = false;      // false until everything has been sent once
   float reverbMix_ = 1.0f;
 };
 

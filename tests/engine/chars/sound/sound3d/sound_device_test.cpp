@@ -1,0 +1,43 @@
+#include "kxp/modules.h"
+#include "sound_fixture.h"
+
+namespace {
+
+TEST_F(SoundTest, WithoutASoundDeviceStartUpFailsAndLaterCallsDoNothing) {
+  SND_Free3DSoundList();
+  SND_FreeWAVList();
+  SND_CloseSound();
+  kxp::soundtest::SetSoundDeviceMissing(true);
+  EXPECT_EQ(SND_InitializeSound(), 0);
+  kxp::soundtest::SetSoundDeviceMissing(false);
+  SND_AllocateWAVList(kWavs);
+  SND_Allocate3DSoundList(kSounds);
+  EXPECT_EQ(LoadTone(), -1);
+  EXPECT_EQ(SND_TestEAXPresent(), 0);
+  EXPECT_EQ(SND_LoadStreamingSong("song.wav"), 0);
+  SND_SetListenerPosition(1, 2, 3);
+  SND_Update3DSounds();
+  EXPECT_TRUE(kxtest::Fatals().empty());
+}
+
+TEST_F(SoundTest, ChannelsAreSizedBySettingNotByTheCount) {
+  SND_MaxChannels = 5;
+  SND_AllocateChannelList(8);
+  for (int i = 0; i < 5; ++i) SND_ChannelList[i].InUse = 1;
+  EXPECT_EQ(SND_FindFreeChannel(), -1);
+  SND_ChannelList[3].InUse = 0;
+  EXPECT_EQ(SND_FindFreeChannel(), 3);
+}
+
+using SoundDeathTest = SoundTest;
+
+TEST_F(SoundDeathTest, AMissingDirectSoundLibraryEndsTheProcessAfterTheBox) {
+  EXPECT_EXIT(
+      {
+        kxp::SetModuleMissing("dsound.dll", true);
+        SND_InitializeSound();
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+}  // namespace

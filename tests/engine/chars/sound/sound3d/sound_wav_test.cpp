@@ -1,0 +1,138 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "byte_builder.h"
+#include "sound_fixture.h"
+
+namespace {
+
+using kxtest::WavBytes;
+using kxtest::WavSpec;
+
+const WavSpec kPcm{1, 1, 22050, 16};
+
+std::vector<uint8_t> With(std::vector<uint8_t> b, size_t at, std::initializer_list<int> bytes) {
+  for (int v : bytes) b[at++] = uint8_t(v);
+  return b;
+}
+
+DWORD BufferBytes(IDirectSoundBuffer* b) {
+  DSBCAPS caps{sizeof(caps)};
+  b->GetCaps(&caps);
+  return caps.dwBufferBytes;
+}
+
+int32_t LoadBytes(const std::vector<uint8_t>& bytes) {
+  kxtest::WriteBytes("f.wav", bytes);
+  char name[] = "f.wav";
+  return SND_LoadWAV(name);
+}
+
+TEST_F(SoundTest, BrokenWavFilesAreRefusedAndLeaveTheEntryFree) {
+  std::vector<uint8_t> data(100, 1);
+  std::vector<uint8_t> good = WavBytes(kPcm, data);
+  std::vector<uint8_t> dataFirst;
+  kxtest::PutText(dataFirst, "RIFF");
+  kxtest::Put32(dataFirst, 4 + 8 + 4);
+  kxtest::PutText(dataFirst, "WAVEdata");
+  kxtest::Put32(dataFirst, 4);
+  kxtest::PutBytes(dataFirst, {0, 0, 0, 0});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
+      {"wrong magic", With(good, 8, {'W', 'A', 'V', 'X'})},
+      {"RIFF size 4", With(std::vector<uint8_t>(good.begin(), good.begin() + 12), 4, {4, 0, 0, 0})},
+      {"RIFF size 0", With(good, 4, {0, 0, 0, 0})},
+      {"chunk size near 4 GB", With(good, 16, {0xF0, 0xFF, 0xFF, 0xFF})},
+      {"fmt shorter than 16 bytes", With(good, 16, {14, 0, 0, 0})},
+      {"data before fmt", dataFirst},
+      {"not PCM", WavBytes({3, 1, 22050, 16}, data)},
+      {"no channels", WavBytes({1, 0, 22050, 16}, data)},
+      {"rate 0", WavBytes({1, 1, 0, 16}, data)},
+      {"24-bit", WavBytes({1, 1, 22050, 24}, std::vector<uint8_t>(99))},
+      {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoadBytes(c.bytes), -1) << c.what;
+    EXPECT_EQ(SND_WAVList[0].Loaded, 0) << c.what;
+  }
+  EXPECT_TRUE(kxtest::Fatals().empty());
+}
+
+TEST_F(SoundTest, ChunksBeforeTheFormatAndOddSizesAreWalked) {
+  // "LIST" of odd size 3 (padded to 4) before "fmt ", and a data size past the file.
+  std::vector<uint8_t> b;
+  kxtest::PutText(b, "RIFF");
+  kxtest::Put32(b, 0);
+  kxtest::PutText(b, "WAVELIST");
+  kxtest::Put32(b, 3);
+  kxtest::PutBytes(b, {'a', 'b', 'c', 0});
+  std::vector<uint8_t> wav = WavBytes(kPcm, std::vector<uint8_t>(64, 5));
+  b.insert(b.end(), wav.begin() + 12, wav.end());
+  uint32_t riff = uint32_t(b.size() - 8);
+  std::memcpy(&b[4], &riff, 4);
+  int32_t index = LoadBytes(b);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(BufferBytes(SND_WAVList[index].Buffer), 64u);
+
+  // A data chunk claiming 1 GB makes a buffer only of the bytes present.
+  std::vector<uint8_t> forged = With(WavBytes(kPcm, std::vector<uint8_t>(64, 5)), 40, {0, 0, 0, 0x40});
+  index = LoadBytes(forged);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(BufferBytes(SND_WAVList[index].Buffer), 64u);
+}
+
+TEST_F(SoundTest, FilesMadeBySoxAndEspeakLoad) {
+  if (std::system("command -v sox >/dev/null && command -v espeak-ng >/dev/null") != 0)
+    GTEST_SKIP() << "sox or espeak-ng is missing";
+  ASSERT_EQ(std::system("sox -n -r 11025 -c 2 -b 8 tone.wav synth 0.1 sine 440 2>/dev/null"), 0);
+  ASSERT_EQ(std::system("espeak-ng -w word.wav hello 2>/dev/null"), 0);
+  for (const char* file : {"tone.wav", "word.wav"}) {
+    char name[32];
+    std::strcpy(name, file);
+    EXPECT_GE(SND_LoadWAV(name), 0) << file;
+  }
+  char alsa[] = "/usr/share/sounds/alsa/Front_Center.wav";
+  if (std::system("test -f /usr/share/sounds/alsa/Front_Center.wav") == 0) {
+    EXPECT_GE(SND_LoadWAV(alsa), 0);
+  }
+}
+
+TEST_F(SoundTest, NamesAreLowerCasedAndFoundInAnyCase) {
+  kxtest::WriteBytes("door.wav", WavBytes(kPcm, std::vector<uint8_t>(64)));
+  char loaded[] = "DOOR.wav";
+  int32_t index = SND_LoadWAV(loaded);
+  ASSERT_GE(index, 0);
+  EXPECT_STREQ(loaded, "door.wav");
+  EXPECT_STREQ(SND_WAVList[index].Name, "door.wav");
+  char lookedUp[] = "Door.WAV";
+  EXPECT_EQ(SND_FindSound(lookedUp), index);
+  EXPECT_STREQ(lookedUp, "door.wav");
+  char again[] = "door.wav";
+  EXPECT_NE(SND_LoadWAV(again), index) << "loading a file twice makes two entries";
+  char other[] = "other.wav";
+  EXPECT_EQ(SND_FindSound(other), -1);
+}
+
+TEST_F(SoundTest, AFileThatCannotBeOpenedIsFatal) {
+  char name[] = "Missing.wav";
+  EXPECT_EQ(SND_LoadWAV(name), -1);
+  ASSERT_EQ(kxtest::Fatals().size(), 1u);
+  EXPECT_EQ(kxtest::Fatals()[0].message, "Cannot open WAV file");
+  EXPECT_EQ(kxtest::Fatals()[0].title, "missing.wav");
+}
+
+TEST_F(SoundTest, TheListRefusesWhenFull) {
+  SND_FreeWAVList();
+  SND_AllocateWAVList(1);
+  EXPECT_GE(LoadTone(), 0);
+  EXPECT_EQ(LoadTone(), -1);
+  SND_FreeWAVList();
+  char name[] = "tone.wav";
+  EXPECT_EQ(SND_FindSound(name), -1);
+}
+
+}  // namespace
