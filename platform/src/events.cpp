@@ -1,5 +1,6 @@
 // Win32 events: CreateEventA, SetEvent, ResetEvent, the two waits and
 // CloseHandle, on one mutex and condition variable for the whole process.
+// Thread handles (threads.cpp) are waitable objects of the same table.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "kxp/sound_test.h"
+#include "waitable_internal.h"
 #include "windows.h"
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 struct Event {
   bool manualReset = false;
   bool signalled = false;
+  bool thread = false;  // a thread's handle: only its end signals it
 };
 
 // A thread blocked in one of the waits, for SettleWokenThreads.
@@ -37,8 +40,8 @@ EventState& Events() {
   return *state;
 }
 
-// A thread counts as busy from the moment a signal wakes it until it waits
-// again or ends, so a test render can let it finish its work first.
+// A thread counts as busy from the moment a wait of it succeeds until it
+// waits again or ends, so a test render can let it finish its work first.
 struct BusyMark {
   bool busy = false;
   void Clear(EventState& e) {
@@ -102,13 +105,12 @@ DWORD Wait(const HANDLE* handles, DWORD count, bool waitAll, DWORD milliseconds)
       e.changed.wait_for(g, std::chrono::milliseconds(milliseconds), ready);
     }
     e.blocked.erase(std::find(e.blocked.begin(), e.blocked.end(), &w));
-    if (index >= 0) {
-      g_busyMark.busy = true;
-      ++e.busy;
-    }
     e.changed.notify_all();
   }
   if (index < 0) return WAIT_TIMEOUT;
+  // Taken at once or after blocking, the signal sets this thread to work.
+  g_busyMark.busy = true;
+  ++e.busy;
   Consume(w, index);
   return WAIT_OBJECT_0 + static_cast<DWORD>(index);
 }
@@ -118,7 +120,7 @@ BOOL WithEvent(HANDLE handle, F change) {
   EventState& e = Events();
   std::lock_guard<std::mutex> g(e.lock);
   auto it = e.handles.find(handle);
-  if (it == e.handles.end()) {
+  if (it == e.handles.end() || it->second->thread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -128,6 +130,43 @@ BOOL WithEvent(HANDLE handle, F change) {
 }
 
 }  // namespace
+
+namespace kxp::waitable {
+
+HANDLE NewObject(bool manualReset, bool signalled, bool thread) {
+  auto object = std::make_shared<Event>();
+  object->manualReset = manualReset;
+  object->signalled = signalled;
+  object->thread = thread;
+  EventState& e = Events();
+  std::lock_guard<std::mutex> g(e.lock);
+  HANDLE handle = object.get();
+  e.handles[handle] = std::move(object);
+  return handle;
+}
+
+void CountNewThread() {
+  EventState& e = Events();
+  std::lock_guard<std::mutex> g(e.lock);
+  ++e.busy;
+}
+
+void AdoptNewThreadCount() {
+  EventState& e = Events();
+  std::lock_guard<std::mutex> g(e.lock);
+  g_busyMark.busy = true;
+}
+
+void ThreadEnding(HANDLE self) {
+  EventState& e = Events();
+  std::lock_guard<std::mutex> g(e.lock);
+  g_busyMark.Clear(e);
+  auto it = e.handles.find(self);
+  if (it != e.handles.end()) it->second->signalled = true;
+  e.changed.notify_all();
+}
+
+}  // namespace kxp::waitable
 
 namespace kxp::soundtest {
 
@@ -147,14 +186,7 @@ bool SettleWokenThreads(DWORD milliseconds) {
 extern "C" {
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
-  auto event = std::make_shared<Event>();
-  event->manualReset = manualReset != FALSE;
-  event->signalled = initialState != FALSE;
-  EventState& e = Events();
-  std::lock_guard<std::mutex> g(e.lock);
-  HANDLE handle = event.get();
-  e.handles[handle] = std::move(event);
-  return handle;
+  return kxp::waitable::NewObject(manualReset != FALSE, initialState != FALSE, false);
 }
 
 BOOL WINAPI SetEvent(HANDLE event) {

@@ -30,8 +30,9 @@ void SetSoundDeviceMissing(bool missing);
 std::vector<float> Render(size_t frames);
 
 // Waits until no thread a signalled event woke is still running (each has
-// waited again or ended) and no waiting thread has a signalled event; the
-// caller is not counted. False when that took longer than `milliseconds`.
+// waited again or ended), no thread made by CreateThread is still before its
+// first wait, and no waiting thread has a signalled event; the caller is not
+// counted. False when that took longer than `milliseconds`.
 bool SettleWokenThreads(DWORD milliseconds);
 
 // Marks every DirectSound buffer lost: Lock and Play fail with

@@ -53,6 +53,9 @@
 #define WAIT_TIMEOUT 0x00000102L
 #define WAIT_FAILED ((DWORD)0xFFFFFFFF)
 #define MAXIMUM_WAIT_OBJECTS 64
+#define CREATE_SUSPENDED 0x00000004
+
+typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 
 typedef struct _FILETIME {
   DWORD dwLowDateTime;
@@ -103,7 +106,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
-// Events (kxp/sound_test.h lets a test wait for the threads they wake).
+// Events and threads (kxp/sound_test.h lets a test wait for the threads
+// events wake and for new threads to reach their first wait).
 // CreateEventA: a manual-reset event stays signalled until ResetEvent; an
 // automatic one wakes one waiter and resets. Names are not shared.
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name);
@@ -112,8 +116,13 @@ BOOL WINAPI ResetEvent(HANDLE event);
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // WAIT_OBJECT_0 + the index of the first signalled event (waitAll: all at once).
 DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
-// Closes an event; FALSE with ERROR_INVALID_HANDLE for anything else.
+// Closes an event or a thread handle; FALSE with ERROR_INVALID_HANDLE for
+// anything else.
 BOOL WINAPI CloseHandle(HANDLE handle);
+// Starts a thread at start(parameter); its handle is signalled when it ends.
+// CREATE_SUSPENDED is refused (ERROR_INVALID_PARAMETER).
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
+                           LPVOID parameter, DWORD flags, LPDWORD threadId);
 
 // Files and folders; every path goes through kxp::ResolvePath.
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);

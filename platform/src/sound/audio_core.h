@@ -10,8 +10,7 @@
 // renders through the loopback device (kxp/sound_test.h) and the pump runs
 // only inside that render, so time advances only as the test renders.
 //
-// Every Voice method and every call into OpenAL happens under Lock(). The
-// pump never calls a voice's Pull() for frames beyond what it asks.
+// Every Voice method and every call into OpenAL happens under Lock().
 #pragma once
 
 #include <AL/al.h>
@@ -43,12 +42,19 @@ class Voice {
   // is true when everything pulled so far has been heard and nothing more is
   // queued.
   virtual void Consumed(size_t frames, bool drained) {}
+  // True when Consumed must follow every frame heard; otherwise the pump
+  // reports whole buffers as they finish (cheaper) and the voice asks
+  // TakeHeard() when it needs the exact place.
+  virtual bool FollowsEveryFrame() const { return true; }
+  // Reports, through Consumed, the frames heard since the last report.
+  void TakeHeard();
 
   // Starts (or resumes) pulling; frames already queued are dropped by Flush.
   void Start();
   // Stops the source at once and drops queued frames.
   void Flush();
   bool Started() const { return started_; }
+  bool QueuedNothing() const { return queued_.empty(); }
   // The OpenAL source, for the caller's gain, pitch and 3D settings. 0 when
   // the core has no device.
   ALuint Source() const { return source_; }
@@ -58,10 +64,14 @@ class Voice {
   // How much of a 3D voice goes to the reverb slot (EAX buffer reverb mix,
   // 0 to 1; 1 at first).
   void SetReverbMix(float mix);
+  // The playback rate as a factor of Rate() (the source's AL_PITCH).
+  void SetPitch(float pitch);
 
-  // Used by the pump.
-  void Pump();
-  void Advance();
+  // Used by the pump: takes back what was heard (Consumed), then queues
+  // more (Pull) and restarts a source that ran dry.
+  void Service();
+  // The loopback device has rendered this many output frames.
+  void Rendered(size_t outputFrames);
   void ApplyReverbSend();
 
  private:
@@ -76,12 +86,16 @@ class Voice {
   std::vector<Queued> queued_;  // oldest first
   std::vector<ALuint> spare_;   // buffers ready for reuse
   size_t heardInQueue_ = 0;     // frames of queued_ already reported heard
+  float pitch_ = 1.0f;
+  double aheadFrames_ = 0.0;    // queued frames not yet rendered, as counted by Rendered
+  size_t ChunkFrames() const;
   ALuint sendFilter_ = 0;       // the reverb send's gain, made on first use
   float reverbMix_ = 1.0f;
   std::vector<float> scratch_;
 };
 
-// The core lock: held around every OpenAL call and every voice change.
+// The core lock: held around every OpenAL call and every voice change. Take
+// it through this call: it also makes the context the calling thread's own.
 std::recursive_mutex& Lock();
 
 // Opens the device and context on first use (the default device in a real

@@ -14,6 +14,40 @@ constexpr float kSampleScale16 = 1.0f / 32768.0f;
 constexpr float kSampleScale8 = 1.0f / 128.0f;
 constexpr int kSilence8 = 128;
 constexpr double kHundredthsPerDecade = 2000.0;  // volumes are hundredths of a decibel of amplitude
+// Converts `frames` PCM frames to floats: stereo output keeps the channels
+// (a mono source on both) with the pan gains, mono output mixes them down.
+template <typename Sample, int Channels>
+void Convert(const uint8_t* in, size_t frames, bool stereoOut, float leftGain, float rightGain, float* out) {
+  auto sample = [](const uint8_t* p) {
+    if constexpr (sizeof(Sample) == 1) {
+      return (int(*p) - kSilence8) * kSampleScale8;
+    } else {
+      return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8) * kSampleScale16;
+    }
+  };
+  constexpr size_t kFrameBytes = sizeof(Sample) * Channels;
+  for (size_t i = 0; i < frames; ++i, in += kFrameBytes) {
+    float l = sample(in);
+    float r = Channels == 2 ? sample(in + sizeof(Sample)) : l;
+    if (stereoOut) {
+      out[i * 2] = l * leftGain;
+      out[i * 2 + 1] = r * rightGain;
+    } else {
+      out[i] = Channels == 2 ? (l + r) * 0.5f : l;
+    }
+  }
+}
+
+void ConvertRun(const WAVEFORMATEX& f, const uint8_t* in, size_t frames, bool stereoOut, float leftGain,
+                float rightGain, float* out) {
+  bool eight = f.wBitsPerSample == 8;
+  if (f.nChannels == 2) {
+    (eight ? Convert<uint8_t, 2> : Convert<int16_t, 2>)(in, frames, stereoOut, leftGain, rightGain, out);
+  } else {
+    (eight ? Convert<uint8_t, 1> : Convert<int16_t, 1>)(in, frames, stereoOut, leftGain, rightGain, out);
+  }
+}
+
 }  // namespace
 
 class Buffer::Feed final : public audio::Voice {
@@ -21,6 +55,8 @@ class Buffer::Feed final : public audio::Voice {
   Feed(Buffer& owner, audio::Layout layout) : Voice(layout, owner.store_->format.nSamplesPerSec), owner_(owner) {}
   size_t Pull(float* out, size_t frames) override { return owner_.Pull(out, frames); }
   void Consumed(size_t frames, bool drained) override { owner_.Consumed(frames, drained); }
+  // Position notifications need the exact cursor; otherwise it is taken on demand.
+  bool FollowsEveryFrame() const override { return owner_.HasPositionNotifications(); }
 
  private:
   Buffer& owner_;
@@ -40,16 +76,6 @@ bool IsPlayableFormat(const WAVEFORMATEX& f) {
   return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
          (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nSamplesPerSec >= DSBFREQUENCY_MIN &&
          f.nSamplesPerSec <= DSBFREQUENCY_MAX && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8;
-}
-
-void ReadFrame(const WAVEFORMATEX& f, const uint8_t* p, float* left, float* right) {
-  auto sample = [&](int i) {
-    if (f.wBitsPerSample == 8) return (int(p[i]) - kSilence8) * kSampleScale8;
-    int16_t s = int16_t(uint16_t(p[2 * i]) | uint16_t(p[2 * i + 1]) << 8);
-    return s * kSampleScale16;
-  };
-  *left = sample(0);
-  *right = f.nChannels == 2 ? sample(1) : *left;
 }
 
 Buffer::Buffer(std::shared_ptr<DeviceState> device, std::shared_ptr<BufferStore> store, DWORD flags)
@@ -125,6 +151,7 @@ HRESULT Buffer::GetCaps(LPDSBCAPS caps) {
 
 HRESULT Buffer::GetCurrentPosition(LPDWORD play, LPDWORD write) {
   Guard g(audio::Lock());
+  if (playing_) feed_->TakeHeard();
   if (play) *play = position_;
   if (write) *write = playing_ ? readCursor_ % Size() : position_;
   return DS_OK;
@@ -244,13 +271,14 @@ HRESULT Buffer::SetFrequency(DWORD frequency) {
   Guard g(audio::Lock());
   frequency_ = frequency;
   float pitch = frequency ? float(frequency) / float(store_->format.nSamplesPerSec) : 1.0f;
-  if (feed_->Source()) alSourcef(feed_->Source(), AL_PITCH, pitch);
+  feed_->SetPitch(pitch);
   return DS_OK;
 }
 
 HRESULT Buffer::Stop() {
   Guard g(audio::Lock());
   if (!playing_) return DS_OK;
+  feed_->TakeHeard();  // the position stays where playing stopped
   playing_ = false;
   Restart();
   NotifyStopped();
@@ -285,16 +313,7 @@ size_t Buffer::Pull(float* out, size_t frames) {
       readCursor_ = 0;
     }
     DWORD run = std::min<DWORD>(DWORD(frames - done), (Size() - readCursor_) / align);
-    for (DWORD i = 0; i < run; ++i) {
-      float l, r;
-      ReadFrame(f, bytes + readCursor_ + i * align, &l, &r);
-      if (stereo) {
-        out[(done + i) * 2] = l * leftGain;
-        out[(done + i) * 2 + 1] = r * rightGain;
-      } else {
-        out[done + i] = (l + r) * 0.5f;
-      }
-    }
+    ConvertRun(f, bytes + readCursor_, run, stereo, leftGain, rightGain, out + done * (stereo ? 2 : 1));
     if (!pulled_.empty() && pulled_.back().start + pulled_.back().bytes == readCursor_) {
       pulled_.back().bytes += run * align;
     } else {

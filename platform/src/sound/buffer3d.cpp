@@ -46,8 +46,12 @@ void Buffer::Apply3D(const DS3DBUFFER& values, float rolloff) {
     SetVector(s, AL_POSITION, disabled ? D3DVECTOR{} : b.vPosition);
   if (modeChanged || changed(&b.vVelocity, &was.vVelocity, sizeof(D3DVECTOR)))
     SetVector(s, AL_VELOCITY, disabled ? D3DVECTOR{} : b.vVelocity);
-  if (changed(&b.vConeOrientation, &was.vConeOrientation, sizeof(D3DVECTOR)))
-    SetVector(s, AL_DIRECTION, b.vConeOrientation);
+  // A cone whose outside volume is full changes nothing: the source stays
+  // omnidirectional, which spares OpenAL the cone's angle on every update.
+  bool cone = b.lConeOutsideVolume != DSBVOLUME_MAX;
+  if (changed(&b.vConeOrientation, &was.vConeOrientation, sizeof(D3DVECTOR)) ||
+      changed(&b.lConeOutsideVolume, &was.lConeOutsideVolume, sizeof(LONG)))
+    SetVector(s, AL_DIRECTION, cone ? b.vConeOrientation : D3DVECTOR{});
   if (changed(&b.dwInsideConeAngle, &was.dwInsideConeAngle, 2 * sizeof(DWORD))) {
     alSourcef(s, AL_CONE_INNER_ANGLE, float(b.dwInsideConeAngle));
     alSourcef(s, AL_CONE_OUTER_ANGLE, float(b.dwOutsideConeAngle));

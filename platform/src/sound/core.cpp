@@ -24,13 +24,17 @@ namespace {
 
 constexpr uint32_t kOutputRate = 44100;
 constexpr ALCint kSourcesPerKind = 255;
-// A queued OpenAL buffer holds about this many output frames (11.6 ms).
-constexpr double kChunkOutputFrames = 512;
+// A queued OpenAL buffer holds about this many output frames (23 ms).
+constexpr double kChunkOutputFrames = 1024;
 // Queued buffers kept ahead of what is heard.
-constexpr size_t kChunksAhead = 4;
+constexpr size_t kChunksAhead = 3;
+constexpr size_t kSmallestChunk = 64;
+// Under the loopback device a voice that counts whole buffers is served when
+// less than this many buffers of it are left to hear.
+constexpr double kServeBelowChunks = 1.5;
 // The render of a test advances in steps of this many frames, so that
 // notifications and the threads they wake keep pace with the sound.
-constexpr size_t kRenderStep = 256;
+constexpr size_t kRenderStep = 1024;
 constexpr auto kPumpPeriod = std::chrono::milliseconds(5);
 constexpr DWORD kSettleMilliseconds = 10000;
 
@@ -63,27 +67,29 @@ void CloseAtExit() {
   std::lock_guard<std::recursive_mutex> g(c.lock);
   if (!c.context) return;
   alcMakeContextCurrent(nullptr);
+  alcSetThreadContext(nullptr);
   alcDestroyContext(c.context);
   alcCloseDevice(c.device);
   c.context = nullptr;
   c.device = nullptr;
 }
 
-void PumpAll(CoreState& c) {
-  for (Voice* v : c.voices) v->Pump();
+void ServiceAll(CoreState& c) {
+  for (Voice* v : c.voices) v->Service();
 }
 
-void AdvanceAll(CoreState& c) {
-  for (Voice* v : c.voices) v->Advance();
+// Before a render only voices just started need their first buffers.
+void FillStarted(CoreState& c) {
+  for (Voice* v : c.voices)
+    if (v->Started() && v->QueuedNothing()) v->Service();
 }
 
 void PumpThread() {
   CoreState& c = Core();
   while (!c.stopPump) {
     {
-      std::lock_guard<std::recursive_mutex> g(c.lock);
-      AdvanceAll(c);
-      PumpAll(c);
+      std::lock_guard<std::recursive_mutex> g(Lock());
+      ServiceAll(c);
     }
     std::this_thread::sleep_for(kPumpPeriod);
   }
@@ -124,7 +130,17 @@ bool OpenLocked(CoreState& c) {
 
 }  // namespace
 
-std::recursive_mutex& Lock() { return Core().lock; }
+std::recursive_mutex& Lock() {
+  CoreState& c = Core();
+  // Each thread that reaches OpenAL gets the context as its own: calls then
+  // skip OpenAL's process-wide lock around the current context.
+  thread_local ALCcontext* g_threadContext = nullptr;
+  if (c.context && g_threadContext != c.context) {
+    alcSetThreadContext(c.context);
+    g_threadContext = c.context;
+  }
+  return c.lock;
+}
 
 bool Open() {
   CoreState& c = Core();
@@ -162,10 +178,10 @@ std::vector<float> Render(size_t frames) {
   for (size_t done = 0; done < frames;) {
     size_t n = std::min(kRenderStep, frames - done);
     {
-      std::lock_guard<std::recursive_mutex> g(c.lock);
-      PumpAll(c);
+      std::lock_guard<std::recursive_mutex> g(Lock());
+      FillStarted(c);
       alcRenderSamplesSOFT(c.device, out.data() + done * 2, ALCsizei(n));
-      AdvanceAll(c);
+      for (Voice* v : c.voices) v->Rendered(n);
     }
     kxp::soundtest::SettleWokenThreads(kSettleMilliseconds);
     done += n;
@@ -215,6 +231,7 @@ void Voice::Flush() {
   for (const Queued& q : queued_) spare_.push_back(q.buffer);
   queued_.clear();
   heardInQueue_ = 0;
+  aheadFrames_ = 0.0;
 }
 
 void Voice::SetReverbMix(float mix) {
@@ -234,12 +251,72 @@ void Voice::ApplyReverbSend() {
   alSource3i(source_, AL_AUXILIARY_SEND_FILTER, ALint(c.reverbSlot), 0, ALint(sendFilter_));
 }
 
-void Voice::Pump() {
-  if (!started_ || !source_) return;
-  float pitch = 1.0f;
-  alGetSourcef(source_, AL_PITCH, &pitch);
+void Voice::Rendered(size_t outputFrames) {
+  double used = double(outputFrames) * rate_ * pitch_ / kOutputRate;
+  aheadFrames_ = aheadFrames_ > used ? aheadFrames_ - used : 0.0;
+  // A voice that only counts whole buffers is served once it runs low.
+  if (FollowsEveryFrame() || aheadFrames_ < kServeBelowChunks * ChunkFrames()) Service();
+}
+
+size_t Voice::ChunkFrames() const {
+  return std::max<size_t>(kSmallestChunk, size_t(std::ceil(kChunkOutputFrames * rate_ * pitch_ / kOutputRate)));
+}
+
+void Voice::TakeHeard() {
+  if (!source_ || queued_.empty()) return;
+  ALint offset = 0;
+  alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+  size_t total = 0;
+  for (const Queued& q : queued_) total += q.frames;
+  size_t heard = std::min(total, size_t(std::max(offset, 0)));
+  if (heard <= heardInQueue_) return;
+  size_t fresh = heard - heardInQueue_;
+  heardInQueue_ = heard;
+  Consumed(fresh, false);
+}
+
+void Voice::SetPitch(float pitch) {
+  pitch_ = pitch;
+  if (source_) alSourcef(source_, AL_PITCH, pitch);
+}
+
+void Voice::Service() {
+  if (!source_ || (queued_.empty() && !started_)) return;
+  ALint state = AL_PLAYING, processed = 0;
+  // A source with nothing queued is stopped (new, flushed or run dry).
+  bool stopped = queued_.empty();
+  if (!queued_.empty()) {
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    // Only a source whose every buffer is done can have stopped.
+    if (size_t(processed) == queued_.size()) alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    bool drained = state != AL_PLAYING && state != AL_PAUSED;
+    stopped = drained;
+    size_t heard = heardInQueue_;
+    if (drained) {
+      heard = 0;
+      for (const Queued& q : queued_) heard += q.frames;
+    } else if (FollowsEveryFrame()) {
+      ALint offset = 0;
+      alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+      heard = std::max(heard, size_t(std::max(offset, 0)));
+    }
+    size_t done = 0;
+    for (ALint i = 0; i < processed && size_t(i) < queued_.size(); ++i) done += queued_[size_t(i)].frames;
+    heard = std::max(heard, done);
+    size_t fresh = heard - heardInQueue_;
+    if (processed > 0) {
+      std::vector<ALuint> finished;
+      for (ALint i = 0; i < processed && size_t(i) < queued_.size(); ++i) finished.push_back(queued_[size_t(i)].buffer);
+      alSourceUnqueueBuffers(source_, ALsizei(finished.size()), finished.data());
+      queued_.erase(queued_.begin(), queued_.begin() + ptrdiff_t(finished.size()));
+      spare_.insert(spare_.end(), finished.begin(), finished.end());
+    }
+    heardInQueue_ = heard - done;
+    Consumed(fresh, drained && queued_.empty());
+  }
+  if (!started_) return;
   size_t channels = layout_ == Layout::Stereo ? 2 : 1;
-  size_t chunk = std::max<size_t>(64, size_t(std::ceil(kChunkOutputFrames * rate_ * pitch / kOutputRate)));
+  size_t chunk = ChunkFrames();
   while (queued_.size() < kChunksAhead) {
     scratch_.resize(chunk * channels);
     size_t got = Pull(scratch_.data(), chunk);
@@ -255,34 +332,10 @@ void Voice::Pump() {
                  ALsizei(got * channels * sizeof(float)), ALsizei(rate_));
     alSourceQueueBuffers(source_, 1, &buffer);
     queued_.push_back({buffer, got});
+    aheadFrames_ += double(got);
     if (got < chunk) break;
   }
-  ALint state = AL_STOPPED;
-  alGetSourcei(source_, AL_SOURCE_STATE, &state);
-  if (state != AL_PLAYING && !queued_.empty()) alSourcePlay(source_);
-}
-
-void Voice::Advance() {
-  if (!source_ || queued_.empty()) return;
-  ALint state = AL_STOPPED, offset = 0, processed = 0;
-  alGetSourcei(source_, AL_SOURCE_STATE, &state);
-  alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
-  alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-  size_t total = 0;
-  for (const Queued& q : queued_) total += q.frames;
-  bool drained = state != AL_PLAYING && state != AL_PAUSED;
-  size_t heard = drained ? total : std::min(total, size_t(std::max(offset, 0)));
-  size_t fresh = heard > heardInQueue_ ? heard - heardInQueue_ : 0;
-  if (drained) processed = ALint(queued_.size());
-  for (ALint i = 0; i < processed && !queued_.empty(); ++i) {
-    ALuint buffer = queued_.front().buffer;
-    alSourceUnqueueBuffers(source_, 1, &buffer);
-    heard -= std::min(heard, queued_.front().frames);
-    spare_.push_back(queued_.front().buffer);
-    queued_.erase(queued_.begin());
-  }
-  heardInQueue_ = heard;
-  Consumed(fresh, drained && queued_.empty());
+  if (stopped && !queued_.empty()) alSourcePlay(source_);
 }
 
 }  // namespace kxp::audio

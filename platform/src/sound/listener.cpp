@@ -4,6 +4,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "sound_internal.h"
 
@@ -28,15 +29,27 @@ DS3DLISTENER DefaultListener() {
 
 void ApplyListener(DeviceState& device) {
   const DS3DLISTENER& l = device.listener.applied;
+  DS3DLISTENER& sent = device.listener.sent;
+  // Only what changed goes to OpenAL: any listener change makes it
+  // recompute every source.
+  bool all = !device.listener.sentOnce;
+  auto changed = [&](const void* a, const void* b, size_t n) { return all || std::memcmp(a, b, n) != 0; };
   // DirectSound is left-handed with +z ahead, OpenAL right-handed.
-  alListener3f(AL_POSITION, l.vPosition.x, l.vPosition.y, -l.vPosition.z);
-  alListener3f(AL_VELOCITY, l.vVelocity.x, l.vVelocity.y, -l.vVelocity.z);
-  float orientation[6] = {l.vOrientFront.x, l.vOrientFront.y, -l.vOrientFront.z,
-                          l.vOrientTop.x,   l.vOrientTop.y,   -l.vOrientTop.z};
-  alListenerfv(AL_ORIENTATION, orientation);
-  alDopplerFactor(l.flDopplerFactor);
+  if (changed(&l.vPosition, &sent.vPosition, sizeof(D3DVECTOR)))
+    alListener3f(AL_POSITION, l.vPosition.x, l.vPosition.y, -l.vPosition.z);
+  if (changed(&l.vVelocity, &sent.vVelocity, sizeof(D3DVECTOR)))
+    alListener3f(AL_VELOCITY, l.vVelocity.x, l.vVelocity.y, -l.vVelocity.z);
+  if (changed(&l.vOrientFront, &sent.vOrientFront, 2 * sizeof(D3DVECTOR))) {
+    float orientation[6] = {l.vOrientFront.x, l.vOrientFront.y, -l.vOrientFront.z,
+                            l.vOrientTop.x,   l.vOrientTop.y,   -l.vOrientTop.z};
+    alListenerfv(AL_ORIENTATION, orientation);
+  }
+  if (changed(&l.flDopplerFactor, &sent.flDopplerFactor, sizeof(FLOAT))) alDopplerFactor(l.flDopplerFactor);
   // Velocities are in units a second and a unit is flDistanceFactor metres.
-  alSpeedOfSound(kSpeedOfSound / std::max(l.flDistanceFactor, kSmallestDistanceFactor));
+  if (changed(&l.flDistanceFactor, &sent.flDistanceFactor, sizeof(FLOAT)))
+    alSpeedOfSound(kSpeedOfSound / std::max(l.flDistanceFactor, kSmallestDistanceFactor));
+  sent = l;
+  device.listener.sentOnce = true;
   for (Buffer* b : device.buffers3D) b->Apply3D(b->Applied3D(), l.flRolloffFactor);  // a new rolloff only
 }
 

@@ -14,6 +14,12 @@ HRESULT Buffer::SetNotificationPositions(DWORD count, LPCDSBPOSITIONNOTIFY posit
   return DS_OK;
 }
 
+bool Buffer::HasPositionNotifications() const {
+  for (const DSBPOSITIONNOTIFY& n : notifications_)
+    if (n.dwOffset != DSBPN_OFFSETSTOP) return true;
+  return false;
+}
+
 void Buffer::NotifyPassed(DWORD from, DWORD to) {
   for (const DSBPOSITIONNOTIFY& n : notifications_) {
     if (n.dwOffset == DSBPN_OFFSETSTOP) continue;

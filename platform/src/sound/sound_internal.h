@@ -38,8 +38,10 @@ class Buffer;
 
 // The listener's values: as last given and as last committed to OpenAL.
 struct ListenerState {
-  DS3DLISTENER applied{};
-  DS3DLISTENER pending{};
+  DS3DLISTENER applied{};  // as last committed
+  DS3DLISTENER pending{};  // as last given
+  DS3DLISTENER sent{};     // as last sent to OpenAL
+  bool sentOnce = false;
   bool dirty = false;
 };
 
@@ -132,6 +134,7 @@ class Buffer final : public IDirectSoundBuffer,
   // Signals the events of positions in (from, to], bytes within the buffer.
   void NotifyPassed(DWORD from, DWORD to);
   void NotifyStopped();
+  bool HasPositionNotifications() const;
 
   // IKsPropertySet (eax.cpp)
   HRESULT STDMETHODCALLTYPE Get(REFGUID set, ULONG id, LPVOID instance, ULONG instanceLength, LPVOID data,
@@ -241,8 +244,6 @@ DS3DBUFFER Default3DBuffer();
 float GainOfVolume(LONG volume);
 // True for a PCM format a secondary buffer can hold.
 bool IsPlayableFormat(const WAVEFORMATEX& format);
-// The samples of one frame of PCM at `frame` as floats from -1 to 1.
-void ReadFrame(const WAVEFORMATEX& format, const uint8_t* frame, float* left, float* right);
 
 // Every live secondary buffer, for LoseAllBuffers.
 std::set<Buffer*>& LiveBuffers();

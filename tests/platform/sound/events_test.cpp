@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "kxp/sound_test.h"
@@ -50,31 +51,39 @@ TEST(Events, BadHandlesFailCleanly) {
   EXPECT_EQ(WaitForMultipleObjects(0, &closed, FALSE, 0), WAIT_FAILED);
 }
 
-TEST(Events, SettlingWaitsUntilTheWokenThreadHasDoneItsWork) {
+struct Worker {
   HANDLE go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HANDLE stop = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   std::atomic<int> rounds{0};
-  std::atomic<bool> ready{false};
-  std::thread worker([&] {
-    HANDLE both[2] = {go, stop};
-    ready = true;
-    while (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ++rounds;
-    }
-  });
-  while (!ready) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its first wait
-  for (int i = 1; i <= 3; ++i) {
-    SetEvent(go);
-    ASSERT_TRUE(kxp::soundtest::SettleWokenThreads(5000));
-    EXPECT_EQ(rounds, i);
+};
+
+DWORD WINAPI Work(LPVOID p) {
+  auto* w = static_cast<Worker*>(p);
+  HANDLE both[2] = {w->go, w->stop};
+  while (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++w->rounds;
   }
-  SetEvent(stop);
-  EXPECT_TRUE(kxp::soundtest::SettleWokenThreads(5000));
-  worker.join();
-  CloseHandle(go);
-  CloseHandle(stop);
+  return 0;
+}
+
+TEST(Events, SettlingWaitsUntilTheWokenThreadHasDoneItsWork) {
+  Worker w;
+  HANDLE thread = CreateThread(nullptr, 0, Work, &w, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  // The new thread counts until its first wait, so the first signal is not lost on it.
+  for (int i = 1; i <= 3; ++i) {
+    SetEvent(w.go);
+    ASSERT_TRUE(kxp::soundtest::SettleWokenThreads(5000));
+    EXPECT_EQ(w.rounds, i);
+  }
+  EXPECT_FALSE(SetEvent(thread)) << "only its end signals a thread";
+  EXPECT_EQ(WaitForSingleObject(thread, 0), DWORD(WAIT_TIMEOUT));
+  SetEvent(w.stop);
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(thread));
+  CloseHandle(w.go);
+  CloseHandle(w.stop);
 }
 
 }  // namespace

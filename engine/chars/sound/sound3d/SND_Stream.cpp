@@ -2,7 +2,6 @@
 // buffer, each half refilled from the file once playback has passed it.
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "KX_Memory.h"
 #include "SND_SoundInternal.h"
@@ -23,15 +22,15 @@ struct SND_SongState {
   HANDLE Events[kNotifications]{};  // automatic reset; signalled at the two positions
   IDirectSoundBuffer* Buffer = nullptr;
   IDirectSoundNotify* Notify = nullptr;
-  // The waiter: waits on both events and Stop and refills under Lock, which
-  // stopping and a new load take too.
-  HANDLE Stop = nullptr;
-  std::thread Waiter;
+  // The waiter: a thread that waits on both events and Stop and refills
+  // under Lock, which stopping and a new load take too.
+  HANDLE Stop = nullptr;            // manual reset
+  HANDLE Waiter = nullptr;          // the thread, signalled when it ends
   std::mutex Lock;
 };
 
 SND_SongState& SND_Song() {
-  static SND_SongState* song = new SND_SongState;  // its thread may still wait as the process ends
+  static SND_SongState* song = new SND_SongState;  // its waiter may still wait as the process ends
   return *song;
 }
 
@@ -82,19 +81,22 @@ void Refill(SND_SongState& s, int32_t n) {
   SND_BufferUnlock(s.Buffer, first, firstLength, second, secondLength);
 }
 
-void WaitForRefills(SND_SongState* s) {
+DWORD WINAPI WaitForRefills(LPVOID song) {
+  auto* s = static_cast<SND_SongState*>(song);
   HANDLE handles[kNotifications + 1] = {s->Events[0], s->Events[1], s->Stop};
   for (;;) {
     DWORD r = WaitForMultipleObjects(kNotifications + 1, handles, FALSE, INFINITE);
-    if (r >= WAIT_OBJECT_0 + kNotifications) return;  // stopped, or the wait failed
+    if (r >= WAIT_OBJECT_0 + kNotifications) return 0;  // stopped, or the wait failed
     SND_StreamToBuffer(int32_t(r - WAIT_OBJECT_0));
   }
 }
 
 void StopWaiter(SND_SongState& s) {
-  if (!s.Waiter.joinable()) return;
+  if (!s.Waiter) return;
   SetEvent(s.Stop);
-  s.Waiter.join();
+  WaitForSingleObject(s.Waiter, INFINITE);
+  CloseHandle(s.Waiter);
+  s.Waiter = nullptr;
 }
 
 // Releases everything of the song; the waiter has ended.
@@ -155,7 +157,11 @@ int32_t SND_LoadStreamingSong(const char* fileName) {
   s.Buffer->SetVolume(DSBVOLUME_MAX);
   s.Buffer->SetCurrentPosition(0);
   SND_BufferPlay(s.Buffer, 1);
-  s.Waiter = std::thread(WaitForRefills, &s);
+  s.Waiter = CreateThread(nullptr, 0, WaitForRefills, &s, 0, nullptr);
+  if (!s.Waiter) {
+    ReleaseSong(s);
+    return 0;
+  }
   return 1;
 }
 
