@@ -44,6 +44,15 @@ void SetDiffuse(D3DLIGHT8& l, const KX_Light& light) {
 
 void SetWhiteSpecular(D3DLIGHT8& l) { l.Specular.r = l.Specular.g = l.Specular.b = 1.0f; }
 
+// Position, range and attenuation of a point or spot light.
+void SetPlaceAndReach(D3DLIGHT8& l, const KX_Light& light) {
+  l.Position = {light.Position[0], light.Position[1], light.Position[2]};
+  l.Range = light.Falloff;
+  l.Attenuation0 = light.Attenuation[0];
+  l.Attenuation1 = light.Attenuation[1];
+  l.Attenuation2 = light.Attenuation[2];
+}
+
 // Fog is switched on again after a lightmap batch only when it can be drawn.
 void RestoreFog(IDirect3DDevice8* device) {
   if (KX_Settings.FogEnabled && (KX_Globals.CanFogTable || KX_Globals.CanFogVertex))
@@ -150,12 +159,8 @@ void KX_SetSegmentLightsTnL(KX_Entity* entity, KX_Segment* segment) {
     } else if (light.On && room && light.Type == KX_LIGHT_POINT) {
       l.Type = D3DLIGHT_POINT;
       SetDiffuse(l, light);
-      l.Position = {light.Position[0], light.Position[1], light.Position[2]};
-      l.Range = light.Falloff;
+      SetPlaceAndReach(l, light);
       l.Falloff = 0.0f;
-      l.Attenuation0 = light.Attenuation[0];
-      l.Attenuation1 = light.Attenuation[1];
-      l.Attenuation2 = light.Attenuation[2];
       l.Theta = l.Phi = 0.0f;
       device->SetLight(DWORD(i), &l);
       device->LightEnable(DWORD(i), TRUE);
@@ -164,12 +169,8 @@ void KX_SetSegmentLightsTnL(KX_Entity* entity, KX_Segment* segment) {
       l.Type = D3DLIGHT_SPOT;
       SetDiffuse(l, light);
       SetWhiteSpecular(l);
-      l.Position = {light.Position[0], light.Position[1], light.Position[2]};
-      l.Range = light.Falloff;
+      SetPlaceAndReach(l, light);
       l.Falloff = kSpotFalloff;
-      l.Attenuation0 = light.Attenuation[0];
-      l.Attenuation1 = light.Attenuation[1];
-      l.Attenuation2 = light.Attenuation[2];
       l.Theta = light.InnerCone;
       l.Phi = light.OuterCone;
       float d[3] = {light.SpotTarget[0] - light.Position[0], light.SpotTarget[1] - light.Position[1],
