@@ -49,6 +49,11 @@ bool StartXvfb(pid_t* pid, std::string* why, const char* screen) {
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  // The private display has no message bus: libraries that would connect to
+  // one (SDL's screen saver and input method support) fail at once instead of
+  // holding a connection of the machine's own bus.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kx-test-bus", 1);
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kx-test-bus", 1);
   return true;
 }
 
