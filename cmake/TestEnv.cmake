@@ -17,7 +17,7 @@ set(KX_TEST_ENV
     "GTEST_DEATH_TEST_STYLE=threadsafe"
     "KX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     "KX_MENU_ART=${CMAKE_BINARY_DIR}/menuart"
-    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 string(REPLACE ";" "\n" _kx_env_lines "${KX_TEST_ENV}")
 file(WRITE ${CMAKE_BINARY_DIR}/test-env.txt "${_kx_env_lines}\n")

@@ -197,12 +197,15 @@ TEST_F(VfsTest, ZipMemberDeclaringMoreThanItsDataIsRefusedUnallocated) {
     ASSERT_NE(KXZIP_Open(Path("m.zip").c_str()), 0);
     auto* got = static_cast<uint8_t*>(KXZIP_LoadToMemory("m.bin"));
     EXPECT_EQ(got != nullptr, c.loads) << c.what;
-    if (got) EXPECT_EQ(Bytes(got, got + data.size()), data) << c.what;
+    if (got) {
+      EXPECT_EQ(Bytes(got, got + data.size()), data) << c.what;
+    }
     KX_free(got);
     const Bytes log = ReadBytes(Path("kx.log"));
-    if (c.declared)
+    if (c.declared) {
       EXPECT_EQ(std::string(log.begin(), log.end()).find("allocated " + std::to_string(c.declared)), std::string::npos)
           << c.what;
+    }
   }
   KX_EndMemoryTracking();
   DebugMemory = 0;
