@@ -189,8 +189,13 @@ HRESULT Device::Poll() {
   if (lostPending_) return DIERR_INPUTLOST;
   if (!acquired_) return DIERR_NOTACQUIRED;
   if (kind_ != DeviceKind::Joystick) return DI_NOEFFECT;
-  // SDL updates its joysticks when the system is asked for events.
-  PumpEvents();
+  // SDL updates its joysticks when the system is asked for events; without
+  // the video subsystem nobody asks, so the joysticks are updated here.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    PumpEvents();
+  } else {
+    SDL_JoystickUpdate();
+  }
   return DI_OK;
 }
 

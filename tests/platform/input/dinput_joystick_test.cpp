@@ -94,3 +94,39 @@ TEST_F(InputTest, UnpluggedJoystickReadsInputLost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a window nobody asks SDL for events: Poll updates the joystick.
+TEST(DirectInputJoystickAlone, PollUpdatesWithoutTheVideoSubsystem) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video already started in this process";
+  IDirectInput8A* di = nullptr;
+  ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, reinterpret_cast<LPVOID*>(&di),
+                               nullptr),
+            DI_OK);
+  ASSERT_GE(AttachJoystick(), 0);
+  GUID guid{};
+  di->EnumDevices(
+      DI8DEVCLASS_GAMECTRL,
+      [](LPCDIDEVICEINSTANCEA inst, LPVOID ref) -> BOOL {
+        *static_cast<GUID*>(ref) = inst->guidInstance;
+        return DIENUM_STOP;
+      },
+      &guid, DIEDFL_ATTACHEDONLY);
+  IDirectInputDevice8A* d = nullptr;
+  ASSERT_EQ(di->CreateDevice(guid, &d, nullptr), DI_OK);
+  ASSERT_EQ(d->SetDataFormat(&c_dfDIJoystick), DI_OK);
+  ASSERT_EQ(d->Acquire(), DI_OK);
+  SDL_Joystick* raw = SDL_JoystickOpen(0);
+  SDL_JoystickSetVirtualAxis(raw, 0, 32767);  // applied at SDL's next update
+  EXPECT_EQ(d->Poll(), DI_OK);
+  DIJOYSTATE st{};
+  ASSERT_EQ(d->GetDeviceState(sizeof st, &st), DI_OK);
+  EXPECT_EQ(st.lX, 65535);
+  SDL_JoystickClose(raw);
+  d->Release();
+  di->Release();
+  kxp::inputtest::ResetInput();
+}
+
+}  // namespace
