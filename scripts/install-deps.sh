@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xdotool x11-utils
   clang libclang-rt-dev
   libopenal-dev sox espeak-ng alsa-utils
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core xfonts-base
 )
 
 missing=()

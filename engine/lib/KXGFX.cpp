@@ -1,5 +1,8 @@
 #include "KXGFX.h"
 
+#include <algorithm>
+
+#include "KX_GfxInternal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
 
@@ -16,7 +19,9 @@ KX_PixelChannel Channel(int32_t bits, int32_t shift, bool deep) {
 
 }  // namespace
 
-KX_API int32_t KX_FindPixelFormat(KX_Surface* surface) {
+namespace {
+
+void KX_FindPixelFormatQuiet(KX_Surface* surface) {
   D3DSURFACE_DESC desc{};
   if (surface) surface->GetDesc(&desc);
   const bool deep = KX_Globals.ScreenBPP == 32;
@@ -40,6 +45,13 @@ KX_API int32_t KX_FindPixelFormat(KX_Surface* surface) {
       f.Blue = Channel(8, 0, true);
       break;
   }
+}
+
+}  // namespace
+
+KX_API int32_t KX_FindPixelFormat(KX_Surface* surface) {
+  KX_FindPixelFormatQuiet(surface);
+  const KX_PixelFormat& f = KX_BackBufferFormat;
   if (KX_Settings.LogEnabled)
     KX_LogMessage("Pixel Format is: %i, %i red, %i green, %i blue", f.Format, f.Red.Shift, f.Green.Shift,
                   f.Blue.Shift);
@@ -57,65 +69,104 @@ KX_API void KXGFX_Clip(int16_t left, int16_t top, int16_t right, int16_t bottom)
   clipBottomFixed = int32_t(uint32_t(int32_t(bottom)) << 16);
 }
 
-KX_API void KX_ClearViewportOpt(KX_Viewport* viewport, int32_t flags) {
+KX_API uint32_t KXGFX_MakeColor(int32_t red, int32_t green, int32_t blue) {
+  return ((uint32_t(red) * 256 + uint32_t(green)) * 256 + uint32_t(blue)) * 256 | 255;
+}
+
+KX_API void KXGFX_SetColor(uint32_t colour) { KX_Globals.DrawColor = colour; }
+
+KX_API int32_t GetRGBInfo(KX_Surface* surface, KX_RGBInfo* info) {
+  if (!info) return 1;
+  // Read through the back buffer's record, which keeps its own contents.
+  const KX_PixelFormat saved = KX_BackBufferFormat;
+  KX_FindPixelFormatQuiet(surface);
+  const KX_PixelFormat f = KX_BackBufferFormat;
+  KX_BackBufferFormat = saved;
+  info->BlueMask = uint8_t(f.Blue.Mask);
+  info->GreenMask = uint8_t(f.Green.Mask);
+  info->RedMask = uint8_t(f.Red.Mask);
+  info->BlueShift = uint8_t(f.Blue.Shift);
+  info->GreenShift = uint8_t(f.Green.Shift);
+  info->RedShift = uint8_t(f.Red.Shift);
+  return 1;
+}
+
+// --- Device fills and clears -----------------------------------------------------
+
+namespace {
+
+// Clears one rectangle (exclusive right and bottom) of the chosen buffers.
+HRESULT ClearRect(int32_t left, int32_t top, int32_t right, int32_t bottom, DWORD buffers) {
   IDirect3DDevice8* device = KX_Globals.Device;
-  if (!device || !viewport) return;
-  DWORD clear = 0;
-  if (flags & 2) clear |= D3DCLEAR_TARGET;
-  if (flags & 1) clear |= D3DCLEAR_ZBUFFER;
-  if (flags & 4) clear |= D3DCLEAR_STENCIL;
-  if (!clear) return;
-  const D3DRECT rect = {viewport->X1, viewport->Y1, viewport->X2 + 1, viewport->Y2 + 1};
-  const HRESULT hr = device->Clear(1, &rect, clear, KX_Globals.DrawColor >> 8, 1.0f, 0);
+  if (!device) return D3DERR_INVALIDCALL;
+  const D3DRECT rect = {left, top, right, bottom};
+  return device->Clear(1, &rect, buffers, KX_Globals.DrawColor >> 8, 1.0f, 0);
+}
+
+// A clear that fails leaves the frame undefined: the engine stops.
+void ClearOrStop(int32_t left, int32_t top, int32_t right, int32_t bottom, DWORD buffers) {
+  if (!buffers || !KX_Globals.Device) return;
+  const HRESULT hr = ClearRect(left, top, right, bottom, buffers);
   if (FAILED(hr)) {
     if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
     KX_FatalError("Clear failed", "");
   }
 }
 
-// --- Bitmap text ------------------------------------------------------------------
+}  // namespace
 
-namespace {
+KX_API void KXGFX_Bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, KX_Dest.ClipLeft);
+  y1 = std::max(y1, KX_Dest.ClipTop);
+  x2 = std::min(x2, KX_Dest.ClipRight);
+  y2 = std::min(y2, KX_Dest.ClipBottom);
+  if (x1 > x2 || y1 > y2) return;
+  const HRESULT hr = ClearRect(x1, y1, x2 + 1, y2 + 1, D3DCLEAR_TARGET);
+  if (FAILED(hr) && KX_Settings.LogEnabled) KX_LogD3DError(hr);
+}
 
-// The built-in character set: printable codes 32-126, five columns of seven
-// rows each (bit 0 the top row), drawn in an 8 x 8 cell.
-const uint8_t kGlyphs[95][5] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x5F, 0x00, 0x00}, {0x00, 0x07, 0x00, 0x07, 0x00},
-    {0x14, 0x7F, 0x14, 0x7F, 0x14}, {0x24, 0x2A, 0x7F, 0x2A, 0x12}, {0x23, 0x13, 0x08, 0x64, 0x62},
-    {0x36, 0x49, 0x55, 0x22, 0x50}, {0x00, 0x05, 0x03, 0x00, 0x00}, {0x00, 0x1C, 0x22, 0x41, 0x00},
-    {0x00, 0x41, 0x22, 0x1C, 0x00}, {0x08, 0x2A, 0x1C, 0x2A, 0x08}, {0x08, 0x08, 0x3E, 0x08, 0x08},
-    {0x00, 0x50, 0x30, 0x00, 0x00}, {0x08, 0x08, 0x08, 0x08, 0x08}, {0x00, 0x60, 0x60, 0x00, 0x00},
-    {0x20, 0x10, 0x08, 0x04, 0x02}, {0x3E, 0x51, 0x49, 0x45, 0x3E}, {0x00, 0x42, 0x7F, 0x40, 0x00},
-    {0x42, 0x61, 0x51, 0x49, 0x46}, {0x21, 0x41, 0x45, 0x4B, 0x31}, {0x18, 0x14, 0x12, 0x7F, 0x10},
-    {0x27, 0x45, 0x45, 0x45, 0x39}, {0x3C, 0x4A, 0x49, 0x49, 0x30}, {0x01, 0x71, 0x09, 0x05, 0x03},
-    {0x36, 0x49, 0x49, 0x49, 0x36}, {0x06, 0x49, 0x49, 0x29, 0x1E}, {0x00, 0x36, 0x36, 0x00, 0x00},
-    {0x00, 0x56, 0x36, 0x00, 0x00}, {0x08, 0x14, 0x22, 0x41, 0x00}, {0x14, 0x14, 0x14, 0x14, 0x14},
-    {0x00, 0x41, 0x22, 0x14, 0x08}, {0x02, 0x01, 0x51, 0x09, 0x06}, {0x32, 0x49, 0x79, 0x41, 0x3E},
-    {0x7E, 0x11, 0x11, 0x11, 0x7E}, {0x7F, 0x49, 0x49, 0x49, 0x36}, {0x3E, 0x41, 0x41, 0x41, 0x22},
-    {0x7F, 0x41, 0x41, 0x22, 0x1C}, {0x7F, 0x49, 0x49, 0x49, 0x41}, {0x7F, 0x09, 0x09, 0x09, 0x01},
-    {0x3E, 0x41, 0x49, 0x49, 0x7A}, {0x7F, 0x08, 0x08, 0x08, 0x7F}, {0x00, 0x41, 0x7F, 0x41, 0x00},
-    {0x20, 0x40, 0x41, 0x3F, 0x01}, {0x7F, 0x08, 0x14, 0x22, 0x41}, {0x7F, 0x40, 0x40, 0x40, 0x40},
-    {0x7F, 0x02, 0x0C, 0x02, 0x7F}, {0x7F, 0x04, 0x08, 0x10, 0x7F}, {0x3E, 0x41, 0x41, 0x41, 0x3E},
-    {0x7F, 0x09, 0x09, 0x09, 0x06}, {0x3E, 0x41, 0x51, 0x21, 0x5E}, {0x7F, 0x09, 0x19, 0x29, 0x46},
-    {0x46, 0x49, 0x49, 0x49, 0x31}, {0x01, 0x01, 0x7F, 0x01, 0x01}, {0x3F, 0x40, 0x40, 0x40, 0x3F},
-    {0x1F, 0x20, 0x40, 0x20, 0x1F}, {0x3F, 0x40, 0x38, 0x40, 0x3F}, {0x63, 0x14, 0x08, 0x14, 0x63},
-    {0x07, 0x08, 0x70, 0x08, 0x07}, {0x61, 0x51, 0x49, 0x45, 0x43}, {0x00, 0x7F, 0x41, 0x41, 0x00},
-    {0x02, 0x04, 0x08, 0x10, 0x20}, {0x00, 0x41, 0x41, 0x7F, 0x00}, {0x04, 0x02, 0x01, 0x02, 0x04},
-    {0x40, 0x40, 0x40, 0x40, 0x40}, {0x00, 0x01, 0x02, 0x04, 0x00}, {0x20, 0x54, 0x54, 0x54, 0x78},
-    {0x7F, 0x48, 0x44, 0x44, 0x38}, {0x38, 0x44, 0x44, 0x44, 0x20}, {0x38, 0x44, 0x44, 0x48, 0x7F},
-    {0x38, 0x54, 0x54, 0x54, 0x18}, {0x08, 0x7E, 0x09, 0x01, 0x02}, {0x0C, 0x52, 0x52, 0x52, 0x3E},
-    {0x7F, 0x08, 0x04, 0x04, 0x78}, {0x00, 0x44, 0x7D, 0x40, 0x00}, {0x20, 0x40, 0x44, 0x3D, 0x00},
-    {0x7F, 0x10, 0x28, 0x44, 0x00}, {0x00, 0x41, 0x7F, 0x40, 0x00}, {0x7C, 0x04, 0x18, 0x04, 0x78},
-    {0x7C, 0x08, 0x04, 0x04, 0x78}, {0x38, 0x44, 0x44, 0x44, 0x38}, {0x7C, 0x14, 0x14, 0x14, 0x08},
-    {0x08, 0x14, 0x14, 0x18, 0x7C}, {0x7C, 0x08, 0x04, 0x04, 0x08}, {0x48, 0x54, 0x54, 0x54, 0x20},
-    {0x04, 0x3F, 0x44, 0x40, 0x20}, {0x3C, 0x40, 0x40, 0x20, 0x7C}, {0x1C, 0x20, 0x40, 0x20, 0x1C},
-    {0x3C, 0x40, 0x30, 0x40, 0x3C}, {0x44, 0x28, 0x10, 0x28, 0x44}, {0x0C, 0x50, 0x50, 0x50, 0x3C},
-    {0x44, 0x64, 0x54, 0x4C, 0x44}, {0x00, 0x08, 0x36, 0x41, 0x00}, {0x00, 0x00, 0x7F, 0x00, 0x00},
-    {0x00, 0x41, 0x36, 0x08, 0x00}, {0x08, 0x04, 0x08, 0x10, 0x08},
-};
+KX_API void KXGFX_HLine(int32_t x1, int32_t x2, int32_t y) { KXGFX_Bar(x1, y, x2, y); }
 
-// Bytes per pixel of the destination surface.
-int32_t DestPixelBytes() {
+KX_API void KXGFX_VLine(int32_t x, int32_t y1, int32_t y2) { KXGFX_Bar(x, y1, x, y2); }
+
+KX_API void KXGFX_Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  KXGFX_Bar(x1, y1, x2, y1);
+  KXGFX_Bar(x1, y2, x2, y2);
+  KXGFX_Bar(x1, y1, x1, y2);
+  KXGFX_Bar(x2, y1, x2, y2);
+}
+
+KX_API void KXGFX_ClearScreen(void) {
+  DWORD buffers = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+  if (KX_Settings.UseStencil) buffers |= D3DCLEAR_STENCIL;
+  ClearOrStop(0, 0, KX_Globals.ScreenWidth, KX_Globals.ScreenHeight, buffers);
+}
+
+KX_API void KX_ClearViewport(KX_Viewport* viewport) {
+  KX_ClearViewportOpt(viewport, KX_Settings.UseStencil ? 7 : 3);
+}
+
+KX_API void KX_ClearViewportOpt(KX_Viewport* viewport, int32_t flags) {
+  if (!viewport) return;
+  DWORD clear = 0;
+  if (flags & 2) clear |= D3DCLEAR_TARGET;
+  if (flags & 1) clear |= D3DCLEAR_ZBUFFER;
+  if (flags & 4) clear |= D3DCLEAR_STENCIL;
+  ClearOrStop(viewport->X1, viewport->Y1, viewport->X2 + 1, viewport->Y2 + 1, clear);
+}
+
+// --- Shared helpers ----------------------------------------------------------------
+
+uint32_t KXGFX_PackColour(uint32_t word) {
+  const KX_PixelFormat& f = KX_BackBufferFormat;
+  auto channel = [](uint32_t v, const KX_PixelChannel& c) { return ((v >> c.Loss) & c.Mask) << c.Shift; };
+  return channel((word >> 24) & 0xFF, f.Red) | channel((word >> 16) & 0xFF, f.Green) |
+         channel((word >> 8) & 0xFF, f.Blue);
+}
+
+int32_t KXGFX_DestPixelBytes(void) {
   D3DSURFACE_DESC desc{};
   if (!KX_Dest.Surface || FAILED(KX_Dest.Surface->GetDesc(&desc))) return 0;
   switch (desc.Format) {
@@ -138,44 +189,10 @@ int32_t DestPixelBytes() {
   }
 }
 
-// A colour word (red, green, blue from the top byte down) in the back
-// buffer's layout.
-uint32_t PackColour(uint32_t word) {
-  const KX_PixelFormat& f = KX_BackBufferFormat;
-  auto channel = [](uint32_t v, const KX_PixelChannel& c) { return ((v >> c.Loss) & c.Mask) << c.Shift; };
-  return channel((word >> 24) & 0xFF, f.Red) | channel((word >> 16) & 0xFF, f.Green) |
-         channel((word >> 8) & 0xFF, f.Blue);
+KXGFX_Box KXGFX_DestBox(void) {
+  // The clip rectangle should lie inside the destination; a caller's wider one
+  // must still not reach past the locked pixels.
+  return {std::max(KX_Dest.ClipLeft, 0), std::max(KX_Dest.ClipTop, 0), std::min(KX_Dest.ClipRight, KX_Dest.Width - 1),
+          std::min(KX_Dest.ClipBottom, KX_Dest.Height - 1)};
 }
 
-void PutPixel(int32_t x, int32_t y, int32_t bytes, uint32_t colour) {
-  if (x < KX_Dest.ClipLeft || x > KX_Dest.ClipRight || y < KX_Dest.ClipTop || y > KX_Dest.ClipBottom) return;
-  if (x < 0 || y < 0 || x >= KX_Dest.Width || y >= KX_Dest.Height) return;
-  uint8_t* at = KX_Dest.Bits + (size_t)y * KX_Dest.Pitch + (size_t)x * bytes;
-  for (int32_t i = 0; i < bytes; ++i) at[i] = (uint8_t)(colour >> (8 * i));
-}
-
-}  // namespace
-
-void KXGFX_OutTextXY(int32_t x, int32_t y, const char* text) {
-  if (!text || !KX_BeginScreen()) return;
-  const int32_t bytes = DestPixelBytes();
-  // 8-bit destinations take the destination's own text colours (palette
-  // indices); deeper ones the toolkit's colour words packed for the screen.
-  const uint32_t fore = bytes == 1 ? KX_Dest.TextForeground : PackColour(KX_Globals.DrawTextForeground);
-  const uint32_t back = bytes == 1 ? KX_Dest.TextBackground : PackColour(KX_Globals.DrawTextBackground);
-  const int32_t mode = KX_Dest.TextTransparent;
-  for (const char* c = text; bytes && *c; ++c) {
-    // Codes above 127 have no glyph and no width.
-    const signed char code = (signed char)*c;
-    if (code < 0) continue;
-    for (int32_t row = 0; row < 8; ++row) {
-      for (int32_t col = 0; col < 8; ++col) {
-        const bool set = code >= 32 && code < 127 && col < 5 && row < 7 && (kGlyphs[code - 32][col] >> row) & 1;
-        if (set && mode != 1) PutPixel(x + col, y + row, bytes, fore);
-        if (!set && mode != 0) PutPixel(x + col, y + row, bytes, back);
-      }
-    }
-    x += 8;
-  }
-  KX_EndScreen();
-}

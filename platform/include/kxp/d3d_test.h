@@ -75,6 +75,7 @@ struct Counters {
   uint64_t stateChanges = 0;     // render, stage, transform, light, material, texture calls
   uint64_t programBuilds = 0;    // OpenGL programs generated for the fixed-function states
   uint64_t textureUploads = 0;   // texture levels sent to OpenGL
+  uint64_t surfaceDownloads = 0; // surfaces read back from OpenGL for a lock
   uint64_t bufferUploads = 0;    // vertex and index data sent to OpenGL
   uint64_t presents = 0;
 };

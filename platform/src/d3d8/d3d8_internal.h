@@ -151,7 +151,16 @@ class Surface final : public IDirect3DSurface8, public ResourceLink {
   bool lockable = true;
   bool locked = false;
 
-  void MarkGLAuthoritative() { memValid_ = false; }
+  // OpenGL is about to draw into the surface: memory written since the last
+  // unlock goes up first, and the next lock reads the result back.
+  void MarkGLAuthoritative() {
+    SyncGL();
+    memValid_ = false;
+  }
+  // Uploads memory written since the last unlock, before OpenGL reads it.
+  void SyncGL() {
+    if (glStale_) Upload();
+  }
   void FreeLevelGL();
   void DetachDevice() { device_ = nullptr; }
   bool readOnlyLock_ = false;
@@ -176,6 +185,7 @@ class Surface final : public IDirect3DSurface8, public ResourceLink {
   D3DPOOL pool_;
   std::vector<uint8_t> mem_;
   bool memValid_ = true;  // the memory copy holds the current contents
+  bool glStale_ = false;  // the memory copy was unlocked and not yet uploaded
   bool ownsGL_ = false;
   GLuint glTex_ = 0;
   GLenum glTarget_ = GL_TEXTURE_2D;

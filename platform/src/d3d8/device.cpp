@@ -469,6 +469,7 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND, const RGNDATA*) 
   SDL_GL_GetDrawableSize(window_, &ww, &wh);
   RECT s = src ? *src : RECT{0, 0, (LONG)backBuffer_->width(), (LONG)backBuffer_->height()};
   RECT d = dst ? *dst : RECT{0, 0, ww, wh};
+  backBuffer_->SyncGL();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->Framebuffer());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
@@ -727,6 +728,9 @@ HRESULT Device::EndScene() {
 }
 
 void Device::BindTarget() {
+  // Every draw or clear may change the target, so a later lock must read back.
+  renderTarget_->MarkGLAuthoritative();
+  if (depthStencil_) depthStencil_->MarkGLAuthoritative();
   if (!targetDirty_) {
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     return;

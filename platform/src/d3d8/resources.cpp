@@ -206,6 +206,7 @@ void Surface::Download() {
   memValid_ = true;
   if (!glTex_ || !device_) return;
   device_->MakeCurrent();
+  device_->counters.surfaceDownloads++;
   GLuint fbo = Framebuffer();
   if (!fbo) return;
   GLint prevRead = 0;
@@ -245,6 +246,7 @@ void Surface::Upload() {
     return;
   }
   pendingUpload = false;
+  glStale_ = false;
   device_->MakeCurrent();
   std::vector<uint8_t> rgba((size_t)width_ * height_ * 4);
   const PALETTEENTRY* pal = info->palette ? device_->Palette(device_->CurrentPalette()) : nullptr;
@@ -327,10 +329,15 @@ HRESULT Surface::UnlockRect() {
   if (!locked) return D3DERR_INVALIDCALL;
   locked = false;
   if (readOnlyLock_) return D3D_OK;
-  if (glTex_) {
+  if (!glTex_) return D3D_OK;
+  if (kind_ == Kind::TextureLevel) {
     Upload();
-    if (kind_ != Kind::TextureLevel) memValid_ = true;
+    return D3D_OK;
   }
+  // Render targets upload once before OpenGL next uses them, so that a run of
+  // locks (a line of text each) costs one download and one upload.
+  memValid_ = true;
+  glStale_ = true;
   return D3D_OK;
 }
 

@@ -115,9 +115,9 @@ TEST_F(SurfaceText, PrintfDrawsFormattedTextIntoTheDestination) {
   SetDestTextForeground(5);
   SetDestTextBackground(9);
   SetDestTextTransparent(0);
-  // "I" has its stem in its third column, rows 0-6.
+  // "I" has its stem in its third column, rows 1-6.
   KX_printf(2, 1, "%c", 'I');
-  EXPECT_EQ(At(s, 4, 1), 5);
+  EXPECT_EQ(At(s, 4, 2), 5);
   EXPECT_EQ(At(s, 4, 7), 5);
   EXPECT_EQ(At(s, 4, 8), 0) << "transparent mode leaves the box alone";
   EXPECT_EQ(At(s, 5, 4), 0);
@@ -130,7 +130,7 @@ TEST_F(SurfaceText, PrintfDrawsFormattedTextIntoTheDestination) {
   SetDestTextTransparent(2);
   KX_printf(40, 0, "I");
   EXPECT_EQ(At(s, 40, 0), 9);
-  EXPECT_EQ(At(s, 42, 0), 5);
+  EXPECT_EQ(At(s, 42, 1), 5);
   KX_FreeSurface(s);
 }
 
@@ -140,8 +140,8 @@ TEST_F(SurfaceText, LongTextsAreCutAtTheBuffer) {
   SetDestTextForeground(3);
   const std::string text(1000, 'I');
   KX_printf(0, 0, "%s%s", text.c_str(), text.c_str());
-  EXPECT_EQ(At(s, 2, 0), 3);
-  EXPECT_EQ(At(s, 10, 0), 3);
+  EXPECT_EQ(At(s, 2, 1), 3);
+  EXPECT_EQ(At(s, 10, 1), 3);
   KX_FreeSurface(s);
 }
 
