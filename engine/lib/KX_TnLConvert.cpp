@@ -199,6 +199,7 @@ void ConvertBatches(KX_Segment* segment, KX_D3DSegmentBuffer* record, bool fast)
                         : nullptr;
   record->NumVertices = 0;
   record->NumTriangles = 0;
+  segment->Flags |= KX_SEGMENT_TNL;
   if (!record->Batches) return;
   TnLWork& w = Work();
   w.Vertices.assign(KX_TNL_BUFFER_LIMIT, KX_WorkVertex{});
@@ -227,7 +228,6 @@ void ConvertBatches(KX_Segment* segment, KX_D3DSegmentBuffer* record, bool fast)
   w.Vertices.shrink_to_fit();
   w.Newest.clear();
   w.OlderSameHash.clear();
-  segment->Flags |= KX_SEGMENT_TNL;
 }
 
 }  // namespace

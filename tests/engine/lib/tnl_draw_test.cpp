@@ -149,6 +149,11 @@ TEST_F(TnLDraw, HiddenEntitiesAndSegmentsOutsideTheViewDrawNothing) {
   D3DMATRIX world{};
   d->GetTransform(D3DTS_WORLD, &world);
   EXPECT_EQ(world._11, 3.0f);
+
+  entity->Object->Segments[0].Flags |= KX_SEGMENT_VISIBLE;
+  entity->Object->SegmentBuffers[0].Batches[0].Material = 200;  // past the table: the batch is not drawn
+  Draw(entity);
+  EXPECT_EQ(kxp::d3dtest::GetCounters(d).drawCalls, 0u);
 }
 
 TEST_F(TnLDraw, DeviceMaterialFromTheEngineMaterial) {
