@@ -89,12 +89,16 @@ TEST_F(MemoryTest, DoubleFreeIsLoggedAndLeavesTheHeapAlone) {
   KX_InitMemoryTracking();
   void* p = KX_malloc(32);
   KX_free(p);
-  KX_free(p);  // ASan would report a double free if the heap were touched
+  KX_free(p);
   int notFound = 0;
   for (const auto& l : LogLines())
     if (l.find("Unable to find free address in mem list at 0x") != std::string::npos) notFound++;
   EXPECT_EQ(notFound, 1);
+  // The list stays whole: a block made afterwards is the one leak reported.
+  _KX_malloc(7, "after.cpp", 3);
   KX_EndMemoryTracking();
+  EXPECT_TRUE(LogHas("1 memory leak(s) detected using 15 bytes"));
+  EXPECT_TRUE(LogHas("Size:7 Owner:after.cpp (L3)"));
 }
 
 TEST_F(MemoryTest, LeaksAreReportedAtTheEndWithTheirOwners) {

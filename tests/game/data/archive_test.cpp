@@ -316,11 +316,13 @@ TEST_F(ArchiveTest, SectionsWithoutFileOrParserThrow) {
   EXPECT_THROW(packed.Write(), EInvalidFileWrite);
   try {
     text.Read();
+    FAIL() << "no exception";
   } catch (const EInvalidFileRead& e) {
     EXPECT_EQ(e.message, "Parser pointer is null!");
   }
   try {
     text.Write();
+    FAIL() << "no exception";
   } catch (const EInvalidFileWrite& e) {
     EXPECT_EQ(e.message, "File pointer is null!");
   }

@@ -97,14 +97,26 @@ TEST(Section, KeysListInByteOrderAndAppend) {
   EXPECT_EQ(strings, (Section::KeyList{"x", "Str"}));
 }
 
+// A section kind that counts its live objects, so a subtree that is not
+// freed shows.
+class CountedSection : public Section {
+ public:
+  CountedSection() { ++live; }
+  ~CountedSection() override { --live; }
+  Section* CreateSection() override { return new CountedSection; }
+  static inline int live = 0;
+};
+
 TEST(Section, RemoveAndClear) {
-  Section s;
+  CountedSection s;
   Section* child = s.AddSection("child");
   child->AddSection("grand")->AddString("deep", "value");
   s.AddInt("i", 3);
   s.RemoveKey("absent");
   EXPECT_EQ(s.Values().size(), 2u);
-  s.RemoveKey("child");  // the subtree goes with it (ASan reports a leak otherwise)
+  EXPECT_EQ(CountedSection::live, 3);
+  s.RemoveKey("child");  // the subtree goes with it
+  EXPECT_EQ(CountedSection::live, 1);
   EXPECT_FALSE(s.HasKey("child"));
   s.AddString("child", "again");  // the key is free again
   s.Clear();

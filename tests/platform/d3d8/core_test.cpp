@@ -1,5 +1,6 @@
 // The Direct3D object, device life and the basic drawing path.
 #include <SDL.h>
+#include <cmath>
 #include <windows.h>
 
 #include "d3d_fixture.h"
@@ -273,10 +274,15 @@ TEST(Direct3DWindow, FullScreenDeviceOnAWindowOfTheLayer) {
   dev->GetDisplayMode(&m);
   EXPECT_EQ(m.Width, 800u);
   EXPECT_EQ(m.Format, D3DFMT_R5G6B5);
-  // A 16-bit back buffer keeps 5-6-5 precision.
+  // A 16-bit back buffer keeps 5-6-5 precision: each channel is rounded to
+  // its bits and read back at eight, v -> round(round(v * max / 255) * 255 / max).
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0F0F0F, 1.f, 0);
-  D3DCOLOR c = ReadPixel(dev, 10, 10);
-  EXPECT_NE(c & 0xFF, 0x0Fu);
+  auto quantised = [](int v, int bits) {
+    const double most = (1 << bits) - 1;
+    return (DWORD)std::lround(std::lround(v * most / 255.0) * 255.0 / most);
+  };
+  const DWORD want = quantised(0x0F, 5) << 16 | quantised(0x0F, 6) << 8 | quantised(0x0F, 5);
+  EXPECT_EQ(ReadPixel(dev, 10, 10) & 0xFFFFFF, want);
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   dev->Release();
   EXPECT_FALSE(SDL_GetWindowFlags(kxp::SdlWindowOf(hwnd)) & SDL_WINDOW_FULLSCREEN);

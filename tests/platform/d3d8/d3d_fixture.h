@@ -58,6 +58,10 @@ class D3DTest : public ::testing::Test {
 
   D3DCOLOR Pixel(UINT x, UINT y) { return kxp::d3dtest::ReadPixel(dev, x, y); }
 
+  // Every source and destination blend factor over the current target
+  // (stages_test.cpp).
+  void CheckEveryBlendFactor(bool targetHasAlpha);
+
   // A managed X8R8G8B8 texture one texel high, with the given texels across u.
   IDirect3DTexture8* RowTexture(const std::vector<DWORD>& texels) {
     IDirect3DTexture8* t = nullptr;

@@ -162,10 +162,22 @@ TEST_F(StageTest, ValidateDeviceFollowsTheProfile) {
   EXPECT_EQ(passes, 0u);
 }
 
+// On an X8R8G8B8 target destination alpha reads as one; an A8R8G8B8 target
+// keeps the alpha it was cleared to (0x40 here), which the DESTALPHA,
+// INVDESTALPHA and SRCALPHASAT factors must use.
 TEST_F(D3DTest, EveryBlendFactor) {
-  constexpr DWORD kDst = 0xFF336699, kSrc = 0x99CC4422;  // src alpha 0.6
+  for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+    SCOPED_TRACE(target == D3DFMT_A8R8G8B8 ? "A8R8G8B8 target" : "X8R8G8B8 target");
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open(64, 64, D3DFMT_D24S8, target));
+    CheckEveryBlendFactor(target == D3DFMT_A8R8G8B8);
+  }
+}
+
+void D3DTest::CheckEveryBlendFactor(bool targetHasAlpha) {
+  const DWORD kDst = targetHasAlpha ? 0x40336699u : 0xFF336699u, kSrc = 0x99CC4422;  // src alpha 0.6
   C4 S = FromArgb(kSrc), Dd = FromArgb(kDst);
-  Dd.a = 1.f;  // X8R8G8B8 target: destination alpha reads as one
+  if (!targetHasAlpha) Dd.a = 1.f;
   auto factor = [&](DWORD f, bool src) -> C4 {
     switch (f) {
       case D3DBLEND_ZERO: return {0, 0, 0, 0};
