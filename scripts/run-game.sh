@@ -17,4 +17,10 @@ done
 # The menu and HUD pictures and the click sound, drawn by our own generator.
 build/release/bin/menuart "$data"
 cd "$data"
-exec ./TaleOfVarn "$@"
+# Say what ran and how it ended, so a run that shows nothing (no display, an
+# early exit) is not taken for a failure of this script.
+set +e
+./TaleOfVarn "$@"
+code=$?
+echo "run-game: ran $data/TaleOfVarn in $data; it ended with exit code $code"
+exit $code
