@@ -1,6 +1,7 @@
 // JPEG: the writer's round trip, grey pictures, truncated files that decode
 // with a warning, decoding errors that are fatal, and the writer's exit.
 #include <cstdio>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -21,9 +22,10 @@ Bytes Gradient(int w, int h) {
   return p;
 }
 
-// A one-component (grey) or four-component (CMYK) picture written with
-// libjpeg itself.
-Bytes RawJpeg(int w, int h, int components) {
+// A grey (one component) or CMYK (four) picture written with libjpeg itself,
+// kept in the file in fileSpace; sample(x, y, c) gives each byte.
+Bytes LibJpeg(int w, int h, int components, J_COLOR_SPACE fileSpace,
+              const std::function<uint8_t(int x, int y, int c)>& sample) {
   jpeg_compress_struct c;
   jpeg_error_mgr e;
   c.err = jpeg_std_error(&e);
@@ -36,11 +38,12 @@ Bytes RawJpeg(int w, int h, int components) {
   c.input_components = components;
   c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_CMYK;
   jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, fileSpace);
   jpeg_set_quality(&c, 100, TRUE);
   jpeg_start_compress(&c, TRUE);
   Bytes row((size_t)w * components);
   while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w * components; ++x) row[x] = (uint8_t)(x / components * 8 + c.next_scanline * 2);
+    for (int x = 0; x < w * components; ++x) row[x] = sample(x / components, (int)c.next_scanline, x % components);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -87,7 +90,7 @@ TEST_F(JpgTest, WriterRoundTripsWithinTolerance) {
 }
 
 TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
-  WriteFile("grey.jpg", RawJpeg(29, 9, 1));
+  WriteFile("grey.jpg", LibJpeg(29, 9, 1, JCS_GRAYSCALE, [](int x, int y, int) { return (uint8_t)(x * 8 + y * 2); }));
   auto [ok, img] = Load(KX_LoadJPG, "grey.jpg");
   ASSERT_TRUE(ok);
   ASSERT_EQ(img.width, 29);
@@ -100,38 +103,6 @@ TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
       EXPECT_NEAR(p[0], x * 8 + y * 2, 3);
       EXPECT_EQ(p[3], 255);
     }
-}
-
-// A flat CMYK picture of the given stored bytes, kept in the file as CMYK or
-// YCCK. libjpeg marks both with the Adobe marker and stores the bytes as given,
-// so they are read as inverted inks.
-Bytes FlatCmykJpeg(int w, int h, const uint8_t (&stored)[4], J_COLOR_SPACE fileSpace) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = (JDIMENSION)w;
-  c.image_height = (JDIMENSION)h;
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, fileSpace);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row((size_t)w * 4);
-  for (size_t i = 0; i < row.size(); ++i) row[i] = stored[i % 4];
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(mem, mem + size);
-  free(mem);
-  return out;
 }
 
 // Inverted inks c, m, y, k give red c * k / 255, green m * k / 255, blue
@@ -150,7 +121,9 @@ TEST_F(JpgTest, CmykAndYcckPicturesConvertFromInvertedInks) {
   for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (space == JCS_CMYK ? " (CMYK)" : " (YCCK)"));
-      WriteFile("cmyk.jpg", FlatCmykJpeg(16, 8, c.stored, space));
+      // libjpeg marks CMYK and YCCK files with the Adobe marker and keeps the
+      // bytes as given, so they are read as inverted inks.
+      WriteFile("cmyk.jpg", LibJpeg(16, 8, 4, space, [&](int, int, int k) { return c.stored[k]; }));
       auto [ok, img] = Load(KX_LoadJPG, "cmyk.jpg");
       ASSERT_TRUE(ok);
       ASSERT_EQ(img.width, 16);
