@@ -5,7 +5,9 @@
 // (a second loopback device), moved 60 times per second with alSource3f and
 // rendered the same way. The printed ratio is ours / peer in rendered
 // seconds per second; 1.0 means DirectSound, the buffer feed and the engine's
-// bookkeeping cost nothing over OpenAL's own mixing.
+// bookkeeping cost nothing over OpenAL's own mixing. On a busy machine run it
+// with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true:
+// the ratio then comes from the medians.
 #define AL_ALEXT_PROTOTYPES 1
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -82,6 +84,9 @@ struct EngineScene {
     SND_InitializeSound();
     SND_AllocateWAVList(1);
     SND_Allocate3DSoundList(kSounds);
+    // The listener as the game sets it up.
+    SND_SetListenerDopplerFactor(0.0f);
+    SND_SetListenerDistanceFactor(100.0f);
     std::vector<char> name(file.begin(), file.end());
     name.push_back(0);
     int32_t wav = SND_LoadWAV(name.data());
@@ -123,6 +128,7 @@ struct PeerScene {
     context = alcCreateContext(device, attrs);
     alcMakeContextCurrent(context);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alDopplerFactor(0.0f);
     std::vector<int16_t> tone = Tone();
     alGenBuffers(1, &buffer);
     alBufferData(buffer, AL_FORMAT_MONO16, tone.data(), ALsizei(tone.size() * 2), kRate);
@@ -198,7 +204,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.rates["BM_Sound3DPeer"], ours = reporter.rates["BM_Sound3DOurs"];
+  // With --benchmark_repetitions the medians count (the machine's load varies).
+  auto rate = [&](const std::string& name) {
+    auto it = reporter.rates.find(name + "_median");
+    return it != reporter.rates.end() ? it->second : reporter.rates[name];
+  };
+  const double peer = rate("BM_Sound3DPeer"), ours = rate("BM_Sound3DOurs");
   if (peer > 0 && ours > 0) std::printf("ratio ours / peer (rendered seconds per second): %.2f\n", ours / peer);
   benchmark::Shutdown();
   return 0;

@@ -43,6 +43,37 @@ std::vector<uint8_t> SineSamples(const WavSpec& spec, double hertz, size_t frame
   return b;
 }
 
+std::vector<WavCase> BrokenWavFiles() {
+  const WavSpec pcm{1, 1, 22050, 16};
+  const std::vector<uint8_t> data(100, 1);
+  const std::vector<uint8_t> good = WavBytes(pcm, data);
+  auto with = [](std::vector<uint8_t> b, size_t at, std::initializer_list<int> bytes) {
+    for (int v : bytes) b[at++] = uint8_t(v);
+    return b;
+  };
+  std::vector<uint8_t> dataFirst;
+  PutText(dataFirst, "RIFF");
+  Put32(dataFirst, 4 + 8 + 4);
+  PutText(dataFirst, "WAVEdata");
+  Put32(dataFirst, 4);
+  PutBytes(dataFirst, {0, 0, 0, 0});
+  return {
+      {"empty", {}},
+      {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+      {"wrong magic", with(good, 8, {'W', 'A', 'V', 'X'})},
+      {"RIFF size 4", with(std::vector<uint8_t>(good.begin(), good.begin() + 12), 4, {4, 0, 0, 0})},
+      {"RIFF size 0", with(good, 4, {0, 0, 0, 0})},
+      {"chunk size near 4 GB", with(good, 16, {0xF0, 0xFF, 0xFF, 0xFF})},
+      {"fmt shorter than 16 bytes", with(good, 16, {14, 0, 0, 0})},
+      {"data before fmt", dataFirst},
+      {"not PCM", WavBytes({3, 1, 22050, 16}, data)},
+      {"no channels", WavBytes({1, 0, 22050, 16}, data)},
+      {"rate 0", WavBytes({1, 1, 0, 16}, data)},
+      {"24-bit", WavBytes({1, 1, 22050, 24}, std::vector<uint8_t>(99))},
+      {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
+  };
+}
+
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

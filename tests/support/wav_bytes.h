@@ -25,4 +25,13 @@ std::vector<uint8_t> SineSamples(const WavSpec& spec, double hertz, size_t frame
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// Files no WAV reader may take, each named by its fault: empty, truncated,
+// wrong magic, RIFF size 0 or 4, a chunk size near 4 GB, a short "fmt ",
+// data before "fmt ", not PCM, no channels, rate 0, 24-bit, no data.
+struct WavCase {
+  const char* what;
+  std::vector<uint8_t> bytes;
+};
+std::vector<WavCase> BrokenWavFiles();
+
 }  // namespace kxtest

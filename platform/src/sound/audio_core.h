@@ -26,18 +26,20 @@ namespace kxp::audio {
 // What a voice's frames are: mono frames are placed in 3D by OpenAL, stereo
 // frames go straight to the speakers (direct channels).
 enum class Layout { Mono3D, Stereo };
+// What Pull writes: floats from -1 to 1, or PCM as it stands in a WAV file.
+enum class Samples { Float, Unsigned8, Signed16 };
 
 class Voice {
  public:
-  Voice(Layout layout, uint32_t rate);
+  Voice(Layout layout, uint32_t rate, Samples samples = Samples::Float);
   virtual ~Voice();
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
 
-  // Writes up to `frames` float frames (1 or 2 samples each) into out and
-  // returns how many; fewer means the voice has nothing more for now (at its
-  // end unless it is restarted).
-  virtual size_t Pull(float* out, size_t frames) = 0;
+  // Writes up to `frames` frames (1 or 2 samples each, of the voice's
+  // Samples) into out and returns how many; fewer means the voice has
+  // nothing more for now (at its end unless it is restarted).
+  virtual size_t Pull(void* out, size_t frames) = 0;
   // The listener has heard `frames` more frames of what Pull gave; `drained`
   // is true when everything pulled so far has been heard and nothing more is
   // queued.
@@ -59,6 +61,8 @@ class Voice {
   // the core has no device.
   ALuint Source() const { return source_; }
   Layout GetLayout() const { return layout_; }
+  Samples GetSamples() const { return samples_; }
+  size_t FrameBytes() const;
   uint32_t Rate() const { return rate_; }
 
   // How much of a 3D voice goes to the reverb slot (EAX buffer reverb mix,
@@ -81,6 +85,7 @@ class Voice {
   };
   Layout layout_;
   uint32_t rate_;
+  Samples samples_;
   ALuint source_ = 0;
   bool started_ = false;
   std::vector<Queued> queued_;  // oldest first
@@ -91,7 +96,7 @@ class Voice {
   size_t ChunkFrames() const;
   ALuint sendFilter_ = 0;       // the reverb send's gain, made on first use
   float reverbMix_ = 1.0f;
-  std::vector<float> scratch_;
+  std::vector<uint8_t> scratch_;
 };
 
 // The core lock: held around every OpenAL call and every voice change. Take

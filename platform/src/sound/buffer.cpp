@@ -52,8 +52,9 @@ void ConvertRun(const WAVEFORMATEX& f, const uint8_t* in, size_t frames, bool st
 
 class Buffer::Feed final : public audio::Voice {
  public:
-  Feed(Buffer& owner, audio::Layout layout) : Voice(layout, owner.store_->format.nSamplesPerSec), owner_(owner) {}
-  size_t Pull(float* out, size_t frames) override { return owner_.Pull(out, frames); }
+  Feed(Buffer& owner, audio::Layout layout, audio::Samples samples)
+      : Voice(layout, owner.store_->format.nSamplesPerSec, samples), owner_(owner) {}
+  size_t Pull(void* out, size_t frames) override { return owner_.Pull(out, frames); }
   void Consumed(size_t frames, bool drained) override { owner_.Consumed(frames, drained); }
   // Position notifications need the exact cursor; otherwise it is taken on demand.
   bool FollowsEveryFrame() const override { return owner_.HasPositionNotifications(); }
@@ -83,10 +84,16 @@ Buffer::Buffer(std::shared_ptr<DeviceState> device, std::shared_ptr<BufferStore>
   Guard g(audio::Lock());
   pending3D_ = Default3DBuffer();
   bool is3D = flags_ & DSBCAPS_CTRL3D;
-  feed_ = std::make_unique<Feed>(*this, is3D ? audio::Layout::Mono3D : audio::Layout::Stereo);
+  // Mono sound in 3D goes to OpenAL as it stands; everything else is mixed
+  // down or panned as floats.
+  audio::Samples samples = audio::Samples::Float;
+  if (is3D && store_->format.nChannels == 1)
+    samples = store_->format.wBitsPerSample == 8 ? audio::Samples::Unsigned8 : audio::Samples::Signed16;
+  feed_ = std::make_unique<Feed>(*this, is3D ? audio::Layout::Mono3D : audio::Layout::Stereo, samples);
+  whole_ = (flags_ & DSBCAPS_STATIC) && samples != audio::Samples::Float && !(flags_ & DSBCAPS_CTRLPOSITIONNOTIFY);
   if (is3D) {
     device_->buffers3D.insert(this);
-    Apply3D(pending3D_, device_->listener.applied.flRolloffFactor);
+    Apply3D(pending3D_, device_->listener.applied);
   }
   LiveBuffers().insert(this);
 }
@@ -151,7 +158,7 @@ HRESULT Buffer::GetCaps(LPDSBCAPS caps) {
 
 HRESULT Buffer::GetCurrentPosition(LPDWORD play, LPDWORD write) {
   Guard g(audio::Lock());
-  if (playing_) feed_->TakeHeard();
+  if (playing_) whole_ ? SyncWhole() : feed_->TakeHeard();
   if (play) *play = position_;
   if (write) *write = playing_ ? readCursor_ % Size() : position_;
   return DS_OK;
@@ -191,6 +198,8 @@ HRESULT Buffer::GetFrequency(LPDWORD frequency) {
 HRESULT Buffer::GetStatus(LPDWORD status) {
   if (!status) return DSERR_INVALIDPARAM;
   Guard g(audio::Lock());
+  // A looping sound played whole never ends by itself.
+  if (whole_ && playing_ && !looping_) SyncWhole(false);
   *status = (playing_ ? DSBSTATUS_PLAYING : 0) | (playing_ && looping_ ? DSBSTATUS_LOOPING : 0) |
             (lost_ ? DSBSTATUS_BUFFERLOST : 0);
   return DS_OK;
@@ -225,6 +234,8 @@ HRESULT Buffer::Unlock(LPVOID ptr1, DWORD bytes1, LPVOID ptr2, DWORD bytes2) {
     return b >= start && b <= start + Size() && n <= DWORD(start + Size() - b);
   };
   if (!ptr1 || !inside(ptr1, bytes1) || !inside(ptr2, bytes2)) return DSERR_INVALIDPARAM;
+  // Buffers played whole hear the new bytes from their next start.
+  store_->whole.reset();
   return DS_OK;
 }
 
@@ -235,6 +246,8 @@ HRESULT Buffer::Play(DWORD, DWORD, DWORD flags) {
   if (!playing_) {
     playing_ = true;
     Restart();
+  } else if (whole_ && feed_->Source()) {
+    alSourcei(feed_->Source(), AL_LOOPING, looping_ ? AL_TRUE : AL_FALSE);
   }
   return DS_OK;
 }
@@ -278,7 +291,8 @@ HRESULT Buffer::SetFrequency(DWORD frequency) {
 HRESULT Buffer::Stop() {
   Guard g(audio::Lock());
   if (!playing_) return DS_OK;
-  feed_->TakeHeard();  // the position stays where playing stopped
+  // The position stays where playing stopped.
+  whole_ ? SyncWhole() : feed_->TakeHeard();
   playing_ = false;
   Restart();
   NotifyStopped();
@@ -292,18 +306,23 @@ HRESULT Buffer::Restore() {
 }
 
 void Buffer::Restart() {
+  if (whole_) {
+    RestartWhole();
+    return;
+  }
   feed_->Flush();
   pulled_.clear();
   readCursor_ = position_;
   if (playing_) feed_->Start();
 }
 
-size_t Buffer::Pull(float* out, size_t frames) {
+size_t Buffer::Pull(void* out, size_t frames) {
   if (!playing_) return 0;
   const WAVEFORMATEX& f = store_->format;
   const uint8_t* bytes = store_->bytes.data();
   DWORD align = Align();
   bool stereo = feed_->GetLayout() == audio::Layout::Stereo;
+  bool raw = feed_->GetSamples() != audio::Samples::Float;
   float leftGain = pan_ > 0 ? GainOfVolume(-pan_) : 1.0f;
   float rightGain = pan_ < 0 ? GainOfVolume(pan_) : 1.0f;
   size_t done = 0;
@@ -313,7 +332,12 @@ size_t Buffer::Pull(float* out, size_t frames) {
       readCursor_ = 0;
     }
     DWORD run = std::min<DWORD>(DWORD(frames - done), (Size() - readCursor_) / align);
-    ConvertRun(f, bytes + readCursor_, run, stereo, leftGain, rightGain, out + done * (stereo ? 2 : 1));
+    if (raw) {
+      std::memcpy(static_cast<uint8_t*>(out) + done * align, bytes + readCursor_, size_t(run) * align);
+    } else {
+      ConvertRun(f, bytes + readCursor_, run, stereo, leftGain, rightGain,
+                 static_cast<float*>(out) + done * (stereo ? 2 : 1));
+    }
     if (!pulled_.empty() && pulled_.back().start + pulled_.back().bytes == readCursor_) {
       pulled_.back().bytes += run * align;
     } else {

@@ -27,14 +27,17 @@ DS3DBUFFER Default3DBuffer() {
   return b;
 }
 
-void Buffer::Apply3D(const DS3DBUFFER& values, float rolloff) {
+void Buffer::Apply3D(const DS3DBUFFER& values, const DS3DLISTENER& listener) {
   ALuint s = feed_->Source();
   if (!s) return;
   const DS3DBUFFER b = values;
+  float rolloff = listener.flRolloffFactor;
+  // Velocities only make the Doppler shift: without it they are not sent.
+  bool doppler = listener.flDopplerFactor != 0.0f;
   // Only what changed goes to OpenAL: a commit of many buffers that moved
-  // sends their positions and velocities alone.
+  // sends their positions (and velocities) alone.
   const DS3DBUFFER& was = applied3D_;
-  bool all = !alSet_ || rolloff != appliedRolloff_;
+  bool all = !alSet_ || rolloff != appliedRolloff_ || doppler != appliedDoppler_;
   auto changed = [&](const void* a, const void* c, size_t n) { return all || std::memcmp(a, c, n) != 0; };
   bool disabled = b.dwMode == DS3DMODE_DISABLE;
   bool modeChanged = changed(&b.dwMode, &was.dwMode, sizeof(DWORD));
@@ -44,8 +47,8 @@ void Buffer::Apply3D(const DS3DBUFFER& values, float rolloff) {
   }
   if (modeChanged || changed(&b.vPosition, &was.vPosition, sizeof(D3DVECTOR)))
     SetVector(s, AL_POSITION, disabled ? D3DVECTOR{} : b.vPosition);
-  if (modeChanged || changed(&b.vVelocity, &was.vVelocity, sizeof(D3DVECTOR)))
-    SetVector(s, AL_VELOCITY, disabled ? D3DVECTOR{} : b.vVelocity);
+  if (doppler ? modeChanged || changed(&b.vVelocity, &was.vVelocity, sizeof(D3DVECTOR)) : all)
+    SetVector(s, AL_VELOCITY, disabled || !doppler ? D3DVECTOR{} : b.vVelocity);
   // A cone whose outside volume is full changes nothing: the source stays
   // omnidirectional, which spares OpenAL the cone's angle on every update.
   bool cone = b.lConeOutsideVolume != DSBVOLUME_MAX;
@@ -64,10 +67,11 @@ void Buffer::Apply3D(const DS3DBUFFER& values, float rolloff) {
   }
   applied3D_ = b;
   appliedRolloff_ = rolloff;
+  appliedDoppler_ = doppler;
   alSet_ = true;
 }
 
-void Buffer::Commit3D() { Apply3D(pending3D_, device_->listener.applied.flRolloffFactor); }
+void Buffer::Commit3D() { Apply3D(pending3D_, device_->listener.applied); }
 
 HRESULT Buffer::Set3D(DWORD apply, void (*change)(DS3DBUFFER&, const void*), const void* value) {
   if (apply != DS3D_IMMEDIATE && apply != DS3D_DEFERRED) return DSERR_INVALIDPARAM;

@@ -53,6 +53,15 @@ struct CoreState {
   bool deviceMissing = false; // set by SetSoundDeviceMissing
 };
 
+// The context as the calling thread's own, given back when the thread ends.
+struct ThreadContext {
+  ALCcontext* context = nullptr;
+  ~ThreadContext() {
+    if (context) alcSetThreadContext(nullptr);
+  }
+};
+thread_local ThreadContext g_threadContext;
+
 CoreState& Core() {
   static CoreState* core = new CoreState;  // voices may be released during the process's exit
   return *core;
@@ -68,6 +77,7 @@ void CloseAtExit() {
   if (!c.context) return;
   alcMakeContextCurrent(nullptr);
   alcSetThreadContext(nullptr);
+  g_threadContext.context = nullptr;
   alcDestroyContext(c.context);
   alcCloseDevice(c.device);
   c.context = nullptr;
@@ -134,10 +144,9 @@ std::recursive_mutex& Lock() {
   CoreState& c = Core();
   // Each thread that reaches OpenAL gets the context as its own: calls then
   // skip OpenAL's process-wide lock around the current context.
-  thread_local ALCcontext* g_threadContext = nullptr;
-  if (c.context && g_threadContext != c.context) {
+  if (c.context && g_threadContext.context != c.context) {
     alcSetThreadContext(c.context);
-    g_threadContext = c.context;
+    g_threadContext.context = c.context;
   }
   return c.lock;
 }
@@ -191,7 +200,8 @@ std::vector<float> Render(size_t frames) {
 
 // --- Voice ---
 
-Voice::Voice(Layout layout, uint32_t rate) : layout_(layout), rate_(rate ? rate : kOutputRate) {
+Voice::Voice(Layout layout, uint32_t rate, Samples samples)
+    : layout_(layout), rate_(rate ? rate : kOutputRate), samples_(samples) {
   CoreState& c = Core();
   std::lock_guard<std::recursive_mutex> g(c.lock);
   if (!c.context) return;
@@ -250,6 +260,26 @@ void Voice::ApplyReverbSend() {
   alFilterf(sendFilter_, AL_LOWPASS_GAINHF, 1.0f);
   alSource3i(source_, AL_AUXILIARY_SEND_FILTER, ALint(c.reverbSlot), 0, ALint(sendFilter_));
 }
+
+size_t Voice::FrameBytes() const {
+  size_t channels = layout_ == Layout::Stereo ? 2 : 1;
+  size_t bytes = samples_ == Samples::Float ? sizeof(float) : samples_ == Samples::Signed16 ? 2 : 1;
+  return channels * bytes;
+}
+
+namespace {
+
+ALenum FormatOf(Layout layout, Samples samples) {
+  bool stereo = layout == Layout::Stereo;
+  switch (samples) {
+    case Samples::Unsigned8: return stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8;
+    case Samples::Signed16: return stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    case Samples::Float: break;
+  }
+  return stereo ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32;
+}
+
+}  // namespace
 
 void Voice::Rendered(size_t outputFrames) {
   double used = double(outputFrames) * rate_ * pitch_ / kOutputRate;
@@ -315,10 +345,9 @@ void Voice::Service() {
     Consumed(fresh, drained && queued_.empty());
   }
   if (!started_) return;
-  size_t channels = layout_ == Layout::Stereo ? 2 : 1;
   size_t chunk = ChunkFrames();
   while (queued_.size() < kChunksAhead) {
-    scratch_.resize(chunk * channels);
+    scratch_.resize(chunk * FrameBytes());
     size_t got = Pull(scratch_.data(), chunk);
     if (got == 0) break;
     ALuint buffer;
@@ -328,8 +357,8 @@ void Voice::Service() {
       buffer = spare_.back();
       spare_.pop_back();
     }
-    alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, scratch_.data(),
-                 ALsizei(got * channels * sizeof(float)), ALsizei(rate_));
+    alBufferData(buffer, FormatOf(layout_, samples_), scratch_.data(), ALsizei(got * FrameBytes()),
+                 ALsizei(rate_));
     alSourceQueueBuffers(source_, 1, &buffer);
     queued_.push_back({buffer, got});
     aheadFrames_ += double(got);

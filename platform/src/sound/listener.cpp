@@ -50,7 +50,7 @@ void ApplyListener(DeviceState& device) {
     alSpeedOfSound(kSpeedOfSound / std::max(l.flDistanceFactor, kSmallestDistanceFactor));
   sent = l;
   device.listener.sentOnce = true;
-  for (Buffer* b : device.buffers3D) b->Apply3D(b->Applied3D(), l.flRolloffFactor);  // a new rolloff only
+  for (Buffer* b : device.buffers3D) b->Apply3D(b->Applied3D(), l);  // a new rolloff or Doppler only
 }
 
 HRESULT PrimaryBuffer::SetListener(DWORD apply, void (*change)(DS3DLISTENER&, const void*), const void* value) {

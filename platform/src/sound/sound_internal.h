@@ -5,9 +5,10 @@
 // process. Every secondary buffer keeps its own bytes (duplicates share
 // them) and is a voice of the core: the pump reads it from the play cursor
 // into small OpenAL buffers, so a Lock and Unlock while it plays is heard
-// one pump later. Buffers with 3D control play as mono 3D sources (stereo
-// is mixed down); the others as stereo with direct channels, pan applied
-// as they are read. Volume, pan and frequency work on every secondary
+// one pump later; a static mono 3D buffer without notifications is played
+// whole from one OpenAL buffer its duplicates share (buffer_whole.cpp).
+// Buffers with 3D control play as mono 3D sources (stereo is mixed down);
+// the others as stereo with direct channels, pan applied as they are read. Volume, pan and frequency work on every secondary
 // buffer, whatever its control flags. DirectSound's left-handed axes (+z
 // ahead) become OpenAL's right-handed ones by negating every z. EAX 1.0
 // reverb is one auxiliary slot with an EAX-reverb effect (EFX presets);
@@ -54,10 +55,18 @@ struct DeviceState {
   std::set<Buffer*> buffers3D;  // the 3D buffers whose deferred values a commit applies
 };
 
+// An OpenAL buffer holding a whole static sound, shared by the buffers
+// that play it; deleted with the last of them.
+struct WholeSound {
+  ALuint id = 0;
+  ~WholeSound();
+};
+
 // The bytes of a secondary buffer, shared by its duplicates.
 struct BufferStore {
   std::vector<uint8_t> bytes;
   WAVEFORMATEX format{};
+  std::shared_ptr<WholeSound> whole;  // the bytes as last uploaded; reset by Unlock
 };
 
 // A region of bytes handed to the voice and not yet heard.
@@ -125,8 +134,9 @@ class Buffer final : public IDirectSoundBuffer,
   HRESULT STDMETHODCALLTYPE SetVelocity(FLOAT x, FLOAT y, FLOAT z, DWORD apply) override;
   // Applies the pending 3D values (a listener commit).
   void Commit3D();
-  // Sends what changed of `values` to OpenAL; rolloff comes from the listener.
-  void Apply3D(const DS3DBUFFER& values, float rolloff);
+  // Sends what changed of `values` to OpenAL; rolloff and Doppler come from
+  // the listener.
+  void Apply3D(const DS3DBUFFER& values, const DS3DLISTENER& listener);
   const DS3DBUFFER& Applied3D() const { return applied3D_; }
 
   // IDirectSoundNotify (notify.cpp)
@@ -147,7 +157,11 @@ class Buffer final : public IDirectSoundBuffer,
 
  private:
   class Feed;  // the buffer's voice
-  size_t Pull(float* out, size_t frames);
+  // Played whole (buffer_whole.cpp): restarts the source on the shared
+  // OpenAL buffer, or takes the source's place and end into the record.
+  void RestartWhole();
+  void SyncWhole(bool position = true);
+  size_t Pull(void* out, size_t frames);
   void Consumed(size_t frames, bool drained);
   void Restart();  // feed again from the play cursor
   DWORD Size() const { return DWORD(store_->bytes.size()); }
@@ -159,6 +173,10 @@ class Buffer final : public IDirectSoundBuffer,
   std::shared_ptr<BufferStore> store_;
   DWORD flags_;
   std::unique_ptr<audio::Voice> feed_;
+  // A static mono 3D buffer without notifications is played whole from one
+  // OpenAL buffer shared with its duplicates, not fed piece by piece.
+  bool whole_ = false;
+  std::shared_ptr<WholeSound> attached_;  // the OpenAL buffer its source holds
   DWORD position_ = 0;  // play cursor: the next byte to be heard
   DWORD readCursor_ = 0;  // the next byte handed to the voice
   std::deque<PulledRun> pulled_;  // handed to the voice, not yet heard
@@ -172,6 +190,7 @@ class Buffer final : public IDirectSoundBuffer,
   DS3DBUFFER applied3D_{};  // as last sent to OpenAL
   DS3DBUFFER pending3D_{};  // as last given
   float appliedRolloff_ = 0.0f;
+  bool appliedDoppler_ = false;
   bool alSet_ = false;      // false until everything has been sent once
   float reverbMix_ = 1.0f;
 };

@@ -46,44 +46,16 @@ TEST_F(PlaySoundTest, ANewSoundReplacesThePlayingOneAndNullStops) {
 }
 
 TEST_F(PlaySoundTest, FilesThatAreNoPcmWavFilesGiveFalse) {
-  using kxtest::WavBytes;
-  kxtest::WavSpec pcm{1, 1, 22050, 16};
-  std::vector<uint8_t> data(100, 1);
-  auto with = [](std::vector<uint8_t> b, size_t at, std::initializer_list<int> bytes) {
-    for (int v : bytes) b[at++] = uint8_t(v);
-    return b;
-  };
-  std::vector<uint8_t> good = WavBytes(pcm, data);
-  std::vector<uint8_t> dataFirst;
-  kxtest::PutText(dataFirst, "RIFF");
-  kxtest::Put32(dataFirst, 4 + 8 + 2);
-  kxtest::PutText(dataFirst, "WAVEdata");
-  kxtest::Put32(dataFirst, 2);
-  kxtest::PutBytes(dataFirst, {0, 0});
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-  } cases[] = {
-      {"empty", {}},
-      {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
-      {"wrong magic", with(good, 0, {'R', 'I', 'F', 'X'})},
-      {"RIFF size 4", with(std::vector<uint8_t>(good.begin(), good.begin() + 12), 4, {4, 0, 0, 0})},
-      {"RIFF size 0", with(good, 4, {0, 0, 0, 0})},
-      {"fmt size near 4 GB", with(good, 16, {0xF8, 0xFF, 0xFF, 0xFF})},
-      {"fmt shorter than 16 bytes", with(good, 16, {14, 0, 0, 0})},
-      {"data before fmt", dataFirst},
-      {"not PCM", WavBytes({2, 1, 22050, 16}, data)},
-      {"no channels", WavBytes({1, 0, 22050, 16}, data)},
-      {"rate 0", WavBytes({1, 1, 0, 16}, data)},
-      {"24-bit", WavBytes({1, 1, 22050, 24}, std::vector<uint8_t>(99))},
-  };
-  for (const Case& c : cases) {
+  for (const kxtest::WavCase& c : kxtest::BrokenWavFiles()) {
     kxtest::WriteBytes(dir_ / "bad.wav", c.bytes);
     EXPECT_FALSE(sndPlaySoundA("bad.wav", kAsyncNoWait)) << c.what;
   }
   EXPECT_FALSE(sndPlaySoundA("missing.wav", kAsyncNoWait));
   // A data chunk claiming more than the file holds plays what is there.
-  kxtest::WriteBytes(dir_ / "long.wav", with(good, 40, {0xFF, 0xFF, 0xFF, 0x7F}));
+  kxtest::WavSpec pcm{1, 1, 22050, 16};
+  std::vector<uint8_t> longer = kxtest::WavBytes(pcm, std::vector<uint8_t>(100, 1));
+  longer[43] = 0x7F;
+  kxtest::WriteBytes(dir_ / "long.wav", longer);
   EXPECT_TRUE(sndPlaySoundA("long.wav", kAsyncNoWait));
 }
 

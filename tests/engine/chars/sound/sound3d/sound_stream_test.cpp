@@ -42,21 +42,7 @@ TEST_F(SoundTest, EmptyOrBrokenSongsEndWithoutHanging) {
   ASSERT_EQ(SND_LoadStreamingSong((dir_ / "empty.wav").string().c_str()), 1);
   EXPECT_EQ(kxtest::ChannelRms(Render(2.5), 0), 0.0) << "silence, refilled without end";
 
-  std::vector<uint8_t> notWave = kxtest::WavBytes(kSongSpec, std::vector<uint8_t>(400));
-  notWave[8] = 'X';
-  std::vector<uint8_t> shortFormat = kxtest::WavBytes(kSongSpec, std::vector<uint8_t>(400));
-  shortFormat[16] = 14;
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-  } cases[] = {
-      {"not RIFF/WAVE", notWave},
-      {"fmt shorter than 16 bytes", shortFormat},
-      {"no data chunk", std::vector<uint8_t>(notWave.begin(), notWave.begin() + 36)},
-      {"rate 0", kxtest::WavBytes({1, 2, 0, 16}, std::vector<uint8_t>(400))},
-      {"empty file", {}},
-  };
-  for (const Case& c : cases) {
+  for (const kxtest::WavCase& c : kxtest::BrokenWavFiles()) {
     kxtest::WriteBytes(dir_ / "bad.wav", c.bytes);
     EXPECT_EQ(SND_LoadStreamingSong((dir_ / "bad.wav").string().c_str()), 0) << c.what;
   }

@@ -29,33 +29,7 @@ int32_t LoadBytes(const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(SoundTest, BrokenWavFilesAreRefusedAndLeaveTheEntryFree) {
-  std::vector<uint8_t> data(100, 1);
-  std::vector<uint8_t> good = WavBytes(kPcm, data);
-  std::vector<uint8_t> dataFirst;
-  kxtest::PutText(dataFirst, "RIFF");
-  kxtest::Put32(dataFirst, 4 + 8 + 4);
-  kxtest::PutText(dataFirst, "WAVEdata");
-  kxtest::Put32(dataFirst, 4);
-  kxtest::PutBytes(dataFirst, {0, 0, 0, 0});
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-  } cases[] = {
-      {"empty", {}},
-      {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
-      {"wrong magic", With(good, 8, {'W', 'A', 'V', 'X'})},
-      {"RIFF size 4", With(std::vector<uint8_t>(good.begin(), good.begin() + 12), 4, {4, 0, 0, 0})},
-      {"RIFF size 0", With(good, 4, {0, 0, 0, 0})},
-      {"chunk size near 4 GB", With(good, 16, {0xF0, 0xFF, 0xFF, 0xFF})},
-      {"fmt shorter than 16 bytes", With(good, 16, {14, 0, 0, 0})},
-      {"data before fmt", dataFirst},
-      {"not PCM", WavBytes({3, 1, 22050, 16}, data)},
-      {"no channels", WavBytes({1, 0, 22050, 16}, data)},
-      {"rate 0", WavBytes({1, 1, 0, 16}, data)},
-      {"24-bit", WavBytes({1, 1, 22050, 24}, std::vector<uint8_t>(99))},
-      {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
-  };
-  for (const Case& c : cases) {
+  for (const kxtest::WavCase& c : kxtest::BrokenWavFiles()) {
     EXPECT_EQ(LoadBytes(c.bytes), -1) << c.what;
     EXPECT_EQ(SND_WAVList[0].Loaded, 0) << c.what;
   }
