@@ -32,6 +32,8 @@ TEST_F(SoundTest, ChannelsAreSizedBySettingNotByTheCount) {
 using SoundDeathTest = SoundTest;
 
 TEST_F(SoundDeathTest, AMissingDirectSoundLibraryEndsTheProcessAfterTheBox) {
+  // A fresh process for the child: a forked one inherits the parent's threads.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         kxp::SetModuleMissing("dsound.dll", true);
