@@ -207,6 +207,8 @@ struct KX_GlobalsRecord {
   KX_Matrix CameraRotation;
   KX_Matrix ProjectionScale;
   KX_Matrix D3DProjection;
+  // The reflection pass's mirror; identity outside it.
+  KX_Matrix MirrorMatrix;
 
   // Transform work
   KX_Matrix SceneMatrix;
