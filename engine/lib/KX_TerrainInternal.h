@@ -25,6 +25,10 @@ void KX_SetTileMapExit(KX_TileMapExitProc proc);
 
 // Rebuilds every window tile around a camera cell (the window refresh).
 void KX_RefreshTerrainTiles(KX_Terrain* terrain, int32_t cameraCellColumn, int32_t cameraCellRow);
+// The triangle strip over `rows` rows of m vertices each into out: even rows
+// left to right, odd rows right to left, joined by a repeated vertex so that
+// every triangle keeps one winding. Returns the index count.
+int32_t KX_BuildTerrainStrip(uint16_t* out, int32_t m, int32_t rows);
 // Builds and frees the tile quadtree over the n x n window.
 void KX_BuildTerrainQuadTree(KX_Terrain* terrain);
 void KX_FreeTerrainQuadTree(void);

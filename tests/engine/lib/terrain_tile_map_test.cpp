@@ -66,6 +66,8 @@ struct BadMap {
 // Every broken map ends the process with code 1; stdout is sent to stderr
 // inside the dying statement so that its lines can be matched.
 TEST_F(TerrainTileMapTest, BrokenMapsEndTheProcess) {
+  // A fresh child: the forked one would inherit other tests' threads.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* const kOld =
       "Invalid map header: 8974\nThis is an earlier NTK map file \\(not 5.0\\)\\. Please use the map tool "
       "to\nconvert it to 5.0 format\\.\n";
