@@ -42,6 +42,11 @@ foreach(rel ${KX_TEST_DIRS})
   if(rel MATCHES "^engine" AND TARGET KexelObjects)
     target_link_libraries(${name} PRIVATE KexelObjects)
     target_sources(${name} PRIVATE ${ENGINE_TEST_SUPPORT_SOURCES})
+    if(rel STREQUAL "engine/lib")
+      # lib3ds reads the sample files the 3D Studio reader's tests compare against.
+      find_library(LIB3DS_LIBRARY 3ds REQUIRED)
+      target_link_libraries(${name} PRIVATE ${LIB3DS_LIBRARY})
+    endif()
   elseif(rel MATCHES "^game" AND TARGET VarnGame)
     target_link_libraries(${name} PRIVATE VarnGame)
     # The menu-art colours the screen tests predict pixels from.

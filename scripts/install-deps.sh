@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-dev
   libopenal-dev sox espeak-ng alsa-utils
   libfreetype-dev fonts-dejavu-core xfonts-base
+  lib3ds-dev assimp-testmodels assimp-utils
 )
 
 missing=()

@@ -1,0 +1,79 @@
+// What the model readers share: name cleaning, texture-name extensions, the
+// finishing steps of a loaded object and the readers' exit path.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "KX_Bounds.h"
+#include "KX_Memory.h"
+#include "KX_ModelFiles.h"
+#include "KX_ModelInternal.h"
+#include "KX_Object.h"
+#include "KX_Transform.h"
+
+char L3DS_TextureExtension[3];
+KX_ModelExitProc KX_ModelExitHook;
+
+namespace {
+
+bool IsTrailingJunk(unsigned char c) { return std::isspace(c) || c == '"' || !std::isprint(c); }
+
+}  // namespace
+
+void KX_CleanModelName(char* name) {
+  name[kModelStringMax] = 0;
+  size_t start = 0;
+  while (name[start] == ' ' || name[start] == '"') ++start;
+  size_t length = std::strlen(name + start);
+  std::memmove(name, name + start, length + 1);
+  while (length > 0 && IsTrailingJunk(static_cast<unsigned char>(name[length - 1]))) name[--length] = 0;
+  if (std::isdigit(static_cast<unsigned char>(name[0]))) {
+    std::memmove(name + 1, name, length + 1);
+    name[0] = 'N';
+    ++length;
+  }
+  for (size_t i = 0; i < length; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) name[i] = '_';
+}
+
+void KX_ReplaceTextureExtension(const char* name, char* out, size_t size) {
+  if (size == 0) return;
+  std::strncpy(out, name, size - 1);
+  out[size - 1] = 0;
+  char* dot = std::strchr(out, '.');
+  if (!dot) return;
+  // Characters that fit after the dot, the terminating zero kept in the buffer.
+  const size_t room = size - 2 - static_cast<size_t>(dot - out);
+  size_t i = 0;
+  for (; i < sizeof L3DS_TextureExtension && i < room; ++i) dot[1 + i] = L3DS_TextureExtension[i];
+  dot[1 + i] = 0;
+}
+
+char* KX_CopyModelString(const char* text) {
+  const size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(KX_malloc(length + 1));
+  if (copy) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void KX_LinkSegmentVertices(KX_Segment* segment) {
+  for (int32_t v = 0; v < segment->NumVertices; ++v)
+    segment->Vertices[v].Transformed = &segment->Transformed[v];
+}
+
+void KX_FinishModel(KX_Object* object) {
+  KX_SetObjectFaceFlags(object, 2, 0);
+  KX_InitializeFaceNormals(object);
+  KX_InitializeVertexNormals(object);
+  KX_ObjectCalcBoundingBox(object);
+  // The device buffers come with the transform-and-light conversion, which
+  // is not in the engine yet: a loaded object is drawn in software until then.
+}
+
+void KX_ModelExit(int32_t code) {
+  if (KX_ModelExitHook) {
+    KX_ModelExitHook(code);
+    return;
+  }
+  std::exit(code);
+}

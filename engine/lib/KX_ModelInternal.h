@@ -1,0 +1,43 @@
+// Shared by the model readers: name cleaning, texture-name extensions, the
+// finishing steps every loaded object takes, and the readers' exit path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct KX_Object;
+struct KX_Segment;
+
+// Longest string the readers take from a file (longer ones are cut).
+inline constexpr size_t kModelStringMax = 80;
+// Room for a cleaned name: the string, the "N" a leading digit adds, the zero.
+inline constexpr size_t kModelNameSize = kModelStringMax + 2;
+
+// Cleans a name in place (buffer of kModelNameSize): leading spaces and
+// double quotes dropped, trailing white space, quotes and unprintables cut,
+// "N" before a leading digit, every other non-alphanumeric made "_".
+void KX_CleanModelName(char* name);
+
+// Writes into out (size bytes) the name with the three characters of
+// L3DS_TextureExtension after its first "." and nothing beyond; a name
+// without "." is copied unchanged.
+void KX_ReplaceTextureExtension(const char* name, char* out, size_t size);
+
+// A copy from the engine allocator, or null.
+char* KX_CopyModelString(const char* text);
+
+// Points each vertex of the segment at its transformed record.
+void KX_LinkSegmentVertices(KX_Segment* segment);
+
+// The steps every reader ends with: face flags, face and vertex normals,
+// bounding boxes, and the device buffers when the pipeline is on.
+void KX_FinishModel(KX_Object* object);
+
+// --- Exit path ---------------------------------------------------------------
+
+// Where a reader's file answer is "end the process": without a hook the
+// process ends with the code; a hook (tests, fuzz targets) is called instead
+// and, when it returns, the reader ends the load with null.
+typedef void (*KX_ModelExitProc)(int32_t code);
+extern KX_ModelExitProc KX_ModelExitHook;
+void KX_ModelExit(int32_t code);

@@ -1,0 +1,373 @@
+// The 3D Studio reader: meshes, names, materials, cameras and the keyframer
+// from files built chunk by chunk, the package's sample files checked
+// against lib3ds's reading of them, and broken files.
+#include <gtest/gtest.h>
+#include <lib3ds/camera.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "model_3ds_bytes.h"
+#include "model_fixture.h"
+
+using namespace kxtest::bytes3ds;
+using kxtest::Put16;
+
+namespace {
+
+const std::vector<std::array<float, 3>> kTri = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+
+}  // namespace
+
+class Model3dsTest : public ModelTest {};
+
+TEST_F(Model3dsTest, MeshesBecomeSegmentsInFileOrderWithCleanNamesAndEdgeFlags) {
+  WriteFile("two.3ds", Main({Mesh("1box", kTri, {{0, 1, 2, 4}}), Mesh(" \"my mesh\" ", kTri, {{2, 1, 0, 3}})}));
+  KX_Object* o = KX_Load3DS("two.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->NumSegments, 2);
+  EXPECT_STREQ(o->Segments[0].Name, "N1box");
+  EXPECT_STREQ(o->Segments[1].Name, "my_mesh");
+  EXPECT_EQ(o->Segments[1].Number, 1);
+  EXPECT_EQ(o->LastFrame, -1);
+  // Edge AB (bit 2) gives 16; BC (1) 8; CA (0) 64; and the face flag 2 of every loaded object.
+  EXPECT_EQ(o->Segments[0].Faces[0].FaceFlags, 16 | 2);
+  EXPECT_EQ(o->Segments[1].Faces[0].FaceFlags, 8 | 64 | 2);
+  EXPECT_EQ(o->Segments[0].Faces[0].SourceFlags, 4);
+  // The winding is reversed on finishing: corners 0 and 2 swap.
+  EXPECT_EQ(o->Segments[0].Faces[0].CornerIndex[0], 2);
+  EXPECT_EQ(o->Segments[0].Faces[0].Corners[0], &o->Segments[0].Vertices[2]);
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, NamesAreCleanedInOrder) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"$$$DUMMY", "___DUMMY"},     {"  \"Box 01\"\t\x01", "Box_01"}, {"9lives", "N9lives"},
+      {"a-b.c", "a_b_c"},           {"", ""},
+  };
+  for (const auto& c : cases) {
+    char name[kModelNameSize] = {};
+    std::strcpy(name, c.in);
+    KX_CleanModelName(name);
+    EXPECT_STREQ(name, c.out) << c.in;
+  }
+}
+
+TEST_F(Model3dsTest, TextureExtensionReplacesWhatFollowsTheFirstDot) {
+  std::memcpy(L3DS_TextureExtension, "PNG", 3);
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"wood.bmp", "wood.PNG"}, {"wood", "wood"}, {"a.b.tga", "a.PNG"}, {"x.", "x.PNG"}};
+  for (const auto& c : cases) {
+    char out[kModelNameSize];
+    KX_ReplaceTextureExtension(c.in, out, sizeof out);
+    EXPECT_STREQ(out, c.out) << c.in;
+  }
+  char small[4];
+  KX_ReplaceTextureExtension("ab.tga", small, sizeof small);
+  EXPECT_STREQ(small, "ab.");
+}
+
+TEST_F(Model3dsTest, LocalAxesAreUndoneMirroredMeshesFlipXThenScaleAndSwapYZ) {
+  // Axes X = (-1, 0, 0), Y, Z unit, origin (10, 20, 30): left-handed.
+  const Bytes axes = Chunk(0x4160, Floats({-1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30}));
+  WriteFile("m.3ds", Main({Mesh("m", {{11, 22, 33}, {10, 20, 30}, {10, 21, 30}}, {{0, 1, 2, 0}}, {}, axes)}));
+  KX_Object* o = KX_Load3DS("m.3ds", 2.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  const KX_Segment& s = o->Segments[0];
+  // Inverse of the axes: (11,22,33) - origin = (1,2,3), x through the mirrored
+  // axis gives -1, the mirror negates it back to 1; scale 2, y and z exchanged.
+  EXPECT_FLOAT_EQ(s.Vertices[0].Position[0], 2.0f);
+  EXPECT_FLOAT_EQ(s.Vertices[0].Position[1], 6.0f);
+  EXPECT_FLOAT_EQ(s.Vertices[0].Position[2], 4.0f);
+  EXPECT_FLOAT_EQ(s.WorldMatrix[0], -1.0f);
+  EXPECT_FLOAT_EQ(s.Matrix[12], 10.0f);
+  EXPECT_FLOAT_EQ(s.Matrix[13], -30.0f);  // the inverse's origin, y and z exchanged
+  EXPECT_FLOAT_EQ(s.Matrix[14], -20.0f);
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, MaterialsNameSlotsFillThePaletteAndGroupFaces) {
+  KX_BaseMaterialNumber = 3;
+  KX_BaseMaterialColor = 10;
+  Bytes rgb = Chunk(0xA020, Chunk(0x0011, {200, 100, 7}));
+  Bytes flt = Chunk(0xA020, Chunk(0x0010, Floats({1.0f, 0.5f, 0.0f})));
+  Bytes group = Str("2nd mat");
+  Put16(group, 1);
+  Put16(group, 0);
+  WriteFile("mat.3ds", Main({Material("red", {rgb}), Material("2nd mat", {flt}),
+                             Material("a_name_much_longer_than_nineteen"),
+                             Mesh("m", kTri, {{0, 1, 2, 0}}, Chunk(0x4130, group))}));
+  KX_Object* o = KX_Load3DS("mat.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(NumMaterialColors, 3);
+  ASSERT_GE(KX_Globals.MaterialCount, 6);
+  EXPECT_STREQ(KX_Globals.MaterialTable[3].Name, "red");
+  EXPECT_STREQ(KX_Globals.MaterialTable[4].Name, "N2nd_mat");
+  EXPECT_STREQ(KX_Globals.MaterialTable[5].Name, "a_name_much_longer_");  // cut to 19
+  EXPECT_EQ(MaterialColors[10][0], 50);
+  EXPECT_EQ(MaterialColors[10][1], 25);
+  EXPECT_EQ(MaterialColors[10][2], 1);
+  EXPECT_EQ(MaterialColors[11][0], 63);
+  EXPECT_EQ(MaterialColors[11][1], 31);
+  EXPECT_EQ(o->Segments[0].Faces[0].Material, 4);
+  EXPECT_EQ(o->Segments[0].Faces[0].Material2, 4);
+  KX_FreeObject(o);
+
+  // Flag 1 names no slot; the numbering goes on.
+  KX_DeleteAllMaterials();
+  o = KX_Load3DS("mat.3ds", 1.0f, KX_MODEL_KEEP_MATERIALS | KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(KX_Globals.MaterialCount, 0);
+  EXPECT_EQ(NumMaterialColors, 6);
+  EXPECT_EQ(o->Segments[0].Faces[0].Material, 0);  // no material of that name
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, ReflectionMapMarksTheSegmentReadLastAndNoneBeforeAnyMesh) {
+  const Bytes reflection = Chunk(0xA220, Chunk(0xA300, Str("env.bmp")));
+  WriteFile("r.3ds", Main({Material("early", {reflection}), Mesh("a", kTri, {{0, 1, 2, 0}}),
+                           Mesh("b", kTri, {{0, 1, 2, 0}}), Material("late", {reflection})}));
+  KX_Object* o = KX_Load3DS("r.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Segments[0].Flags & 0x20, 0u);
+  EXPECT_EQ(o->Segments[1].Flags & 0x20, 0x20u);
+  EXPECT_EQ(MaterialColorEnvMaps[1], -1);  // flag 4: nothing loaded
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, MaterialNumbersBeyondThePaletteNameSlotsOnly) {
+  NumMaterialColors = 300;
+  WriteFile("far.3ds", Main({Material("far", {Chunk(0xA020, Chunk(0x0011, {4, 4, 4})),
+                                              Chunk(0xA200, Chunk(0xA300, Str("t.bmp")))}),
+                             Mesh("m", kTri, {{0, 1, 2, 0}})}));
+  KX_Object* o = KX_Load3DS("far.3ds", 1.0f, 0);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(NumMaterialColors, 301);
+  EXPECT_STREQ(KX_Globals.MaterialTable[300].Name, "far");
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, KeyframerBuildsHierarchyPivotsAndKeys) {
+  const float angle = 0.5f;
+  const Bytes kf = Chunk(
+      0xB000,
+      Cat({KfHeader(),
+           Node(0, "$$$DUMMY", -1, {Chunk(0xB013, Floats({1, 2, 3}))}),
+           Node(1, "box", 0,
+                {Chunk(0xB013, Floats({4, 5, 6})), Track(0xB020, {{0, {1, 2, 3}}, {20, {0, 0, 0}}}),
+                 Track(0xB021, {{0, {angle, 0, 0, 1}}}), Track(0xB022, {{5, {1, 2, 3}}})}),
+           Node(2, "cone", 0, {}), Node(3, "missing", 1, {Track(0xB020, {{99, {0, 0, 0}}})})}));
+  WriteFile("kf.3ds", Main({Mesh("box", kTri, {{0, 1, 2, 0}}), Mesh("cone", kTri, {{0, 1, 2, 0}})}, kf));
+  KX_Object* o = KX_Load3DS("kf.3ds", 2.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->NumSegments, 3);
+  const KX_Segment &box = o->Segments[0], &cone = o->Segments[1], &dummy = o->Segments[2];
+  EXPECT_STREQ(dummy.Name, "___DUMMY");
+  EXPECT_EQ(dummy.NumFaces, 0);
+  EXPECT_EQ(dummy.NumVertices, 1);
+  EXPECT_EQ(dummy.Flags, 0u);
+  EXPECT_EQ(dummy.Child, &box);
+  EXPECT_EQ(box.Sibling, &cone);
+  EXPECT_EQ(box.Parent, &dummy);
+  EXPECT_EQ(cone.Parent, &dummy);
+  EXPECT_TRUE(box.Flags & KX_SEGMENT_CHILD);
+  // Pivots scaled with y and z exchanged; position keys add the parent's pivot.
+  EXPECT_FLOAT_EQ(dummy.Pivot[1], 6.0f);
+  EXPECT_FLOAT_EQ(box.Pivot[1], 12.0f);
+  ASSERT_EQ(box.NumPosKeys, 2);
+  EXPECT_FLOAT_EQ(box.PosKeys[0].Value[0], 2.0f + 2.0f);
+  EXPECT_FLOAT_EQ(box.PosKeys[0].Value[1], 6.0f + 6.0f);
+  EXPECT_FLOAT_EQ(box.PosKeys[0].Value[2], 4.0f + 4.0f);
+  EXPECT_EQ(box.PosKeys[1].Frame, 20);
+  // Rotation about the file's z (our y) by the negated angle.
+  ASSERT_EQ(box.NumRotKeys, 1);
+  EXPECT_NEAR(box.RotKeys[0].Relative[1], std::sin(-angle / 2), 1e-6);
+  EXPECT_NEAR(box.RotKeys[0].Relative[3], std::cos(-angle / 2), 1e-6);
+  EXPECT_FLOAT_EQ(box.ScaleKeys[0].Value[1], 3.0f);
+  // A node naming no segment has no effect but its frames count.
+  EXPECT_EQ(o->LastFrame, 99);
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, ParentsNamingNoNodeOrThemselvesNeverLoop) {
+  const Bytes kf = Chunk(0xB000, Cat({KfHeader(), Node(0, "a", 7, {}), Node(1, "b", 1, {}), Node(2, "c", 0, {}),
+                                      Node(0, "a", 2, {})}));
+  WriteFile("p.3ds", Main({Mesh("a", kTri, {{0, 1, 2, 0}}), Mesh("b", kTri, {{0, 1, 2, 0}}),
+                           Mesh("c", kTri, {{0, 1, 2, 0}})},
+                          kf));
+  KX_Object* o = KX_Load3DS("p.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  // "a" names no node and would fall to segment 0, itself; "b" names itself;
+  // "c" hangs under "a"; "a" under "c" again would close a loop.
+  EXPECT_EQ(o->Segments[0].Parent, nullptr);
+  EXPECT_EQ(o->Segments[1].Parent, nullptr);
+  EXPECT_EQ(o->Segments[2].Parent, &o->Segments[0]);
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, CamerasTakeTargetModeSwappedPoseAndTracksOfAnyLength) {
+  const Bytes camera = Chunk(0x4000, Cat({Str("Camera01"), Chunk(0x4700, Floats({1, 2, 3, 4, 5, 6, 0, 35}))}));
+  const Bytes kf = Chunk(
+      0xB000, Cat({KfHeader(),
+                   Chunk(0xB003, Cat({Track(0xB020, {{0, {1, 2, 3}}}), Track(0xB023, {{0, {90}}, {10, {45}}}),
+                                      Track(0xB024, {{0, {1}}, {10, {2}}, {30, {3}}})})),
+                   Chunk(0xB004, Track(0xB020, {{0, {4, 5, 6}}}))}));
+  WriteFile("c.3ds", Main({camera}, kf));
+  KX_Object* o = KX_Load3DS("c.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  KX_Camera* cam = KX_GetFirstCamera();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_STREQ(cam->Name, "camera01");
+  EXPECT_EQ(cam->Mode & KX_CAMERA_TARGET, KX_CAMERA_TARGET);
+  ASSERT_EQ(cam->NumKeys, 3);
+  EXPECT_EQ(cam->LastKeyFrame, 30);
+  // The static pose agrees with the first key.
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_FLOAT_EQ(cam->Source[a], cam->Keys[0].Source[a]);
+    EXPECT_FLOAT_EQ(cam->Target[a], cam->Keys[0].Target[a]);
+  }
+  EXPECT_FLOAT_EQ(cam->Keys[0].Source[1], 3.0f);
+  EXPECT_NEAR(cam->Keys[1].FOV, 45 * 3.14159265 / 180, 1e-6);
+  EXPECT_FLOAT_EQ(cam->Keys[2].Roll, 3.0f);
+  EXPECT_EQ(cam->Keys[2].Frame, 30);
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, KeyframerWithoutItsHeaderTakesTheExitPath) {
+  const Bytes kf = Chunk(0xB000, Node(0, "a", -1, {}));
+  WriteFile("nohdr.3ds", Main({Mesh("a", kTri, {{0, 1, 2, 0}})}, kf));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(KX_Load3DS("nohdr.3ds", 1.0f, KX_MODEL_NO_TEXTURES), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error parsing the keyframe animation\n");
+  EXPECT_EQ(Exits(), std::vector<int32_t>{1});
+
+  KX_ModelExitHook = nullptr;
+  EXPECT_EXIT(KX_Load3DS("nohdr.3ds", 1.0f, KX_MODEL_NO_TEXTURES), testing::ExitedWithCode(1),
+              "");
+}
+
+TEST_F(Model3dsTest, BrokenFilesAreRefusedOrReadSafely) {
+  const Bytes good = Main({Material("m", {Chunk(0xA020, Chunk(0x0011, {4, 8, 12}))}),
+                           Mesh("a", kTri, {{0, 1, 2, 7}}, {}, Chunk(0x4140, Cat({{3, 0}, Floats({0, 0, 1, 0, 0, 1})})))},
+                          Chunk(0xB000, Cat({KfHeader(), Node(0, "a", -1, {Track(0xB020, {{0, {1, 2, 3}}})})})));
+  WriteFile("empty.3ds", {});
+  WriteFile("magic.3ds", Bytes(good.begin() + 2, good.end()));
+  EXPECT_EQ(KX_Load3DS("empty.3ds", 1.0f, 4), nullptr);
+  EXPECT_EQ(KX_Load3DS("magic.3ds", 1.0f, 4), nullptr);
+  EXPECT_EQ(KX_Load3DS("absent.3ds", 1.0f, 4), nullptr);
+  // Every truncation loads something or nothing, never past the file.
+  for (size_t n = 0; n < good.size(); ++n) {
+    WriteFile("cut.3ds", Bytes(good.begin(), good.begin() + long(n)));
+    KX_FreeObject(KX_Load3DS("cut.3ds", 1.0f, 4));
+  }
+  // Faces naming vertices the mesh lacks, huge counts and mapping
+  // coordinates for more vertices than exist.
+  Bytes huge;
+  Put16(huge, 0xFFFF);
+  WriteFile("bad.3ds", Main({Mesh("a", kTri, {{0, 1, 9, 0}}, {}, Chunk(0x4140, Cat({{9, 0}, Floats({0, 0, 1, 1})}))),
+                             Chunk(0x4000, Cat({Str("b"), Chunk(0x4100, Chunk(0x4110, huge))}))}));
+  KX_Object* o = KX_Load3DS("bad.3ds", 1.0f, 4);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Segments[0].NumFaces, 0);
+  EXPECT_EQ(o->Segments[1].NumVertices, 0);
+  KX_FreeObject(o);
+  EXPECT_TRUE(Exits().empty());
+}
+
+// --- The package's sample files, against lib3ds's reading of them ---
+
+namespace {
+
+const char kSamples[] = "/usr/share/assimp/models/3DS";
+
+int CountNodes(Lib3dsNode* node, std::map<std::string, std::string>& parents) {
+  int n = 0;
+  for (; node; node = node->next) {
+    // A parent that is no object node (a camera) falls back to segment 0: not compared.
+    if (node->type == LIB3DS_OBJECT_NODE && node->parent && node->parent->type == LIB3DS_OBJECT_NODE)
+      parents[node->name] = node->parent->name;
+    n += 1 + CountNodes(node->childs, parents);
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(Model3dsTest, SampleFilesMatchLib3dsMeshesHierarchyAndCameras) {
+  if (!std::filesystem::exists(kSamples)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kSamples)) {
+    const std::string path = entry.path().string();
+    SCOPED_TRACE(path);
+    Lib3dsFile* peer = lib3ds_file_load(path.c_str());
+    KX_Object* o = KX_Load3DS(path.c_str(), 1.0f, KX_MODEL_NO_TEXTURES);
+    if (!peer) {
+      KX_FreeObject(o);
+      continue;
+    }
+    ++files;
+    ASSERT_NE(o, nullptr);
+    int meshes = 0;
+    for (Lib3dsMesh* m = peer->meshes; m; m = m->next) ++meshes;
+    // Every mesh of the file is a segment of the same name and size.
+    ASSERT_GE(o->NumSegments, meshes);
+    for (Lib3dsMesh* m = peer->meshes; m; m = m->next) {
+      char name[kModelNameSize] = {};
+      std::strncpy(name, m->name, kModelStringMax);
+      KX_CleanModelName(name);
+      const KX_Segment* s = nullptr;
+      for (int32_t i = 0; i < o->NumSegments && !s; ++i)
+        if (std::strcmp(o->Segments[i].Name, name) == 0) s = &o->Segments[i];
+      ASSERT_NE(s, nullptr) << name;
+      EXPECT_EQ(s->NumVertices, int32_t(m->points));
+      EXPECT_EQ(s->NumFaces, int32_t(m->faces));
+      for (int32_t f = 0; f < s->NumFaces; ++f)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(s->Faces[f].Corners[c], &s->Vertices[s->Faces[f].CornerIndex[c]]);
+    }
+    std::map<std::string, std::string> parents;
+    CountNodes(peer->nodes, parents);
+    for (int32_t i = 0; i < o->NumSegments; ++i) {
+      const KX_Segment& s = o->Segments[i];
+      const auto it = parents.find(s.Name);
+      if (it == parents.end()) continue;
+      // lib3ds keeps the names as written; ours are cleaned.
+      char parent[kModelNameSize] = {};
+      std::strncpy(parent, it->second.c_str(), kModelStringMax);
+      KX_CleanModelName(parent);
+      ASSERT_NE(s.Parent, nullptr) << s.Name;
+      EXPECT_STREQ(s.Parent->Name, parent);
+      EXPECT_TRUE(s.Flags & KX_SEGMENT_CHILD);
+    }
+    // Cameras in file order, the static pose with y and z exchanged.
+    std::vector<KX_Camera*> ours;
+    for (KX_Camera* c = KX_GetFirstCamera(); c; c = c->Next) ours.push_back(c);
+    size_t i = 0;
+    for (Lib3dsCamera* c = peer->cameras; c; c = c->next, ++i) {
+      ASSERT_LT(i, ours.size());
+      const float eye[3] = {c->position[0], c->position[2], c->position[1]};
+      const float target[3] = {c->target[0], c->target[2], c->target[1]};
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(ours[i]->Source[a], eye[a], 1e-4);
+        EXPECT_NEAR(ours[i]->Target[a], target[a], 1e-4);
+      }
+    }
+    EXPECT_EQ(i, ours.size());
+    while (KX_Camera* c = KX_GetFirstCamera()) {
+      if (c->Keys) KX_free(c->Keys);
+      c->Keys = nullptr;
+      KX_DeleteCamera(c);
+    }
+    lib3ds_file_free(peer);
+    KX_FreeObject(o);
+  }
+  EXPECT_GE(files, 5);
+}
