@@ -1,9 +1,11 @@
 // What the model readers share: name cleaning, texture-name extensions, the
 // finishing steps of a loaded object and the readers' exit path.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "KXLIB.h"
 #include "KX_Bounds.h"
 #include "KX_Memory.h"
 #include "KX_ModelFiles.h"
@@ -54,6 +56,19 @@ char* KX_CopyModelString(const char* text) {
   char* copy = static_cast<char*>(KX_malloc(length + 1));
   if (copy) std::memcpy(copy, text, length + 1);
   return copy;
+}
+
+bool KX_ReadModelFile(const char* name, std::vector<uint8_t>& bytes) {
+  KXLIB_File* file = KXLIB_fopen(name);
+  if (!file) return false;
+  KXLIB_fseek(file, 0, SEEK_END);
+  const int32_t size = KXLIB_ftell(file);
+  KXLIB_fseek(file, 0, SEEK_SET);
+  bytes.resize(size > 0 ? size_t(size) : 0);
+  const int32_t got = size > 0 ? KXLIB_fread(bytes.data(), 1, size, file) : 0;
+  bytes.resize(got > 0 ? size_t(got) : 0);
+  KXLIB_fclose(file);
+  return true;
 }
 
 void KX_LinkSegmentVertices(KX_Segment* segment) {

@@ -721,24 +721,10 @@ struct Loader {
   }
 };
 
-// The whole file through the file layer; false when it cannot be opened.
-bool ReadWholeFile(const char* name, std::vector<uint8_t>& bytes) {
-  KXLIB_File* file = KXLIB_fopen(name);
-  if (!file) return false;
-  KXLIB_fseek(file, 0, SEEK_END);
-  const int32_t size = KXLIB_ftell(file);
-  KXLIB_fseek(file, 0, SEEK_SET);
-  bytes.resize(size > 0 ? size_t(size) : 0);
-  const int32_t got = size > 0 ? KXLIB_fread(bytes.data(), 1, size, file) : 0;
-  bytes.resize(got > 0 ? size_t(got) : 0);
-  KXLIB_fclose(file);
-  return true;
-}
-
 }  // namespace
 
 KX_Object* KX_Load3DS(const char* name, float scale, int32_t flags) {
   std::vector<uint8_t> bytes;
-  if (!name || !ReadWholeFile(name, bytes)) return nullptr;
+  if (!name || !KX_ReadModelFile(name, bytes)) return nullptr;
   return Loader(bytes, scale, flags).Run();
 }

@@ -23,3 +23,8 @@ enum : int32_t {
 // the fatal-error handler returns. A keyframer without its header ends the
 // process with exit code 1 (see KX_ModelExit).
 KX_API KX_Object* KX_Load3DS(const char* name, float scale, int32_t flags);
+
+// A new object of one segment from a LightWave object file (LWO2); null when
+// the file cannot be opened or is no IFF "FORM". Another form ("LWOB" or any
+// but "LWO2") is a fatal error, and null when the handler returns.
+KX_API KX_Object* KX_LoadLWO(const char* name, float scale, int32_t flags);

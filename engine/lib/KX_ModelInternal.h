@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct KX_Object;
 struct KX_Segment;
@@ -23,6 +24,9 @@ void KX_CleanModelName(char* name);
 // without "." is copied unchanged.
 void KX_ReplaceTextureExtension(const char* name, char* out, size_t size);
 
+// The whole file through the file layer; false when it cannot be opened.
+bool KX_ReadModelFile(const char* name, std::vector<uint8_t>& bytes);
+
 // A copy from the engine allocator, or null.
 char* KX_CopyModelString(const char* text);
 
@@ -41,3 +45,7 @@ void KX_FinishModel(KX_Object* object);
 typedef void (*KX_ModelExitProc)(int32_t code);
 extern KX_ModelExitProc KX_ModelExitHook;
 void KX_ModelExit(int32_t code);
+
+// Puts the LightWave object reader's texture projection, which lasts from
+// one load to the next, back to its state at engine start (all zero).
+void KX_ResetLWOProjection(void);

@@ -7,6 +7,7 @@
 
 #include "KX_Camera.h"
 #include "KX_Material.h"
+#include "KX_Math.h"
 #include "KX_Memory.h"
 #include "KX_ModelFiles.h"
 #include "KX_ModelInternal.h"
@@ -41,6 +42,8 @@ inline uint32_t TouchObject(const KX_Object* o) {
 inline void ReadModel(const uint8_t* data, size_t size, const char* name,
                       KX_Object* (*reader)(const char*, float, int32_t)) {
   StartEngineOnce();
+  static const bool mathChosen = (KX_InitializeMath(), true);  // cameras and rotations use it
+  (void)mathChosen;
   KX_ModelExitHook = IgnoreExit;
   const std::string file = InputFile(data, size, name);
   KX_Object* object = reader(file.c_str(), 1.5f, KX_MODEL_NO_TEXTURES);

@@ -132,6 +132,34 @@ TEST_F(Model3dsTest, MaterialsNameSlotsFillThePaletteAndGroupFaces) {
   KX_FreeObject(o);
 }
 
+TEST_F(Model3dsTest, TexturedFacesTakeMappingCoordinatesUnlessTexturesAreOff) {
+  std::memcpy(L3DS_TextureExtension, "TGA", 3);
+  WriteTga("wood.TGA", 4, 4, 0xFF00FF00u);
+  Bytes group = Str("wood");
+  Put16(group, 1);
+  Put16(group, 0);
+  const Bytes uv = Cat({{3, 0}, Floats({0.25f, 0.5f, 1.0f, 0.0f, 0.0f, 0.75f})});
+  WriteFile("t.3ds", Main({Material("wood", {Chunk(0xA200, Chunk(0xA300, Str("wood.b.bmp")))}),
+                           Mesh("m", kTri, {{0, 1, 2, 0}}, Chunk(0x4130, group), Chunk(0x4140, uv))}));
+  const float u[3] = {0.25f, 1.0f, 0.0f}, v[3] = {0.5f, 0.0f, 0.75f};
+  for (int32_t flags : {0, int32_t(KX_MODEL_NO_TEXTURES)}) {
+    SCOPED_TRACE(flags);
+    KX_DeleteAllMaterials();
+    NumMaterialColors = 0;
+    KX_Object* o = KX_Load3DS("t.3ds", 1.0f, flags);
+    ASSERT_NE(o, nullptr);
+    const bool textured = flags == 0;
+    EXPECT_EQ(MaterialColorTextures[0] >= 0, textured);
+    const KX_Face& face = o->Segments[0].Faces[0];
+    for (int c = 0; c < 3; ++c) {
+      const int i = face.CornerIndex[c];
+      EXPECT_FLOAT_EQ(face.U[c], textured ? u[i] : 0.0f);
+      EXPECT_FLOAT_EQ(face.V[c], textured ? 1.0f - v[i] : 0.0f);
+    }
+    KX_FreeObject(o);
+  }
+}
+
 TEST_F(Model3dsTest, ReflectionMapMarksTheSegmentReadLastAndNoneBeforeAnyMesh) {
   const Bytes reflection = Chunk(0xA220, Chunk(0xA300, Str("env.bmp")));
   WriteFile("r.3ds", Main({Material("early", {reflection}), Mesh("a", kTri, {{0, 1, 2, 0}}),

@@ -1,6 +1,7 @@
-// Model-reader tests: the file layer in a fresh folder, the maths chosen,
-// the material table, palette tables and camera list put back after each
-// case, and the readers' exit path recorded instead of ending the process.
+// Model-reader tests: a device for the textures, the file layer in a fresh
+// folder, the maths chosen, the material table, palette tables, projection
+// and camera list put back after each case, and the readers' exit path
+// recorded instead of ending the process.
 #pragma once
 
 #include <cstring>
@@ -15,14 +16,13 @@
 #include "KX_ModelInternal.h"
 #include "KX_Object.h"
 #include "KX_Surface.h"
-#include "file_layer_fixture.h"
+#include "texture_fixture.h"
 
-class ModelTest : public FileLayerTest {
+class ModelTest : public TextureDeviceTest {
  protected:
-  ModelTest() : FileLayerTest("kx_model_") {}
-
   void SetUp() override {
-    FileLayerTest::SetUp();
+    TextureDeviceTest::SetUp();
+    KX_ResetLWOProjection();
     KX_InitializeMath();
     KX_Globals.MaterialTable = nullptr;
     KX_Globals.MaterialCount = 0;
@@ -55,20 +55,14 @@ class ModelTest : public FileLayerTest {
     std::memcpy(L3DS_TextureExtension, savedExtension_, sizeof savedExtension_);
     std::memcpy(MaterialColors, savedPalette_, sizeof savedPalette_);
     for (int32_t i = 0; i < KX_MATERIAL_COLORS; ++i) MaterialColorTextures[i] = MaterialColorEnvMaps[i] = -1;
-    FileLayerTest::TearDown();
+    KX_ResetLWOProjection();
+    TextureDeviceTest::TearDown();
   }
 
   // Exit codes the readers asked for since the case began.
   static std::vector<int32_t>& Exits() {
     static std::vector<int32_t> exits;
     return exits;
-  }
-
-  static void WriteFile(const std::string& name, const Bytes& bytes) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
   }
 
   static int32_t AddMaterial(const char* name) {
