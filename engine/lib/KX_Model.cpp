@@ -1,6 +1,7 @@
 // What the model readers share: name cleaning, texture-name extensions, the
 // finishing steps of a loaded object and the readers' exit path.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,14 @@ void KX_LinkSegmentVertices(KX_Segment* segment) {
 }
 
 void KX_FinishModel(KX_Object* object) {
+  // A coordinate that is no number (damage, or a file's matrix that is) would
+  // make every normal and box built from it undefined: it becomes 0.
+  for (int32_t s = 0; s < object->NumSegments; ++s) {
+    KX_Segment& seg = object->Segments[s];
+    for (int32_t v = 0; v < seg.NumVertices; ++v)
+      for (float& p : seg.Vertices[v].Position)
+        if (!std::isfinite(p)) p = 0.0f;
+  }
   KX_SetObjectFaceFlags(object, 2, 0);
   KX_InitializeFaceNormals(object);
   KX_InitializeVertexNormals(object);

@@ -33,8 +33,9 @@ char* KX_CopyModelString(const char* text);
 // Points each vertex of the segment at its transformed record.
 void KX_LinkSegmentVertices(KX_Segment* segment);
 
-// The steps every reader ends with: face flags, face and vertex normals,
-// bounding boxes, and the device buffers when the pipeline is on.
+// The steps every reader ends with: coordinates that are no number made 0,
+// face flags, face and vertex normals, bounding boxes, and the device
+// buffers when the pipeline is on.
 void KX_FinishModel(KX_Object* object);
 
 // --- Exit path ---------------------------------------------------------------

@@ -120,6 +120,9 @@ struct Cursor {
   }
 };
 
+// Fractions from a file held to 0..1 (NaN as 0) before they become bytes.
+float ClampUnit(float f) { return f >= 0.0f ? (f <= 1.0f ? f : 1.0f) : 0.0f; }
+
 struct Polygon {
   int32_t firstFace;  // -1: no faces (another type, or refused)
   int32_t numFaces;
@@ -313,7 +316,7 @@ struct Loader {
         case Id("COLR"):
           for (float& channel : m.Color) channel = s.F32() * 255.0f;
           if (index < KX_MATERIAL_COLORS)
-            for (int i = 0; i < 3; ++i) MaterialColors[index][i] = uint8_t(int32_t(m.Color[i]) / 4);
+            for (int i = 0; i < 3; ++i) MaterialColors[index][i] = uint8_t(int32_t(ClampUnit(m.Color[i] / 255.0f) * 255.0f) / 4);
           break;
         case Id("TSIZ"):
           for (float& v : proj.size) v = s.F32();
@@ -327,7 +330,7 @@ struct Loader {
           if (!(flags & KX_MODEL_NO_TEXTURES)) LoadSurfaceImage(s);
           break;
         case Id("TRAN"):
-          m.Alpha = float(int32_t(255.0f - s.F32() * 255.0f));
+          m.Alpha = std::trunc(255.0f - ClampUnit(s.F32()) * 255.0f);
           m.Method = kTransparentMethod;
           break;
         case Id("LUMI"): luminous = s.F32() * 255.0f > kLuminousThreshold; break;
@@ -363,14 +366,14 @@ struct Loader {
   void ReadBlock(int32_t material, size_t begin, size_t end) {
     ProjectionState& proj = LWOProjection();
     for (float& v : proj.centre) v = 0.0f;
-    bool first = true;
+    bool header = true, imageMap = false;
     ForEachSubChunk(begin, end, [&](uint32_t id, size_t body, size_t subEnd) {
-      if (first) {
-        first = false;
-        if (id != Id("IMAP")) end = begin;  // not an image map: the rest is skipped
+      if (header) {
+        header = false;
+        imageMap = id == Id("IMAP");
         return;
       }
-      if (end == begin) return;
+      if (!imageMap) return;
       Cursor s = At(body, subEnd);
       switch (id) {
         case Id("PROJ"): proj.mode = int32_t(s.U16()); break;

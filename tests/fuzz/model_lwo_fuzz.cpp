@@ -1,0 +1,7 @@
+// LightWave objects: loaded into an object, everything it holds read back.
+#include "model_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kxfuzz::ReadModel(data, size, "in.lwo", KX_LoadLWO);
+  return 0;
+}
