@@ -8,10 +8,12 @@
 
 #include "KXLIB.h"
 #include "KX_Bounds.h"
+#include "KX_Globals.h"
 #include "KX_Memory.h"
 #include "KX_ModelFiles.h"
 #include "KX_ModelInternal.h"
 #include "KX_Object.h"
+#include "KX_TnL.h"
 #include "KX_Transform.h"
 
 char L3DS_TextureExtension[3];
@@ -90,8 +92,7 @@ void KX_FinishModel(KX_Object* object) {
   KX_InitializeFaceNormals(object);
   KX_InitializeVertexNormals(object);
   KX_ObjectCalcBoundingBox(object);
-  // The device buffers come with the transform-and-light conversion, which
-  // is not in the engine yet: a loaded object is drawn in software until then.
+  if (KX_Globals.D3DPipeline) KX_ConvertObjectToTnL(object);
 }
 
 void KX_ModelExit(int32_t code) {

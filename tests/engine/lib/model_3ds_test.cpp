@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
+#include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "KX_TnL.h"
 #include "model_3ds_bytes.h"
 #include "model_fixture.h"
 
@@ -398,4 +400,79 @@ TEST_F(Model3dsTest, SampleFilesMatchLib3dsMeshesHierarchyAndCameras) {
     KX_FreeObject(o);
   }
   EXPECT_GE(files, 5);
+}
+
+// --- A file written by lib3ds ---
+
+TEST_F(Model3dsTest, Lib3dsFileGivesDummyHierarchyPivotsMapsAndMirror) {
+  std::memcpy(L3DS_TextureExtension, "TGA", 3);
+  WriteTga("a.TGA", 4, 4, 0xFF0000FFu);
+  WriteTga("sky.TGA", 4, 4, 0xFFFF0000u);
+  Lib3dsFile* f = lib3ds_file_new();
+  Lib3dsMaterial* mat = lib3ds_material_new();
+  std::strcpy(mat->name, "2 dots");
+  std::strcpy(mat->texture1_map.name, "a.b.tga");
+  std::strcpy(mat->reflection_map.name, "sky.bmp");
+  lib3ds_file_insert_material(f, mat);
+  Lib3dsMesh* mesh = lib3ds_mesh_new("1st box");
+  lib3ds_mesh_new_point_list(mesh, 3);
+  lib3ds_mesh_new_face_list(mesh, 1);
+  const float points[3][3] = {{2, 2, 3}, {1, 3, 3}, {1, 2, 4}};
+  for (int i = 0; i < 3; ++i) std::memcpy(mesh->pointL[i].pos, points[i], sizeof points[i]);
+  mesh->faceL[0].points[0] = 0, mesh->faceL[0].points[1] = 1, mesh->faceL[0].points[2] = 2;
+  std::strcpy(mesh->faceL[0].material, "2 dots");
+  // Left-handed axes: X = (-1, 0, 0), origin (1, 2, 3).
+  mesh->matrix[0][0] = -1, mesh->matrix[1][1] = 1, mesh->matrix[2][2] = 1, mesh->matrix[3][3] = 1;
+  mesh->matrix[3][0] = 1, mesh->matrix[3][1] = 2, mesh->matrix[3][2] = 3;
+  lib3ds_file_insert_mesh(f, mesh);
+  Lib3dsNode* dummy = lib3ds_node_new_object();
+  std::strcpy(dummy->name, "$$$DUMMY");
+  dummy->node_id = 0;
+  dummy->parent_id = LIB3DS_NO_PARENT;
+  dummy->data.object.pivot[0] = 1, dummy->data.object.pivot[1] = 2, dummy->data.object.pivot[2] = 3;
+  lib3ds_file_insert_node(f, dummy);
+  Lib3dsNode* box = lib3ds_node_new_object();
+  std::strcpy(box->name, "1st box");
+  box->node_id = 1;
+  box->parent_id = 0;
+  box->data.object.pivot[0] = 4, box->data.object.pivot[1] = 5, box->data.object.pivot[2] = 6;
+  lib3ds_file_insert_node(f, box);
+  ASSERT_TRUE(lib3ds_file_save(f, "lib.3ds"));
+  lib3ds_file_free(f);
+
+  KX_Object* o = KX_Load3DS("lib.3ds", 1.0f, 0);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->NumSegments, 2);
+  const KX_Segment &seg = o->Segments[0], &node = o->Segments[1];
+  EXPECT_STREQ(seg.Name, "N1st_box");
+  EXPECT_STREQ(node.Name, "___DUMMY");
+  EXPECT_EQ(node.Child, &seg);
+  EXPECT_EQ(seg.Parent, &node);
+  EXPECT_TRUE(seg.Flags & KX_SEGMENT_CHILD);
+  EXPECT_FLOAT_EQ(node.Pivot[1], 3.0f);
+  EXPECT_FLOAT_EQ(seg.Pivot[1], 6.0f);
+  // Materials come before meshes: the reflection map marks no segment.
+  EXPECT_EQ(seg.Flags & 0x20, 0u);
+  EXPECT_GE(MaterialColorTextures[0], 0);  // "a.b.tga" read as "a.TGA"
+  EXPECT_GE(MaterialColorEnvMaps[0], 0);   // "sky.bmp" as "sky.TGA"
+  EXPECT_EQ(KX_Globals.MaterialTable[seg.Faces[0].Material].Name, std::string("N2_dots"));
+  // lib3ds writes a mirrored mesh's points mirrored in its own frame, as the
+  // modeller does; undoing the axes and negating x gives the point's
+  // coordinates along the mesh's axes: ((2, 2, 3) - origin) . X = -1.
+  EXPECT_FLOAT_EQ(seg.Vertices[0].Position[0], -1.0f);
+  EXPECT_FLOAT_EQ(seg.Vertices[0].Position[1], 0.0f);
+  EXPECT_FLOAT_EQ(seg.Vertices[0].Position[2], 0.0f);
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, WithThePipelineOnTheObjectGetsDeviceBuffers) {
+  AddMaterial("a");
+  WriteFile("p.3ds", Main({Mesh("a", kTri, {{0, 1, 2, 0}})}));
+  KX_SetD3DPipeline(1);
+  KX_Object* o = KX_Load3DS("p.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+  KX_SetD3DPipeline(0);
+  ASSERT_NE(o, nullptr);
+  EXPECT_NE(o->SegmentBuffers, nullptr);
+  EXPECT_TRUE(o->Segments[0].Flags & KX_SEGMENT_TNL);
+  KX_FreeObject(o);
 }
