@@ -74,6 +74,22 @@ bool KX_ReadModelFile(const char* name, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+bool KX_LinkChildSegment(KX_Segment* parent, KX_Segment* segment) {
+  if (segment->Parent) return false;
+  for (const KX_Segment* s = parent; s; s = s->Parent)
+    if (s == segment) return false;
+  if (!parent->Child) {
+    parent->Child = segment;
+  } else {
+    KX_Segment* last = parent->Child;
+    while (last->Sibling) last = last->Sibling;
+    last->Sibling = segment;
+  }
+  segment->Parent = parent;
+  segment->Flags |= KX_SEGMENT_CHILD;
+  return true;
+}
+
 void KX_LinkSegmentVertices(KX_Segment* segment) {
   for (int32_t v = 0; v < segment->NumVertices; ++v)
     segment->Vertices[v].Transformed = &segment->Transformed[v];

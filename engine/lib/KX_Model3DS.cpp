@@ -477,13 +477,8 @@ struct Loader {
     return array;
   }
 
-  // True when linking child under parent would close a loop.
-  static bool IsAncestorOrSelf(const KX_Segment* child, const KX_Segment* parent) {
-    for (const KX_Segment* s = parent; s; s = s->Parent)
-      if (s == child) return true;
-    return false;
-  }
-
+  // A parent id naming no node falls back to segment 0; a node met twice
+  // keeps its first parent, and a loop links nothing.
   void LinkToParent(KX_Segment* seg, int32_t parentId) {
     KX_Segment* parent = segments.empty() ? nullptr : segments[0];
     for (size_t i = 0; i < segments.size(); ++i)
@@ -491,17 +486,7 @@ struct Loader {
         parent = segments[i];
         break;
       }
-    // A node met twice keeps its first parent; a loop links nothing.
-    if (!parent || seg->Parent || IsAncestorOrSelf(seg, parent)) return;
-    if (!parent->Child) {
-      parent->Child = seg;
-    } else {
-      KX_Segment* last = parent->Child;
-      while (last->Sibling) last = last->Sibling;
-      last->Sibling = seg;
-    }
-    seg->Parent = parent;
-    seg->Flags |= KX_SEGMENT_CHILD;
+    if (parent) KX_LinkChildSegment(parent, seg);
   }
 
   void ReadNodeHeader(size_t begin, size_t end, int32_t nodeId, KX_Segment*& seg) {

@@ -30,6 +30,11 @@ bool KX_ReadModelFile(const char* name, std::vector<uint8_t>& bytes);
 // A copy from the engine allocator, or null.
 char* KX_CopyModelString(const char* text);
 
+// Appends the segment at the end of the parent's chain of children and
+// flags it a child; false (nothing linked) when the segment has a parent
+// already or the parent is the segment itself or below it.
+bool KX_LinkChildSegment(KX_Segment* parent, KX_Segment* segment);
+
 // Points each vertex of the segment at its transformed record.
 void KX_LinkSegmentVertices(KX_Segment* segment);
 

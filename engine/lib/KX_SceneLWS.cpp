@@ -213,22 +213,27 @@ struct Loader {
       const float dh = v[3] - previous[0], dp = v[4] - previous[1], db = v[5] - previous[2];
       previous[0] = v[3], previous[1] = v[4], previous[2] = v[5];
       RelativeRotation(dh, dp, db, pitchAxis, bankAxis, rot.Relative);
-
-      int32_t frame = 0, linear = 0;
-      float tcb[3] = {};
-      ReadLine();
-      std::sscanf(line, "%i %i %f %f %f", &frame, &linear, &tcb[0], &tcb[1], &tcb[2]);
-      pos.Frame = frame;
-      pos.Flags = linear ? KX_KEY_LINEAR : 0;
-      pos.Tension = tcb[0];
-      pos.Continuity = tcb[1];
-      pos.Bias = tcb[2];
+      ReadTiming(pos);
       CopyTiming(scaleKey, pos);
       CopyTiming(rot, pos);
     }
     const float* first = seg.NumPosKeys > 0 ? seg.PosKeys[0].Value : nullptr;
     KX_MatrixTranslate(seg.Matrix, first ? first[0] : 0, first ? first[1] : 0, first ? first[2] : 0);
     ReadObjectOptions(seg, index, first);
+  }
+
+  // A key's second line: frame, linear switch, tension, continuity, bias.
+  template <typename Key>
+  void ReadTiming(Key& key) {
+    int32_t frame = 0, linear = 0;
+    float tcb[3] = {};
+    ReadLine();
+    std::sscanf(line, "%i %i %f %f %f", &frame, &linear, &tcb[0], &tcb[1], &tcb[2]);
+    key.Frame = frame;
+    key.Flags = linear ? KX_KEY_LINEAR : 0;
+    key.Tension = tcb[0];
+    key.Continuity = tcb[1];
+    key.Bias = tcb[2];
   }
 
   template <typename Key>
@@ -310,15 +315,7 @@ struct Loader {
         std::sscanf(line, "%f %f %f", &p[0], &p[1], &p[2]);
         for (int a = 0; a < 3; ++a) key.Source[a] = p[a] * scale;
         key.FOV = kDefaultFOV;
-        int32_t frame = 0, linear = 0;
-        float tcb[3] = {};
-        ReadLine();
-        std::sscanf(line, "%i %i %f %f %f", &frame, &linear, &tcb[0], &tcb[1], &tcb[2]);
-        key.Frame = frame;
-        key.Flags = linear ? KX_KEY_LINEAR : 0;
-        key.Tension = tcb[0];
-        key.Continuity = tcb[1];
-        key.Bias = tcb[2];
+        ReadTiming(key);
       }
     }
     char word[kLineSize];
@@ -348,21 +345,8 @@ struct Loader {
     for (int32_t i = 0; i < object->NumSegments; ++i) {
       const int32_t p = parents[size_t(i)];
       if (p < 0 || p >= object->NumSegments) continue;
-      KX_Segment* seg = &object->Segments[i];
-      KX_Segment* parent = &object->Segments[p];
       // A parent that is the segment itself or below it would close a loop.
-      bool loop = false;
-      for (const KX_Segment* s = parent; s && !loop; s = s->Parent) loop = s == seg;
-      if (loop) continue;
-      if (!parent->Child) {
-        parent->Child = seg;
-      } else {
-        KX_Segment* last = parent->Child;
-        while (last->Sibling) last = last->Sibling;
-        last->Sibling = seg;
-      }
-      seg->Parent = parent;
-      seg->Flags |= KX_SEGMENT_CHILD;
+      KX_LinkChildSegment(&object->Segments[p], &object->Segments[i]);
     }
   }
 
