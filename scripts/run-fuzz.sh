@@ -3,11 +3,16 @@
 # runs each on its seeds for a fixed time, as many at once as there are cores.
 # Fails when any target finds a fault; the input that shows it is kept in
 # build/fuzz/findings/. Usage: scripts/run-fuzz.sh [seconds per target] [name...]
-# (default 20 s, every target; names as in fuzz_<name>). See docs/fuzzing.md.
+# (default 20 s, shortened when there are so many targets that all of them
+# would take more than 4.5 minutes; every target; names as in fuzz_<name>).
+# See docs/fuzzing.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
+seconds=${1:-auto}
 shift || true
+kDefaultSeconds=20
+kBudgetSeconds=270  # all targets together, as many at once as there are cores
+kLeastSeconds=5
 bash scripts/install-deps.sh
 jobs=$(nproc)
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON \
@@ -26,6 +31,13 @@ else
     names+=("${f#bin/fuzz_}")
   done
 fi
+if [ "$seconds" = auto ]; then
+  rounds=$(( (${#names[@]} + jobs - 1) / jobs ))
+  seconds=$kDefaultSeconds
+  if [ $(( rounds * seconds )) -gt $kBudgetSeconds ]; then seconds=$(( kBudgetSeconds / rounds )); fi
+  if [ "$seconds" -lt $kLeastSeconds ]; then seconds=$kLeastSeconds; fi
+fi
+echo "run-fuzz: ${#names[@]} targets, $seconds s each, $jobs at once"
 rm -rf corpus logs
 mkdir -p corpus logs findings
 
