@@ -16,6 +16,7 @@
 #include "KX_Log.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
+#include "KX_ShaderInternal.h"
 #include "KX_Surface.h"
 #include "KX_TextureFormats.h"
 
@@ -704,6 +705,8 @@ int32_t KX_GetShadowMapSupport(void) {
 void KX_ReleaseUserTextures(void) {
   for (KX_UserTexture& u : KX_Globals.UserTextures)
     if (u.InUse) ReleaseSlot(&u);
+  KX_ReleaseVertexShaders();
+  KX_ReleasePixelShaders();
 }
 
 void KX_RestoreUserTextures(void) {
@@ -716,4 +719,6 @@ void KX_RestoreUserTextures(void) {
     // A slot that cannot be made now stays in use and is tried again at the next reset.
     CreateUserTexture(slot, u.Kind, u.Width, u.Height, name);
   }
+  KX_RestoreVertexShaders();
+  KX_RestorePixelShaders();
 }
