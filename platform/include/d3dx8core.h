@@ -28,9 +28,8 @@ HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
 
 #define D3DXASM_DEBUG 1
 #define D3DXASM_SKIPVALIDATION 2
-// Turns vertex or pixel shader text into shader tokens. Shaders are not
-// available in this layer yet: the call fails with D3DERR_NOTAVAILABLE and an
-// error text in ppCompilationErrors.
+// Turns vs.1.0-1.1 or ps.1.0-1.4 shader text into shader tokens; on failure
+// D3DXERR_INVALIDDATA and the text "(line): what is wrong" in ppCompilationErrors.
 HRESULT WINAPI D3DXAssembleShader(LPCVOID pSrcData, UINT SrcDataLen, DWORD Flags, LPD3DXBUFFER* ppConstants,
                                   LPD3DXBUFFER* ppCompiledShader, LPD3DXBUFFER* ppCompilationErrors);
 

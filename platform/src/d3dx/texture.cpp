@@ -352,19 +352,6 @@ HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* pp) {
   return D3D_OK;
 }
 
-HRESULT WINAPI D3DXAssembleShader(LPCVOID, UINT, DWORD, LPD3DXBUFFER* ppConstants, LPD3DXBUFFER* ppCompiled,
-                                  LPD3DXBUFFER* ppErrors) {
-  if (ppConstants) *ppConstants = nullptr;
-  if (ppCompiled) *ppCompiled = nullptr;
-  if (ppErrors) {
-    static const char kMsg[] = "shader assembly is not available in this build";
-    auto* b = new Buffer(sizeof(kMsg));
-    std::memcpy(b->GetBufferPointer(), kMsg, sizeof(kMsg));
-    *ppErrors = b;
-  }
-  return D3DERR_NOTAVAILABLE;
-}
-
 HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE8 dev, UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT fmt,
                                  D3DPOOL pool, LPDIRECT3DTEXTURE8* pp) {
   if (!dev || !pp) return D3DERR_INVALIDCALL;

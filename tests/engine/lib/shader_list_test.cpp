@@ -223,6 +223,22 @@ TEST_F(ShaderList, AFailedTranslationShowsOneBoxAndLeavesHandleZero) {
   EXPECT_EQ(p->DeviceShader, 0u);
 }
 
+TEST_F(ShaderList, ADeviceRefusalShowsInvalidShaderWithTheErrorName) {
+  ASSERT_NO_FATAL_FAILURE(StartTnL());
+  static const char kText[] = "vs.1.1\r\nm4x4 oPos, v0, c0\r\nmov oD0, v2";
+  KX_VertexShader* v = Named("plain");
+  v->Source = static_cast<char*>(std::malloc(sizeof(kText)));
+  std::memcpy(v->Source, kText, sizeof(kText));
+  v->SourceLength = int32_t(sizeof(kText));
+  KX_InitializeVertexShader(v, KX_GetVertexShaderDecl(1));
+  ASSERT_EQ(kxp::MessageBoxes().size(), 1u);
+  const kxp::MessageBoxRecord& box = kxp::MessageBoxes()[0];
+  EXPECT_EQ(box.text, "Invalid Shader!");
+  EXPECT_EQ(box.caption, KX_getErrorString(D3DERR_NOTAVAILABLE));
+  EXPECT_EQ(box.owner, KX_Globals.GameWindow);
+  EXPECT_EQ(v->DeviceShader, 0u);
+}
+
 TEST_F(ShaderList, CgDeclarationsAddNamedBindings) {
   KX_VertexShader* v = Named("cg");
   KX_CgShader* cg = KX_AllocateCgShader(v);
