@@ -202,7 +202,7 @@ TEST_F(D3DTest, BrokenPicturesFailCleanly) {
   EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(dev, WriteTemp("cut.jpg", jpg).c_str(), &t)));
   EXPECT_EQ(t, nullptr);
   LPD3DXBUFFER code = nullptr, errors = nullptr;
-  EXPECT_TRUE(FAILED(D3DXAssembleShader("vs.1.1\n", 7, 0, nullptr, &code, &errors)));
+  EXPECT_TRUE(FAILED(D3DXAssembleShader("vs.1.1\nbad", 10, 0, nullptr, &code, &errors)));
   ASSERT_NE(errors, nullptr);
   EXPECT_GT(errors->GetBufferSize(), 1u);
   errors->Release();
