@@ -4,7 +4,6 @@
 
 #include <d3d8.h>
 #include <d3dx8.h>
-#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -23,21 +22,9 @@ constexpr int32_t kLiteralKind = 1;
 constexpr char kCompilerCaption[] = "Pixel Shader Compiler Error";
 }  // namespace
 
-KX_PixelShader* KX_AllocatePixelShader(void) {
-  auto* s = static_cast<KX_PixelShader*>(std::calloc(1, sizeof(KX_PixelShader)));
-  if (!s) return nullptr;
-  KX_PixelShader** link = &KX_Globals.PixelShaderList;
-  while (*link) link = &(*link)->Next;
-  *link = s;
-  return s;
-}
+KX_PixelShader* KX_AllocatePixelShader(void) { return KX_AppendShaderRecord(KX_Globals.PixelShaderList); }
 
-KX_PixelShader* KX_FindPixelShader(const char* name) {
-  if (!name) return nullptr;
-  for (KX_PixelShader* s = KX_Globals.PixelShaderList; s; s = s->Next)
-    if (strcasecmp(s->Name, name) == 0) return s;
-  return nullptr;
-}
+KX_PixelShader* KX_FindPixelShader(const char* name) { return KX_FindShaderRecord(KX_Globals.PixelShaderList, name); }
 
 void KX_InitializePixelShader(KX_PixelShader* shader) {
   if (!shader) return;
@@ -52,21 +39,12 @@ void KX_InitializePixelShader(KX_PixelShader* shader) {
   DWORD handle = 0;
   const HRESULT hr =
       d ? d->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle) : D3DERR_INVALIDCALL;
-  if (FAILED(hr)) {
-    shader->DeviceShader = 0;
-    KX_ShaderBox("Invalid Shader!", KX_getErrorString(hr));
-  } else {
-    shader->DeviceShader = handle;
-  }
+  KX_StoreShaderHandle(hr, handle, &shader->DeviceShader);
   KX_ReleaseBuffers(code, errors);
 }
 
 void KX_FreePixelShader(KX_PixelShader* shader) {
-  if (!shader) return;
-  KX_PixelShader** link = &KX_Globals.PixelShaderList;
-  while (*link && *link != shader) link = &(*link)->Next;
-  if (!*link) return;
-  *link = shader->Next;
+  if (!KX_UnlinkShaderRecord(KX_Globals.PixelShaderList, shader)) return;
   if (shader->DeviceShader && KX_Globals.Device) KX_Globals.Device->DeletePixelShader(shader->DeviceShader);
   std::free(shader->Source);
   std::free(shader);

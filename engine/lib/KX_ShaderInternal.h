@@ -3,8 +3,10 @@
 
 #include <d3d8.h>
 #include <d3dx8.h>
+#include <strings.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -33,3 +35,35 @@ void KX_ReleaseVertexShaders(void);
 void KX_RestoreVertexShaders(void);
 void KX_ReleasePixelShaders(void);
 void KX_RestorePixelShaders(void);
+
+// The vertex and pixel lists share their record handling: append a zeroed
+// record, find by name without regard to case, unlink one that is in the list.
+template <class Record>
+Record* KX_AppendShaderRecord(Record*& head) {
+  auto* r = static_cast<Record*>(std::calloc(1, sizeof(Record)));
+  if (!r) return nullptr;
+  Record** link = &head;
+  while (*link) link = &(*link)->Next;
+  *link = r;
+  return r;
+}
+
+template <class Record>
+Record* KX_FindShaderRecord(Record* head, const char* name) {
+  if (!name) return nullptr;
+  for (Record* r = head; r; r = r->Next)
+    if (strcasecmp(r->Name, name) == 0) return r;
+  return nullptr;
+}
+
+template <class Record>
+bool KX_UnlinkShaderRecord(Record*& head, Record* r) {
+  Record** link = &head;
+  while (*link && *link != r) link = &(*link)->Next;
+  if (!r || !*link) return false;
+  *link = r->Next;
+  return true;
+}
+
+// Stores a created handle, or shows "Invalid Shader!" with the error's name and leaves 0.
+void KX_StoreShaderHandle(HRESULT hr, DWORD handle, uint32_t* field);

@@ -4,7 +4,6 @@
 
 #include <d3d8.h>
 #include <d3dx8.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,6 +61,11 @@ void Plain(const D3DXMATRIX& m, float out[4][4]) { std::memcpy(out, &m, sizeof(m
 
 void KX_ShaderBox(const char* text, const char* caption) {
   MessageBoxA(KX_Globals.GameWindow, text, caption, MB_OK | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+}
+
+void KX_StoreShaderHandle(HRESULT hr, DWORD handle, uint32_t* field) {
+  *field = SUCCEEDED(hr) ? handle : 0;
+  if (FAILED(hr)) KX_ShaderBox("Invalid Shader!", KX_getErrorString(hr));
 }
 
 int32_t KX_TranslateShaderText(const char* source, int32_t length, LPD3DXBUFFER* code, LPD3DXBUFFER* errors) {
@@ -163,21 +167,9 @@ int32_t KX_BuildShaderConstant(const KX_ShaderConstant& c) {
   }
 }
 
-KX_VertexShader* KX_AllocateVertexShader(void) {
-  auto* s = static_cast<KX_VertexShader*>(std::calloc(1, sizeof(KX_VertexShader)));
-  if (!s) return nullptr;
-  KX_VertexShader** link = &KX_Globals.VertexShaderList;
-  while (*link) link = &(*link)->Next;
-  *link = s;
-  return s;
-}
+KX_VertexShader* KX_AllocateVertexShader(void) { return KX_AppendShaderRecord(KX_Globals.VertexShaderList); }
 
-KX_VertexShader* KX_FindVertexShader(const char* name) {
-  if (!name) return nullptr;
-  for (KX_VertexShader* s = KX_Globals.VertexShaderList; s; s = s->Next)
-    if (strcasecmp(s->Name, name) == 0) return s;
-  return nullptr;
-}
+KX_VertexShader* KX_FindVertexShader(const char* name) { return KX_FindShaderRecord(KX_Globals.VertexShaderList, name); }
 
 void KX_InitializeVertexShader(KX_VertexShader* shader, const DWORD* declaration) {
   if (!shader || !declaration) return;
@@ -199,21 +191,12 @@ void KX_InitializeVertexShader(KX_VertexShader* shader, const DWORD* declaration
   const HRESULT hr = d ? d->CreateVertexShader(declaration, static_cast<const DWORD*>(code->GetBufferPointer()),
                                                &handle, usage)
                        : D3DERR_INVALIDCALL;
-  if (FAILED(hr)) {
-    shader->DeviceShader = 0;
-    KX_ShaderBox("Invalid Shader!", KX_getErrorString(hr));
-  } else {
-    shader->DeviceShader = handle;
-  }
+  KX_StoreShaderHandle(hr, handle, &shader->DeviceShader);
   KX_ReleaseBuffers(code, errors);
 }
 
 void KX_FreeVertexShader(KX_VertexShader* shader) {
-  if (!shader) return;
-  KX_VertexShader** link = &KX_Globals.VertexShaderList;
-  while (*link && *link != shader) link = &(*link)->Next;
-  if (!*link) return;
-  *link = shader->Next;
+  if (!KX_UnlinkShaderRecord(KX_Globals.VertexShaderList, shader)) return;
   if (shader->DeviceShader && KX_Globals.Device) KX_Globals.Device->DeleteVertexShader(shader->DeviceShader);
   std::free(shader->Source);
   std::free(shader);
