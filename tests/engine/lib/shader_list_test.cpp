@@ -11,6 +11,7 @@
 
 #include "KX_Cg.h"
 #include "KX_PixelShader.h"
+#include "KX_Texture.h"
 #include "KX_VertexShader.h"
 #include "tnl_fixture.h"
 
@@ -237,6 +238,26 @@ TEST_F(ShaderList, ADeviceRefusalShowsInvalidShaderWithTheErrorName) {
   EXPECT_EQ(box.caption, KX_getErrorString(D3DERR_NOTAVAILABLE));
   EXPECT_EQ(box.owner, KX_Globals.GameWindow);
   EXPECT_EQ(v->DeviceShader, 0u);
+}
+
+TEST_F(ShaderList, AResetCreatesVertexShadersThenPixelShadersInListOrder) {
+  ASSERT_NO_FATAL_FAILURE(StartTnL());
+  KX_VertexShader* a = Named("a");
+  a->Kind = 1;
+  a->DeviceShader = 3;
+  KX_VertexShader* b = Named("b");
+  static const char kDecl[] = "STREAM 0\nREG 0 FLOAT3\nEND";
+  b->DeclarationText = static_cast<char*>(std::malloc(sizeof(kDecl)));
+  std::memcpy(b->DeclarationText, kDecl, sizeof(kDecl));
+  KX_AllocatePixelShader();
+  KX_ReleaseUserTextures();
+  EXPECT_EQ(a->DeviceShader, 0u);
+  KX_RestoreUserTextures();
+  // None of the texts translate, so each record shows its box in turn.
+  ASSERT_EQ(kxp::MessageBoxes().size(), 3u);
+  EXPECT_EQ(kxp::MessageBoxes()[0].caption, "Vertex Shader Compiler Error");
+  EXPECT_EQ(kxp::MessageBoxes()[1].caption, "Vertex Shader Compiler Error");
+  EXPECT_EQ(kxp::MessageBoxes()[2].caption, "Pixel Shader Compiler Error");
 }
 
 TEST_F(ShaderList, CgDeclarationsAddNamedBindings) {
