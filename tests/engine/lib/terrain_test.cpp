@@ -451,6 +451,34 @@ TEST_F(TerrainPixels, DrawsOnlyWithThePipelineAndRestoresWrapping) {
   EXPECT_EQ(v, DWORD(D3DTADDRESS_WRAP));
   EXPECT_EQ(lighting, DWORD(TRUE));
   EXPECT_EQ(colourVertex, DWORD(FALSE));
+
+  // Looking up, every node lies outside the view: all present, none drawn.
+  KX_PositionCameraTarget(camera_, 512, 1024, 520);
+  KX_SetActiveCamera(camera_);
+  Frame();
+  EXPECT_GT(Terrain_Globals.TilesPresent, 0);
+  EXPECT_EQ(Terrain_Globals.TilesDrawn, 0);
+}
+
+// The world matrix puts the camera's tile corner at the origin's place, takes
+// its y from the mirror matrix and flips y for a negative height scale.
+TEST_F(TerrainPixels, WorldMatrixFollowsOffsetsMirrorAndHeightSign) {
+  WriteField("h.pcx", 16, 16, [](int, int) { return 0; });
+  Checker(false);
+  KX_Terrain* t = Make(8, 64, -8, "h.pcx", "m.wmp");
+  KX_Globals.MirrorMatrix[13] = 50;
+  LookDown(600, 512, 300);
+  Frame();
+  KX_Globals.MirrorMatrix[13] = 0;
+  EXPECT_FLOAT_EQ(t->XOriginOffset, float(600 % 256 - 600));
+  EXPECT_FLOAT_EQ(t->ZOriginOffset, float(300 % 256 - 300));
+  D3DMATRIX world{};
+  KX_Globals.Device->GetTransform(D3DTS_WORLD, &world);
+  EXPECT_FLOAT_EQ(world._22, -1);
+  EXPECT_FLOAT_EQ(world._41, 512);
+  EXPECT_FLOAT_EQ(world._42, 50);
+  EXPECT_FLOAT_EQ(world._43, 256);
+  EXPECT_FLOAT_EQ(world._11 * world._33 * world._44, 1);
 }
 
 }  // namespace
