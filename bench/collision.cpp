@@ -11,6 +11,8 @@
 // field is the smaller one's with more levels; a move is one frame's step.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -214,19 +216,6 @@ void BM_MoveOurs(benchmark::State& state) {
 // 2 x 448^2 = 401,408.
 BENCHMARK(BM_MovePeer)->Arg(112)->Arg(224)->Arg(448)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveOurs)->Arg(112)->Arg(224)->Arg(448)->Unit(benchmark::kMicrosecond);
-
-// Prints the usual table and remembers each run's moves per second.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // scripted events in the same run. The printed ratio is ours / peer in time
 // per frame; the aim is at most 1.5.
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <SDL.h>
 #include <windows.h>
 
@@ -118,16 +120,6 @@ void BM_UpdateMessages(benchmark::State& state) {
 
 BENCHMARK(BM_RawSdlLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateMessages)->Unit(benchmark::kMicrosecond);
-
-// Prints the usual table and remembers each run's time per frame.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 // second; 1.0 means the dispatch and the engine's bookkeeping cost nothing.
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -161,19 +163,6 @@ void BM_TransformOurs(benchmark::State& state) {
 
 BENCHMARK(BM_TransformPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformOurs)->Unit(benchmark::kMillisecond);
-
-// Prints the usual table and remembers each run's vertices per second.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
 
 }  // namespace
 

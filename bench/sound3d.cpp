@@ -14,6 +14,8 @@
 #include <AL/alext.h>
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -184,19 +186,6 @@ void BM_Sound3DOurs(benchmark::State& state) {
 
 BENCHMARK(BM_Sound3DPeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sound3DOurs)->Unit(benchmark::kMillisecond);
-
-// Prints the usual table and remembers each run's rendered seconds per second.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
 
 }  // namespace
 

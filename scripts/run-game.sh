@@ -14,6 +14,8 @@ mkdir -p "$data"
 for f in build/release/bin/TaleOfVarn build/release/bin/VarnConfigurator build/release/bin/lib*.so; do
   if [ -e "$f" ]; then cp -f "$f" "$data/"; fi
 done
+# The settings program's help page ships beside it.
+cp -f configurator/Support.html "$data/"
 # The menu and HUD pictures and the click sound, drawn by our own generator.
 build/release/bin/menuart "$data"
 cd "$data"

@@ -253,7 +253,7 @@ TEST(Shell, CommandLinesSplitLikeWindows) {
   EXPECT_TRUE(kxp::SplitCommandLine("").empty());
 }
 
-TEST(Sound, SndPlaySoundIsSilentAndNeverBlocks) {
+TEST(Sound, SndPlaySoundRefusesAMissingFileAndStopsOnNull) {
   EXPECT_FALSE(sndPlaySoundA("C:\\no\\such.wav", SND_ASYNC | SND_NOWAIT));
   EXPECT_TRUE(sndPlaySoundA(nullptr, 0));
 }
