@@ -1,0 +1,144 @@
+// Progressive meshes: the collapse order, the reordering by rank and the
+// mapping of vertices into a level of detail.
+#include <random>
+
+#include "KX_ProgressiveMesh.h"
+#include "KX_ProgressiveMeshInternal.h"
+#include "scene_fixture.h"
+
+namespace {
+
+struct Order {
+  std::vector<int32_t> map, rank;
+};
+
+Order Compute(const std::vector<float>& xyz, const std::vector<KX_PMeshTriangle>& tris,
+              const std::vector<int32_t>* ranges = nullptr) {
+  Order o;
+  o.map.assign(xyz.size() / 3, -1);
+  o.rank.assign(xyz.size() / 3, -1);
+  KX_ComputeProgressiveOrder(xyz, ranges ? ranges->data() : nullptr, tris, o.map.data(), o.rank.data());
+  return o;
+}
+
+// A grid of w x h quads with a little height noise, as two triangles each.
+SegmentSpec Grid(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+  SegmentSpec s;
+  for (int z = 0; z <= h; ++z)
+    for (int x = 0; x <= w; ++x) s.vertices.push_back({float(x), noise(rng), float(z)});
+  for (int z = 0; z < h; ++z)
+    for (int x = 0; x < w; ++x) {
+      const int a = z * (w + 1) + x, b = a + 1, c = a + w + 1, d = c + 1;
+      s.faces.push_back({a, c, d});
+      s.faces.push_back({a, d, b});
+    }
+  return s;
+}
+
+}  // namespace
+
+class ProgressiveMeshTest : public SceneTest {};
+
+TEST_F(ProgressiveMeshTest, OneTriangleCollapsesTwiceToARankZeroSurvivor) {
+  const Order o = Compute({0, 0, 0, 1, 0, 0, 0, 1, 0}, {{{0, 1, 2}}});
+  std::vector<int32_t> sorted = o.rank;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int32_t>{0, 1, 2}));
+  // Every removed vertex collapses into a vertex still present after it.
+  for (int i = 0; i < 3; ++i) {
+    if (o.rank[i] > 0) {
+      EXPECT_LT(o.rank[o.map[i]], o.rank[i]) << i;
+    }
+  }
+  const int survivor = int(std::find(o.rank.begin(), o.rank.end(), 0) - o.rank.begin());
+  EXPECT_EQ(o.map[survivor], 0);
+}
+
+TEST_F(ProgressiveMeshTest, AVertexOfNoFaceGoesFirstWithMapZero) {
+  const Order o = Compute({0, 0, 0, 1, 0, 0, 0, 1, 0, 9, 9, 9}, {{{0, 1, 2}}});
+  EXPECT_EQ(o.rank[3], 3);
+  EXPECT_EQ(o.map[3], 0);
+}
+
+TEST_F(ProgressiveMeshTest, CollapsesStayInsideTheirRangeWhileAnythingElseRemains) {
+  // Two triangles sharing an edge, tagged as two device ranges: the shared
+  // corners belong to range 0, so vertex 3 (range 1) can only cross ranges.
+  const std::vector<int32_t> ranges = {0, 0, 0, 1};
+  const Order o = Compute({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {{{0, 1, 2}}, {{1, 3, 2}}}, &ranges);
+  // Its collapse costs 1e7, so it goes only once every cheaper vertex is gone.
+  EXPECT_LE(o.rank[3], 1);
+}
+
+TEST_F(ProgressiveMeshTest, TrianglesWithCornersOutsideTheVerticesAreLeftOut) {
+  const Order o = Compute({0, 0, 0, 1, 0, 0}, {{{0, 1, 7}}, {{-1, 0, 1}}});
+  // No face remains: both vertices are lonely and go in index order from the last.
+  EXPECT_EQ(o.rank[1], 1);
+  EXPECT_EQ(o.rank[0], 0);
+}
+
+TEST_F(ProgressiveMeshTest, ReorderingKeepsTheGeometryAndClosesEveryPrefix) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    KX_Object* object = BuildObject({Grid(5, 4, seed)});
+    KX_Segment& seg = object->Segments[0];
+    std::vector<std::array<float, 9>> before;
+    for (int32_t f = 0; f < seg.NumFaces; ++f) {
+      std::array<float, 9> p{};
+      for (int c = 0; c < 3; ++c) std::memcpy(&p[c * 3], seg.Faces[f].Corners[c]->Position, 12);
+      before.push_back(p);
+    }
+    KX_CalculateProgressiveMapping(object);
+    ASSERT_NE(seg.CollapseMap, nullptr);
+    EXPECT_EQ(seg.Reordered, 1);
+    const int32_t n = seg.NumVertices;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(seg.VertexRank[i], i);
+      EXPECT_EQ(seg.Vertices[i].Transformed, &seg.Transformed[i]);
+      if (i > 0) {
+        EXPECT_LT(seg.CollapseMap[i], i) << "seed " << seed << " vertex " << i;
+      }
+    }
+    for (int32_t f = 0; f < seg.NumFaces; ++f)
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(seg.Faces[f].Corners[c], &seg.Vertices[seg.Faces[f].CornerIndex[c]]);
+        EXPECT_EQ(0, std::memcmp(seg.Faces[f].Corners[c]->Position, &before[f][c * 3], 12));
+      }
+    for (int32_t k = 1; k <= n; ++k)
+      for (int32_t i = 0; i < n; ++i)
+        EXPECT_LT(KX_MapVertexIntoLevel(seg.CollapseMap, seg.VertexRank, n, i, k, 1), k);
+    KX_FreeObject(object);
+  }
+}
+
+TEST_F(ProgressiveMeshTest, MappingIntoALevel) {
+  // Not reordered: vertex 2 (rank 2) -> 0 (rank 1) -> 1 (rank 0).
+  const int32_t map[3] = {1, 0, 0}, rank[3] = {1, 0, 2};
+  struct Case {
+    int32_t i, k, reordered, expected;
+  } cases[] = {
+      {2, 3, 0, 2},  // the whole mesh keeps every vertex
+      {2, 2, 0, 0},  // one step down the map
+      {2, 1, 0, 1},  // two steps
+      {2, 0, 0, 0},  // below one vertex everything is vertex 0
+      {2, 1, 1, 0},  // reordered: the index itself is the rank
+      {1, 1, 1, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KX_MapVertexIntoLevel(map, rank, 3, c.i, c.k, c.reordered), c.expected)
+        << c.i << " at " << c.k << (c.reordered ? " reordered" : "");
+  // A map that loops or points outside ends the walk instead of running on.
+  const int32_t loop[2] = {1, 0}, loopRank[2] = {1, 1};
+  EXPECT_GE(KX_MapVertexIntoLevel(loop, loopRank, 2, 0, 1, 0), 0);
+  const int32_t outside[2] = {5, 0};
+  EXPECT_EQ(KX_MapVertexIntoLevel(outside, loopRank, 2, 0, 1, 0), 5);
+}
+
+TEST_F(ProgressiveMeshTest, RecomputingReplacesTheEarlierMapping) {
+  KX_Object* object = BuildObject({Grid(2, 2, 7), {}});
+  KX_CalculateProgressiveMapping(object);
+  KX_CalculateProgressiveMapping(object);  // the first arrays are freed (the leak check sees them)
+  EXPECT_NE(object->Segments[0].CollapseMap, nullptr);
+  EXPECT_EQ(object->Segments[1].CollapseMap, nullptr);  // no vertices, no mapping
+  KX_FreeObject(object);
+}
