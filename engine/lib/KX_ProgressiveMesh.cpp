@@ -75,4 +75,6 @@ void KX_CalculateProgressiveMapping(KX_Object* object) {
   for (int32_t s = 0; s < object->NumSegments; ++s) MapSegment(object->Segments[s]);
 }
 
+void KX_ActivateProgressiveMeshSet(int32_t set) { KX_Globals.ProgressiveSet = set; }
+
 void KX_EnableProgressiveMesh(int32_t flag) { KX_Globals.ProgressiveMeshEnabled = flag; }

@@ -19,5 +19,7 @@ KX_API void KX_CalculateProgressiveMapping(KX_Object* object);
 // buffer set for that level.
 KX_API void KX_CreateProgressiveMesh(KX_Entity* entity, int32_t set);
 
+// Chooses which of an entity's two level-of-detail sets is drawn.
+KX_API void KX_ActivateProgressiveMeshSet(int32_t set);
 // Switches progressive-mesh drawing on (1) or off (0).
 KX_API void KX_EnableProgressiveMesh(int32_t flag);
