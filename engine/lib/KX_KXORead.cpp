@@ -12,6 +12,7 @@
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "KX_TnL.h"
 
 bool KXO_Span::String(char* out, int32_t size) {
   int32_t kept = 0;
@@ -104,6 +105,7 @@ void Finish(KXO_Load& load) {
   }
   object->LastFrame = load.LastKeyFrame;
   KX_ObjectCalcBoundingBox(object);
+  if (g.D3DPipeline && !object->SegmentBuffers) KX_ConvertObjectToTnL(object);
   for (int32_t s = 0; s < object->NumSegments; ++s) {
     if (g.D3DPipeline && object->SegmentBuffers)
       object->Segments[s].Flags |= KX_SEGMENT_TNL;
@@ -137,7 +139,9 @@ KX_Object* KX_LoadKXO(const char* name, int32_t flags) {
       load->Object = object;
       // A file cut short ends at its last byte; chunks beyond it are skipped.
       const int64_t end = length < uint32_t(load->Size) ? int64_t(length) : int64_t(load->Size);
-      if (KXO_WalkChunks(*load, kKXOHeaderSize, int32_t(end), true, ReadTopLevel) && !KXO_CheckLinks(object))
+      if (!KXO_WalkChunks(*load, kKXOHeaderSize, int32_t(end), true, ReadTopLevel))
+        load->Fail("a chunk shorter than its fields");
+      else if (!KXO_CheckLinks(object))
         load->Fail("segment links that loop");
       if (load->Error) {
         if (KX_Settings.LogEnabled) KX_LogMessage("LoadKXO: %s refused: %s", name, load->Error);

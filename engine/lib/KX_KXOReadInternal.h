@@ -110,5 +110,6 @@ bool KXO_ReadMaterials(KXO_Load& load, KXO_Span payload);
 bool KXO_ReadShaders(KXO_Load& load, uint16_t id, KXO_Span payload);
 bool KXO_ReadSegments(KXO_Load& load, KXO_Span payload);
 bool KXO_ReadCamera(KXO_Load& load, KXO_Span payload);
+bool KXO_ReadSegmentBuffers(KXO_Load& load, KX_Segment& seg, uint16_t id, KXO_Span& in);
 // After the walk: links checked for cycles; false when one loops.
 bool KXO_CheckLinks(const KX_Object* object);

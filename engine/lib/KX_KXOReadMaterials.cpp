@@ -155,6 +155,7 @@ bool ReadMaterialChunk(KXO_Load& load, uint16_t id, KXO_Span in) {
 bool KXO_ReadTextureChunk(KXO_Load& load, uint16_t id, KXO_Span in) {
   if (id == KXO_TEXTURES) return ReadTextures(load, in) && !in.Short;
   const uint32_t n = in.U16();
+  if (in.Short) return load.Fail("a texture option chunk without its count");
   if (n > uint32_t(kKXOMaxTextures)) return load.Fail("more than 256 texture options");
   if (!in.Has(n)) return load.Fail("more texture options than the chunk holds");
   load.NumTextures = int32_t(n);

@@ -93,7 +93,9 @@ bool ReadFaces(KXO_Load& load, KX_Segment& seg, KXO_Span& in) {
 }
 
 bool ReadUVSets(KXO_Load& load, KX_Segment& seg, KXO_Span& in) {
-  if (seg.NumUVSets > 0 || seg.UVSets[0]) return load.Fail("a segment's coordinate sets given twice");
+  // Device buffers may have raised the count already; the arrays tell.
+  for (const float* set : seg.UVSets)
+    if (set) return load.Fail("a segment's coordinate sets given twice");
   const uint32_t sets = in.U32();
   if (sets > uint32_t(kKXOMaxUVSets)) return load.Fail("more than seven coordinate sets");
   if (sets > 0 && !seg.Faces) return load.Fail("coordinate sets before the faces");
@@ -225,8 +227,7 @@ bool ReadSegmentChunk(KXO_Load& load, uint16_t id, KXO_Span in) {
       break;
     case KXO_SEG_BUFFERS:
     case KXO_SEG_BUFFERS_V1:
-      // Least stand-in: device buffers are built once the buffer services
-      // exist; until then the block is passed over.
+      ok = KXO_ReadSegmentBuffers(load, seg, id, in);
       break;
     case KXO_SEG_PIVOT:
       in.Floats(seg.Pivot, 3);

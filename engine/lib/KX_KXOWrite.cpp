@@ -111,63 +111,44 @@ uint32_t TextureNumber(const Choice& textures, int32_t texture) {
 }
 
 void WriteMaterial(KXO_Writer& w, const KX_Material& m, const Choice& textures) {
-  w.Begin(KXO_MAT_NAME);
-  w.String(m.Name);
-  w.End();
-  w.Begin(KXO_MAT_METHOD);
-  w.U32(uint32_t(m.Method));
-  w.End();
-  w.Begin(KXO_MAT_TEXLAYERS);
-  w.U32(m.TexLayers);
-  w.End();
-  w.Begin(KXO_MAT_TEXTURE);
-  w.U32(TextureNumber(textures, m.Texture));
-  w.End();
-  w.Begin(KXO_MAT_STAGES);
-  for (int32_t t : m.StageTextures) w.U32(TextureNumber(textures, t));
-  w.End();
-  w.Begin(KXO_MAT_PALBASE);
-  w.U8(m.PaletteBase);
-  w.End();
-  w.Begin(KXO_MAT_PALSHADES);
-  w.U32(uint32_t(m.PaletteShades));
-  w.End();
-  w.Begin(KXO_MAT_ENVIRONMENT);
-  w.U8(m.EnvMap[0]);
-  w.U8(m.EnvAxis[0]);
-  w.End();
-  w.Begin(KXO_MAT_STAGE_ENV);
-  for (int32_t s = 1; s < kSlots; ++s) {
-    w.U8(m.EnvMap[s]);
-    w.U8(m.EnvAxis[s]);
-  }
-  w.End();
-  w.Begin(KXO_MAT_SPARE);
-  for (int32_t i = 0; i < kKXOSpareMaterialBytes; ++i) w.U8(0);
-  w.End();
-  w.Begin(KXO_MAT_COLOR);
-  w.Floats(m.Color, 3);
-  w.F32(m.Alpha);
-  w.End();
-  w.Begin(KXO_MAT_BUMP);
-  w.F32(m.BumpScale);
-  w.Floats(m.BumpMatrix, 4);
-  w.End();
-  w.Begin(KXO_MAT_SPECULAR);
-  w.Floats(m.Specular, 4);
-  w.F32(m.SpecularPower);
-  w.End();
-  w.Begin(KXO_MAT_TWOSIDED);
-  w.U8(m.TwoSided);
-  w.End();
-  w.Begin(KXO_MAT_VSHADER);
-  w.String(m.VertexShaderName);
-  w.End();
-  w.Begin(KXO_MAT_PSHADER);
-  w.String(m.PixelShaderName);
-  w.End();
-  w.Begin(KXO_MAT_END);
-  w.End();
+  w.Chunk(KXO_MAT_NAME, [&] { w.String(m.Name); });
+  w.Chunk(KXO_MAT_METHOD, [&] { w.U32(uint32_t(m.Method)); });
+  w.Chunk(KXO_MAT_TEXLAYERS, [&] { w.U32(m.TexLayers); });
+  w.Chunk(KXO_MAT_TEXTURE, [&] { w.U32(TextureNumber(textures, m.Texture)); });
+  w.Chunk(KXO_MAT_STAGES, [&] {
+    for (int32_t t : m.StageTextures) w.U32(TextureNumber(textures, t));
+  });
+  w.Chunk(KXO_MAT_PALBASE, [&] { w.U8(m.PaletteBase); });
+  w.Chunk(KXO_MAT_PALSHADES, [&] { w.U32(uint32_t(m.PaletteShades)); });
+  w.Chunk(KXO_MAT_ENVIRONMENT, [&] {
+    w.U8(m.EnvMap[0]);
+    w.U8(m.EnvAxis[0]);
+  });
+  w.Chunk(KXO_MAT_STAGE_ENV, [&] {
+    for (int32_t s = 1; s < kSlots; ++s) {
+      w.U8(m.EnvMap[s]);
+      w.U8(m.EnvAxis[s]);
+    }
+  });
+  w.Chunk(KXO_MAT_SPARE, [&] {
+    for (int32_t i = 0; i < kKXOSpareMaterialBytes; ++i) w.U8(0);
+  });
+  w.Chunk(KXO_MAT_COLOR, [&] {
+    w.Floats(m.Color, 3);
+    w.F32(m.Alpha);
+  });
+  w.Chunk(KXO_MAT_BUMP, [&] {
+    w.F32(m.BumpScale);
+    w.Floats(m.BumpMatrix, 4);
+  });
+  w.Chunk(KXO_MAT_SPECULAR, [&] {
+    w.Floats(m.Specular, 4);
+    w.F32(m.SpecularPower);
+  });
+  w.Chunk(KXO_MAT_TWOSIDED, [&] { w.U8(m.TwoSided); });
+  w.Chunk(KXO_MAT_VSHADER, [&] { w.String(m.VertexShaderName); });
+  w.Chunk(KXO_MAT_PSHADER, [&] { w.String(m.PixelShaderName); });
+  w.Chunk(KXO_MAT_END, [] {});
 }
 
 uint16_t MaterialNumber(const Choice& materials, int32_t material) {

@@ -27,6 +27,13 @@ struct KXO_Writer {
     const uint32_t length = uint32_t(Bytes.size() - start);
     for (int i = 0; i < 4; ++i) Bytes[start + 2 + size_t(i)] = uint8_t(length >> (8 * i));
   }
+  // A whole chunk: its header, what the body writes, its length.
+  template <typename Body>
+  void Chunk(uint16_t id, Body body) {
+    Begin(id);
+    body();
+    End();
+  }
   void U8(uint8_t v) { Bytes.push_back(v); }
   void U16(uint16_t v) {
     Bytes.push_back(uint8_t(v));
