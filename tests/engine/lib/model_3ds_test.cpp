@@ -7,6 +7,7 @@
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 
 #include <cmath>
 #include <filesystem>
@@ -106,15 +107,16 @@ TEST_F(Model3dsTest, MaterialsNameSlotsFillThePaletteAndGroupFaces) {
   Put16(group, 1);
   Put16(group, 0);
   WriteFile("mat.3ds", Main({Material("red", {rgb}), Material("2nd mat", {flt}),
-                             Material("a_name_much_longer_than_nineteen"),
+                             Material("a_name_much_longer_than_nineteen"), Material("1234567890123456789"),
                              Mesh("m", kTri, {{0, 1, 2, 0}}, Chunk(0x4130, group))}));
   KX_Object* o = KX_Load3DS("mat.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
   ASSERT_NE(o, nullptr);
-  EXPECT_EQ(NumMaterialColors, 3);
-  ASSERT_GE(KX_Globals.MaterialCount, 6);
+  EXPECT_EQ(NumMaterialColors, 4);
+  ASSERT_GE(KX_Globals.MaterialCount, 7);
   EXPECT_STREQ(KX_Globals.MaterialTable[3].Name, "red");
   EXPECT_STREQ(KX_Globals.MaterialTable[4].Name, "N2nd_mat");
   EXPECT_STREQ(KX_Globals.MaterialTable[5].Name, "a_name_much_longer_");  // cut to 19
+  EXPECT_STREQ(KX_Globals.MaterialTable[6].Name, "N123456789012345678");  // grown by the N, then cut
   EXPECT_EQ(MaterialColors[10][0], 50);
   EXPECT_EQ(MaterialColors[10][1], 25);
   EXPECT_EQ(MaterialColors[10][2], 1);
@@ -129,7 +131,7 @@ TEST_F(Model3dsTest, MaterialsNameSlotsFillThePaletteAndGroupFaces) {
   o = KX_Load3DS("mat.3ds", 1.0f, KX_MODEL_KEEP_MATERIALS | KX_MODEL_NO_TEXTURES);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(KX_Globals.MaterialCount, 0);
-  EXPECT_EQ(NumMaterialColors, 6);
+  EXPECT_EQ(NumMaterialColors, 8);
   EXPECT_EQ(o->Segments[0].Faces[0].Material, 0);  // no material of that name
   KX_FreeObject(o);
 }
@@ -299,6 +301,15 @@ TEST_F(Model3dsTest, BrokenFilesAreRefusedOrReadSafely) {
     WriteFile("cut.3ds", Bytes(good.begin(), good.begin() + long(n)));
     KX_FreeObject(KX_Load3DS("cut.3ds", 1.0f, 4));
   }
+  // Camera tracks with no camera read before them have no effect.
+  WriteFile("nocam.3ds", Main({Mesh("a", kTri, {{0, 1, 2, 0}})},
+                              Chunk(0xB000, Cat({KfHeader(), Chunk(0xB003, Track(0xB020, {{0, {1, 2, 3}}})),
+                                                 Chunk(0xB004, Track(0xB020, {{4, {1, 2, 3}}}))}))));
+  KX_Object* nocam = KX_Load3DS("nocam.3ds", 1.0f, 4);
+  ASSERT_NE(nocam, nullptr);
+  EXPECT_EQ(KX_GetFirstCamera(), nullptr);
+  EXPECT_EQ(nocam->LastFrame, 4);
+  KX_FreeObject(nocam);
   // Faces naming vertices the mesh lacks, huge counts and mapping
   // coordinates for more vertices than exist.
   Bytes huge;
@@ -376,6 +387,38 @@ TEST_F(Model3dsTest, SampleFilesMatchLib3dsMeshesHierarchyAndCameras) {
       ASSERT_NE(s.Parent, nullptr) << s.Name;
       EXPECT_STREQ(s.Parent->Name, parent);
       EXPECT_TRUE(s.Flags & KX_SEGMENT_CHILD);
+    }
+    // Keys of parentless object nodes: positions with y and z exchanged,
+    // rotations as the quaternion of the exchanged axis and the negated angle.
+    for (Lib3dsNode* n = peer->nodes; n; n = n->next) {
+      if (n->type != LIB3DS_OBJECT_NODE) continue;
+      char name[kModelNameSize] = {};
+      std::strncpy(name, n->name, kModelStringMax);
+      KX_CleanModelName(name);
+      const KX_Segment* s = nullptr;
+      for (int32_t i = 0; i < o->NumSegments && !s; ++i)
+        if (std::strcmp(o->Segments[i].Name, name) == 0) s = &o->Segments[i];
+      if (!s || s->Parent) continue;
+      int32_t k = 0;
+      for (Lib3dsLin3Key* key = n->data.object.pos_track.keyL; key; key = key->next, ++k) {
+        ASSERT_LT(k, s->NumPosKeys) << name;
+        EXPECT_EQ(s->PosKeys[k].Frame, key->tcb.frame);
+        EXPECT_NEAR(s->PosKeys[k].Value[0], key->value[0], 1e-4);
+        EXPECT_NEAR(s->PosKeys[k].Value[1], key->value[2], 1e-4);
+        EXPECT_NEAR(s->PosKeys[k].Value[2], key->value[1], 1e-4);
+      }
+      EXPECT_EQ(k, s->NumPosKeys);
+      k = 0;
+      for (Lib3dsQuatKey* key = n->data.object.rot_track.keyL; key; key = key->next, ++k) {
+        ASSERT_LT(k, s->NumRotKeys) << name;
+        const float half = -key->angle / 2;
+        const float* q = s->RotKeys[k].Relative;
+        EXPECT_NEAR(q[0], key->axis[0] * std::sin(half), 1e-5);
+        EXPECT_NEAR(q[1], key->axis[2] * std::sin(half), 1e-5);
+        EXPECT_NEAR(q[2], key->axis[1] * std::sin(half), 1e-5);
+        EXPECT_NEAR(q[3], std::cos(half), 1e-5);
+      }
+      EXPECT_EQ(k, s->NumRotKeys);
     }
     // Cameras in file order, the static pose with y and z exchanged.
     std::vector<KX_Camera*> ours;
