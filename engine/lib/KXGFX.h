@@ -62,6 +62,10 @@ KX_API void KXGFX_PutSurface24bit(int32_t x, int32_t y, const uint8_t* pixels, i
                                   int32_t transparent);
 KX_API void KXGFX_ReadRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_Surface* surface);
 
+// A world-space line from p1 to p2 (three floats each) in the current
+// colour, drawn with the frame by the wire-frame method.
+KX_API void KXGFX_3DLine(const float* p1, const float* p2);
+
 // Writes the current viewport as the first free "<baseName><n>.tga".
 KX_API void KX_DumpScreenshot(const char* baseName);
 

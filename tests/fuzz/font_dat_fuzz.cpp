@@ -1,9 +1,5 @@
 // Texture fonts: the input as font.dat in a library with one page picture,
 // loaded, every code's letter sizes asked, and the font freed.
-#include <d3d8.h>
-
-#include <cstdlib>
-
 #include "KX_Font.h"
 #include "KX_Globals.h"
 #include "KX_Material.h"
@@ -21,19 +17,7 @@ void OpenOnce() {
   if (opened) return;
   opened = true;
   kxfuzz::StartEngineOnce();
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp = {};
-  pp.BackBufferWidth = pp.BackBufferHeight = 32;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  IDirect3DDevice8* device = nullptr;
-  if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device))
-    std::abort();
-  KX_Globals.D3D = d3d;
-  KX_Globals.Device = device;
-  KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+  kxfuzz::OpenDeviceOnce();
   KX_AllocMaterials(8);
   KX_AllocTextures(8);
 }

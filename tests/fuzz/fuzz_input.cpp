@@ -10,7 +10,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <d3d8.h>
+
 #include "KXLIB.h"
+#include "KX_Globals.h"
 #include "KX_Image.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
@@ -55,6 +58,25 @@ void StartEngineOnce() {
   KX_InitMemoryTracking();
   KX_RegisterErrorHandler(KeepGoing);
   KXLIB_Initialize();
+}
+
+void OpenDeviceOnce() {
+  static bool opened = false;
+  if (opened) return;
+  opened = true;
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.BackBufferWidth = pp.BackBufferHeight = 32;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  IDirect3DDevice8* device = nullptr;
+  if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device))
+    std::abort();
+  KX_Globals.D3D = d3d;
+  KX_Globals.Device = device;
+  KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
 }
 
 uint32_t Touch(const void* data, size_t size) {

@@ -21,6 +21,10 @@ std::string InputFile(const uint8_t* data, size_t size, const char* name);
 // error (a reader's "fatal" answer to a broken file is not a finding).
 void StartEngineOnce();
 
+// The engine's device on no window (32 x 32, X8R8G8B8), installed in
+// KX_Globals, made once per process; the process ends when it cannot be made.
+void OpenDeviceOnce();
+
 // Folds every byte of a buffer into a value the caller keeps, so each byte
 // a reader hands back is read (and a short buffer shows under the sanitizers).
 uint32_t Touch(const void* data, size_t size);

@@ -17,21 +17,10 @@ struct Targets {
   KX_Surface* surfaces[2];
 };
 
-// The engine's device on no window and two small destinations, made once.
+// The engine's device and two small destinations, made once.
 const Targets& OpenOnce() {
   static Targets targets = [] {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = pp.BackBufferHeight = 32;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    IDirect3DDevice8* device = nullptr;
-    if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device))
-      std::abort();
-    KX_Globals.D3D = d3d;
-    KX_Globals.Device = device;
+    kxfuzz::OpenDeviceOnce();
     Targets t{};
     t.surfaces[0] = KX_AllocateSurface(24, 20, D3DFMT_R5G6B5);
     t.surfaces[1] = KX_AllocateSurface(24, 20, D3DFMT_X8R8G8B8);
