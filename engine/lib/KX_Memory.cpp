@@ -15,6 +15,10 @@ namespace {
 
 constexpr uint32_t kGuard = 0xEEEEEEEEu;
 constexpr uint32_t kGuardBytes = 4;
+// The front guard sits right before the caller's bytes, but the block starts
+// this much earlier so that the caller's pointer keeps malloc's alignment
+// (a 4-byte offset would misalign every pointer and double stored in it).
+constexpr uint32_t kFrontBytes = 16;
 // Addresses are printed with every digit of a pointer.
 constexpr int kAddrDigits = int(sizeof(void*) * 2);
 
@@ -77,15 +81,15 @@ void* PlainMalloc(uint32_t size) {
 void* TrackedMalloc(uint32_t size, const char* file, int32_t line) {
   if (!g_mem.initialised) return nullptr;
   size_t total = size_t(size) + 2 * kGuardBytes;
-  auto* block = static_cast<uint8_t*>(std::malloc(total));
-  uint8_t* user = block ? block + kGuardBytes : nullptr;
+  auto* block = static_cast<uint8_t*>(std::malloc(size_t(size) + kFrontBytes + kGuardBytes));
+  uint8_t* user = block ? block + kFrontBytes : nullptr;
   KX_LogMessage("%s (L%d) allocated %d bytes at 0x%0*" PRIXPTR, file, line, int(size), kAddrDigits,
                 Addr(user));
   if (!block) {
     KX_LogMessage("%s (L%d) failed to allocate RAM for %d bytes", file, line, int(size));
     return nullptr;
   }
-  std::memset(block, 0, total);
+  std::memset(block, 0, size_t(size) + kFrontBytes + kGuardBytes);
   auto* rec = static_cast<MemRecord*>(std::malloc(sizeof(MemRecord)));
   if (!rec) {
     KX_LogMessage("Unable to add member to mem list");
@@ -103,7 +107,7 @@ void* TrackedMalloc(uint32_t size, const char* file, int32_t line) {
   g_mem.blocks++;
   g_mem.bytesInUse += int(total);
   if (g_mem.bytesInUse > g_mem.peak) g_mem.peak = g_mem.bytesInUse;
-  std::memcpy(block, &kGuard, kGuardBytes);
+  std::memcpy(user - kGuardBytes, &kGuard, kGuardBytes);
   std::memcpy(user + size, &kGuard, kGuardBytes);
   return user;
 }
@@ -115,13 +119,14 @@ bool GuardIntact(const uint8_t* p) {
 }
 
 void TrackedFree(MemRecord* rec, MemRecord* prev) {
-  uint8_t* block = rec->address - kGuardBytes;
-  if (!GuardIntact(block)) {
+  uint8_t* block = rec->address - kFrontBytes;
+  uint8_t* guarded = rec->address - kGuardBytes;  // the first guard: what the reports name
+  if (!GuardIntact(guarded)) {
     KX_LogMessage("Memory Overrun (< 0) at address 0x%0*" PRIXPTR ", Owner is %s", kAddrDigits,
-                  Addr(block), rec->owner);
+                  Addr(guarded), rec->owner);
   } else if (!GuardIntact(rec->address + rec->size)) {
     KX_LogMessage("Memory Overrun (> Size) at address 0x%0*" PRIXPTR ", Owner is %s", kAddrDigits,
-                  Addr(block), rec->owner);
+                  Addr(guarded), rec->owner);
   }
   std::free(block);
   g_mem.bytesInUse -= int(rec->size + 2 * kGuardBytes);
@@ -182,7 +187,7 @@ void KX_EndMemoryTracking(void) {
       MemRecord* next = r->next;
       KX_LogMessage("Memory leak At:0x%0*" PRIXPTR " Size:%d Owner:%s", kAddrDigits, Addr(r->address),
                     int(r->size), r->owner);
-      std::free(r->address - kGuardBytes);
+      std::free(r->address - kFrontBytes);
       std::free(r);
       r = next;
     }

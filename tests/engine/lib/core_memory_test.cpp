@@ -1,3 +1,5 @@
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <regex>
 
@@ -40,6 +42,9 @@ TEST_F(MemoryTest, TrackedBlockHasGuardsAndIsLogged) {
   auto* q = static_cast<unsigned char*>(KX_malloc(10));
   for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], 0);
   EXPECT_EQ(std::memcmp(q + 10, guards, 4), 0);
+  // Callers store pointers and doubles in these blocks: they keep malloc's alignment.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % alignof(std::max_align_t), 0u);
   KX_free(p);
   KX_free(q);
   KX_EndMemoryTracking();

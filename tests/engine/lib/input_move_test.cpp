@@ -78,7 +78,9 @@ class InputMove : public SceneTest {
       in.RollOffset = c.rollOffset;
       KX_ReadInput();
       auto check = [](const char* name, const std::optional<float>& want, float got) {
-        if (want) EXPECT_NEAR(got, *want, 1e-4f) << name;
+        if (want) {
+          EXPECT_NEAR(got, *want, 1e-4f) << name;
+        }
       };
       check("camera pitch", c.wantPitch, cam_->FreeAngles[0]);
       check("camera yaw", c.wantYaw, cam_->FreeAngles[1]);
@@ -92,7 +94,9 @@ class InputMove : public SceneTest {
       check("entity pitch", c.wantEntityPitch, entity_->Transform.Angles[0]);
       check("entity yaw", c.wantEntityYaw, entity_->Transform.Angles[1]);
       check("entity roll", c.wantEntityRoll, entity_->Transform.Angles[2]);
-      if (c.wantMouseX) EXPECT_EQ(mouse.X, *c.wantMouseX);
+      if (c.wantMouseX) {
+        EXPECT_EQ(mouse.X, *c.wantMouseX);
+      }
     }
   }
 
