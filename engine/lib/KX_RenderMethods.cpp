@@ -6,6 +6,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Material.h"
+#include "KX_MethodFog.h"
 #include "KX_MethodPixelShader.h"
 #include "KX_MethodPlain.h"
 #include "KX_RenderMethodsInternal.h"
@@ -31,8 +32,8 @@ struct BuiltInMethod {
   int32_t Translucent;
 };
 
-// Ids 1-133 in order. The null entries are the fogged, specular, bump,
-// modulate and blend ids: they keep their translucent flag and stay empty
+// Ids 1-133 in order. The null entries are the specular, bump, modulate
+// and blend ids: they keep their translucent flag and stay empty
 // until those members exist, so their faces are drawn without a method.
 const BuiltInMethod kBuiltIn[kKX_BuiltInMethodIds] = {
     {nullptr, 0},
@@ -63,9 +64,16 @@ const BuiltInMethod kBuiltIn[kKX_BuiltInMethodIds] = {
     {KX_LightFunc_RGBGOUR, 0},        {KX_LightFunc_RGBTEX, 0},         {KX_LightFunc_RGBGOUR_DYN, 0},
     {KX_LightFunc_RGBTEX_DYN, 0},
     // 77-95: fogged methods.
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 1}, {nullptr, 0}, {nullptr, 1}, {nullptr, 0}, {nullptr, 1},
-    {nullptr, 0}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1},
+    {KX_LightFunc_FOG_GOURAUD, 0},              {KX_LightFunc_FOG_DECAL, 0},
+    {KX_LightFunc_FOG_XDECAL, 1},               {KX_LightFunc_FOG_FLAT_TEXTURED, 0},
+    {KX_LightFunc_FOG_XFLAT_TEXTURED, 1},       {KX_LightFunc_FOG_GOURAUD_TEXTURED, 0},
+    {KX_LightFunc_FOG_XGOURAUD_TEXTURED, 1},    {KX_LightFunc_FOG_TRANSLUCENT_TEXTURED, 0},
+    {KX_LightFunc_FOG_XTRANSLUCENT_TEXTURED, 1}, {KX_LightFunc_FOG_LIGHTMAPA, 1},
+    {KX_LightFunc_FOG_TRANSLUCENT_GOURAUD, 1},  {KX_LightFunc_FOG_TRANSGOURTEX, 1},
+    {KX_LightFunc_FOG_RGB_GOURAUD, 0},          {KX_LightFunc_FOG_RGB_TEXTURED, 0},
+    {KX_LightFunc_FOG_RGB_GOURAUD_DYN, 0},      {KX_LightFunc_FOG_RGB_TEXTURED_DYN, 0},
+    {KX_LightFunc_WATER_SPECIAL, 1},            {KX_LightFunc_FOG_WATER_SPECIAL, 1},
+    {KX_LightFunc_FOG_LIGHTMAPM, 1},
     // 96-131: bump, specular and modulate methods.
     {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
     {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "KX_MethodFog.h"
 #include "KX_MethodPixelShader.h"
 #include "KX_MethodPlain.h"
 #include "method_fixture.h"
@@ -36,7 +37,7 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
   EXPECT_EQ(KX_PixelShaderMethod, KX_RenderMethodPixelShader);
 
   // The members by id, and the ids registered translucent, from the method
-  // table; ids 77-131 and 133 wait for their members.
+  // table; ids 96-131 and 133 wait for their members.
   const struct {
     KX_RenderMethod Member;
     std::set<int> Ids;
@@ -66,6 +67,25 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
       {KX_LightFunc_RGBTEX, {74}},
       {KX_LightFunc_RGBGOUR_DYN, {75}},
       {KX_LightFunc_RGBTEX_DYN, {76}},
+      {KX_LightFunc_FOG_GOURAUD, {77}},
+      {KX_LightFunc_FOG_DECAL, {78}},
+      {KX_LightFunc_FOG_XDECAL, {79}},
+      {KX_LightFunc_FOG_FLAT_TEXTURED, {80}},
+      {KX_LightFunc_FOG_XFLAT_TEXTURED, {81}},
+      {KX_LightFunc_FOG_GOURAUD_TEXTURED, {82}},
+      {KX_LightFunc_FOG_XGOURAUD_TEXTURED, {83}},
+      {KX_LightFunc_FOG_TRANSLUCENT_TEXTURED, {84}},
+      {KX_LightFunc_FOG_XTRANSLUCENT_TEXTURED, {85}},
+      {KX_LightFunc_FOG_LIGHTMAPA, {86}},
+      {KX_LightFunc_FOG_TRANSLUCENT_GOURAUD, {87}},
+      {KX_LightFunc_FOG_TRANSGOURTEX, {88}},
+      {KX_LightFunc_FOG_RGB_GOURAUD, {89}},
+      {KX_LightFunc_FOG_RGB_TEXTURED, {90}},
+      {KX_LightFunc_FOG_RGB_GOURAUD_DYN, {91}},
+      {KX_LightFunc_FOG_RGB_TEXTURED_DYN, {92}},
+      {KX_LightFunc_WATER_SPECIAL, {93}},
+      {KX_LightFunc_FOG_WATER_SPECIAL, {94}},
+      {KX_LightFunc_FOG_LIGHTMAPM, {95}},
       {KX_LightFunc_TREES, {132}},
   };
   const std::set<int> translucent = {7,  10, 11, 13, 16, 17, 20, 21, 23, 25, 28, 29, 31, 34, 35, 36, 37, 38, 39,

@@ -1,0 +1,415 @@
+// The fogged single-texture methods: each member's state set, its vertex
+// phase with the fog fade and mark, and the fog switch of the opaque ones.
+#include "KX_MethodFog.h"
+
+#include <d3d8.h>
+
+#include "KX_Globals.h"
+#include "KX_Material.h"
+#include "KX_MethodInternal.h"
+#include "KX_MethodLighting.h"
+#include "KX_Object.h"
+#include "KX_Texture.h"
+
+namespace {
+
+using P = KX_MethodPattern;
+
+// LitMaterial of a vertex past the fog start; it matches no material, so the
+// vertex is also lit again at its next use.
+constexpr uint16_t kFogMark = 0xFFFF;
+// The water members' opaque-corner bits in the low byte of Material2.
+constexpr uint8_t kCornerOpaque[3] = {0x01, 0x04, 0x02};
+
+constexpr KX_MethodState Op(uint8_t stage, D3DTEXTURESTAGESTATETYPE op, DWORD value,
+                            KX_StateTag tag = kKX_Always) {
+  return KX_Tss(stage, op, value, tag);
+}
+
+constexpr KX_MethodState kStage1Off = Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+
+// Stage lists. The opaque members leave stage 0's alpha to the fog switch.
+const KX_MethodState kDiffuse[] = {
+    KX_NoTexture(0), Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE), kStage1Off};
+const KX_MethodState kDiffuseAlpha[] = {
+    KX_NoTexture(0), Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kStage1Off};
+const KX_MethodState kTexture[] = {
+    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), kStage1Off};
+const KX_MethodState kTextureFadedAlpha[] = {
+    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
+    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb), kStage1Off};
+const KX_MethodState kTextureVertexAlpha[] = {
+    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2, kKX_Agb), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb),
+    kStage1Off};
+const KX_MethodState kModulate[] = {
+    Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), kStage1Off};
+const KX_MethodState kModulateFadedAlpha[] = {
+    Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
+    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb), kStage1Off};
+const KX_MethodState kModulateVertexAlpha[] = {
+    Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2),
+    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kStage1Off};
+
+// Render-state pieces.
+constexpr KX_MethodState kShadeGouraud = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+constexpr KX_MethodState kTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE);
+constexpr KX_MethodState kPipeMaterial = KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe);
+constexpr KX_MethodState kPipeLit = KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe);
+constexpr KX_MethodState kPipeVertexColour = KX_Rs(D3DRS_COLORVERTEX, TRUE, kKX_Pipe);
+constexpr KX_MethodState kPipeUnlit = KX_Rs(D3DRS_LIGHTING, FALSE, kKX_Pipe);
+constexpr KX_MethodState kPipeColour1 = KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1, kKX_Pipe);
+constexpr KX_MethodState kBlendOff = KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb);
+constexpr KX_MethodState kBlendOn = KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb);
+constexpr KX_MethodState kSrcAlpha = KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, kKX_Agb);
+constexpr KX_MethodState kInvSrcAlpha = KX_Rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA, kKX_Agb);
+constexpr KX_MethodState kAgbTestOn = KX_Rs(D3DRS_ALPHATESTENABLE, TRUE, kKX_Agb);
+constexpr KX_MethodState kAgbTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb);
+constexpr KX_MethodState kAgbRef1 = KX_Rs(D3DRS_ALPHAREF, 1, kKX_Agb);
+constexpr KX_MethodState kAgbGreaterEqual = KX_Rs(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL, kKX_Agb);
+
+// Render lists.
+const KX_MethodState kLitRender[] = {kShadeGouraud, kTestOff, kPipeMaterial, kPipeLit};
+const KX_MethodState kDecalRender[] = {kShadeGouraud, kTestOff, KX_Rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS),
+                                       kPipeMaterial, kPipeLit, kBlendOff};
+const KX_MethodState kXDecalRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit,  kBlendOn,        kSrcAlpha,
+                                        kInvSrcAlpha,  kAgbTestOn,    kAgbRef1, kAgbGreaterEqual};
+const KX_MethodState kXFlatRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit,  kBlendOn,        kAgbTestOn,
+                                       kSrcAlpha,     kInvSrcAlpha,  kAgbRef1, kAgbGreaterEqual};
+const KX_MethodState kTransTexRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOn,
+                                          kAgbTestOff,   kSrcAlpha,     kInvSrcAlpha};
+const KX_MethodState kLightMapAddRender[] = {
+    kShadeGouraud, KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL), kPipeVertexColour, kPipeUnlit, kBlendOn,
+    kAgbTestOff,   kSrcAlpha, KX_Rs(D3DRS_DESTBLEND, D3DBLEND_ONE, kKX_Agb)};
+const KX_MethodState kTransGourRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOn, kSrcAlpha, kInvSrcAlpha};
+const KX_MethodState kTransGourTexRender[] = {kShadeGouraud, kTestOff,  kPipeMaterial, kPipeLit,
+                                              kBlendOn,      kSrcAlpha, kInvSrcAlpha};
+const KX_MethodState kRgbGourRender[] = {kShadeGouraud, kPipeVertexColour, kPipeUnlit, kPipeColour1, kBlendOff};
+const KX_MethodState kRgbTexRender[] = {kShadeGouraud, kTestOff,     kPipeVertexColour,
+                                        kPipeUnlit,    kPipeColour1, kBlendOff};
+const KX_MethodState kLightMapTimesRender[] = {
+    KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT), kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOn, kAgbTestOff,
+    KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR, kKX_Agb), KX_Rs(D3DRS_DESTBLEND, D3DBLEND_DESTCOLOR, kKX_Agb)};
+
+const KX_MethodStateSet kFogGouraud{77, P::StatesEnvCull, kDiffuse, kLitRender};
+const KX_MethodStateSet kFogDecal{78, P::Material, kTexture, kDecalRender};
+const KX_MethodStateSet kFogXDecal{79, P::Material, kTextureFadedAlpha, kXDecalRender};
+const KX_MethodStateSet kFogFlatText{80, P::Material, kModulate, kLitRender};
+const KX_MethodStateSet kFogXFlatText{81, P::Material, kModulateFadedAlpha, kXFlatRender};
+const KX_MethodStateSet kFogGouraudText{82, P::Material, kModulate, kLitRender};
+const KX_MethodStateSet kFogXGouraudText{83, P::Material, kModulateFadedAlpha, kXDecalRender};
+const KX_MethodStateSet kFogTransText{84, P::Material, kTextureVertexAlpha, kTransTexRender};
+const KX_MethodStateSet kFogXTransText{85, P::Material, kTextureFadedAlpha, kXDecalRender};
+const KX_MethodStateSet kFogLightMapA{86, P::Material, kModulateVertexAlpha, kLightMapAddRender};
+const KX_MethodStateSet kFogTransGour{87, P::StatesEnvCull, kDiffuseAlpha, kTransGourRender};
+const KX_MethodStateSet kFogTransGourTex{88, P::Material, kModulateVertexAlpha, kTransGourTexRender};
+const KX_MethodStateSet kFogRgbGour{89, P::StatesEnvCull, kDiffuse, kRgbGourRender};
+const KX_MethodStateSet kFogRgbTex{90, P::Material, kModulate, kRgbTexRender};
+// Stage 1 is disabled here as well, so a texture stage left on by the last
+// state set does not colour the untextured triangle.
+const KX_MethodStateSet kFogRgbGourDyn{91, P::StatesEnvCull, kDiffuse, kRgbGourRender};
+const KX_MethodStateSet kFogRgbTexDyn{92, P::Material, kModulate, kRgbTexRender};
+const KX_MethodStateSet kWater{93, P::Material, kModulateVertexAlpha, kTransGourTexRender};
+const KX_MethodStateSet kFogWater{94, P::Material, kModulateVertexAlpha, kTransGourTexRender};
+const KX_MethodStateSet kFogLightMapM{95, P::Material, kModulateVertexAlpha, kLightMapTimesRender};
+
+KX_TransformedVertex* Vertex(int i) { return KX_Globals.MethodVertices[i]; }
+
+// Whether vertex i is not yet lit for the current material (compared as a
+// signed 16-bit value, as the lighting keywords do).
+bool NeedsLight(int i) {
+  return int32_t(int16_t(Vertex(i)->LitMaterial)) != int32_t(KX_Globals.MethodMaterialNumber);
+}
+
+// The fog fade of one vertex; a vertex past the fog start is marked.
+void FadeAndMark(int i) {
+  static int32_t (*const kFade[3])(void) = {KX_FogMethodVertex0, KX_FogMethodVertex1, KX_FogMethodVertex2};
+  if (kFade[i]()) Vertex(i)->LitMaterial = kFogMark;
+}
+void FadeAndMarkAll() {
+  for (int i = 0; i < 3; ++i) FadeAndMark(i);
+}
+
+// The fog switch: blending by vertex alpha while one of the three vertices
+// carries the fog mark. A call that lights no vertices (device-buffer
+// drawing, validation) counts as unfogged: the vertices it would read may be
+// an earlier triangle's, of a segment already freed.
+void FogSwitch() {
+  KX_GlobalsRecord& g = KX_Globals;
+  bool fogged = false;
+  if (g.MethodLightVertices)
+    for (int i = 0; i < 3; ++i) fogged = fogged || Vertex(i)->LitMaterial == kFogMark;
+  if (int32_t(fogged) == g.FogBlendState) return;
+  IDirect3DDevice8* device = g.Device;
+  if (fogged) {
+    if (g.CanAlphaBlend) {
+      device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+      device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  } else {
+    if (g.CanAlphaBlend) device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  }
+  g.FogBlendState = fogged ? 1 : 0;
+}
+
+// Phase 1 of a member; with the switch its state step ends with the fog
+// state unknown, so the switch always applies after a change of state set.
+void Phase1(const KX_MethodStateSet& set, bool fogSwitch) {
+  KX_GlobalsRecord& g = KX_Globals;
+  if (!g.MethodSetStates) return;
+  const bool stale = g.LastMethodState != set.Number;
+  KX_MethodPhase1(set);
+  if (!fogSwitch) return;
+  if (stale) g.FogBlendState = -1;
+  FogSwitch();
+}
+
+// Phase 1 of FOG_LIGHTMAPM: the material's textures without the environment
+// and cull steps.
+void Phase1Bare(const KX_MethodStateSet& set) {
+  KX_GlobalsRecord& g = KX_Globals;
+  if (!g.MethodSetStates) return;
+  if (g.MethodMaterial != g.LastMethodMaterial) {
+    KX_SelectTextureStages(g.MethodMaterial);
+    g.LastMethodMaterial = g.MethodMaterial;
+  }
+  if (g.LastMethodState != set.Number) {
+    KX_ApplyMethodStates(set);
+    g.LastMethodState = set.Number;
+  }
+}
+
+bool LightVertices() { return KX_Globals.MethodLightVertices != 0; }
+
+// Runs the vertex phase, then phase 1 (whose fog switch reads the marks).
+template <typename VertexPhase>
+void Fogged(const KX_MethodStateSet& set, bool fogSwitch, VertexPhase phase) {
+  if (LightVertices()) phase();
+  Phase1(set, fogSwitch);
+}
+
+// Lights the vertices with the given keyword; each vertex it relit gets the
+// alpha and then its fade and mark.
+template <typename Lighting>
+void RelitOpaque(Lighting lighting) {
+  bool relit[3];
+  for (int i = 0; i < 3; ++i) relit[i] = NeedsLight(i);
+  lighting();
+  for (int i = 0; i < 3; ++i)
+    if (relit[i]) Vertex(i)->LitAlpha = 255.0f;
+  FadeAndMarkAll();
+}
+
+// Vertex lighting without the corner-shade term.
+void UnshadedVertexLighting() {
+  KX_GlobalsRecord& g = KX_Globals;
+  KX_MethodSetFrontLightOnly();
+  for (int i = 0; i < 3; ++i) {
+    if (!NeedsLight(i)) continue;
+    KX_TransformedVertex* v = Vertex(i);
+    v->LitMaterial = g.MethodMaterialNumber;
+    KX_CalcVertexLighting(g.MethodSourceVertices[i], v);
+    for (int c = 0; c < 3; ++c) v->LitColor[c] = g.MethodLitColor[c];
+  }
+}
+
+void CornerRgbOpaque() {
+  KX_MethodCornerColours();
+  KX_MethodAlpha(255.0f);
+}
+
+// Dynamic lights added to the corner colours, with MethodFrontLightOnly as
+// the last member left it.
+void DynamicLightsKeepingFront() {
+  KX_GlobalsRecord& g = KX_Globals;
+  for (int i = 0; i < 3; ++i) {
+    KX_TransformedVertex* v = Vertex(i);
+    v->LitMaterial = kFogMark;
+    KX_CalcVertexLighting(g.MethodSourceVertices[i], v);
+    for (int c = 0; c < 3; ++c) {
+      const float sum = v->LitColor[c] + g.MethodLitColor[c];
+      v->LitColor[c] = sum > kKX_MaxChannel ? kKX_MaxChannel : sum;
+    }
+  }
+}
+
+// The water members: lit texture, each relit corner opaque when its bit is
+// set, else at the material's alpha; fogged, each relit vertex also fades.
+void Water(bool fog) {
+  KX_GlobalsRecord& g = KX_Globals;
+  bool relit[3];
+  for (int i = 0; i < 3; ++i) relit[i] = NeedsLight(i);
+  KX_MethodVertexLighting(true);
+  const uint8_t opaque = uint8_t(g.MethodFace->Material2 & 0xFF);
+  for (int i = 0; i < 3; ++i) {
+    if (!relit[i]) continue;
+    Vertex(i)->LitAlpha = (opaque & kCornerOpaque[i]) ? 255.0f : float(g.MethodMaterial->Alpha);
+    if (fog) FadeAndMark(i);
+  }
+  KX_MethodUV();
+}
+
+void WaterMember(const KX_MethodStateSet& set, bool fog) {
+  Phase1(set, false);
+  if (LightVertices()) Water(fog);
+}
+
+}  // namespace
+
+void KX_LightFunc_FOG_GOURAUD(void) {
+  Fogged(kFogGouraud, true, [] { RelitOpaque(UnshadedVertexLighting); });
+}
+
+void KX_LightFunc_FOG_DECAL(void) {
+  Fogged(kFogDecal, true, [] {
+    KX_GlobalsRecord& g = KX_Globals;
+    KX_MethodWhite();
+    for (int i = 0; i < 3; ++i) {
+      if (!NeedsLight(i)) continue;
+      Vertex(i)->LitMaterial = g.MethodMaterialNumber;
+      Vertex(i)->LitAlpha = 255.0f;
+      FadeAndMark(i);
+    }
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_XDECAL(void) {
+  Fogged(kFogXDecal, false, [] {
+    KX_MethodWhite();
+    KX_MethodAlpha(255.0f);
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_FLAT_TEXTURED(void) {
+  Fogged(kFogFlatText, true, [] {
+    KX_MethodFlatLighting();
+    KX_MethodAlpha(255.0f);
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_XFLAT_TEXTURED(void) {
+  Fogged(kFogXFlatText, false, [] {
+    KX_MethodFlatLighting();
+    KX_MethodAlpha(255.0f);
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_GOURAUD_TEXTURED(void) {
+  Fogged(kFogGouraudText, true, [] {
+    RelitOpaque([] { KX_MethodVertexLighting(true); });
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_XGOURAUD_TEXTURED(void) {
+  Fogged(kFogXGouraudText, false, [] {
+    RelitOpaque([] { KX_MethodVertexLighting(false); });
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_TRANSLUCENT_TEXTURED(void) {
+  Fogged(kFogTransText, false, [] {
+    KX_MethodMaterialAlpha();
+    KX_MethodWhite();
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_XTRANSLUCENT_TEXTURED(void) {
+  Phase1(kFogXTransText, false);
+  if (!LightVertices()) return;
+  KX_MethodMaterialAlpha();
+  KX_MethodWhite();
+  FadeAndMarkAll();
+  KX_MethodUV();
+}
+
+void KX_LightFunc_FOG_LIGHTMAPA(void) {
+  Fogged(kFogLightMapA, false, [] {
+    KX_MethodMaterialAlpha();
+    KX_MethodMaterialColour();
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_TRANSLUCENT_GOURAUD(void) {
+  Fogged(kFogTransGour, false, [] {
+    KX_MethodVertexLightingAlpha();
+    FadeAndMarkAll();
+  });
+}
+
+void KX_LightFunc_FOG_TRANSGOURTEX(void) {
+  Fogged(kFogTransGourTex, false, [] {
+    KX_MethodVertexLightingAlpha();
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_RGB_GOURAUD(void) {
+  Fogged(kFogRgbGour, true, [] {
+    CornerRgbOpaque();
+    FadeAndMarkAll();
+  });
+}
+
+void KX_LightFunc_FOG_RGB_TEXTURED(void) {
+  Fogged(kFogRgbTex, true, [] {
+    KX_MethodSetFrontLightOnly();
+    CornerRgbOpaque();
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_FOG_RGB_GOURAUD_DYN(void) {
+  Fogged(kFogRgbGourDyn, true, [] {
+    CornerRgbOpaque();
+    DynamicLightsKeepingFront();
+    FadeAndMarkAll();
+  });
+}
+
+void KX_LightFunc_FOG_RGB_TEXTURED_DYN(void) {
+  Fogged(kFogRgbTexDyn, true, [] {
+    CornerRgbOpaque();
+    KX_MethodDynamicLights();
+    FadeAndMarkAll();
+    KX_MethodUV();
+  });
+}
+
+void KX_LightFunc_WATER_SPECIAL(void) { WaterMember(kWater, false); }
+
+void KX_LightFunc_FOG_WATER_SPECIAL(void) { WaterMember(kFogWater, true); }
+
+void KX_LightFunc_FOG_LIGHTMAPM(void) {
+  if (LightVertices()) {
+    KX_MethodMaterialAlpha();
+    KX_MethodWhite();
+    FadeAndMarkAll();
+    KX_MethodUV();
+  }
+  Phase1Bare(kFogLightMapM);
+}
