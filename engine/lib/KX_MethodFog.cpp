@@ -6,6 +6,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Material.h"
+#include "KX_MethodFogInternal.h"
 #include "KX_MethodInternal.h"
 #include "KX_MethodLighting.h"
 #include "KX_Object.h"
@@ -15,9 +16,7 @@ namespace {
 
 using P = KX_MethodPattern;
 
-// LitMaterial of a vertex past the fog start; it matches no material, so the
-// vertex is also lit again at its next use.
-constexpr uint16_t kFogMark = 0xFFFF;
+constexpr uint16_t kFogMark = kKX_FogMark;
 // The water members' opaque-corner bits in the low byte of Material2.
 constexpr uint8_t kCornerOpaque[3] = {0x01, 0x04, 0x02};
 
@@ -121,46 +120,14 @@ const KX_MethodStateSet kFogLightMapM{95, P::Material, kModulateVertexAlpha, kLi
 
 KX_TransformedVertex* Vertex(int i) { return KX_Globals.MethodVertices[i]; }
 
-// Whether vertex i is not yet lit for the current material (compared as a
-// signed 16-bit value, as the lighting keywords do).
-bool NeedsLight(int i) {
-  return int32_t(int16_t(Vertex(i)->LitMaterial)) != int32_t(KX_Globals.MethodMaterialNumber);
-}
+bool NeedsLight(int i) { return KX_MethodNeedsLight(i); }
+void FadeAndMark(int i) { KX_MethodFadeAndMark(i); }
+void FadeAndMarkAll() { KX_MethodFadeAndMarkAll(); }
 
-// The fog fade of one vertex; a vertex past the fog start is marked.
-void FadeAndMark(int i) {
-  static int32_t (*const kFade[3])(void) = {KX_FogMethodVertex0, KX_FogMethodVertex1, KX_FogMethodVertex2};
-  if (kFade[i]()) Vertex(i)->LitMaterial = kFogMark;
-}
-void FadeAndMarkAll() {
-  for (int i = 0; i < 3; ++i) FadeAndMark(i);
-}
-
-// The fog switch: blending by vertex alpha while one of the three vertices
-// carries the fog mark. A call that lights no vertices (device-buffer
-// drawing, validation) counts as unfogged: the vertices it would read may be
-// an earlier triangle's, of a segment already freed.
-void FogSwitch() {
-  KX_GlobalsRecord& g = KX_Globals;
-  bool fogged = false;
-  if (g.MethodLightVertices)
-    for (int i = 0; i < 3; ++i) fogged = fogged || Vertex(i)->LitMaterial == kFogMark;
-  if (int32_t(fogged) == g.FogBlendState) return;
-  IDirect3DDevice8* device = g.Device;
-  if (fogged) {
-    if (g.CanAlphaBlend) {
-      device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-      device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-      device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    }
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  } else {
-    if (g.CanAlphaBlend) device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  }
-  g.FogBlendState = fogged ? 1 : 0;
-}
+// A call that lights no vertices (device-buffer drawing, validation) counts
+// as unfogged: the vertices it would read may be an earlier triangle's, of a
+// segment already freed.
+void FogSwitch() { KX_MethodFogSwitch(false, true); }
 
 // Phase 1 of a member; with the switch its state step ends with the fog
 // state unknown, so the switch always applies after a change of state set.
@@ -265,6 +232,43 @@ void WaterMember(const KX_MethodStateSet& set, bool fog) {
 }
 
 }  // namespace
+
+bool KX_MethodNeedsLight(int i) {
+  return int32_t(int16_t(Vertex(i)->LitMaterial)) != int32_t(KX_Globals.MethodMaterialNumber);
+}
+
+bool KX_MethodFadeAndMark(int i) {
+  static int32_t (*const kFade[3])(void) = {KX_FogMethodVertex0, KX_FogMethodVertex1, KX_FogMethodVertex2};
+  if (!kFade[i]()) return false;
+  Vertex(i)->LitMaterial = kFogMark;
+  return true;
+}
+
+void KX_MethodFadeAndMarkAll(void) {
+  for (int i = 0; i < 3; ++i) KX_MethodFadeAndMark(i);
+}
+
+void KX_MethodFogSwitch(bool alphaArg1, bool unlitUnfogged) {
+  KX_GlobalsRecord& g = KX_Globals;
+  bool fogged = false;
+  if (g.MethodLightVertices || !unlitUnfogged)
+    for (int i = 0; i < 3; ++i) fogged = fogged || Vertex(i)->LitMaterial == kFogMark;
+  if (int32_t(fogged) == g.FogBlendState) return;
+  IDirect3DDevice8* device = g.Device;
+  if (fogged) {
+    if (g.CanAlphaBlend) {
+      device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+      device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    }
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaArg1 ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, alphaArg1 ? D3DTSS_ALPHAARG1 : D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  } else {
+    if (g.CanAlphaBlend) device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  }
+  g.FogBlendState = fogged ? 1 : 0;
+}
 
 void KX_LightFunc_FOG_GOURAUD(void) {
   Fogged(kFogGouraud, true, [] { RelitOpaque(UnshadedVertexLighting); });

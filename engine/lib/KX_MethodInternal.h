@@ -83,6 +83,12 @@ void KX_MethodDynamicLights(void);
 void KX_MethodAlpha(float alpha);
 void KX_MethodMaterialAlpha(void);
 void KX_MethodFaceUV(void);
+// Environment coordinates of vertex i from its camera-space normal by axis;
+// false (nothing written) for an axis outside 0-2.
+bool KX_MethodEnvironmentCoordinates(uint8_t axis, int i, float* u, float* v);
+// Adds the face's corner shade i times the material colour to
+// MethodLitColor (when above 0) and limits the channels.
+void KX_MethodAddShade(int i);
 void KX_MethodEnvironmentUV(void);
 // Environment coordinates for an environment-mapped material, else the
 // face's.

@@ -13,7 +13,6 @@ constexpr uint16_t kRelight = 0xFFFF;
 // Camera-space normal (1024 = unit) to environment texture coordinate.
 constexpr float kEnvironmentScale = 0.000488f;
 constexpr float kEnvironmentCentre = 0.5f;
-constexpr int kEnvironmentAxes = 3;
 
 KX_TransformedVertex* Vertex(int i) { return KX_Globals.MethodVertices[i]; }
 const KX_Material* Material() { return KX_Globals.MethodMaterial; }
@@ -38,6 +37,8 @@ bool LitFor(const KX_TransformedVertex* v) {
 }
 
 }  // namespace
+
+void KX_MethodAddShade(int i) { AddShade(Shade(i)); }
 
 void KX_ClampMethodColour(void) {
   for (float& c : KX_Globals.MethodLitColor) {
@@ -142,18 +143,21 @@ void KX_MethodFaceUV(void) {
   }
 }
 
+bool KX_MethodEnvironmentCoordinates(uint8_t axis, int i, float* u, float* v) {
+  const int16_t* n = KX_Globals.MethodSourceVertices[i]->ViewNormal;
+  const float k = kEnvironmentScale, c = kEnvironmentCentre;
+  switch (axis) {
+    case 0: *u = c + k * n[2], *v = c - k * n[1]; return true;
+    case 1: *u = c - k * n[0], *v = c - k * n[2]; return true;
+    case 2: *u = c + k * n[0], *v = c - k * n[1]; return true;
+    default: return false;
+  }
+}
+
 void KX_MethodEnvironmentUV(void) {
-  const uint8_t axis = Material()->EnvAxis[0];
-  if (axis >= kEnvironmentAxes) return;
   for (int i = 0; i < 3; ++i) {
-    const int16_t* n = KX_Globals.MethodSourceVertices[i]->ViewNormal;
-    const float k = kEnvironmentScale, c = kEnvironmentCentre;
-    float u = 0.0f, v = 0.0f;
-    switch (axis) {
-      case 0: u = c + k * n[2], v = c - k * n[1]; break;
-      case 1: u = c - k * n[0], v = c - k * n[2]; break;
-      case 2: u = c + k * n[0], v = c - k * n[1]; break;
-    }
+    float u, v;
+    if (!KX_MethodEnvironmentCoordinates(Material()->EnvAxis[0], i, &u, &v)) return;
     Vertex(i)->ProjU = u;
     Vertex(i)->ProjV = v;
   }

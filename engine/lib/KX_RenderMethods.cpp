@@ -7,8 +7,10 @@
 #include "KX_Globals.h"
 #include "KX_Material.h"
 #include "KX_MethodFog.h"
+#include "KX_MethodModulate.h"
 #include "KX_MethodPixelShader.h"
 #include "KX_MethodPlain.h"
+#include "KX_MethodSpecular.h"
 #include "KX_RenderMethodsInternal.h"
 #include "KX_Surface.h"
 #include "KX_Texture.h"
@@ -32,8 +34,7 @@ struct BuiltInMethod {
   int32_t Translucent;
 };
 
-// Ids 1-133 in order. The null entries are the specular, bump, modulate
-// and blend ids: they keep their translucent flag and stay empty
+// Ids 1-133 in order. The null entries are the bump and blend ids: they keep their translucent flag and stay empty
 // until those members exist, so their faces are drawn without a method.
 const BuiltInMethod kBuiltIn[kKX_BuiltInMethodIds] = {
     {nullptr, 0},
@@ -74,13 +75,21 @@ const BuiltInMethod kBuiltIn[kKX_BuiltInMethodIds] = {
     {KX_LightFunc_FOG_RGB_GOURAUD_DYN, 0},      {KX_LightFunc_FOG_RGB_TEXTURED_DYN, 0},
     {KX_LightFunc_WATER_SPECIAL, 1},            {KX_LightFunc_FOG_WATER_SPECIAL, 1},
     {KX_LightFunc_FOG_LIGHTMAPM, 1},
-    // 96-131: bump, specular and modulate methods.
+    // 96-106: bump methods.
     {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
+    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
+    // 107-112: specular and modulate methods.
+    {KX_LightFunc_GOURTEX_SPEC_ADD, 0}, {KX_LightFunc_RGBTEX_SPEC_ADD, 0}, {KX_LightFunc_GOURAUD_SPEC_ADD, 0},
+    {KX_LightFunc_GOURTEX_MODULATE, 0}, {KX_LightFunc_RGBTEX_MODULATE, 0}, {KX_LightFunc_TEX_MODULATE, 0},
+    // 113-123: fogged bump methods.
     {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0},
+    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
+    // 124-129: fogged specular and modulate methods.
+    {KX_LightFunc_FOG_GOURTEX_SPEC_ADD, 0}, {KX_LightFunc_FOG_RGBTEX_SPEC_ADD, 0},
+    {KX_LightFunc_FOG_GOURAUD_SPEC_ADD, 0}, {KX_LightFunc_FOG_GOURTEX_MODULATE, 0},
+    {KX_LightFunc_FOG_RGBTEX_MODULATE, 0}, {KX_LightFunc_FOG_TEX_MODULATE, 0},
+    // 130, 131: bump and blend methods.
+    {nullptr, 0}, {nullptr, 0},
     // 132 trees, 133 texture blend.
     {KX_LightFunc_TREES, 0}, {nullptr, 0},
 };
@@ -165,8 +174,7 @@ void KX_InitializeRenderMethods(void) {
   KX_SetTextureFormat(0);
   KX_SetTextureStage(stage);
 
-  // The device classes and their candidate lists come with the members they
-  // choose among (ids 96-131); until then those slots stay empty.
+  KX_ValidateMethodsByClass(&g_validationMaterial, textures[3].Index);
 
   for (const ValidationTexture& t : textures)
     if (t.Created) KX_DeleteTextureByIndex(t.Index);

@@ -25,6 +25,11 @@ void KX_ValidateRenderMethod(KX_Material* material, int32_t id, KX_RenderMethod 
 // source's pass count and skip flag.
 void KX_CopyRenderMethod(int32_t destination, int32_t source);
 
+// Chooses the members of the specular, modulate and bump ids by device
+// class, validating them with the material; bumpTexture becomes its first
+// stage texture before the bump ids.
+void KX_ValidateMethodsByClass(KX_Material* material, int32_t bumpTexture);
+
 // The text for a device validation result; "Unknown Error Code" for any
 // result not in the list.
 const char* KX_ValidationResultName(HRESULT result);

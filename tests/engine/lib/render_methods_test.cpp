@@ -1,11 +1,15 @@
 // The rendering-method table: registration, the start-up registration of
 // the built-in ids, and the property query.
+#include <map>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "KX_MethodFog.h"
+#include "KX_MethodModulate.h"
 #include "KX_MethodPixelShader.h"
 #include "KX_MethodPlain.h"
+#include "KX_MethodSpecular.h"
 #include "method_fixture.h"
 
 namespace {
@@ -37,7 +41,7 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
   EXPECT_EQ(KX_PixelShaderMethod, KX_RenderMethodPixelShader);
 
   // The members by id, and the ids registered translucent, from the method
-  // table; ids 96-131 and 133 wait for their members.
+  // table; the bump and blend ids wait for their members.
   const struct {
     KX_RenderMethod Member;
     std::set<int> Ids;
@@ -91,13 +95,53 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
   const std::set<int> translucent = {7,  10, 11, 13, 16, 17, 20, 21, 23, 25, 28, 29, 31, 34, 35, 36, 37, 38, 39,
                                      40, 41, 46, 47, 50, 51, 54, 55, 58, 59, 62, 63, 64, 65, 66, 67, 68, 69, 70,
                                      71, 72, 79, 81, 83, 85, 86, 87, 88, 93, 94, 95};
+  // The specular and modulate ids by device class: member and pass count
+  // (pass flag 0); the bump ids copy them on a device without V8U8.
+  struct Chosen {
+    KX_RenderMethod Member;
+    int32_t Passes;
+  };
+  const auto profile = GetParam();
+  const bool single = profile == kxp::d3dtest::SingleTextureCapsProfile;
+  const bool threeStage = profile == kxp::d3dtest::ThreeStageCapsProfile;
+  const auto pick = [&](KX_RenderMethod first, KX_RenderMethod three, KX_RenderMethod twoPass) {
+    if (single) return Chosen{twoPass, 2};
+    return Chosen{threeStage ? three : first, 1};
+  };
+  std::map<int, Chosen> chosen = {
+      {107, pick(KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass,
+                 KX_LightFunc_GOURTEX_SPEC_ADD2pass)},
+      {108, pick(KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass, KX_LightFunc_RGBTEX_SPEC_ADD2pass)},
+      {109, pick(KX_LightFunc_GOURAUD_SPEC_ADD, KX_LightFunc_GOURAUD_SPEC_ADDfx, KX_LightFunc_GOURAUD_SPEC_ADD2pass)},
+      {110, pick(KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass)},
+      {111, pick(KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass)},
+      {112, pick(KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE2pass)},
+      {124, pick(KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass,
+                 KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass)},
+      {125, pick(KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass,
+                 KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass)},
+      {126, pick(KX_LightFunc_FOG_GOURAUD_SPEC_ADD, KX_LightFunc_FOG_GOURAUD_SPEC_ADDfx,
+                 KX_LightFunc_FOG_GOURAUD_SPEC_ADD2pass)},
+      {127, pick(KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+                 KX_LightFunc_FOG_GOURTEX_MODULATE2pass)},
+      {128, pick(KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+                 KX_LightFunc_FOG_RGBTEX_MODULATE2pass)},
+      {129, pick(KX_LightFunc_FOG_TEX_MODULATE, KX_LightFunc_FOG_TEX_MODULATE, KX_LightFunc_FOG_TEX_MODULATE2pass)},
+  };
+  if (profile == kxp::d3dtest::NoBumpFormatCapsProfile) {
+    const std::pair<int, int> copies[] = {{96, 107},  {97, 110},  {98, 110},  {99, 110},  {100, 108}, {101, 111},
+                                          {102, 111}, {103, 111}, {130, 112}, {113, 124}, {114, 127}, {115, 127},
+                                          {116, 127}, {117, 125}, {118, 128}, {119, 128}, {120, 128}};
+    for (auto [to, from] : copies) chosen[to] = chosen[from];
+  }
   for (int id = 0; id < 256; ++id) {
-    KX_RenderMethod expected = nullptr;
+    Chosen expected{nullptr, 1};
     for (const auto& m : members)
-      if (m.Ids.count(id)) expected = m.Member;
-    EXPECT_EQ(KX_LightMethod[id], expected) << "id " << id;
+      if (m.Ids.count(id)) expected.Member = m.Member;
+    if (chosen.count(id)) expected = chosen[id];
+    EXPECT_EQ(KX_LightMethod[id], expected.Member) << "id " << id;
     EXPECT_EQ(KX_Globals.MethodTables.Translucent[id], translucent.count(id) ? 1 : 0) << "id " << id;
-    EXPECT_EQ(KX_Globals.MethodTables.PassCount[id], 1) << "id " << id;
+    EXPECT_EQ(KX_Globals.MethodTables.PassCount[id], expected.Passes) << "id " << id;
     EXPECT_EQ(KX_Globals.MethodTables.PassFlag[id], 0) << "id " << id;
   }
   // Validation leaves no texture of its own behind.

@@ -1,0 +1,99 @@
+// Start-up choice of the two-texture methods by device class: three-stage
+// devices take their fx and two-pass members directly, every other device
+// validates the candidate lists; devices without V8U8 copy the bump ids.
+#include "KX_Globals.h"
+#include "KX_Material.h"
+#include "KX_MethodModulate.h"
+#include "KX_MethodSpecular.h"
+#include "KX_RenderMethodsInternal.h"
+#include "KX_Texture.h"
+
+namespace {
+
+// A three-stage device: exactly three blend stages and two textures at once.
+constexpr int32_t kThreeStageBlendStages = 3;
+constexpr int32_t kThreeStageTextures = 2;
+
+struct Candidates {
+  int32_t Id;
+  KX_RenderMethod Method[3];
+  int32_t Passes[3];
+};
+
+// Spec: X (1), X2pass (2), X2pass (2). Mod: X (1), Xfx (1), X2pass (2).
+constexpr Candidates Spec(int32_t id, KX_RenderMethod x, KX_RenderMethod twoPass) {
+  return {id, {x, twoPass, twoPass}, {1, 2, 2}};
+}
+constexpr Candidates Mod(int32_t id, KX_RenderMethod x, KX_RenderMethod fx, KX_RenderMethod twoPass) {
+  return {id, {x, fx, twoPass}, {1, 1, 2}};
+}
+
+const Candidates kTexList = Mod(112, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE,
+                                KX_LightFunc_TEX_MODULATE2pass);
+const Candidates kFogTexList = Mod(129, KX_LightFunc_FOG_TEX_MODULATE, KX_LightFunc_FOG_TEX_MODULATE,
+                                   KX_LightFunc_FOG_TEX_MODULATE2pass);
+
+const Candidates kFirstList[] = {
+    Spec(107, KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass),
+    Spec(108, KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass),
+    Mod(109, KX_LightFunc_GOURAUD_SPEC_ADD, KX_LightFunc_GOURAUD_SPEC_ADDfx, KX_LightFunc_GOURAUD_SPEC_ADD2pass),
+    Mod(110, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
+    Mod(111, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
+    kTexList,
+    Spec(124, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass),
+    Spec(125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass),
+    Mod(126, KX_LightFunc_FOG_GOURAUD_SPEC_ADD, KX_LightFunc_FOG_GOURAUD_SPEC_ADDfx,
+        KX_LightFunc_FOG_GOURAUD_SPEC_ADD2pass),
+    Mod(127, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+        KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
+    Mod(128, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+        KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
+    kFogTexList,
+};
+
+// What a three-stage device draws its ids with, untested, in one pass.
+const struct {
+  int32_t Id;
+  KX_RenderMethod Method;
+} kThreeStageMembers[] = {
+    {107, KX_LightFunc_GOURTEX_SPEC_ADD2pass},      {108, KX_LightFunc_RGBTEX_SPEC_ADD2pass},
+    {109, KX_LightFunc_GOURAUD_SPEC_ADDfx},         {110, KX_LightFunc_GOURTEX_MODULATEfx},
+    {111, KX_LightFunc_RGBTEX_MODULATEfx},          {124, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass},
+    {125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass},   {126, KX_LightFunc_FOG_GOURAUD_SPEC_ADDfx},
+    {127, KX_LightFunc_FOG_GOURTEX_MODULATEfx},     {128, KX_LightFunc_FOG_RGBTEX_MODULATEfx},
+};
+
+// Without the V8U8 format each bump id takes what its plain twin ended with.
+const struct {
+  int32_t Destination, Source;
+} kBumpCopies[] = {
+    {96, 107},  {97, 110},  {98, 110},  {99, 110},  {100, 108}, {101, 111}, {102, 111}, {103, 111},
+    {130, 112}, {113, 124}, {114, 127}, {115, 127}, {116, 127}, {117, 125}, {118, 128}, {119, 128},
+    {120, 128},
+};
+
+void Validate(KX_Material* material, const Candidates& c, int32_t skip) {
+  KX_ValidateRenderMethod(material, c.Id, c.Method[0], c.Method[1], c.Method[2], c.Passes[0], c.Passes[1],
+                          c.Passes[2], skip, skip, skip);
+}
+
+}  // namespace
+
+void KX_ValidateMethodsByClass(KX_Material* material, int32_t bumpTexture) {
+  KX_GlobalsRecord& g = KX_Globals;
+  const bool threeStage = KX_Settings.MaxBlendStages == kThreeStageBlendStages &&
+                          KX_Settings.MaxSimultaneousTextures == kThreeStageTextures;
+  if (threeStage) {
+    for (const auto& m : kThreeStageMembers) KX_RegisterRenderMethod(m.Id, m.Method, 0);
+    Validate(material, kTexList, 0);
+    Validate(material, kFogTexList, 0);
+  } else {
+    for (const Candidates& c : kFirstList) Validate(material, c, 0);
+  }
+  material->StageTextures[0] = bumpTexture;
+  KX_SelectTextureStages(material);
+  // The bump lists are validated once the bump members exist; until then a
+  // device with V8U8 keeps the bump ids empty.
+  if (!threeStage && g.FormatV8U8 < 0)
+    for (const auto& c : kBumpCopies) KX_CopyRenderMethod(c.Destination, c.Source);
+}
