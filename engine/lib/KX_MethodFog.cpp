@@ -195,21 +195,6 @@ void CornerRgbOpaque() {
   KX_MethodAlpha(255.0f);
 }
 
-// Dynamic lights added to the corner colours, with MethodFrontLightOnly as
-// the last member left it.
-void DynamicLightsKeepingFront() {
-  KX_GlobalsRecord& g = KX_Globals;
-  for (int i = 0; i < 3; ++i) {
-    KX_TransformedVertex* v = Vertex(i);
-    v->LitMaterial = kFogMark;
-    KX_CalcVertexLighting(g.MethodSourceVertices[i], v);
-    for (int c = 0; c < 3; ++c) {
-      const float sum = v->LitColor[c] + g.MethodLitColor[c];
-      v->LitColor[c] = sum > kKX_MaxChannel ? kKX_MaxChannel : sum;
-    }
-  }
-}
-
 // The water members: lit texture, each relit corner opaque when its bit is
 // set, else at the material's alpha; fogged, each relit vertex also fades.
 void Water(bool fog) {
@@ -390,7 +375,7 @@ void KX_LightFunc_FOG_RGB_TEXTURED(void) {
 void KX_LightFunc_FOG_RGB_GOURAUD_DYN(void) {
   Fogged(kFogRgbGourDyn, true, [] {
     CornerRgbOpaque();
-    DynamicLightsKeepingFront();
+    KX_MethodDynamicLights(false);
     FadeAndMarkAll();
   });
 }

@@ -79,7 +79,9 @@ void KX_MethodFlatLighting(void);
 void KX_MethodVertexLighting(bool relitShaded);
 // Vertex lighting that also writes the material's alpha with each colour.
 void KX_MethodVertexLightingAlpha(void);
-void KX_MethodDynamicLights(void);
+// Adds each vertex's light to its colour and marks it for relighting;
+// MethodFrontLightOnly comes from the face unless frontFromFace is false.
+void KX_MethodDynamicLights(bool frontFromFace = true);
 void KX_MethodAlpha(float alpha);
 void KX_MethodMaterialAlpha(void);
 void KX_MethodFaceUV(void);

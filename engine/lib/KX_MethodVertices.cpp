@@ -113,9 +113,9 @@ void KX_MethodVertexLightingAlpha(void) {
   }
 }
 
-void KX_MethodDynamicLights(void) {
+void KX_MethodDynamicLights(bool frontFromFace) {
   KX_GlobalsRecord& g = KX_Globals;
-  KX_MethodSetFrontLightOnly();
+  if (frontFromFace) KX_MethodSetFrontLightOnly();
   for (int i = 0; i < 3; ++i) {
     KX_TransformedVertex* v = Vertex(i);
     v->LitMaterial = kRelight;
