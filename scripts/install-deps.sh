@@ -15,6 +15,7 @@ PACKAGES=(
   libopenal-dev sox espeak-ng alsa-utils
   libfreetype-dev fonts-dejavu-core xfonts-base
   lib3ds-dev assimp-testmodels assimp-utils
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev lame
 )
 
 missing=()

@@ -27,3 +27,13 @@ struct KXMP3_GlobalsRecord {
 KX_API KXMP3_GlobalsRecord KXMP3_Globals;
 
 KX_API KXMP3_GlobalsRecord* KX_GetMP3Globals(void);
+
+KX_API long KX_InitializeMP3(void);
+// 2 when no file of that name exists, else 0.
+KX_API int KX_PlayMP3(const char* fileName, int loop);
+KX_API void KX_StopMP3(void);
+// Level 0 (silent) to 63 (full).
+KX_API void KX_SetMP3Volume(int level);
+// Once a frame: rewinds a looping file that reached its end.
+KX_API void KX_UpdateMP3(void);
+KX_API void KX_ShutdownMP3(void);

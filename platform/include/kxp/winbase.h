@@ -154,3 +154,15 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
 #define MoveFile MoveFileA
 #define GetCurrentDirectory GetCurrentDirectoryA
 #define SetCurrentDirectory SetCurrentDirectoryA
+
+// Code pages: the system code page (CP_ACP) is UTF-8 here. Wide characters
+// are wchar_t (UTF-32). A count of -1 takes the text with its terminator;
+// an output size of 0 asks for the size needed.
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define HRESULT_FROM_WIN32(x) \
+  ((HRESULT)(x) <= 0 ? (HRESULT)(x) : (HRESULT)(((x) & 0x0000FFFF) | (7 << 16) | 0x80000000))
+extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, LPWSTR out,
+                                          int outCount);
+extern "C" int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int count, LPSTR out,
+                                          int outCount, LPCSTR defaultChar, LPBOOL usedDefault);
