@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <thread>
@@ -165,6 +166,9 @@ class Surface final : public IDirect3DSurface8, public ResourceLink {
   void DetachDevice() { device_ = nullptr; }
   bool readOnlyLock_ = false;
   std::atomic<bool> pendingUpload{false};
+  // Held from LockRect to UnlockRect and around an upload, so texels written
+  // on another thread (a movie's frames) are never uploaded half written.
+  std::recursive_mutex texelLock;
 
   // Set by the owning texture for its levels.
   void BindTextureLevel(GLuint tex, GLenum target, GLint level) {

@@ -238,6 +238,7 @@ void Surface::Download() {
 
 void Surface::Upload() {
   if (!glTex_ || !device_) return;
+  std::lock_guard<std::recursive_mutex> texels(texelLock);
   const FormatInfo* info = GetFormatInfo(format_);
   if (!info || info->storage == Storage::Depth) return;
   if (!device_->OnGLThread()) {
@@ -304,6 +305,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lr, const RECT* pRect, DWORD Flags) {
   if (!lr) return D3DERR_INVALIDCALL;
   lr->pBits = nullptr;
   lr->Pitch = 0;
+  // Taken here, given back by UnlockRect (or at once when the lock fails).
+  std::unique_lock<std::recursive_mutex> texels(texelLock);
   if (locked || !lockable) return D3DERR_INVALIDCALL;
   const FormatInfo* info = GetFormatInfo(format_);
   // Of the depth formats only the lockable one may be locked, as in Direct3D.
@@ -322,12 +325,15 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lr, const RECT* pRect, DWORD Flags) {
   lockRect_ = r;
   locked = true;
   readOnlyLock_ = (Flags & D3DLOCK_READONLY) != 0;
+  texels.release();
   return D3D_OK;
 }
 
 HRESULT Surface::UnlockRect() {
+  std::unique_lock<std::recursive_mutex> texels(texelLock);
   if (!locked) return D3DERR_INVALIDCALL;
   locked = false;
+  texelLock.unlock();  // the hold LockRect kept
   if (readOnlyLock_) return D3D_OK;
   if (!glTex_) return D3D_OK;
   if (kind_ == Kind::TextureLevel) {

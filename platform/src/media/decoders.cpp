@@ -6,7 +6,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -137,8 +136,13 @@ class AudioDecoder final : public Decoder {
   bool MakeResampler(AVFrame* f) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, output_->format_.rate, &f->ch_layout,
-                            AVSampleFormat(f->format), f->sample_rate, 0, nullptr) < 0 ||
-        swr_init(swr_) < 0) {
+                            AVSampleFormat(f->format), f->sample_rate, 0, nullptr) < 0) {
+      swr_free(&swr_);
+      return false;
+    }
+    // Mono goes to both speakers at full level, as a centred sound buffer plays.
+    static const double kMonoToBoth[2] = {1.0, 1.0};
+    if ((f->ch_layout.nb_channels == 1 && swr_set_matrix(swr_, kMonoToBoth, 1) < 0) || swr_init(swr_) < 0) {
       swr_free(&swr_);
       return false;
     }

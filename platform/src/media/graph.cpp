@@ -317,16 +317,13 @@ class FilterGraph final : public IGraphBuilder,
   }
   bool Streaming() const override { return streaming_; }
   bool WaitForTime(REFERENCE_TIME time) override {
-    ++clockWaiters_;
     ThreadWaits(this, time);
     std::unique_lock<std::mutex> g(clockLock_);
     while (streaming_ && StreamTime() < time) clockWake_.wait_for(g, kClockPoll);
     g.unlock();
     ThreadResumes();
-    --clockWaiters_;
     return streaming_;
   }
-  bool WaitingForClock() const override { return clockWaiters_ > 0; }
 
  private:
   struct Entry {
@@ -543,7 +540,6 @@ class FilterGraph final : public IGraphBuilder,
   REFERENCE_TIME position_ = 0;  // where the next run starts
   std::atomic<REFERENCE_TIME> segmentStart_{0};
   std::atomic<uint64_t> runClock_{0};
-  std::atomic<int> clockWaiters_{0};
   std::mutex clockLock_;
   std::condition_variable clockWake_;
 

@@ -208,15 +208,19 @@ class Graph {
   // Blocks the streaming thread until the stream time reaches `time` or
   // streaming stops; false when it stopped.
   virtual bool WaitForTime(REFERENCE_TIME time) = 0;
-  // True while a streaming thread waits in WaitForTime.
-  virtual bool WaitingForClock() const = 0;
+  // True while a splitter's reader waits for room: streams it holds up
+  // get nothing more until a renderer moves on.
+  bool Stalled() const { return stalledReaders > 0; }
+  std::atomic<int> stalledReaders{0};
 };
 
 // Streaming threads' states, for kxp/media_test.h: a thread is busy from its
 // start to its end, except while it waits for a time not yet come (target
 // given) or for room (target -1).
 void ThreadBusy(int delta);
-void ThreadWaits(Graph* graph, REFERENCE_TIME target);
+// `pending`, when given, counts work that has come for the waiting thread:
+// it is idle only while that is 0.
+void ThreadWaits(Graph* graph, REFERENCE_TIME target, const std::atomic<int>* pending = nullptr);
 void ThreadResumes();
 
 }  // namespace kxp::media

@@ -95,7 +95,7 @@ class SoundRenderer final : public Filter {
       // The test's render stands for the listener: let decoding catch up.
       filled_.wait_for(g, kLoopbackPullWait, [&] {
         return queue_.size() >= frames * kChannels || endOfStream_ || !graph_ || !graph_->Streaming() ||
-               graph_->WaitingForClock();
+               graph_->Stalled();
       });
     }
     size_t n = std::min(frames, queue_.size() / kChannels);

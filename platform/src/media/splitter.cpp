@@ -1,6 +1,7 @@
 // The file source and the splitter: libavformat opens the file the source
 // names and reads its packets on the graph's streaming thread.
 #include <cstdio>
+#include <deque>
 
 #include "media_internal.h"
 
@@ -10,6 +11,9 @@ extern "C" {
 
 namespace kxp::media {
 namespace {
+
+// Packets an output may have waiting before the reader waits for room.
+constexpr size_t kMaxQueued = 256;
 
 // Hands the resolved path of one file to whatever reads it.
 class FileSource final : public Filter {
@@ -86,48 +90,116 @@ class Splitter final : public Filter {
   }
 
   void StartStreaming(REFERENCE_TIME from) override {
-    if (!ctx_ || thread_.joinable()) return;
-    bool any = false;
-    for (auto& p : pins_) any = any || (p->dir_ == PINDIR_OUTPUT && p->stream_ >= 0 && p->peer_);
-    if (!any) return;
+    if (!ctx_ || reader_.joinable()) return;
+    for (auto& p : pins_) {
+      if (p->dir_ != PINDIR_OUTPUT || p->stream_ < 0 || !p->peer_) continue;
+      lanes_.push_back(std::make_unique<Lane>());
+      lanes_.back()->pin = p.get();
+    }
+    if (lanes_.empty()) return;
     int64_t target = av_rescale_q(from, AVRational{1, 10000000}, AV_TIME_BASE_Q);
     if (ctx_->start_time != AV_NOPTS_VALUE) target += ctx_->start_time;
     avformat_seek_file(ctx_, -1, INT64_MIN, target, target, 0);
     ThreadBusy(+1);
-    thread_ = std::thread([this] { Stream(); });
+    reader_ = std::thread([this] { Read(); });
+    for (auto& lane : lanes_) {
+      ThreadBusy(+1);
+      lane->thread = std::thread([this, l = lane.get()] { Deliver(l); });
+    }
+  }
+
+  void OnStop() override {
+    std::lock_guard<std::mutex> g(laneLock_);
+    laneChanged_.notify_all();
   }
 
   void StopStreaming() override {
-    if (thread_.joinable()) thread_.join();
+    if (reader_.joinable()) reader_.join();
+    for (auto& lane : lanes_) {
+      if (lane->thread.joinable()) lane->thread.join();
+      for (AVPacket* packet : lane->packets) av_packet_free(&packet);
+    }
+    lanes_.clear();
   }
 
  private:
-  void Stream() {
+  // One output's packets, delivered downstream by a thread of its own, so a
+  // renderer waiting for its time holds up no other stream.
+  struct Lane {
+    Pin* pin = nullptr;
+    std::deque<AVPacket*> packets;
+    std::atomic<int> pending{0};  // packets queued, plus one for an end not yet passed on
+    bool end = false;
+    std::thread thread;
+  };
+
+  Lane* LaneOf(int stream) {
+    for (auto& lane : lanes_) {
+      if (lane->pin->stream_ == stream) return lane.get();
+    }
+    return nullptr;
+  }
+
+  void Read() {
     AVPacket* packet = av_packet_alloc();
-    while (packet && graph_ && graph_->Streaming()) {
-      if (av_read_frame(ctx_, packet) < 0) break;
-      Pin* out = OutputOf(packet->stream_index);
-      if (out && out->peer_) {
-        Data d;
-        d.packet = packet;
-        Push(out, d);
+    while (packet && graph_->Streaming() && av_read_frame(ctx_, packet) >= 0) {
+      Lane* lane = LaneOf(packet->stream_index);
+      if (!lane) {
+        av_packet_unref(packet);
+        continue;
       }
-      av_packet_unref(packet);
+      std::unique_lock<std::mutex> g(laneLock_);
+      if (lane->packets.size() >= kMaxQueued) {
+        ThreadWaits(graph_, -1);
+        ++graph_->stalledReaders;
+        laneChanged_.wait(g, [&] { return lane->packets.size() < kMaxQueued || !graph_->Streaming(); });
+        --graph_->stalledReaders;
+        ThreadResumes();
+      }
+      lane->packets.push_back(packet);
+      ++lane->pending;
+      laneChanged_.notify_all();
+      g.unlock();
+      packet = av_packet_alloc();
     }
     av_packet_free(&packet);
-    if (graph_ && graph_->Streaming()) {
-      for (auto& p : pins_) {
-        if (p->dir_ == PINDIR_OUTPUT && p->stream_ >= 0) PushEnd(p.get());
+    {
+      std::lock_guard<std::mutex> g(laneLock_);
+      for (auto& lane : lanes_) {
+        lane->end = true;
+        ++lane->pending;
       }
+      laneChanged_.notify_all();
     }
     ThreadBusy(-1);
   }
 
-  Pin* OutputOf(int stream) {
-    for (auto& p : pins_) {
-      if (p->dir_ == PINDIR_OUTPUT && p->stream_ == stream) return p.get();
+  void Deliver(Lane* lane) {
+    for (;;) {
+      std::unique_lock<std::mutex> g(laneLock_);
+      if (lane->packets.empty() && !lane->end && graph_->Streaming()) {
+        ThreadWaits(graph_, -1, &lane->pending);
+        laneChanged_.wait(g, [&] { return !lane->packets.empty() || lane->end || !graph_->Streaming(); });
+        ThreadResumes();
+      }
+      if (!graph_->Streaming()) break;
+      if (lane->packets.empty()) {
+        g.unlock();
+        PushEnd(lane->pin);
+        --lane->pending;
+        break;
+      }
+      AVPacket* packet = lane->packets.front();
+      lane->packets.pop_front();
+      laneChanged_.notify_all();
+      g.unlock();
+      Data d;
+      d.packet = packet;
+      Push(lane->pin, d);
+      av_packet_free(&packet);
+      --lane->pending;
     }
-    return nullptr;
+    ThreadBusy(-1);
   }
 
   // Output pins leave the filter but are kept while it lives: a caller may
@@ -149,7 +221,10 @@ class Splitter final : public Filter {
   Pin* input_;
   std::vector<std::unique_ptr<Pin>> retired_;
   AVFormatContext* ctx_ = nullptr;
-  std::thread thread_;
+  std::thread reader_;
+  std::mutex laneLock_;
+  std::condition_variable laneChanged_;
+  std::vector<std::unique_ptr<Lane>> lanes_;
 };
 
 }  // namespace

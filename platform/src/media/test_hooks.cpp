@@ -11,7 +11,8 @@ namespace {
 
 struct Waiter {
   Graph* graph;
-  REFERENCE_TIME target;  // -1: waits for room
+  REFERENCE_TIME target;  // -1: waits for room or work
+  const std::atomic<int>* pending;
 };
 
 struct Threads {
@@ -32,9 +33,9 @@ void ThreadBusy(int delta) {
   States().running += delta;
 }
 
-void ThreadWaits(Graph* graph, REFERENCE_TIME target) {
+void ThreadWaits(Graph* graph, REFERENCE_TIME target, const std::atomic<int>* pending) {
   std::lock_guard<std::mutex> g(States().lock);
-  States().waiting[std::this_thread::get_id()] = {graph, target};
+  States().waiting[std::this_thread::get_id()] = {graph, target, pending};
 }
 
 void ThreadResumes() {
@@ -54,7 +55,7 @@ bool SettleStreaming(DWORD milliseconds) {
       std::lock_guard<std::mutex> g(s.lock);
       int idle = 0;
       for (auto& [id, w] : s.waiting) {
-        if (w.target < 0 || w.graph->StreamTime() < w.target) ++idle;
+        if (w.pending ? *w.pending == 0 : w.target < 0 || w.graph->StreamTime() < w.target) ++idle;
       }
       if (idle >= s.running) return true;
     }

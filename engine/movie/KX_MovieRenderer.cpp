@@ -1,0 +1,121 @@
+// The movie's renderer filter: takes 24-bit RGB video only, makes the movie
+// texture when the graph connects it, and copies each frame into the active
+// player's texture on the graph's streaming thread.
+#include <cstdlib>
+
+#include "KX_Globals.h"
+#include "KX_Log.h"
+#include "KX_MovieInternal.h"
+#include "KX_Surface.h"
+#include "KX_Texture.h"
+
+namespace {
+
+constexpr int32_t kKind32 = 16;  // 32-bit colour: bytes blue, green, red, alpha
+constexpr int32_t kKind16 = 1;   // 16-bit, one alpha bit, five bits a colour
+
+// Whether a texture's format holds what the kind writes (a fitted or
+// fallen-back format must not receive texels of another size).
+bool FormatFitsKind(D3DFORMAT format, int32_t kind) {
+  if (kind == kKind32) return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+  if (kind == kKind16) return format == D3DFMT_A1R5G5B5 || format == D3DFMT_X1R5G5B5;
+  return false;
+}
+
+}  // namespace
+
+KX_MoviePlayer*& KX_ActiveMoviePlayer() {
+  static KX_MoviePlayer* g_active = nullptr;
+  return g_active;
+}
+
+std::mutex& KX_MovieLock() {
+  static std::mutex g_lock;
+  return g_lock;
+}
+
+void KX_CopyMovieFrame(const uint8_t* frame, int32_t width, int32_t height, int32_t pitch, int32_t kind,
+                       uint8_t* texels, int32_t texturePitch, int32_t textureWidth, int32_t textureHeight) {
+  if (kind != kKind32 && kind != kKind16) return;
+  const int32_t columns = std::min(width, textureWidth);
+  for (int32_t r = 0; r < height; ++r) {
+    const int32_t row = height - 1 - r;
+    if (row >= textureHeight) continue;
+    const uint8_t* src = frame + size_t(r) * size_t(pitch);
+    uint8_t* dst = texels + size_t(row) * size_t(texturePitch);
+    if (kind == kKind32) {
+      for (int32_t x = 0; x < columns; ++x) {
+        dst[x * 4 + 0] = src[x * 3 + 0];
+        dst[x * 4 + 1] = src[x * 3 + 1];
+        dst[x * 4 + 2] = src[x * 3 + 2];
+        dst[x * 4 + 3] = 255;
+      }
+    } else {
+      auto* d16 = reinterpret_cast<uint16_t*>(dst);
+      for (int32_t x = 0; x < columns; ++x) {
+        const uint8_t b = src[x * 3 + 0], g = src[x * 3 + 1], red = src[x * 3 + 2];
+        d16[x] = uint16_t(0x8000 | (red >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+      }
+    }
+  }
+}
+
+MovieTextureRenderer::MovieTextureRenderer(HRESULT* hr)
+    : CBaseVideoRenderer(CLSID_MovieTextureRenderer, "MovieTextureRenderer", nullptr, hr) {}
+
+MovieTextureRenderer::~MovieTextureRenderer() = default;
+
+HRESULT MovieTextureRenderer::CheckMediaType(const CMediaType* mt) {
+  if (*mt->FormatType() != FORMAT_VideoInfo) return E_INVALIDARG;
+  if (*mt->Type() != MEDIATYPE_Video || *mt->Subtype() != MEDIASUBTYPE_RGB24) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT MovieTextureRenderer::SetMediaType(const CMediaType* mt) {
+  if (!mt->Format() || mt->FormatLength() < sizeof(VIDEOINFOHEADER)) return E_FAIL;
+  const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(mt->Format());
+  VideoWidth = info->bmiHeader.biWidth;
+  VideoHeight = std::abs(info->bmiHeader.biHeight);
+  SourcePitch = (VideoWidth * 3 + 3) & ~3;
+
+  KX_SetTextureFormat(kKind32);
+  KX_SetTextureStage(0);
+  KX_SetTextureMulti(0);
+  std::lock_guard<std::mutex> g(KX_MovieLock());
+  KX_MoviePlayer* player = KX_ActiveMoviePlayer();
+  if (!player) return E_FAIL;
+  KX_Surface* surface = KX_AllocateSurface(VideoWidth, VideoHeight, D3DFMT_P8);
+  if (!surface) return E_FAIL;
+  const int32_t index = KX_AddTexture(player->FileName, surface);  // takes the surface
+  if (index < 0) return E_FAIL;
+  const KX_Texture& t = KX_Globals.Textures[index];
+  IDirect3DTexture8* device = static_cast<IDirect3DTexture8*>(t.DeviceTexture);
+  if (!device) return E_FAIL;
+  device->AddRef();
+  if (player->DeviceTexture) player->DeviceTexture->Release();
+  player->VideoWidth = float(VideoWidth);
+  player->VideoHeight = float(VideoHeight);
+  player->TextureWidth = float(t.Width);
+  player->TextureHeight = float(t.Height);
+  player->Texture = index;
+  player->DeviceTexture = device;
+  player->FormatKind = t.Format;
+  return S_OK;
+}
+
+HRESULT MovieTextureRenderer::DoRenderSample(IMediaSample* sample) {
+  BYTE* frame = nullptr;
+  if (FAILED(sample->GetPointer(&frame)) || !frame) return E_FAIL;
+  if (sample->GetActualDataLength() < long(SourcePitch) * VideoHeight) return E_FAIL;
+  std::lock_guard<std::mutex> g(KX_MovieLock());
+  KX_MoviePlayer* player = KX_ActiveMoviePlayer();
+  if (!player || !player->DeviceTexture) return S_OK;  // no movie takes frames now
+  D3DSURFACE_DESC desc{};
+  if (FAILED(player->DeviceTexture->GetLevelDesc(0, &desc))) return E_FAIL;
+  D3DLOCKED_RECT locked{};
+  if (FAILED(player->DeviceTexture->LockRect(0, &locked, nullptr, 0))) return E_FAIL;
+  if (FormatFitsKind(desc.Format, player->FormatKind))
+    KX_CopyMovieFrame(frame, VideoWidth, VideoHeight, SourcePitch, player->FormatKind,
+                      static_cast<uint8_t*>(locked.pBits), locked.Pitch, int32_t(desc.Width), int32_t(desc.Height));
+  return FAILED(player->DeviceTexture->UnlockRect(0)) ? E_FAIL : S_OK;
+}

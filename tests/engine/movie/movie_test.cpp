@@ -1,0 +1,196 @@
+// Movies into textures on a real device: frames read back from the texture
+// under the test clock, looping and ending, sound streams, the active movie
+// switched and freed while frames arrive, and files that cannot play.
+#include <objbase.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "../lib/texture_fixture.h"
+#include "KX_Movie.h"
+#include "KX_MovieInternal.h"
+#include "kxp/clock.h"
+#include "kxp/media_test.h"
+#include "kxp/sound_test.h"
+
+namespace {
+
+constexpr uint32_t kRedTexel = 0xFFFF0000;   // A8R8G8B8
+constexpr uint32_t kBlueTexel = 0xFF0000FF;
+constexpr int kFrameMs = 40;                 // 25 frames a second
+
+// A movie of `seconds` at 25 frames a second: blue with a red top row,
+// lossless, optionally with a 440 Hz sound stream.
+bool MakeMovie(const std::string& name, int width, int height, double seconds, bool sound) {
+  std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::string cmd = "ffmpeg -v error -y -f lavfi -i \"color=c=blue:s=" + size + ":r=25:d=" +
+                    std::to_string(seconds) + ",format=rgb24,drawbox=x=0:y=0:w=" + std::to_string(width) +
+                    ":h=1:color=red:t=fill\"";
+  if (sound) cmd += " -f lavfi -i sine=f=440:d=" + std::to_string(seconds) + " -c:a pcm_s16le";
+  cmd += " -c:v png '" + name + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
+class MovieTest : public TextureDeviceTest {
+ protected:
+  void SetUp() override {
+    TextureDeviceTest::SetUp();
+    ASSERT_TRUE(MakeMovie("clip.avi", 320, 240, 0.4, false));
+    CoInitialize(nullptr);
+    kxp::UseTestClock();
+  }
+  void TearDown() override {
+    for (KX_Movie* m : movies_) KX_FreeMovie(m);
+    EXPECT_EQ(kxp::mediatest::StreamingThreads(), 0);
+    kxp::UseSystemClock();
+    CoUninitialize();
+    TextureDeviceTest::TearDown();
+  }
+
+  KX_Movie* Start(const char* name, int withSound = 0, int loop = 0) {
+    KX_Movie* m = KX_InitializeMovie(name, withSound, loop);
+    movies_.push_back(m);
+    EXPECT_TRUE(kxp::mediatest::SettleStreaming(5000));
+    return m;
+  }
+  void Free(KX_Movie* m) {
+    KX_FreeMovie(m);
+    movies_.erase(std::find(movies_.begin(), movies_.end(), m));
+  }
+  static void Advance(int ms) {
+    for (int t = 0; t < ms; t += kFrameMs) {
+      kxp::AdvanceTestClock(kFrameMs);
+      ASSERT_TRUE(kxp::mediatest::SettleStreaming(5000));
+    }
+  }
+
+  // Texel (x, y) of a movie texture of the 32-bit kind.
+  static uint32_t Texel(KX_Movie* m, int x, int y) {
+    auto* t = static_cast<IDirect3DTexture8*>(KX_Globals.Textures[m->Texture].DeviceTexture);
+    D3DLOCKED_RECT r{};
+    EXPECT_EQ(t->LockRect(0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t v = static_cast<const uint32_t*>(r.pBits)[size_t(y) * (r.Pitch / 4) + size_t(x)];
+    t->UnlockRect(0);
+    return v;
+  }
+  // Clears a movie texture so the next frame shows.
+  static void Clear(KX_Movie* m) {
+    auto* t = static_cast<IDirect3DTexture8*>(KX_Globals.Textures[m->Texture].DeviceTexture);
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(0, &d);
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
+    std::memset(r.pBits, 0, size_t(r.Pitch) * d.Height);
+    t->UnlockRect(0);
+  }
+
+  std::vector<KX_Movie*> movies_;
+};
+
+TEST_F(MovieTest, FrameFillsTheTextureTopRowFirst) {
+  KX_Movie* m = Start("clip.avi");
+  ASSERT_EQ(KX_UpdateMovie(m), 1);
+  EXPECT_EQ(m->VideoWidth, 320.0f);
+  EXPECT_EQ(m->VideoHeight, 240.0f);
+  EXPECT_GE(m->TextureWidth, 320.0f);
+  EXPECT_GE(m->TextureHeight, 240.0f);
+  EXPECT_EQ(KX_Globals.Textures[m->Texture].Format, 16);
+  EXPECT_STREQ(KX_Globals.Textures[m->Texture].Name, "clip.avi");
+  for (int x : {0, 160, 319}) {
+    EXPECT_EQ(Texel(m, x, 0), kRedTexel) << x;
+    EXPECT_EQ(Texel(m, x, 1), kBlueTexel) << x;
+    EXPECT_EQ(Texel(m, x, 239), kBlueTexel) << x;
+  }
+  if (m->TextureWidth > 320) EXPECT_EQ(Texel(m, 320, 5), 0u);  // right of the frame: untouched
+}
+
+TEST_F(MovieTest, OddWidthRowsKeepTheirPitch) {
+  ASSERT_TRUE(MakeMovie("wide.avi", 322, 16, 0.2, false));
+  KX_Movie* m = Start("wide.avi");
+  ASSERT_EQ(KX_UpdateMovie(m), 1);
+  EXPECT_EQ(Texel(m, 321, 0), kRedTexel);
+  EXPECT_EQ(Texel(m, 0, 1), kBlueTexel);
+  EXPECT_EQ(Texel(m, 321, 15), kBlueTexel);
+}
+
+TEST_F(MovieTest, LoopingRewindsAndOneShotEnds) {
+  KX_Movie* looping = Start("clip.avi", 0, 1);
+  KX_Movie* once = KX_InitializeMovie("clip.avi", 0, 0);
+  movies_.push_back(once);
+  for (int i = 0; i < 3; ++i) {
+    Advance(600);
+    EXPECT_EQ(KX_UpdateMovie(looping), 1) << i;
+    KX_UpdateMovie(once);
+  }
+  REFTIME at = -1;
+  ASSERT_EQ(looping->Player->MediaPosition->get_CurrentPosition(&at), S_OK);
+  EXPECT_LT(at, 0.4);
+  EXPECT_EQ(KX_UpdateMovie(once), 0);
+  EXPECT_EQ(once->Playing, 0);
+}
+
+TEST_F(MovieTest, SoundStreamPlaysAndItsAbsenceFailsTheBuild) {
+  ASSERT_TRUE(MakeMovie("talk.avi", 64, 32, 0.4, true));
+  KX_Movie* silent = Start("clip.avi", 1);
+  EXPECT_EQ(KX_UpdateMovie(silent), 0);
+  EXPECT_EQ(silent->Texture, 0);
+  KX_Movie* talking = Start("talk.avi", 1);
+  EXPECT_EQ(KX_UpdateMovie(talking), 1);
+  std::vector<float> heard = kxp::soundtest::Render(4410);
+  double sum = 0;
+  for (float s : heard) sum += double(s) * s;
+  EXPECT_NEAR(std::sqrt(sum / double(heard.size())), 0.125 / std::sqrt(2.0), 0.01);  // the tone's whole level
+}
+
+TEST_F(MovieTest, FreeingTheActiveMovieStopsCopiesAndSwitchingBackResumesThem) {
+  KX_Movie* a = Start("clip.avi", 0, 1);
+  KX_Movie* b = Start("clip.avi", 0, 1);  // now the active one
+  Clear(a);
+  Advance(80);
+  EXPECT_EQ(Texel(a, 0, 5), 0u);  // a's frames go to b
+  Free(b);
+  Advance(200);                   // a streams on with no player to write to
+  EXPECT_EQ(Texel(a, 0, 5), 0u);
+  KX_SetActiveMovie(a);
+  Advance(80);
+  EXPECT_EQ(Texel(a, 0, 5), kBlueTexel);
+}
+
+TEST_F(MovieTest, FittedTextureSmallerThanTheFrameTakesOnlyWhatFits) {
+  KX_Settings.MaxTextureWidth = 256;
+  KX_Settings.MaxTextureHeight = 128;
+  KX_Movie* m = Start("clip.avi");
+  ASSERT_EQ(KX_UpdateMovie(m), 1);
+  ASSERT_LE(m->TextureWidth, 256.0f);
+  EXPECT_EQ(Texel(m, 255, 0), kRedTexel);
+  EXPECT_EQ(Texel(m, 0, 127), kBlueTexel);
+}
+
+TEST_F(MovieTest, FilesThatCannotPlayGiveAHandleThatDoesNotPlay) {
+  std::ofstream("empty.avi");
+  std::ofstream("text.avi") << "no movie here";
+  ASSERT_EQ(std::system("sox -q -n -r 44100 -c 1 tone.wav synth 0.2 sine 440"), 0);
+  for (const char* name : {"missing.avi", "empty.avi", "text.avi", "tone.wav"}) {
+    KX_Movie* m = Start(name);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(KX_UpdateMovie(m), 0) << name;
+    EXPECT_EQ(m->Texture, 0) << name;
+    EXPECT_EQ(m->VideoWidth, 0.0f) << name;
+  }
+}
+
+TEST(MovieFrameCopy, KindsWriteTheirTexelsAndOthersNothing) {
+  const uint8_t red[4] = {0, 0, 255, 0};  // one pixel, row padded to 4 bytes
+  struct Case {
+    int32_t kind;
+    uint32_t texel;
+  } cases[] = {{16, 0xFFFF0000}, {1, 0xFC00}, {5, 0x12345678}};
+  for (const Case& c : cases) {
+    uint32_t out = 0x12345678;
+    KX_CopyMovieFrame(red, 1, 1, 4, c.kind, reinterpret_cast<uint8_t*>(&out), 4, 1, 1);
+    if (c.kind == 1) out &= 0xFFFF;
+    EXPECT_EQ(out, c.texel) << c.kind;
+  }
+}
+
+}  // namespace
