@@ -16,6 +16,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core xfonts-base
   lib3ds-dev assimp-testmodels assimp-utils
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev lame
+  libfluidsynth-dev timgm6mb-soundfont
 )
 
 missing=()

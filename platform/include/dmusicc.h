@@ -1,5 +1,5 @@
-// DirectMusic core: the DirectMusic object itself. Its playing interfaces
-// come with the music layer; for now the object can be created and released.
+// DirectMusic core: the DirectMusic object, made by the performance for
+// itself or created on its own.
 #pragma once
 
 #include "kxp/wintypes.h"

@@ -1,12 +1,10 @@
 // COM start-up and CoCreateInstance over the registry of stand-in components.
 #include "kxp/com.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "dmusicc.h"
 #include "kxp/modules.h"
 #include "objbase.h"
 #include "windows.h"
@@ -31,39 +29,6 @@ ComRegistry& Com() {
 }
 
 thread_local int t_comInits = 0;
-
-// The DirectMusic object: created and released; nothing more yet.
-class DirectMusic final : public IDirectMusic {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDirectMusic) return E_NOINTERFACE;
-    *out = static_cast<IDirectMusic*>(this);
-    ++refs_;
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
- private:
-  ~DirectMusic() = default;
-  std::atomic<ULONG> refs_{1};
-};
-
-HRESULT CreateDirectMusic(REFIID iid, void** out) {
-  DirectMusic* m = new DirectMusic;
-  HRESULT hr = m->QueryInterface(iid, out);
-  m->Release();
-  return hr;
-}
-
-const bool kDirectMusic = RegisterModule("dmusic.dll", {}) &&
-                          RegisterComClass(CLSID_DirectMusic, "dmusic.dll", &CreateDirectMusic);
 
 }  // namespace
 
