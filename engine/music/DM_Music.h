@@ -16,3 +16,14 @@ struct DM_GlobalsRecord {
 KX_API DM_GlobalsRecord DM_Globals;
 
 KX_API DM_GlobalsRecord* KX_GetDMGlobals(void);
+
+// 1 on success, 0 when a step failed (the steps done stay done).
+KX_API int DM_Initialize(void);
+// Loads a segment from the current folder and downloads its instruments:
+// 1 when both worked.
+KX_API int DM_LoadSegment(const char* fileName);
+KX_API long DM_PlaySegment(void);
+KX_API long DM_StopSegment(void);
+KX_API int DM_IsSegmentPlaying(void);
+KX_API void DM_FreeSegment(void);
+KX_API void DM_Shutdown(void);

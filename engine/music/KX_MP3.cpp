@@ -3,12 +3,12 @@
 // sound renderer.
 #include "KX_MP3.h"
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "dshow.h"
 #include "objbase.h"
+#include "SND_SoundInternal.h"
 #include "windows.h"
 
 KXMP3_GlobalsRecord KXMP3_Globals;
@@ -23,14 +23,6 @@ template <class T>
 void ReleaseAndClear(T*& p) {
   if (p) p->Release();
   p = nullptr;
-}
-
-// Level 63 is full volume, level 0 silent; in between 1000 x ln(level / 63)
-// hundredths of a decibel.
-long LevelAttenuation(int level) {
-  if (level <= 0) return kSilent;
-  if (level >= kMaxLevel) return 0;
-  return long(1000.0 * std::log(double(level) / kMaxLevel));
 }
 
 // Takes every filter out of the graph, drops the current source and puts
@@ -122,7 +114,7 @@ void KX_StopMP3(void) {
 void KX_SetMP3Volume(int level) {
   KXMP3_GlobalsRecord& g = KXMP3_Globals;
   g.Volume = level;
-  if (g.Audio) g.Audio->put_Volume(level < 0 ? kSilent : LevelAttenuation(std::min(level, kMaxLevel)));
+  if (g.Audio) g.Audio->put_Volume(level < 0 ? kSilent : SND_VolumeOfLevel(std::min(level, kMaxLevel)));
 }
 
 void KX_UpdateMP3(void) {

@@ -48,6 +48,9 @@ class Performance final : public IDirectMusicPerformance8 {
     if (!settings_) return E_OUTOFMEMORY;
     fluid_settings_setnum(settings_, "synth.sample-rate", double(audio::OutputRate()));
     fluid_settings_setstr(settings_, "player.timing-source", "sample");
+    // No effect tails: a stopped segment is silent at once.
+    fluid_settings_setint(settings_, "synth.reverb.active", 0);
+    fluid_settings_setint(settings_, "synth.chorus.active", 0);
     synth_ = new_fluid_synth(settings_);
     if (!synth_) {
       delete_fluid_settings(settings_);
@@ -84,7 +87,8 @@ class Performance final : public IDirectMusicPerformance8 {
     if (!synth_) return DMUS_E_NOT_INIT;
     StopPlayer();
     player_ = new_fluid_player(synth_);
-    if (!player_ || fluid_player_add_mem(player_, s->Bytes().data(), s->Bytes().size()) != FLUID_OK ||
+    if (!player_ || fluid_player_set_loop(player_, 0) != FLUID_OK ||
+        fluid_player_add_mem(player_, s->Bytes().data(), s->Bytes().size()) != FLUID_OK ||
         fluid_player_play(player_) != FLUID_OK) {
       StopPlayer();
       return E_FAIL;
@@ -105,8 +109,12 @@ class Performance final : public IDirectMusicPerformance8 {
   HRESULT STDMETHODCALLTYPE IsPlaying(IDirectMusicSegment* segment, IDirectMusicSegmentState*) override {
     std::lock_guard<std::mutex> g(lock_);
     if (!synth_) return DMUS_E_NOT_INIT;
+    // The player keeps its playing status past the end: the ticks tell (the
+    // total is 0 until the file has been read, at the first rendering).
+    int total = player_ ? fluid_player_get_total_ticks(player_) : 0;
     bool plays = player_ && (!segment || segment == playing_) &&
-                 fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING;
+                 fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING &&
+                 (total == 0 || fluid_player_get_current_tick(player_) < total);
     return plays ? S_OK : S_FALSE;
   }
 
