@@ -15,8 +15,8 @@ PACKAGES=(
   libopenal-dev sox espeak-ng alsa-utils
   libfreetype-dev fonts-dejavu-core xfonts-base
   lib3ds-dev assimp-testmodels assimp-utils
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev lame
-  libfluidsynth-dev timgm6mb-soundfont
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev lame ffmpeg
+  libfluidsynth-dev timgm6mb-soundfont libcdio-dev
 )
 
 missing=()

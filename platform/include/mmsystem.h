@@ -130,3 +130,4 @@ MMRESULT WINAPI mmioAdvance(HMMIO mmio, LPMMIOINFO info, UINT flags);
 
 #define sndPlaySound sndPlaySoundA
 #define mmioOpen mmioOpenA
+#include "mmsystem_mci.h"

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -115,8 +116,14 @@ HDC__ g_desktopDc;
 HGDIOBJ__ g_stockObjects[8];
 HICON__ g_stockCursors[8];
 
+std::thread::id WindowThread() {
+  static const std::thread::id first = std::this_thread::get_id();
+  return first;
+}
+
 State& S() {
   static State* s = [] {
+    WindowThread();  // the thread that first uses the window layer owns its queue
     State* n = new State;  // lives for the whole process
     n->cursor = &g_stockCursors[0];  // the arrow, until a window sets another
     return n;
@@ -202,6 +209,32 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = w->proc;
   if (!proc) return DefWindowProcA(hwnd, msg, wParam, lParam);
   return proc(hwnd, msg, wParam, lParam);
+}
+
+// Messages posted from threads other than the window thread, waiting for it.
+struct PostedInbox {
+  std::mutex lock;
+  std::deque<MSG> messages;
+};
+
+PostedInbox& Inbox() {
+  static PostedInbox* inbox = new PostedInbox;
+  return *inbox;
+}
+
+void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Moves what other threads posted into the queue; messages for windows
+// that are gone are dropped.
+void TakeInPosted() {
+  std::deque<MSG> taken;
+  {
+    std::lock_guard<std::mutex> g(Inbox().lock);
+    taken.swap(Inbox().messages);
+  }
+  for (const MSG& m : taken) {
+    if (!m.hwnd || Find(m.hwnd)) Post(m.hwnd, m.message, m.wParam, m.lParam);
+  }
 }
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -1317,6 +1350,13 @@ LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (std::this_thread::get_id() != WindowThread()) {
+    // Another thread (a media player's notice): the window thread takes it
+    // in at its next look at the queue, where its window is checked.
+    std::lock_guard<std::mutex> g(Inbox().lock);
+    Inbox().messages.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+    return TRUE;
+  }
   if (hwnd && !Find(hwnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -1333,6 +1373,7 @@ void WINAPI PostQuitMessage(int exitCode) {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
   State& s = S();
   if (!msg) return FALSE;
+  TakeInPosted();
   // Messages already queued come before anything SDL has now, so SDL is
   // only asked when none of them matches.
   for (int pass = 0; pass < 2; ++pass) {
