@@ -1,0 +1,177 @@
+// A movie decoded into its texture through the engine's movie player (the
+// media graph: splitter, decoder, colour converter, the texture renderer's
+// copy and the device texture's upload), against FFmpeg decoding and
+// converting the same file alone in the same run. Frames are due at once
+// (the test clock is moved past the movie's end), so both run flat out.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <d3d8.h>
+#include <dshow.h>
+#include <objbase.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "KXLIB.h"
+#include "KX_Globals.h"
+#include "KX_Memory.h"
+#include "KX_Movie.h"
+#include "KX_Texture.h"
+#include "KX_TextureFormats.h"
+#include "kxp/clock.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240, kFrames = 150;
+
+// Frames a second of each way, for the ratio printed at the end.
+double g_graphRate = 0, g_ffmpegRate = 0;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+struct MovieSet {
+  std::filesystem::path dir;
+  std::string file;
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* device = nullptr;
+
+  MovieSet() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    dir = std::filesystem::temp_directory_path() / ("kx_movie_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    file = (dir / "movie.avi").string();
+    std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=s=" + std::to_string(kWidth) + "x" +
+                      std::to_string(kHeight) + ":r=25:d=60 -frames:v " +
+                      std::to_string(kFrames) + " -c:v mpeg4 -q:v 4 '" + file + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ffmpeg could not write the movie\n");
+    KX_InitMemoryTracking();
+    KXLIB_Initialize();
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+    KX_Globals.D3D = d3d;
+    KX_Globals.Device = device;
+    KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+    KX_Settings.MaxTextureWidth = 2048;
+    KX_Settings.MaxTextureHeight = 2048;
+    KX_Settings.MipMapLevels = 1;
+    KX_FindTextureFormats();
+    CoInitialize(nullptr);
+    kxp::UseTestClock();
+  }
+  ~MovieSet() {
+    KX_DeleteAllTextures();
+    KX_Globals.Device = nullptr;
+    KX_Globals.D3D = nullptr;
+    if (device) device->Release();
+    if (d3d) d3d->Release();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+MovieSet& Set() {
+  static MovieSet* s = new MovieSet;
+  return *s;
+}
+
+// Plays the movie into its texture to the end.
+void BM_MovieThroughTheGraph(benchmark::State& state) {
+  MovieSet& s = Set();
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    KX_Movie* movie = KX_InitializeMovie(s.file.c_str(), 0, 0);
+    kxp::AdvanceTestClock(3600 * 1000);
+    IMediaEvent* events = movie->Player->MediaEvent;
+    long code = 0;
+    if (!events || events->WaitForCompletion(-1, &code) != S_OK) state.SkipWithError("the movie did not play");
+    KX_FreeMovie(movie);
+    KX_DeleteTexture(s.file.c_str());
+  }
+  g_graphRate = double(kFrames) * double(state.iterations()) / Seconds(start);
+  state.counters["frames/s"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// FFmpeg alone: demux, decode, convert to bottom-up BGR24 rows of 4 bytes.
+void BM_MovieThroughFfmpegAlone(benchmark::State& state) {
+  MovieSet& s = Set();
+  int64_t frames = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    AVFormatContext* fmt = nullptr;
+    int stream = -1;
+    if (avformat_open_input(&fmt, s.file.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(fmt, nullptr) < 0 ||
+        (stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)) < 0) {
+      state.SkipWithError("FFmpeg cannot read the movie");
+      avformat_close_input(&fmt);
+      break;
+    }
+    const AVCodec* codec = avcodec_find_decoder(fmt->streams[stream]->codecpar->codec_id);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(ctx, fmt->streams[stream]->codecpar);
+    avcodec_open2(ctx, codec, nullptr);
+    SwsContext* sws = nullptr;
+    int pitch = (ctx->width * 3 + 3) & ~3;
+    std::vector<uint8_t> image(size_t(pitch) * ctx->height);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+      while (avcodec_receive_frame(ctx, frame) == 0) {
+        sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), ctx->width,
+                                   ctx->height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        uint8_t* dst[1] = {image.data() + size_t(pitch) * (ctx->height - 1)};
+        int stride[1] = {-pitch};
+        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+        benchmark::DoNotOptimize(image.data());
+        ++frames;
+      }
+    };
+    while (av_read_frame(fmt, packet) >= 0) {
+      if (packet->stream_index == stream && avcodec_send_packet(ctx, packet) == 0) drain();
+      av_packet_unref(packet);
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    sws_freeContext(sws);
+    avcodec_free_context(&ctx);
+    avformat_close_input(&fmt);
+  }
+  g_ffmpegRate = double(frames) / Seconds(start);
+  state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_MovieThroughTheGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovieThroughFfmpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (g_graphRate > 0 && g_ffmpegRate > 0)
+    std::printf("movie into its texture / FFmpeg alone, frames a second: %.0f / %.0f = %.2fx\n", g_graphRate,
+                g_ffmpegRate, g_graphRate / g_ffmpegRate);
+  benchmark::Shutdown();
+  return 0;
+}
