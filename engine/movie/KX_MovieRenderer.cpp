@@ -2,6 +2,7 @@
 // texture when the graph connects it, and copies each frame into the active
 // player's texture on the graph's streaming thread.
 #include <cstdlib>
+#include <cstring>
 
 #include "KX_Globals.h"
 #include "KX_Log.h"
@@ -45,10 +46,8 @@ void KX_CopyMovieFrame(const uint8_t* frame, int32_t width, int32_t height, int3
     uint8_t* dst = texels + size_t(row) * size_t(texturePitch);
     if (kind == kKind32) {
       for (int32_t x = 0; x < columns; ++x) {
-        dst[x * 4 + 0] = src[x * 3 + 0];
-        dst[x * 4 + 1] = src[x * 3 + 1];
-        dst[x * 4 + 2] = src[x * 3 + 2];
-        dst[x * 4 + 3] = 255;
+        const uint32_t texel = 0xFF000000u | uint32_t(src[x * 3 + 2]) << 16 | uint32_t(src[x * 3 + 1]) << 8 | src[x * 3];
+        std::memcpy(dst + size_t(x) * 4, &texel, sizeof(texel));  // little-endian: blue, green, red, alpha
       }
     } else {
       auto* d16 = reinterpret_cast<uint16_t*>(dst);
