@@ -45,9 +45,19 @@ void KX_CopyMovieFrame(const uint8_t* frame, int32_t width, int32_t height, int3
     const uint8_t* src = frame + size_t(r) * size_t(pitch);
     uint8_t* dst = texels + size_t(row) * size_t(texturePitch);
     if (kind == kKind32) {
-      for (int32_t x = 0; x < columns; ++x) {
+      // Four pixels (12 bytes, three words) at a time become four texels;
+      // little-endian words: blue, green, red, alpha.
+      int32_t x = 0;
+      for (; x + 4 <= columns; x += 4) {
+        uint32_t w[3];
+        std::memcpy(w, src + size_t(x) * 3, sizeof(w));
+        const uint32_t texels[4] = {0xFF000000u | w[0], 0xFF000000u | w[0] >> 24 | w[1] << 8,
+                                    0xFF000000u | w[1] >> 16 | w[2] << 16, 0xFF000000u | w[2] >> 8};
+        std::memcpy(dst + size_t(x) * 4, texels, sizeof(texels));
+      }
+      for (; x < columns; ++x) {
         const uint32_t texel = 0xFF000000u | uint32_t(src[x * 3 + 2]) << 16 | uint32_t(src[x * 3 + 1]) << 8 | src[x * 3];
-        std::memcpy(dst + size_t(x) * 4, &texel, sizeof(texel));  // little-endian: blue, green, red, alpha
+        std::memcpy(dst + size_t(x) * 4, &texel, sizeof(texel));
       }
     } else {
       auto* d16 = reinterpret_cast<uint16_t*>(dst);
