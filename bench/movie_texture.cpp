@@ -33,7 +33,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240, kFrames = 150;
+constexpr int kWidth = 320, kHeight = 240, kFrames = 750;
 
 // Frames a second of each way, for the ratio printed at the end.
 double g_graphRate = 0, g_ffmpegRate = 0;

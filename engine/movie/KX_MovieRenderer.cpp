@@ -1,6 +1,8 @@
 // The movie's renderer filter: takes 24-bit RGB video only, makes the movie
 // texture when the graph connects it, and copies each frame into the active
 // player's texture on the graph's streaming thread.
+#include <immintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +23,34 @@ bool FormatFitsKind(D3DFORMAT format, int32_t kind) {
   if (kind == kKind32) return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
   if (kind == kKind16) return format == D3DFMT_A1R5G5B5 || format == D3DFMT_X1R5G5B5;
   return false;
+}
+
+// One row of pixels (blue, green, red) to texels (blue, green, red, 255).
+void CopyRow32Plain(const uint8_t* src, uint8_t* dst, int32_t from, int32_t columns) {
+  for (int32_t x = from; x < columns; ++x) {
+    const uint32_t texel = 0xFF000000u | uint32_t(src[x * 3 + 2]) << 16 | uint32_t(src[x * 3 + 1]) << 8 | src[x * 3];
+    std::memcpy(dst + size_t(x) * 4, &texel, sizeof(texel));  // little-endian
+  }
+}
+
+// Four pixels at a time with a byte shuffle, where the processor has one.
+__attribute__((target("ssse3"))) void CopyRow32Shuffled(const uint8_t* src, uint8_t* dst, int32_t columns) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  int32_t x = 0;
+  for (; x + 6 <= columns; x += 4) {  // a 16-byte read stays inside the row's pixels
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x) * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(x) * 4), _mm_or_si128(_mm_shuffle_epi8(in, spread), alpha));
+  }
+  CopyRow32Plain(src, dst, x, columns);
+}
+
+void CopyRow32(const uint8_t* src, uint8_t* dst, int32_t columns) {
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle)
+    CopyRow32Shuffled(src, dst, columns);
+  else
+    CopyRow32Plain(src, dst, 0, columns);
 }
 
 }  // namespace
@@ -45,20 +75,7 @@ void KX_CopyMovieFrame(const uint8_t* frame, int32_t width, int32_t height, int3
     const uint8_t* src = frame + size_t(r) * size_t(pitch);
     uint8_t* dst = texels + size_t(row) * size_t(texturePitch);
     if (kind == kKind32) {
-      // Four pixels (12 bytes, three words) at a time become four texels;
-      // little-endian words: blue, green, red, alpha.
-      int32_t x = 0;
-      for (; x + 4 <= columns; x += 4) {
-        uint32_t w[3];
-        std::memcpy(w, src + size_t(x) * 3, sizeof(w));
-        const uint32_t texels[4] = {0xFF000000u | w[0], 0xFF000000u | w[0] >> 24 | w[1] << 8,
-                                    0xFF000000u | w[1] >> 16 | w[2] << 16, 0xFF000000u | w[2] >> 8};
-        std::memcpy(dst + size_t(x) * 4, texels, sizeof(texels));
-      }
-      for (; x < columns; ++x) {
-        const uint32_t texel = 0xFF000000u | uint32_t(src[x * 3 + 2]) << 16 | uint32_t(src[x * 3 + 1]) << 8 | src[x * 3];
-        std::memcpy(dst + size_t(x) * 4, &texel, sizeof(texel));
-      }
+      CopyRow32(src, dst, columns);
     } else {
       auto* d16 = reinterpret_cast<uint16_t*>(dst);
       for (int32_t x = 0; x < columns; ++x) {

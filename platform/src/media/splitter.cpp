@@ -101,8 +101,11 @@ class Splitter final : public Filter {
     if (ctx_->start_time != AV_NOPTS_VALUE) target += ctx_->start_time;
     avformat_seek_file(ctx_, -1, INT64_MIN, target, target, 0);
     ThreadBusy(+1);
+    // One stream needs no lane thread: the reader delivers it itself.
+    direct_ = lanes_.size() == 1;
     reader_ = std::thread([this] { Read(); });
     for (auto& lane : lanes_) {
+      if (direct_) break;
       ThreadBusy(+1);
       lane->thread = std::thread([this, l = lane.get()] { Deliver(l); });
     }
@@ -144,7 +147,12 @@ class Splitter final : public Filter {
     AVPacket* packet = av_packet_alloc();
     while (packet && graph_->Streaming() && av_read_frame(ctx_, packet) >= 0) {
       Lane* lane = LaneOf(packet->stream_index);
-      if (!lane) {
+      if (!lane || direct_) {
+        if (lane) {
+          Data d;
+          d.packet = packet;
+          Push(lane->pin, d);
+        }
         av_packet_unref(packet);
         continue;
       }
@@ -163,6 +171,11 @@ class Splitter final : public Filter {
       packet = av_packet_alloc();
     }
     av_packet_free(&packet);
+    if (direct_) {
+      if (graph_->Streaming()) PushEnd(lanes_.front()->pin);
+      ThreadBusy(-1);
+      return;
+    }
     {
       std::lock_guard<std::mutex> g(laneLock_);
       for (auto& lane : lanes_) {
@@ -225,6 +238,7 @@ class Splitter final : public Filter {
   std::mutex laneLock_;
   std::condition_variable laneChanged_;
   std::vector<std::unique_ptr<Lane>> lanes_;
+  bool direct_ = false;
 };
 
 }  // namespace
