@@ -76,6 +76,16 @@ void DescribeVolume(const Line& l, MIXERCONTROLA* out) {
   Copy(out->szName, sizeof(out->szName), "Volume");
 }
 
+// The checks a control's value passes before it is read or set.
+UINT CheckDetails(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWORD flags) {
+  if (!ValidMixer(mixer, flags)) return MMSYSERR_BADDEVICEID;
+  if (!details || !details->paDetails || details->cbDetails < sizeof(MIXERCONTROLDETAILS_UNSIGNED) ||
+      details->cChannels < 1)
+    return MMSYSERR_INVALPARAM;
+  if (details->dwControlID < 1 || details->dwControlID > kCdControl) return MIXERR_INVALCONTROL;
+  return MMSYSERR_NOERROR;
+}
+
 const Line* LineById(DWORD id) {
   for (const Line& l : kLines) {
     if (l.id == id) return &l;
@@ -160,11 +170,7 @@ UINT WINAPI mixerGetLineControlsA(HMIXEROBJ mixer, LPMIXERLINECONTROLSA controls
 
 UINT WINAPI mixerSetControlDetails(HMIXEROBJ mixer, LPMIXERCONTROLDETAILS details, DWORD flags) {
   using namespace kxp::mci;
-  if (!ValidMixer(mixer, flags)) return MMSYSERR_BADDEVICEID;
-  if (!details || !details->paDetails || details->cbDetails < sizeof(MIXERCONTROLDETAILS_UNSIGNED) ||
-      details->cChannels < 1)
-    return MMSYSERR_INVALPARAM;
-  if (details->dwControlID < 1 || details->dwControlID > kCdControl) return MIXERR_INVALCONTROL;
+  if (UINT error = CheckDetails(mixer, details, flags)) return error;
   // One value for every channel (channels are set alike here).
   DWORD value = static_cast<const MIXERCONTROLDETAILS_UNSIGNED*>(details->paDetails)->dwValue;
   if (value > kMaxVolume) return MIXERR_INVALVALUE;
@@ -178,11 +184,7 @@ UINT WINAPI mixerSetControlDetails(HMIXEROBJ mixer, LPMIXERCONTROLDETAILS detail
 
 UINT WINAPI mixerGetControlDetailsA(HMIXEROBJ mixer, LPMIXERCONTROLDETAILS details, DWORD flags) {
   using namespace kxp::mci;
-  if (!ValidMixer(mixer, flags)) return MMSYSERR_BADDEVICEID;
-  if (!details || !details->paDetails || details->cbDetails < sizeof(MIXERCONTROLDETAILS_UNSIGNED) ||
-      details->cChannels < 1)
-    return MMSYSERR_INVALPARAM;
-  if (details->dwControlID < 1 || details->dwControlID > kCdControl) return MIXERR_INVALCONTROL;
+  if (UINT error = CheckDetails(mixer, details, flags)) return error;
   std::lock_guard<std::mutex> g(TheVolumes().lock);
   for (DWORD c = 0; c < details->cChannels; ++c)
     static_cast<MIXERCONTROLDETAILS_UNSIGNED*>(details->paDetails)[c].dwValue = TheVolumes().value[details->dwControlID];
