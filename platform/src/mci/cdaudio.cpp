@@ -20,7 +20,7 @@ class Device;
 class CdVoice final : public audio::Voice {
  public:
   explicit CdVoice(Device* owner) : Voice(audio::Layout::Stereo, kCdRate), owner_(owner) {}
-  size_t Pull(float* out, size_t frames) override;
+  size_t Pull(void* out, size_t frames) override;
   void Consumed(size_t frames, bool drained) override;
 
  private:
@@ -229,7 +229,7 @@ class Device {
   friend class CdVoice;
 };
 
-size_t CdVoice::Pull(float* out, size_t frames) { return owner_->Pull(out, frames); }
+size_t CdVoice::Pull(void* out, size_t frames) { return owner_->Pull(static_cast<float*>(out), frames); }
 void CdVoice::Consumed(size_t frames, bool drained) { owner_->Consumed(frames, drained); }
 
 struct Devices {

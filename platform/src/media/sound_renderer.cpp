@@ -20,7 +20,7 @@ class SoundRenderer;
 class Feed final : public audio::Voice {
  public:
   Feed(SoundRenderer* owner, uint32_t rate) : Voice(audio::Layout::Stereo, rate), owner_(owner) {}
-  size_t Pull(float* out, size_t frames) override;
+  size_t Pull(void* out, size_t frames) override;
   void Consumed(size_t frames, bool drained) override;
 
  private:
@@ -153,7 +153,7 @@ class SoundRenderer final : public Filter {
   long volume_ = 0;
 };
 
-size_t Feed::Pull(float* out, size_t frames) { return owner_->Pull(out, frames); }
+size_t Feed::Pull(void* out, size_t frames) { return owner_->Pull(static_cast<float*>(out), frames); }
 void Feed::Consumed(size_t frames, bool drained) { owner_->Consumed(frames, drained); }
 
 }  // namespace

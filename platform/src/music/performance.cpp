@@ -13,7 +13,7 @@ class Performance;
 class SynthVoice final : public audio::Voice {
  public:
   SynthVoice(Performance* owner, uint32_t rate) : Voice(audio::Layout::Stereo, rate), owner_(owner) {}
-  size_t Pull(float* out, size_t frames) override;
+  size_t Pull(void* out, size_t frames) override;
 
  private:
   Performance* owner_;
@@ -173,7 +173,7 @@ class Performance final : public IDirectMusicPerformance8 {
   IDirectMusic* music_ = nullptr;
 };
 
-size_t SynthVoice::Pull(float* out, size_t frames) { return owner_->Render(out, frames); }
+size_t SynthVoice::Pull(void* out, size_t frames) { return owner_->Render(static_cast<float*>(out), frames); }
 
 }  // namespace
 
