@@ -29,6 +29,7 @@ foreach(f ${KX_BENCH_FILES})
   if(stem STREQUAL "model_3ds")
     find_library(LIB3DS_LIBRARY 3ds REQUIRED)  # the peer loader
     target_link_libraries(bench_${stem} PRIVATE ${LIB3DS_LIBRARY})
+  endif()
   # The movie benchmark runs FFmpeg alone as its peer.
   if(stem MATCHES "^movie")
     target_link_libraries(bench_${stem} PRIVATE PkgConfig::FFMPEG)
