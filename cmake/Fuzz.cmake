@@ -10,7 +10,7 @@ endif()
 
 add_library(KxFuzzSupport STATIC ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_input.cpp)
 target_include_directories(KxFuzzSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/fuzz)
-target_link_libraries(KxFuzzSupport PUBLIC KxPlatform)
+target_link_libraries(KxFuzzSupport PUBLIC KxPlatform KxMedia)
 
 # The engine as objects (readers are internal functions) and the game's
 # objects without the game's own link to libKexel, as the benchmarks do.
