@@ -1,6 +1,8 @@
 // The DirectMusic object: made and released; the performance plays.
 #include <atomic>
 
+#include "kxp/com.h"
+#include "kxp/modules.h"
 #include "music_internal.h"
 
 namespace kxp::music {
@@ -36,5 +38,10 @@ HRESULT CreateDirectMusic(REFIID iid, void** out) {
   m->Release();
   return hr;
 }
+
+namespace {
+const bool kRegistered = RegisterModule("dmusic.dll", {}) &&
+                         RegisterComClass(CLSID_DirectMusic, "dmusic.dll", &CreateDirectMusic);
+}  // namespace
 
 }  // namespace kxp::music
