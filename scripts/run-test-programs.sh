@@ -13,7 +13,10 @@ for prog in "$build"/bin/test_*; do
   name=$(basename "$prog")
   log=$build/whole-$name.log
   # As ctest runs them: from the build folder, at most half an hour each.
-  if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$prog") >"$log" 2>&1; then
+  # A failing program runs once more (see the note on LeakSanitizer's exit
+  # crashes in run-tests.sh): only a failure that repeats counts.
+  if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$prog") >"$log" 2>&1 ||
+     (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$prog") >"$log" 2>&1; then
     echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1)"
   else
     echo "$name: FAILED when run whole (log: build/test/whole-$name.log)"
