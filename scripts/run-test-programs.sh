@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 top=$PWD
 build=$top/build/test
 mapfile -t env < "$build/test-env.txt"
+# Leaks are checked test by test under ctest; here the point is state carried
+# from one test to the next. LeakSanitizer's exit scan of a whole program can
+# crash when the GL driver and the media libraries have used up static TLS, so
+# it is off for these runs.
+env+=("ASAN_OPTIONS=detect_leaks=0")
 failed=0
 for prog in "$build"/bin/test_*; do
   name=$(basename "$prog")
