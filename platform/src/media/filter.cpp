@@ -121,8 +121,9 @@ void Format::ToMediaType(AM_MEDIA_TYPE& mt) const {
       w->nChannels = WORD(channels);
       w->nSamplesPerSec = DWORD(rate);
       w->wBitsPerSample = 32;
-      w->nBlockAlign = WORD(channels * 4);
-      w->nAvgBytesPerSec = DWORD(rate * channels * 4);
+      // A damaged file can claim any rate and channel count: unsigned, no overflow.
+      w->nBlockAlign = WORD(uint32_t(channels) * 4u);
+      w->nAvgBytesPerSec = DWORD(uint64_t(uint32_t(rate)) * uint32_t(channels) * 4u);
       mt.cbFormat = sizeof(WAVEFORMATEX);
       mt.pbFormat = reinterpret_cast<BYTE*>(w);
       return;
