@@ -20,8 +20,8 @@ struct Candidates {
   int32_t Passes[3];
 };
 
-// Spec: X (1), X2pass (2), X2pass (2). Mod: X (1), Xfx (1), X2pass (2).
-constexpr Candidates Spec(int32_t id, KX_RenderMethod x, KX_RenderMethod twoPass) {
+// Specular: X (1), X2pass (2), X2pass (2). Mod: X (1), Xfx (1), X2pass (2).
+constexpr Candidates Specular(int32_t id, KX_RenderMethod x, KX_RenderMethod twoPass) {
   return {id, {x, twoPass, twoPass}, {1, 2, 2}};
 }
 constexpr Candidates Mod(int32_t id, KX_RenderMethod x, KX_RenderMethod fx, KX_RenderMethod twoPass) {
@@ -34,14 +34,14 @@ const Candidates kFogTexList = Mod(129, KX_LightFunc_FOG_TEX_MODULATE, KX_LightF
                                    KX_LightFunc_FOG_TEX_MODULATE2pass);
 
 const Candidates kFirstList[] = {
-    Spec(107, KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass),
-    Spec(108, KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass),
+    Specular(107, KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass),
+    Specular(108, KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass),
     Mod(109, KX_LightFunc_GOURAUD_SPEC_ADD, KX_LightFunc_GOURAUD_SPEC_ADDfx, KX_LightFunc_GOURAUD_SPEC_ADD2pass),
     Mod(110, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
     Mod(111, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
     kTexList,
-    Spec(124, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass),
-    Spec(125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass),
+    Specular(124, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass),
+    Specular(125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass),
     Mod(126, KX_LightFunc_FOG_GOURAUD_SPEC_ADD, KX_LightFunc_FOG_GOURAUD_SPEC_ADDfx,
         KX_LightFunc_FOG_GOURAUD_SPEC_ADD2pass),
     Mod(127, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,

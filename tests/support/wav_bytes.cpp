@@ -7,7 +7,7 @@
 
 namespace kxtest {
 
-std::vector<uint8_t> WavBytes(const WavSpec& spec, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> WavBytes(const WavFormat& spec, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> b;
   uint16_t align = uint16_t(spec.channels * spec.bits / 8);
   PutText(b, "RIFF");
@@ -28,7 +28,7 @@ std::vector<uint8_t> WavBytes(const WavSpec& spec, const std::vector<uint8_t>& d
   return b;
 }
 
-std::vector<uint8_t> SineSamples(const WavSpec& spec, double hertz, size_t frames, double amplitude) {
+std::vector<uint8_t> SineSamples(const WavFormat& spec, double hertz, size_t frames, double amplitude) {
   std::vector<uint8_t> b;
   for (size_t i = 0; i < frames; ++i) {
     double v = amplitude * std::sin(2.0 * M_PI * hertz * double(i) / spec.rate);
@@ -44,7 +44,7 @@ std::vector<uint8_t> SineSamples(const WavSpec& spec, double hertz, size_t frame
 }
 
 std::vector<WavCase> BrokenWavFiles() {
-  const WavSpec pcm{1, 1, 22050, 16};
+  const WavFormat pcm{1, 1, 22050, 16};
   const std::vector<uint8_t> data(100, 1);
   const std::vector<uint8_t> good = WavBytes(pcm, data);
   auto with = [](std::vector<uint8_t> b, size_t at, std::initializer_list<int> bytes) {

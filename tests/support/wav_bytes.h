@@ -9,7 +9,7 @@
 
 namespace kxtest {
 
-struct WavSpec {
+struct WavFormat {
   uint16_t formatTag = 1;
   uint16_t channels = 1;
   uint32_t rate = 22050;
@@ -17,11 +17,11 @@ struct WavSpec {
 };
 
 // "RIFF" size "WAVE", a 16-byte "fmt " chunk and a "data" chunk of `data`.
-std::vector<uint8_t> WavBytes(const WavSpec& spec, const std::vector<uint8_t>& data);
+std::vector<uint8_t> WavBytes(const WavFormat& spec, const std::vector<uint8_t>& data);
 
 // `frames` frames of a sine of `hertz` at `amplitude` (0..1) in 16-bit PCM,
 // the same sample on every channel.
-std::vector<uint8_t> SineSamples(const WavSpec& spec, double hertz, size_t frames, double amplitude = 0.5);
+std::vector<uint8_t> SineSamples(const WavFormat& spec, double hertz, size_t frames, double amplitude = 0.5);
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

@@ -29,7 +29,7 @@ class DirectSoundTest : public ::testing::Test {
   }
 
   // A secondary buffer of `samples` in `spec`'s format, or null.
-  IDirectSoundBuffer* MakeBuffer(DWORD flags, const kxtest::WavSpec& spec, const std::vector<uint8_t>& samples) {
+  IDirectSoundBuffer* MakeBuffer(DWORD flags, const kxtest::WavFormat& spec, const std::vector<uint8_t>& samples) {
     WAVEFORMATEX f{spec.formatTag, spec.channels, spec.rate, 0, uint16_t(spec.channels * spec.bits / 8), spec.bits, 0};
     f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
     DSBUFFERDESC desc{sizeof(desc), flags, DWORD(samples.size()), 0, &f};

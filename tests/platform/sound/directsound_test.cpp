@@ -7,10 +7,10 @@ namespace {
 
 using kxtest::ChannelRms;
 using kxtest::SineSamples;
-using kxtest::WavSpec;
+using kxtest::WavFormat;
 
-const WavSpec kMono{1, 1, 44100, 16};
-const WavSpec kStereo{1, 2, 44100, 16};
+const WavFormat kMono{1, 1, 44100, 16};
+const WavFormat kStereo{1, 2, 44100, 16};
 
 TEST_F(DirectSoundTest, BufferDescriptionsAreCheckedBeforeAnythingIsMade) {
   struct Case {

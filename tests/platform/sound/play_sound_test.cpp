@@ -21,7 +21,7 @@ class PlaySoundTest : public kxtest::TempFolderTest {
   }
   // A file of one second of a tone.
   std::string Tone(const char* name, double hertz) {
-    kxtest::WavSpec spec{1, 1, 44100, 16};
+    kxtest::WavFormat spec{1, 1, 44100, 16};
     kxtest::WriteBytes(dir_ / name, kxtest::WavBytes(spec, kxtest::SineSamples(spec, hertz, 44100)));
     return name;
   }
@@ -52,7 +52,7 @@ TEST_F(PlaySoundTest, FilesThatAreNoPcmWavFilesGiveFalse) {
   }
   EXPECT_FALSE(sndPlaySoundA("missing.wav", kAsyncNoWait));
   // A data chunk claiming more than the file holds plays what is there.
-  kxtest::WavSpec pcm{1, 1, 22050, 16};
+  kxtest::WavFormat pcm{1, 1, 22050, 16};
   std::vector<uint8_t> longer = kxtest::WavBytes(pcm, std::vector<uint8_t>(100, 1));
   longer[43] = 0x7F;
   kxtest::WriteBytes(dir_ / "long.wav", longer);

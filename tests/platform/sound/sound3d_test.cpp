@@ -9,9 +9,9 @@ namespace {
 
 using kxtest::ChannelRms;
 using kxtest::SineSamples;
-using kxtest::WavSpec;
+using kxtest::WavFormat;
 
-const WavSpec kMono{1, 1, 44100, 16};
+const WavFormat kMono{1, 1, 44100, 16};
 
 class Sound3DTest : public DirectSoundTest {
  protected:

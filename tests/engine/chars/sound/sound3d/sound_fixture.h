@@ -55,7 +55,7 @@ class SoundTest : public kxtest::TempFolderTest {
   }
 
   // Writes a WAV file of `samples` and loads it; the WAV index or -1.
-  int32_t Load(const std::string& name, const kxtest::WavSpec& spec, const std::vector<uint8_t>& samples) {
+  int32_t Load(const std::string& name, const kxtest::WavFormat& spec, const std::vector<uint8_t>& samples) {
     kxtest::WriteBytes(dir_ / name, kxtest::WavBytes(spec, samples));
     std::vector<char> text(name.begin(), name.end());
     text.push_back(0);
@@ -64,7 +64,7 @@ class SoundTest : public kxtest::TempFolderTest {
 
   // A second of a 441 Hz tone in 44.1 kHz mono, loaded.
   int32_t LoadTone() {
-    kxtest::WavSpec spec{1, 1, 44100, 16};
+    kxtest::WavFormat spec{1, 1, 44100, 16};
     return Load("tone.wav", spec, kxtest::SineSamples(spec, 441, 44100));
   }
 

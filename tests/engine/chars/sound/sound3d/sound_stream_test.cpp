@@ -6,7 +6,7 @@
 
 namespace {
 
-const kxtest::WavSpec kSongSpec{1, 2, 44100, 16};
+const kxtest::WavFormat kSongSpec{1, 2, 44100, 16};
 
 // Frame i of the song as the loopback device renders it (left, right).
 float SongSample(const std::vector<uint8_t>& pcm, size_t frame, int channel) {
@@ -51,7 +51,7 @@ TEST_F(SoundTest, EmptyOrBrokenSongsEndWithoutHanging) {
 }
 
 TEST_F(SoundTest, ANewSongReplacesThePlayingOne) {
-  kxtest::WavSpec mono{1, 1, 22050, 16};
+  kxtest::WavFormat mono{1, 1, 22050, 16};
   kxtest::WriteBytes(dir_ / "a.wav", kxtest::WavBytes(mono, kxtest::SineSamples(mono, 100, 22050)));
   kxtest::WriteBytes(dir_ / "b.wav", kxtest::WavBytes(mono, kxtest::SineSamples(mono, 1000, 22050)));
   ASSERT_EQ(SND_LoadStreamingSong((dir_ / "a.wav").string().c_str()), 1);

@@ -7,9 +7,9 @@
 namespace {
 
 using kxtest::WavBytes;
-using kxtest::WavSpec;
+using kxtest::WavFormat;
 
-const WavSpec kPcm{1, 1, 22050, 16};
+const WavFormat kPcm{1, 1, 22050, 16};
 
 std::vector<uint8_t> With(std::vector<uint8_t> b, size_t at, std::initializer_list<int> bytes) {
   for (int v : bytes) b[at++] = uint8_t(v);
