@@ -17,7 +17,7 @@
 #include "KXGFX.h"
 #include "KX_D3D.h"
 #include "KX_Device.h"
-#include "KX_GfxInternal.h"
+#include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 #include "KX_Init.h"
 #include "KX_Screen.h"

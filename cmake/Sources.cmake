@@ -5,8 +5,21 @@
 # made from it, and the tests link the same objects so they can reach the
 # engine's internal functions, which the shared library keeps hidden.
 kx_collect(KEXEL_SOURCES engine)
+# engine/lib keeps a topic that grows past about ten files in a sub-folder
+# (docs/engine.md); every folder is on the include path, so an include names
+# the header alone.
 set(KEXEL_INCLUDE_DIRS
     ${CMAKE_SOURCE_DIR}/engine/lib
+    ${CMAKE_SOURCE_DIR}/engine/lib/core
+    ${CMAKE_SOURCE_DIR}/engine/lib/device
+    ${CMAKE_SOURCE_DIR}/engine/lib/frame
+    ${CMAKE_SOURCE_DIR}/engine/lib/gfx
+    ${CMAKE_SOURCE_DIR}/engine/lib/images
+    ${CMAKE_SOURCE_DIR}/engine/lib/methods
+    ${CMAKE_SOURCE_DIR}/engine/lib/models
+    ${CMAKE_SOURCE_DIR}/engine/lib/scene
+    ${CMAKE_SOURCE_DIR}/engine/lib/shaders
+    ${CMAKE_SOURCE_DIR}/engine/lib/tnl
     ${CMAKE_SOURCE_DIR}/engine
     ${CMAKE_SOURCE_DIR}/engine/ShadowEngine
     ${CMAKE_SOURCE_DIR}/engine/TerrainEngine

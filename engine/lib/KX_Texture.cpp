@@ -10,7 +10,7 @@
 #include <d3d8.h>
 
 #include "KXGFX_Buffer.h"
-#include "KX_DDS.h"
+#include "KX_ImageDDS.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
 #include "KX_Log.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "KXGFX.h"
-#include "KX_GfxInternal.h"
+#include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 #include "fuzz_input.h"
 

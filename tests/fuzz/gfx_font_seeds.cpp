@@ -1,6 +1,6 @@
 // Seeds for the bitmap-font target: the built-in font as the engine holds it,
 // and a small font of one wide glyph written byte by byte.
-#include "KX_GfxInternal.h"
+#include "KXGFX_Internal.h"
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "KX_DDS.h"
+#include "KX_ImageDDS.h"
 #include "KX_Globals.h"
 #include "fuzz_input.h"
 

@@ -6,7 +6,7 @@
 #include <kxp/d3d_test.h>
 
 #include "KXGFX.h"
-#include "KX_GfxInternal.h"
+#include "KXGFX_Internal.h"
 #include "KX_Screen.h"
 #include "method_fixture.h"
 

@@ -2,7 +2,7 @@
 // and the scaled copy between surfaces.
 #include "KX_Surface.h"
 #include "core_fixture.h"
-#include "texfmt_device.h"
+#include "texture_format_device.h"
 
 namespace {
 

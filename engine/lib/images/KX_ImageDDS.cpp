@@ -1,4 +1,4 @@
-#include "KX_DDS.h"
+#include "KX_ImageDDS.h"
 
 #include <algorithm>
 #include <cstring>

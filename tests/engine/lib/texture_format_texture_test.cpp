@@ -3,7 +3,7 @@
 #include "KX_Memory.h"
 #include "KX_Surface.h"
 #include "KX_TextureFormats.h"
-#include "texfmt_device.h"
+#include "texture_format_device.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Which DDS files the reader accepts, and how it lays out their levels.
 #include <gtest/gtest.h>
 
-#include "KX_DDS.h"
-#include "dds_fixture.h"
+#include "KX_ImageDDS.h"
+#include "image_dds_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Which format slots the probe fills, per capability profile.
 #include "KX_TextureFormats.h"
-#include "texfmt_device.h"
+#include "texture_format_device.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "KX_GfxInternal.h"
+#include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "KXGFX.h"
-#include "KX_GfxInternal.h"
+#include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
 

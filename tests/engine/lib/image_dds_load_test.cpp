@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "KX_DDS.h"
-#include "dds_fixture.h"
-#include "texfmt_device.h"
+#include "KX_ImageDDS.h"
+#include "image_dds_fixture.h"
+#include "texture_format_device.h"
 
 namespace {
 

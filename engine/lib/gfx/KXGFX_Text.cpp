@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "KXGFX.h"
-#include "KX_GfxInternal.h"
+#include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 
 namespace {
