@@ -1,12 +1,9 @@
 // DirectDraw objects that answer the DirectX version probe: they can be
 // created, queried for the interfaces of each DirectX release, given a
 // cooperative level and asked for a primary surface. They draw nothing.
-#include "ddraw.h"
-
 #include <atomic>
 
-#include "kxp/modules.h"
-#include "windows.h"
+#include "ddraw_internal.h"
 
 namespace {
 
@@ -138,20 +135,3 @@ HRESULT WINAPI DirectDrawCreateEx(GUID*, LPVOID* dd, REFIID iid, IUnknown* outer
 }
 
 }  // extern "C"
-
-namespace {
-
-// The old DirectInput entry point only has to exist for the probe; the
-// input devices come through "dinput8.dll".
-HRESULT WINAPI DirectInputCreateA(HINSTANCE, DWORD, void** out, IUnknown*) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
-}
-
-const bool kRegistered =
-    kxp::RegisterModule("DDRAW.DLL", {{"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)},
-                                      {"DirectDrawCreateEx", reinterpret_cast<FARPROC>(&DirectDrawCreateEx)}}) &&
-    kxp::RegisterModule("DINPUT.DLL", {{"DirectInputCreateA", reinterpret_cast<FARPROC>(&DirectInputCreateA)}}) &&
-    kxp::RegisterModule("dpnhpast.dll", {});
-
-}  // namespace

@@ -1,3 +1,5 @@
+// Windows-shaped paths onto this file system: drive letters, backslashes and
+// letter case resolved component by component.
 #include "kxp/paths.h"
 
 #include <dirent.h>

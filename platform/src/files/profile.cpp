@@ -1,3 +1,5 @@
+// Private profile (.ini) files: GetPrivateProfileStringA, GetPrivateProfileIntA
+// and WritePrivateProfileStringA, which keeps comments and other keys.
 #include "kxp/profile.h"
 
 #include <fcntl.h>

@@ -1,5 +1,6 @@
-// The "dinput8.dll" component: its entry point, DirectInput8Create, and the
-// three standard data formats.
+// The DirectInput components: "dinput8.dll" with its entry point,
+// DirectInput8Create, and the three standard data formats; the old
+// "DINPUT.DLL" entry point the DirectX version probe looks for.
 #include "input_internal.h"
 #include "kxp/modules.h"
 
@@ -23,6 +24,16 @@ extern "C" HRESULT WINAPI DirectInput8Create(HINSTANCE, DWORD version, REFIID ii
 }
 
 namespace {
-const bool kRegistered =
-    kxp::RegisterModule("dinput8.dll", {{"DirectInput8Create", reinterpret_cast<FARPROC>(&DirectInput8Create)}});
+
+// The old DirectInput entry point only has to exist for the DirectX version
+// probe; the input devices come through "dinput8.dll".
+HRESULT WINAPI DirectInputCreateA(HINSTANCE, DWORD, void** out, IUnknown*) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
 }
+
+const bool kRegistered =
+    kxp::RegisterModule("dinput8.dll", {{"DirectInput8Create", reinterpret_cast<FARPROC>(&DirectInput8Create)}}) &&
+    kxp::RegisterModule("DINPUT.DLL", {{"DirectInputCreateA", reinterpret_cast<FARPROC>(&DirectInputCreateA)}});
+
+}  // namespace

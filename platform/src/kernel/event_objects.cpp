@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kxp/sound_test.h"
-#include "waitable_internal.h"
+#include "kernel_internal.h"
 #include "windows.h"
 
 namespace {

@@ -1,11 +1,22 @@
-// The waitable-object table shared by events (events.cpp) and threads
-// (threads.cpp): new objects, and the count of threads a test render waits
-// for (kxp::soundtest::SettleWokenThreads).
+// Inside the kernel layer ("kernel32.dll": winbase.h behind windows.h).
+//
+// Stands in for: the clock (GetTickCount, timeGetTime, the performance
+// counter, Sleep), events and waits, CreateThread, the last-error code and
+// the debugger channel, code-page conversion, and the C runtime's rand.
+// Backed by: the C++ library (steady_clock, std::thread, one mutex and
+// condition variable for every waitable object).
+// Not covered yet: mutexes, semaphores, critical sections, thread suspension,
+// code pages other than UTF-8.
+// Tests look inside through kxp/clock.h (a clock the test drives),
+// kxp/debug.h (what reached the debugger channel) and
+// kxp::soundtest::SettleWokenThreads (kxp/sound_test.h).
 #pragma once
 
 #include "windows.h"
 
 namespace kxp::waitable {
+
+// --- The waitable-object table (event_objects.cpp), shared with threads.cpp ---
 
 // A new object in the table: an event, or a thread's handle (manual reset,
 // signalled only when the thread ends).

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "waitable_internal.h"
+#include "kernel_internal.h"
 #include "windows.h"
 
 extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter,

@@ -1,3 +1,4 @@
+// Program start: the path, command line and instance handle WinMain receives.
 #include "kxp/program.h"
 
 #include <unistd.h>

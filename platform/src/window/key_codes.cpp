@@ -1,3 +1,4 @@
+// Key codes: SDL scan codes turned into virtual-key codes and keyboard scan codes.
 #include "kxp/keys.h"
 
 #include <SDL.h>

@@ -1,0 +1,17 @@
+// Inside the program layer: the running program itself.
+//
+// Stands in for: what WinMain receives (instance, command line), the
+// program's path (GetModuleFileNameA), its resources (LoadStringA, LoadIconA,
+// the version block behind GetFileVersionInfoA and VerQueryValueA) and
+// ShellExecuteA.
+// Backed by: /proc/self/exe, tables the program hands over
+// (kxp::SetProgramResources) and posix_spawn: a program of ours is started
+// directly, a web address goes to xdg-open, nothing reaches /bin/sh.
+// Not covered yet: resources read from files, dialog templates (the dialog
+// layer has its own), verbs other than "open", documents by association.
+// Tests look inside through kxp/program.h (the program's path, UnderTest)
+// and kxp/shell.h (what ShellExecuteA was asked to open).
+#pragma once
+
+#include "kxp/program.h"
+#include "windows.h"
