@@ -1,4 +1,5 @@
-// What a person would do to the program's windows, for tests (kxp/window.h, kxp/input_test.h).
+// What a person would do to the program's windows, for tests (kxp/window.h,
+// kxp/input_test.h).
 #include "window_internal.h"
 
 namespace kxp {
