@@ -53,6 +53,9 @@ struct KX_MethodStateSet {
 void KX_MethodPhase1(const KX_MethodStateSet& set);
 // Sets the member's states that the device and pipeline flags call for.
 void KX_ApplyMethodStates(const KX_MethodStateSet& set);
+// Sets the listed states that the device and pipeline flags call for, in the
+// order listed.
+void KX_ApplyMethodStateList(std::span<const KX_MethodState> states);
 // Binds the current material's textures, remembers the material, then the
 // environment and cull steps.
 void KX_MethodMaterialStep(void);

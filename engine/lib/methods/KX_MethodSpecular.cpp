@@ -120,22 +120,7 @@ const KX_MethodStateSet kFogPass2 = Set(0, kPass2ShineFaded, kFlatFadedRender);
 KX_TransformedVertex* Vertex(int i) { return KX_Globals.MethodVertices[i]; }
 bool LightVertices() { return KX_Globals.MethodLightVertices != 0; }
 
-// Vertex lighting without the corner-shade term. Each vertex it lights
-// takes the mark when relight is set (else the material's number), alpha
-// 255 when opaque is set, then its fade and mark when fog is set.
-void Light(bool relight, bool opaque, bool fog) {
-  KX_GlobalsRecord& g = KX_Globals;
-  KX_MethodSetFrontLightOnly();
-  for (int i = 0; i < 3; ++i) {
-    if (!KX_MethodNeedsLight(i)) continue;
-    KX_TransformedVertex* v = Vertex(i);
-    v->LitMaterial = relight ? kKX_FogMark : g.MethodMaterialNumber;
-    KX_CalcVertexLighting(g.MethodSourceVertices[i], v);
-    for (int c = 0; c < 3; ++c) v->LitColor[c] = g.MethodLitColor[c];
-    if (opaque) v->LitAlpha = kKX_MaxChannel;
-    if (fog) KX_MethodFadeAndMark(i);
-  }
-}
+void Light(bool relight, bool opaque, bool fog) { KX_MethodUnshadedLighting(relight, opaque, fog); }
 
 void CornerRgb(bool fog) {
   KX_MethodCornerColours();

@@ -37,20 +37,24 @@ void FogOff(const KX_MethodStateSet& set) {
   if (set.FogOff && KX_Globals.MethodSetStates) KX_Globals.Device->SetRenderState(D3DRS_FOGENABLE, FALSE);
 }
 
+void Apply(const KX_MethodState& s) {
+  IDirect3DDevice8* device = KX_Globals.Device;
+  if (!TagApplies(s.Tag)) return;
+  switch (s.Kind) {
+    case kKX_StageState: device->SetTextureStageState(s.Stage, D3DTEXTURESTAGESTATETYPE(s.Name), s.Value); break;
+    case kKX_RenderState: device->SetRenderState(D3DRENDERSTATETYPE(s.Name), s.Value); break;
+    case kKX_NoTexture: device->SetTexture(s.Stage, nullptr); break;
+  }
+}
+
 }  // namespace
 
+void KX_ApplyMethodStateList(std::span<const KX_MethodState> states) {
+  for (const KX_MethodState& s : states) Apply(s);
+}
+
 void KX_ApplyMethodStates(const KX_MethodStateSet& set) {
-  IDirect3DDevice8* device = KX_Globals.Device;
-  auto apply = [device](const KX_MethodState& s) {
-    if (!TagApplies(s.Tag)) return;
-    switch (s.Kind) {
-      case kKX_StageState:
-        device->SetTextureStageState(s.Stage, D3DTEXTURESTAGESTATETYPE(s.Name), s.Value);
-        break;
-      case kKX_RenderState: device->SetRenderState(D3DRENDERSTATETYPE(s.Name), s.Value); break;
-      case kKX_NoTexture: device->SetTexture(s.Stage, nullptr); break;
-    }
-  };
+  const auto apply = Apply;
   size_t afterPipe = 0;
   for (size_t i = 0; i < set.Render.size(); ++i)
     if (set.Render[i].Tag == kKX_Pipe) afterPipe = i + 1;

@@ -11,6 +11,13 @@
 // then on the pipeline the environment steps of stages 0 and 1 and the cull
 // step.
 void KX_MethodMaterialStep1(bool forget);
+// The material step of the bump members: binds the material's textures and
+// remembers the material, then on the pipeline the environment steps of
+// stages 0 to lastStage and the cull step.
+void KX_MethodMaterialStepStages(int32_t lastStage);
+// The bump step of the stage: the material's four bump-matrix values and
+// its luminance scale, each as its 32-bit pattern, on every call.
+void KX_MethodBumpStep(int32_t stage);
 // The single-pass phase 1: the material step when the material changed,
 // then the state step when the state set differs; true when it ran.
 bool KX_MethodPhase1Stage1(const KX_MethodStateSet& set);
@@ -24,3 +31,12 @@ void KX_MethodWhiten(void);
 // face's extra coordinate set, when the slot is environment-mapped and the
 // face carries that set.
 void KX_MethodSecondStageUV(int32_t set);
+// Environment coordinates by the axis of stage axisStage written into entry
+// set of the face's extra coordinate sets, when stage flagStage is
+// environment-mapped and the face carries that set.
+void KX_MethodExtraSetUV(int32_t set, int32_t flagStage, int32_t axisStage);
+// Vertex lighting without the corner-shade term, for each vertex not yet lit
+// for the material: it takes the fog mark when relight is set (else the
+// material's number), alpha 255 when opaque is set, then its fade and mark
+// when fog is set.
+void KX_MethodUnshadedLighting(bool relight, bool opaque, bool fog);

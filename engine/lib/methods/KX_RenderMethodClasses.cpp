@@ -1,8 +1,10 @@
 // Start-up choice of the two-texture methods by device class: three-stage
 // devices take their fx and two-pass members directly, every other device
-// validates the candidate lists; devices without V8U8 copy the bump ids.
+// validates the candidate lists; the bump ids are validated with a bump map,
+// or without V8U8 copied from their plain twins.
 #include "KX_Globals.h"
 #include "KX_Material.h"
+#include "KX_MethodPlain.h"
 #include "KX_MethodModulate.h"
 #include "KX_MethodSpecular.h"
 #include "KX_RenderMethodsInternal.h"
@@ -51,6 +53,71 @@ const Candidates kFirstList[] = {
     kFogTexList,
 };
 
+// The bump list: the bump member, else what its plain twin falls back to,
+// drawn without the bump map.
+const Candidates kBumpList[] = {
+    Specular(96, KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass),
+    Mod(97, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
+    Mod(98, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
+    Mod(99, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
+    Specular(100, KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass),
+    Mod(101, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
+    Mod(102, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
+    Mod(103, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
+    Mod(130, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE2pass),
+    Specular(113, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass),
+    Mod(114, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+        KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
+    Mod(115, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+        KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
+    Mod(116, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+        KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
+    Specular(117, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass),
+    Mod(118, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+        KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
+    Mod(119, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+        KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
+    Mod(120, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+        KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
+};
+const Candidates kDot3List = Mod(131, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE,
+                                 KX_LightFunc_TEX_MODULATE2pass);
+
+// The three-stage bump list: the two-pass and fx members in one pass first.
+// The translucent bump members fall back to their single-texture kin.
+struct ThreeStageCandidates {
+  Candidates List;
+  int32_t Skip;
+};
+constexpr Candidates Same(int32_t id, KX_RenderMethod x) { return {id, {x, x, x}, {1, 1, 1}}; }
+constexpr Candidates SpecularFirst(int32_t id, KX_RenderMethod twoPass) {
+  return {id, {twoPass, twoPass, twoPass}, {1, 2, 2}};
+}
+constexpr Candidates ModFx(int32_t id, KX_RenderMethod fx, KX_RenderMethod twoPass) {
+  return {id, {fx, fx, twoPass}, {1, 1, 2}};
+}
+const ThreeStageCandidates kThreeStageBumpList[] = {
+    {SpecularFirst(96, KX_LightFunc_GOURTEX_SPEC_ADD2pass), 1},
+    {ModFx(97, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass), 1},
+    {ModFx(98, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass), 1},
+    {ModFx(99, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass), 1},
+    {SpecularFirst(100, KX_LightFunc_RGBTEX_SPEC_ADD2pass), 1},
+    {ModFx(101, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass), 1},
+    {ModFx(102, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass), 1},
+    {ModFx(103, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass), 1},
+    {Mod(130, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE2pass), 1},
+    {Same(104, KX_LightFunc_TRANSTEXT), 0},
+    {Same(105, KX_LightFunc_LIGHTMAPA), 0},
+    {SpecularFirst(113, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass), 1},
+    {ModFx(114, KX_LightFunc_FOG_GOURTEX_MODULATEfx, KX_LightFunc_FOG_GOURTEX_MODULATE2pass), 1},
+    {ModFx(115, KX_LightFunc_FOG_GOURTEX_MODULATEfx, KX_LightFunc_FOG_GOURTEX_MODULATE2pass), 1},
+    {ModFx(116, KX_LightFunc_FOG_GOURTEX_MODULATEfx, KX_LightFunc_FOG_GOURTEX_MODULATE2pass), 1},
+    {SpecularFirst(117, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass), 1},
+    {ModFx(118, KX_LightFunc_FOG_RGBTEX_MODULATEfx, KX_LightFunc_FOG_RGBTEX_MODULATE2pass), 1},
+    {ModFx(119, KX_LightFunc_FOG_RGBTEX_MODULATEfx, KX_LightFunc_FOG_RGBTEX_MODULATE2pass), 1},
+    {ModFx(120, KX_LightFunc_FOG_RGBTEX_MODULATEfx, KX_LightFunc_FOG_RGBTEX_MODULATE2pass), 1},
+};
+
 // What a three-stage device draws its ids with, untested, in one pass.
 const struct {
   int32_t Id;
@@ -92,8 +159,14 @@ void KX_ValidateMethodsByClass(KX_Material* material, int32_t bumpTexture) {
   }
   material->StageTextures[0] = bumpTexture;
   KX_SelectTextureStages(material);
-  // The bump lists are validated once the bump members exist; until then a
-  // device with V8U8 keeps the bump ids empty.
-  if (!threeStage && g.FormatV8U8 < 0)
+  if (threeStage) {
+    // Id 131 is not validated on a three-stage device.
+    for (const auto& c : kThreeStageBumpList) Validate(material, c.List, c.Skip);
+  } else if (g.FormatV8U8 >= 0) {
+    for (const Candidates& c : kBumpList) Validate(material, c, 1);
+    Validate(material, kDot3List, 1);
+  } else {
     for (const auto& c : kBumpCopies) KX_CopyRenderMethod(c.Destination, c.Source);
+    Validate(material, kDot3List, 1);
+  }
 }

@@ -6,6 +6,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Material.h"
+#include "KX_MethodBump.h"
 #include "KX_MethodFog.h"
 #include "KX_MethodModulate.h"
 #include "KX_MethodPixelShader.h"
@@ -34,8 +35,7 @@ struct BuiltInMethod {
   int32_t Translucent;
 };
 
-// Ids 1-133 in order. The null entries are the bump and blend ids: they keep their translucent flag and stay empty
-// until those members exist, so their faces are drawn without a method.
+// Ids 1-133 in order, after the empty slot 0.
 const BuiltInMethod kBuiltIn[kKX_BuiltInMethodIds] = {
     {nullptr, 0},
     {KX_LightFunc_WIRE, 0},           {KX_LightFunc_CFLAT, 0},          {KX_LightFunc_FLAT, 0},
@@ -76,22 +76,29 @@ const BuiltInMethod kBuiltIn[kKX_BuiltInMethodIds] = {
     {KX_LightFunc_WATER_SPECIAL, 1},            {KX_LightFunc_FOG_WATER_SPECIAL, 1},
     {KX_LightFunc_FOG_LIGHTMAPM, 1},
     // 96-106: bump methods.
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
+    {KX_LightFunc_GOURTEX_BUMP_ADD, 0}, {KX_LightFunc_GOURTEX_BUMP_MOD, 0},
+    {KX_LightFunc_GOURTEX_BUMP_MOD2X, 0}, {KX_LightFunc_GOURTEX_BUMP_MOD4X, 0},
+    {KX_LightFunc_RGBTEX_BUMP_ADD, 0}, {KX_LightFunc_RGBTEX_BUMP_MOD, 0},
+    {KX_LightFunc_RGBTEX_BUMP_MOD2X, 0}, {KX_LightFunc_RGBTEX_BUMP_MOD4X, 0},
+    {KX_LightFunc_TRANSTEX_BUMP_ADD, 0}, {KX_LightFunc_LIGHTMAP_ADD_BUMP_ADD, 0},
+    {KX_LightFunc_RIPPLE_BUMP, 0},
     // 107-112: specular and modulate methods.
     {KX_LightFunc_GOURTEX_SPEC_ADD, 0}, {KX_LightFunc_RGBTEX_SPEC_ADD, 0}, {KX_LightFunc_GOURAUD_SPEC_ADD, 0},
     {KX_LightFunc_GOURTEX_MODULATE, 0}, {KX_LightFunc_RGBTEX_MODULATE, 0}, {KX_LightFunc_TEX_MODULATE, 0},
     // 113-123: fogged bump methods.
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
-    {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
+    {KX_LightFunc_FOG_GOURTEX_BUMP_ADD, 0}, {KX_LightFunc_FOG_GOURTEX_BUMP_MOD, 0},
+    {KX_LightFunc_FOG_GOURTEX_BUMP_MOD2X, 0}, {KX_LightFunc_FOG_GOURTEX_BUMP_MOD4X, 0},
+    {KX_LightFunc_FOG_RGBTEX_BUMP_ADD, 0}, {KX_LightFunc_FOG_RGBTEX_BUMP_MOD, 0},
+    {KX_LightFunc_FOG_RGBTEX_BUMP_MOD2X, 0}, {KX_LightFunc_FOG_RGBTEX_BUMP_MOD4X, 0},
+    {KX_LightFunc_FOG_TRANSTEX_BUMP_ADD, 0}, {KX_LightFunc_FOG_LIGHTMAP_ADD_BUMP_ADD, 0},
+    {KX_LightFunc_FOG_RIPPLE_BUMP, 0},
     // 124-129: fogged specular and modulate methods.
     {KX_LightFunc_FOG_GOURTEX_SPEC_ADD, 0}, {KX_LightFunc_FOG_RGBTEX_SPEC_ADD, 0},
     {KX_LightFunc_FOG_GOURAUD_SPEC_ADD, 0}, {KX_LightFunc_FOG_GOURTEX_MODULATE, 0},
     {KX_LightFunc_FOG_RGBTEX_MODULATE, 0}, {KX_LightFunc_FOG_TEX_MODULATE, 0},
-    // 130, 131: bump and blend methods.
-    {nullptr, 0}, {nullptr, 0},
-    // 132 trees, 133 texture blend.
-    {KX_LightFunc_TREES, 0}, {nullptr, 0},
+    // 130, 131: texture bump methods; 132 trees; 133 texture blend.
+    {KX_LightFunc_TEX_BUMP_MOD, 0}, {KX_LightFunc_TEX_BUMP_DOT3_MOD, 0},
+    {KX_LightFunc_TREES, 0}, {KX_LightFunc_TEX_BLEND, 0},
 };
 
 // What the validation draws with: a blank material and three blank vertices.

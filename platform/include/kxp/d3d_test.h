@@ -55,10 +55,11 @@ void ResetCapsProfile();
 // Profiles of the device classes the engine's rendering methods tell apart,
 // each the driver's own profile with only the telling capability changed:
 // one texture per pass; three blend stages with two textures per pass; no
-// V8U8 bump-map texture format.
+// V8U8 bump-map texture format; no D3DTOP_BUMPENVMAP operation.
 CapsProfile SingleTextureCapsProfile();
 CapsProfile ThreeStageCapsProfile();
 CapsProfile NoBumpFormatCapsProfile();
+CapsProfile NoBumpOperationCapsProfile();
 
 // The adapter's full-screen modes, in enumeration order. The default is the
 // standard sizes from 640 x 480 up in R5G6B5 and X8R8G8B8 plus what the

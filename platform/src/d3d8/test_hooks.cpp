@@ -27,6 +27,12 @@ CapsProfile NoBumpFormatCapsProfile() {
   return p;
 }
 
+CapsProfile NoBumpOperationCapsProfile() {
+  CapsProfile p = DefaultCapsProfile();
+  p.textureOpCaps &= ~DWORD(D3DTEXOPCAPS_BUMPENVMAP);
+  return p;
+}
+
 Counters GetCounters(IDirect3DDevice8* device) { return device ? AsDevice(device)->counters : Counters{}; }
 
 void ResetCounters(IDirect3DDevice8* device) {

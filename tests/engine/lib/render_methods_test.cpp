@@ -5,6 +5,7 @@
 #include <utility>
 #include <string>
 
+#include "KX_MethodBump.h"
 #include "KX_MethodFog.h"
 #include "KX_MethodModulate.h"
 #include "KX_MethodPixelShader.h"
@@ -15,9 +16,6 @@
 namespace {
 
 using RenderMethods = MethodTest;
-
-// Start-up on each device class the methods tell apart.
-class RenderMethodsStartUp : public MethodTest, public ::testing::WithParamInterface<kxp::d3dtest::CapsProfile (*)()> {};
 
 void Member() {}
 
@@ -33,15 +31,48 @@ TEST_F(RenderMethods, RegisteringOutsideTheTableChangesNothing) {
   EXPECT_EQ(KX_Globals.MethodTables.PassCount[0], 3);  // registration leaves the pass count
 }
 
+// What start-up leaves in the two-texture and bump ids on each device
+// class, and the validation lines it logs.
+struct DeviceClass {
+  const char* Name;
+  kxp::d3dtest::CapsProfile (*Profile)();
+  const char* Refusal;  // how the log line of a refused test starts
+  int Refused, Accepted;
+};
+
+const DeviceClass kClasses[] = {
+    {"Default", kxp::d3dtest::DefaultCapsProfile, "", 0, 30},
+    {"SingleTexture", kxp::d3dtest::SingleTextureCapsProfile, "res = Unknown Error Code, passes = ", 82, 8},
+    {"ThreeStage", kxp::d3dtest::ThreeStageCapsProfile, "", 0, 21},
+    {"NoBumpFormat", kxp::d3dtest::NoBumpFormatCapsProfile, "", 0, 13},
+    {"NoBumpOperation", kxp::d3dtest::NoBumpOperationCapsProfile, "res = Unsupported color op, passes = 0", 17, 30},
+    // Three stages without the bump operation: the three-stage bump list's
+    // fallbacks.
+    {"ThreeStageNoBumpOperation",
+     [] {
+       kxp::d3dtest::CapsProfile p = kxp::d3dtest::ThreeStageCapsProfile();
+       p.textureOpCaps &= ~DWORD(D3DTEXOPCAPS_BUMPENVMAP);
+       return p;
+     },
+     "res = Unsupported color op, passes = 0", 19, 21},
+};
+
+// Start-up on each device class the methods tell apart.
+class RenderMethodsStartUp : public MethodTest, public ::testing::WithParamInterface<DeviceClass> {};
+
 TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
-  profile_ = GetParam()();
-  ASSERT_NO_FATAL_FAILURE(StartWithMode());
+  const DeviceClass& device = GetParam();
+  profile_ = device.Profile();
+  KX_Settings.Windowed = 1;
+  ASSERT_NO_FATAL_FAILURE(Start(kSize, kSize));
+  KX_Settings.LogEnabled = 1;
+  ASSERT_EQ(KX_SetMode(kSize, kSize, 60), 1);
   EXPECT_TRUE(Fatals().empty());
   ASSERT_EQ(KX_MethodsInitialized, 1);
   EXPECT_EQ(KX_PixelShaderMethod, KX_RenderMethodPixelShader);
 
   // The members by id, and the ids registered translucent, from the method
-  // table; the bump and blend ids wait for their members.
+  // table.
   const struct {
     KX_RenderMethod Member;
     std::set<int> Ids;
@@ -90,23 +121,48 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
       {KX_LightFunc_WATER_SPECIAL, {93}},
       {KX_LightFunc_FOG_WATER_SPECIAL, {94}},
       {KX_LightFunc_FOG_LIGHTMAPM, {95}},
+      {KX_LightFunc_GOURTEX_BUMP_ADD, {96}},
+      {KX_LightFunc_GOURTEX_BUMP_MOD, {97}},
+      {KX_LightFunc_GOURTEX_BUMP_MOD2X, {98}},
+      {KX_LightFunc_GOURTEX_BUMP_MOD4X, {99}},
+      {KX_LightFunc_RGBTEX_BUMP_ADD, {100}},
+      {KX_LightFunc_RGBTEX_BUMP_MOD, {101}},
+      {KX_LightFunc_RGBTEX_BUMP_MOD2X, {102}},
+      {KX_LightFunc_RGBTEX_BUMP_MOD4X, {103}},
+      {KX_LightFunc_TRANSTEX_BUMP_ADD, {104}},
+      {KX_LightFunc_LIGHTMAP_ADD_BUMP_ADD, {105}},
+      {KX_LightFunc_RIPPLE_BUMP, {106}},
+      {KX_LightFunc_FOG_GOURTEX_BUMP_ADD, {113}},
+      {KX_LightFunc_FOG_GOURTEX_BUMP_MOD, {114}},
+      {KX_LightFunc_FOG_GOURTEX_BUMP_MOD2X, {115}},
+      {KX_LightFunc_FOG_GOURTEX_BUMP_MOD4X, {116}},
+      {KX_LightFunc_FOG_RGBTEX_BUMP_ADD, {117}},
+      {KX_LightFunc_FOG_RGBTEX_BUMP_MOD, {118}},
+      {KX_LightFunc_FOG_RGBTEX_BUMP_MOD2X, {119}},
+      {KX_LightFunc_FOG_RGBTEX_BUMP_MOD4X, {120}},
+      {KX_LightFunc_FOG_TRANSTEX_BUMP_ADD, {121}},
+      {KX_LightFunc_FOG_LIGHTMAP_ADD_BUMP_ADD, {122}},
+      {KX_LightFunc_FOG_RIPPLE_BUMP, {123}},
+      {KX_LightFunc_TEX_BUMP_MOD, {130}},
+      {KX_LightFunc_TEX_BUMP_DOT3_MOD, {131}},
       {KX_LightFunc_TREES, {132}},
+      {KX_LightFunc_TEX_BLEND, {133}},
   };
   const std::set<int> translucent = {7,  10, 11, 13, 16, 17, 20, 21, 23, 25, 28, 29, 31, 34, 35, 36, 37, 38, 39,
                                      40, 41, 46, 47, 50, 51, 54, 55, 58, 59, 62, 63, 64, 65, 66, 67, 68, 69, 70,
                                      71, 72, 79, 81, 83, 85, 86, 87, 88, 93, 94, 95};
-  // The specular and modulate ids by device class: member and pass count
-  // (pass flag 0); the bump ids copy them on a device without V8U8.
+  // The specular and modulate ids by device class, and the bump ids that
+  // fall back to them: member, pass count, pass flag.
   struct Chosen {
     KX_RenderMethod Member;
-    int32_t Passes;
+    int32_t Passes, Flag;
   };
-  const auto profile = GetParam();
-  const bool single = profile == kxp::d3dtest::SingleTextureCapsProfile;
-  const bool threeStage = profile == kxp::d3dtest::ThreeStageCapsProfile;
+  const std::string name = device.Name;
+  const bool single = name == "SingleTexture";
+  const bool threeStage = name.rfind("ThreeStage", 0) == 0, threeStageFallbacks = name == "ThreeStageNoBumpOperation";
   const auto pick = [&](KX_RenderMethod first, KX_RenderMethod three, KX_RenderMethod twoPass) {
-    if (single) return Chosen{twoPass, 2};
-    return Chosen{threeStage ? three : first, 1};
+    if (single) return Chosen{twoPass, 2, 0};
+    return Chosen{threeStage ? three : first, 1, 0};
   };
   std::map<int, Chosen> chosen = {
       {107, pick(KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass,
@@ -128,22 +184,67 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
                  KX_LightFunc_FOG_RGBTEX_MODULATE2pass)},
       {129, pick(KX_LightFunc_FOG_TEX_MODULATE, KX_LightFunc_FOG_TEX_MODULATE, KX_LightFunc_FOG_TEX_MODULATE2pass)},
   };
-  if (profile == kxp::d3dtest::NoBumpFormatCapsProfile) {
+  if (name == "NoBumpFormat") {
     const std::pair<int, int> copies[] = {{96, 107},  {97, 110},  {98, 110},  {99, 110},  {100, 108}, {101, 111},
                                           {102, 111}, {103, 111}, {130, 112}, {113, 124}, {114, 127}, {115, 127},
                                           {116, 127}, {117, 125}, {118, 128}, {119, 128}, {120, 128}};
     for (auto [to, from] : copies) chosen[to] = chosen[from];
   }
+  // Where a refused bump member falls back to: the first, fx and two-pass
+  // candidates (the specular ones have no fx form).
+  const struct {
+    std::set<int> Ids;
+    KX_RenderMethod First, Fx, TwoPass;
+  } fallbacks[] = {
+      {{96}, KX_LightFunc_GOURTEX_SPEC_ADD, nullptr, KX_LightFunc_GOURTEX_SPEC_ADD2pass},
+      {{97, 98, 99}, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx,
+       KX_LightFunc_GOURTEX_MODULATE2pass},
+      {{100}, KX_LightFunc_RGBTEX_SPEC_ADD, nullptr, KX_LightFunc_RGBTEX_SPEC_ADD2pass},
+      {{101, 102, 103}, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx,
+       KX_LightFunc_RGBTEX_MODULATE2pass},
+      {{130}, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE2pass},
+      {{113}, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, nullptr, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass},
+      {{114, 115, 116}, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+       KX_LightFunc_FOG_GOURTEX_MODULATE2pass},
+      {{117}, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, nullptr, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass},
+      {{118, 119, 120}, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+       KX_LightFunc_FOG_RGBTEX_MODULATE2pass},
+  };
+  for (const auto& f : fallbacks)
+    for (int id : f.Ids) {
+      if (single) chosen[id] = {f.TwoPass, 2, 1};
+      if (name == "NoBumpOperation") chosen[id] = {f.First, 1, 1};
+      if (threeStageFallbacks) chosen[id] = {f.Fx ? f.Fx : f.TwoPass, 1, 1};
+    }
+  if (single) chosen[131] = {KX_LightFunc_TEX_MODULATE2pass, 2, 1};
+  if (threeStageFallbacks) {
+    chosen[104] = {KX_LightFunc_TRANSTEXT, 1, 0};
+    chosen[105] = {KX_LightFunc_LIGHTMAPA, 1, 0};
+  }
   for (int id = 0; id < 256; ++id) {
-    Chosen expected{nullptr, 1};
+    Chosen expected{nullptr, 1, 0};
     for (const auto& m : members)
       if (m.Ids.count(id)) expected.Member = m.Member;
+    if (id >= 1 && id <= 133) {
+      EXPECT_NE(KX_LightMethod[id], nullptr) << "id " << id;
+    }
     if (chosen.count(id)) expected = chosen[id];
     EXPECT_EQ(KX_LightMethod[id], expected.Member) << "id " << id;
     EXPECT_EQ(KX_Globals.MethodTables.Translucent[id], translucent.count(id) ? 1 : 0) << "id " << id;
     EXPECT_EQ(KX_Globals.MethodTables.PassCount[id], expected.Passes) << "id " << id;
-    EXPECT_EQ(KX_Globals.MethodTables.PassFlag[id], 0) << "id " << id;
+    EXPECT_EQ(KX_Globals.MethodTables.PassFlag[id], expected.Flag) << "id " << id;
   }
+  // One line per test: the refusals of the class, the rest accepted.
+  int refused = 0, accepted = 0, results = 0;
+  for (const auto& l : LogLines()) {
+    if (l.rfind("res = ", 0) != 0) continue;
+    ++results;
+    refused += *device.Refusal && l.rfind(device.Refusal, 0) == 0;
+    accepted += l == "res = D3D_OK, passes = 1";
+  }
+  EXPECT_EQ(refused, device.Refused);
+  EXPECT_EQ(accepted, device.Accepted);
+  EXPECT_EQ(results, refused + accepted);
   // Validation leaves no texture of its own behind.
   for (int32_t i = 0; KX_Globals.Textures && i < KX_Globals.NumTextures; ++i)
     EXPECT_EQ(KX_Globals.Textures[i].Name, nullptr);
@@ -157,16 +258,8 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
   EXPECT_EQ(KX_Globals.MethodTables.Translucent[150], 1);
 }
 
-std::string ProfileName(const ::testing::TestParamInfo<kxp::d3dtest::CapsProfile (*)()>& info) {
-  static const char* const kNames[] = {"Default", "SingleTexture", "ThreeStage", "NoBumpFormat"};
-  return kNames[info.index];
-}
-
-INSTANTIATE_TEST_SUITE_P(DeviceClasses, RenderMethodsStartUp,
-                         ::testing::Values(kxp::d3dtest::DefaultCapsProfile, kxp::d3dtest::SingleTextureCapsProfile,
-                                           kxp::d3dtest::ThreeStageCapsProfile,
-                                           kxp::d3dtest::NoBumpFormatCapsProfile),
-                         ProfileName);
+INSTANTIATE_TEST_SUITE_P(DeviceClasses, RenderMethodsStartUp, ::testing::ValuesIn(kClasses),
+                         [](const ::testing::TestParamInfo<DeviceClass>& info) { return info.param.Name; });
 
 TEST_F(RenderMethods, FindMethodReturnsCodesThatSomeIdHas) {
   const struct {
