@@ -17,11 +17,11 @@ struct WavFormat {
 };
 
 // "RIFF" size "WAVE", a 16-byte "fmt " chunk and a "data" chunk of `data`.
-std::vector<uint8_t> WavBytes(const WavFormat& spec, const std::vector<uint8_t>& data);
+std::vector<uint8_t> WavBytes(const WavFormat& format, const std::vector<uint8_t>& data);
 
 // `frames` frames of a sine of `hertz` at `amplitude` (0..1) in 16-bit PCM,
 // the same sample on every channel.
-std::vector<uint8_t> SineSamples(const WavFormat& spec, double hertz, size_t frames, double amplitude = 0.5);
+std::vector<uint8_t> SineSamples(const WavFormat& format, double hertz, size_t frames, double amplitude = 0.5);
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

@@ -1,6 +1,6 @@
 // Runs each test in a fresh temporary folder with the allocator tracking,
 // fatal errors recorded instead of ending the process, and the file layer
-// started; the file layer and its loaders are closed after each test.
+// started; the file layer, its loaders and the tracking end after each test.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,7 @@ class FileLayerTest : public kxtest::TempFolderTest {
     KXLIB_CloseLibrary();
     KXLIB_DefaultCloseLibrary();
     KXZIP_CloseLibrary();
+    KX_EndMemoryTracking();
     kxtest::TempFolderTest::TearDown();
   }
 };

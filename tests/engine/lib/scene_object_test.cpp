@@ -250,12 +250,6 @@ TEST_F(SceneSprite, SpriteBuildersReturnNullWhenMemoryIsExhausted) {
   // With tracking switched on but never started, the allocator has no memory.
   const int32_t saved = DebugMemory;
   DebugMemory = 1;
-  if (void* probe = KX_malloc(1)) {
-    // An earlier test of this process left tracking started: nothing to exhaust.
-    KX_free(probe);
-    DebugMemory = saved;
-    GTEST_SKIP() << "memory tracking was left started by an earlier test";
-  }
   EXPECT_EQ(KX_AllocSprite(2), nullptr);
   EXPECT_EQ(KX_AllocSpriteExact(2), nullptr);
   EXPECT_EQ(KX_AllocObject(), nullptr);

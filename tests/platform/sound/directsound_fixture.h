@@ -28,9 +28,10 @@ class DirectSoundTest : public ::testing::Test {
     ds_->Release();
   }
 
-  // A secondary buffer of `samples` in `spec`'s format, or null.
-  IDirectSoundBuffer* MakeBuffer(DWORD flags, const kxtest::WavFormat& spec, const std::vector<uint8_t>& samples) {
-    WAVEFORMATEX f{spec.formatTag, spec.channels, spec.rate, 0, uint16_t(spec.channels * spec.bits / 8), spec.bits, 0};
+  // A secondary buffer of `samples` in `format`, or null.
+  IDirectSoundBuffer* MakeBuffer(DWORD flags, const kxtest::WavFormat& format, const std::vector<uint8_t>& samples) {
+    WAVEFORMATEX f{format.formatTag, format.channels, format.rate, 0, uint16_t(format.channels * format.bits / 8),
+                   format.bits, 0};
     f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
     DSBUFFERDESC desc{sizeof(desc), flags, DWORD(samples.size()), 0, &f};
     IDirectSoundBuffer* b = nullptr;

@@ -21,8 +21,8 @@ class PlaySoundTest : public kxtest::TempFolderTest {
   }
   // A file of one second of a tone.
   std::string Tone(const char* name, double hertz) {
-    kxtest::WavFormat spec{1, 1, 44100, 16};
-    kxtest::WriteBytes(dir_ / name, kxtest::WavBytes(spec, kxtest::SineSamples(spec, hertz, 44100)));
+    kxtest::WavFormat format{1, 1, 44100, 16};
+    kxtest::WriteBytes(dir_ / name, kxtest::WavBytes(format, kxtest::SineSamples(format, hertz, 44100)));
     return name;
   }
 };

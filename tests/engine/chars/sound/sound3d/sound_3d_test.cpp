@@ -130,8 +130,8 @@ TEST_F(Sound3DTest, CullingComparesStrictlyWithTheMaximumDistance) {
 }
 
 TEST_F(Sound3DTest, FinishedOneShotSoundsFreeThemselvesAndFlushingFreesEveryChannel) {
-  kxtest::WavFormat spec{1, 1, 44100, 16};
-  int32_t click = Load("click.wav", spec, kxtest::SineSamples(spec, 1000, 441));
+  kxtest::WavFormat format{1, 1, 44100, 16};
+  int32_t click = Load("click.wav", format, kxtest::SineSamples(format, 1000, 441));
   SND_3DSound* once = SND_Initialize3DSound(click, 0);
   SND_Play3DSound(once);
   Render(0.1);

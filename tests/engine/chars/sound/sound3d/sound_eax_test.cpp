@@ -20,8 +20,8 @@ TEST_F(SoundTest, EnvironmentNamesFollowTheEnvironmentNumbers) {
 TEST_F(SoundTest, AHangarGivesAClickAReverbTailThatVolumeZeroRemoves) {
   SND_EAXSetEnvironment(EAX_ENVIRONMENT_HANGAR);  // nothing yet: no property set is held
   ASSERT_EQ(SND_TestEAXPresent(), 1);
-  kxtest::WavFormat spec{1, 1, 44100, 16};
-  int32_t click = Load("click.wav", spec, kxtest::SineSamples(spec, 1000, 441, 0.9));
+  kxtest::WavFormat format{1, 1, 44100, 16};
+  int32_t click = Load("click.wav", format, kxtest::SineSamples(format, 1000, 441, 0.9));
   auto tail = [&] {
     SND_3DSound* s = SND_Initialize3DSound(click, 0);
     SND_Play3DSound(s);

@@ -51,12 +51,13 @@ class SoundTest : public kxtest::TempFolderTest {
     KX_Globals.ActiveCamera = camera_;
     KX_RegisterErrorHandler(nullptr);
     KXLIB_CloseLibrary();
+    KX_EndMemoryTracking();
     kxtest::TempFolderTest::TearDown();
   }
 
   // Writes a WAV file of `samples` and loads it; the WAV index or -1.
-  int32_t Load(const std::string& name, const kxtest::WavFormat& spec, const std::vector<uint8_t>& samples) {
-    kxtest::WriteBytes(dir_ / name, kxtest::WavBytes(spec, samples));
+  int32_t Load(const std::string& name, const kxtest::WavFormat& format, const std::vector<uint8_t>& samples) {
+    kxtest::WriteBytes(dir_ / name, kxtest::WavBytes(format, samples));
     std::vector<char> text(name.begin(), name.end());
     text.push_back(0);
     return SND_LoadWAV(text.data());
@@ -64,8 +65,8 @@ class SoundTest : public kxtest::TempFolderTest {
 
   // A second of a 441 Hz tone in 44.1 kHz mono, loaded.
   int32_t LoadTone() {
-    kxtest::WavFormat spec{1, 1, 44100, 16};
-    return Load("tone.wav", spec, kxtest::SineSamples(spec, 441, 44100));
+    kxtest::WavFormat format{1, 1, 44100, 16};
+    return Load("tone.wav", format, kxtest::SineSamples(format, 441, 44100));
   }
 
   static std::vector<float> Render(double seconds) {
