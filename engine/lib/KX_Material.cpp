@@ -80,8 +80,7 @@ int32_t FirstFreeSlot() {
 }  // namespace
 
 void KX_AllocMaterials(int32_t count) {
-  KX_Globals.MaterialTable = nullptr;
-  KX_Globals.MaterialCount = 0;
+  KX_DeleteAllMaterials();  // a table held before is replaced, not leaked
   if (count < 0) return;
   KX_Material* table = AllocTable(count);
   if (!table) return;

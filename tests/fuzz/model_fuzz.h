@@ -51,8 +51,6 @@ inline void ReadModel(const uint8_t* data, size_t size, const char* name,
   KX_FreeObject(object);
   while (KX_Camera* camera = KX_GetFirstCamera()) {
     g_modelSum = Touch(camera->Keys, sizeof(KX_CameraKey) * size_t(camera->NumKeys));
-    if (camera->Keys) KX_free(camera->Keys);
-    camera->Keys = nullptr;
     KX_DeleteCamera(camera);
   }
   KX_DeleteAllMaterials();

@@ -10,13 +10,17 @@
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "core_fixture.h"
 
 namespace {
 
 class MaterialTest : public ::testing::Test {
  protected:
   void SetUp() override { KX_InitMemoryTracking(); }
-  void TearDown() override { KX_DeleteAllMaterials(); }
+  void TearDown() override {
+    KX_DeleteAllMaterials();
+    KX_EndMemoryTracking();
+  }
 
   static KX_Material Named(const char* name) {
     KX_Material m = {};
@@ -46,6 +50,21 @@ TEST_F(MaterialTest, AllocClearsToWhite) {
   KX_DeleteAllMaterials();
   EXPECT_EQ(Table(), nullptr);
   EXPECT_EQ(KX_Globals.MaterialCount, 0);
+}
+
+// Tracked blocks still held when tracking ends are logged as leaks.
+using MaterialTableMemory = CoreTest;
+
+TEST_F(MaterialTableMemory, AllocatingAgainFreesTheTableHeldBefore) {
+  DebugMemory = 1;
+  KX_InitMemoryTracking();
+  KX_AllocMaterials(3);
+  KX_AllocMaterials(5);
+  EXPECT_EQ(KX_Globals.MaterialCount, 5);
+  EXPECT_EQ(KX_Globals.MaterialTable[4].Color[0], 255.0f);
+  KX_DeleteAllMaterials();
+  KX_EndMemoryTracking();
+  EXPECT_FALSE(LogHas("leak"));
 }
 
 TEST_F(MaterialTest, AddingGrowsTheTableByAHundred) {

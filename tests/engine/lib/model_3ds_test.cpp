@@ -434,11 +434,7 @@ TEST_F(Model3dsTest, SampleFilesMatchLib3dsMeshesHierarchyAndCameras) {
       }
     }
     EXPECT_EQ(i, ours.size());
-    while (KX_Camera* c = KX_GetFirstCamera()) {
-      if (c->Keys) KX_free(c->Keys);
-      c->Keys = nullptr;
-      KX_DeleteCamera(c);
-    }
+    while (KX_Camera* c = KX_GetFirstCamera()) KX_DeleteCamera(c);
     lib3ds_file_free(peer);
     KX_FreeObject(o);
   }

@@ -42,12 +42,7 @@ class ModelTest : public TextureDeviceTest {
 
   void TearDown() override {
     KX_ModelExitHook = nullptr;
-    // The camera records do not own their keys: the readers' tests free them.
-    while (KX_Camera* camera = KX_GetFirstCamera()) {
-      if (camera->Keys) KX_free(camera->Keys);
-      camera->Keys = nullptr;
-      KX_DeleteCamera(camera);
-    }
+    while (KX_Camera* camera = KX_GetFirstCamera()) KX_DeleteCamera(camera);
     KX_DeleteAllMaterials();
     NumMaterialColors = savedColors_;
     KX_BaseMaterialNumber = savedBaseNumber_;

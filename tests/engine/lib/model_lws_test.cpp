@@ -213,11 +213,7 @@ TEST_F(SceneLwsTest, DamagedLinesReadAsZeroAndBadNumbersLinkNothing) {
       EXPECT_EQ(cam->Mode & 4, 0);
     }
     KX_FreeObject(o);
-    while (KX_Camera* cam = KX_GetFirstCamera()) {
-      if (cam->Keys) KX_free(cam->Keys);
-      cam->Keys = nullptr;
-      KX_DeleteCamera(cam);
-    }
+    while (KX_Camera* cam = KX_GetFirstCamera()) KX_DeleteCamera(cam);
   }
 }
 

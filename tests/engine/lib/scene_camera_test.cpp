@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core_fixture.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -39,6 +40,21 @@ TEST_F(SceneCamera, DefaultCameraLooksFrom256AtTheOrigin) {
   EXPECT_FLOAT_EQ(c->Direction[2], 1.0f);
   KX_FreeCamera(c);
   EXPECT_EQ(KX_GetActiveCamera(), nullptr);
+}
+
+// Tracked blocks still held when tracking ends are logged as leaks.
+using SceneCameraMemory = CoreTest;
+
+TEST_F(SceneCameraMemory, FreeingACameraFreesItsNameAndKeys) {
+  DebugMemory = 1;
+  KX_InitMemoryTracking();
+  KX_Camera* c = KX_AllocCamera();
+  KX_SetCameraName(c, "Keyed");
+  c->NumKeys = 2;
+  c->Keys = static_cast<KX_CameraKey*>(KX_malloc(sizeof(KX_CameraKey) * 2));
+  KX_FreeCamera(c);
+  KX_EndMemoryTracking();
+  EXPECT_FALSE(LogHas("leak"));
 }
 
 // Camera axes worked out from source, target and up: forward, right (up x
