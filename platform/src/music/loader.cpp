@@ -40,23 +40,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-class Loader final : public IDirectMusicLoader8 {
+class Loader final : public Unknown<IDirectMusicLoader8, IID_IDirectMusicLoader8> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDirectMusicLoader8) return E_NOINTERFACE;
-    *out = static_cast<IDirectMusicLoader8*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
   HRESULT STDMETHODCALLTYPE SetSearchDirectory(REFGUID, WCHAR* path, BOOL clear) override {
     if (!path) return E_POINTER;
     std::string folder = ResolvePath(Narrow(path).c_str());
@@ -99,13 +84,12 @@ class Loader final : public IDirectMusicLoader8 {
   }
 
  private:
-  ~Loader() { ClearCache(); }
+  ~Loader() override { ClearCache(); }
   void ClearCache() {
     for (auto& [path, segment] : cache_) segment->Release();
     cache_.clear();
   }
 
-  std::atomic<ULONG> refs_{1};
   std::mutex lock_;
   std::string folder_;
   std::map<std::string, Segment*> cache_;
@@ -113,27 +97,7 @@ class Loader final : public IDirectMusicLoader8 {
 
 }  // namespace
 
-HRESULT CreateLoader(REFIID iid, void** out) {
-  auto* l = new Loader;
-  HRESULT hr = l->QueryInterface(iid, out);
-  l->Release();
-  return hr;
-}
-
-HRESULT Segment::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid != IID_IUnknown && iid != IID_IDirectMusicSegment8) return E_NOINTERFACE;
-  *out = static_cast<IDirectMusicSegment8*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG Segment::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
+HRESULT CreateLoader(REFIID iid, void** out) { return Create<Loader>(iid, out); }
 
 HRESULT Segment::SetParam(REFGUID type, DWORD, DWORD, MUSIC_TIME, void* param) {
   if (type != GUID_Download && type != GUID_Unload) return DMUS_E_SET_UNSUPPORTED;

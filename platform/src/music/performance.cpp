@@ -21,23 +21,8 @@ class SynthVoice final : public audio::Voice {
 
 void QuietLog(int, const char*, void*) {}
 
-class Performance final : public IDirectMusicPerformance8 {
+class Performance final : public Unknown<IDirectMusicPerformance8, IID_IDirectMusicPerformance8> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDirectMusicPerformance8) return E_NOINTERFACE;
-    *out = static_cast<IDirectMusicPerformance8*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
   HRESULT STDMETHODCALLTYPE Init(IDirectMusic** music, LPDIRECTSOUND, HWND) override {
     std::lock_guard<std::recursive_mutex> core(audio::Lock());
     std::lock_guard<std::mutex> g(lock_);
@@ -149,7 +134,7 @@ class Performance final : public IDirectMusicPerformance8 {
   }
 
  private:
-  ~Performance() { CloseDown(); }
+  ~Performance() override { CloseDown(); }
 
   void StopPlayer() {
     if (player_) {
@@ -162,7 +147,6 @@ class Performance final : public IDirectMusicPerformance8 {
     playing_ = nullptr;
   }
 
-  std::atomic<ULONG> refs_{1};
   std::mutex lock_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
@@ -177,12 +161,7 @@ size_t SynthVoice::Pull(void* out, size_t frames) { return owner_->Render(static
 
 }  // namespace
 
-HRESULT CreatePerformance(REFIID iid, void** out) {
-  auto* p = new Performance;
-  HRESULT hr = p->QueryInterface(iid, out);
-  p->Release();
-  return hr;
-}
+HRESULT CreatePerformance(REFIID iid, void** out) { return Create<Performance>(iid, out); }
 
 HRESULT DownloadInstruments(IDirectMusicPerformance8* performance, bool download) {
   auto* p = dynamic_cast<Performance*>(performance);

@@ -8,8 +8,9 @@
 // one pump later; a static mono 3D buffer without notifications is played
 // whole from one OpenAL buffer its duplicates share (buffer_whole.cpp).
 // Buffers with 3D control play as mono 3D sources (stereo is mixed down);
-// the others as stereo with direct channels, pan applied as they are read. Volume, pan and frequency work on every secondary
-// buffer, whatever its control flags. DirectSound's left-handed axes (+z
+// the others as stereo with direct channels, pan applied as they are read.
+// Volume, pan and frequency work on every secondary buffer, whatever its
+// control flags. DirectSound's left-handed axes (+z
 // ahead) become OpenAL's right-handed ones by negating every z. EAX 1.0
 // reverb is one auxiliary slot with an EAX-reverb effect (EFX presets);
 // without EFX the property sets report no support.
@@ -75,6 +76,29 @@ struct PulledRun {
   DWORD bytes;
 };
 
+// The methods of IDirectSoundBuffer, declared alike by the secondary and
+// the primary buffer.
+#define KXP_DIRECTSOUNDBUFFER_METHODS                                                                          \
+  HRESULT STDMETHODCALLTYPE GetCaps(LPDSBCAPS caps) override;                                                  \
+  HRESULT STDMETHODCALLTYPE GetCurrentPosition(LPDWORD play, LPDWORD write) override;                          \
+  HRESULT STDMETHODCALLTYPE GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override;            \
+  HRESULT STDMETHODCALLTYPE GetVolume(LPLONG volume) override;                                                 \
+  HRESULT STDMETHODCALLTYPE GetPan(LPLONG pan) override;                                                       \
+  HRESULT STDMETHODCALLTYPE GetFrequency(LPDWORD frequency) override;                                          \
+  HRESULT STDMETHODCALLTYPE GetStatus(LPDWORD status) override;                                                \
+  HRESULT STDMETHODCALLTYPE Initialize(IDirectSound* ds, LPCDSBUFFERDESC desc) override;                       \
+  HRESULT STDMETHODCALLTYPE Lock(DWORD offset, DWORD bytes, LPVOID* ptr1, LPDWORD bytes1, LPVOID* ptr2,        \
+                                LPDWORD bytes2, DWORD flags) override;                                         \
+  HRESULT STDMETHODCALLTYPE Play(DWORD reserved, DWORD priority, DWORD flags) override;                        \
+  HRESULT STDMETHODCALLTYPE SetCurrentPosition(DWORD position) override;                                       \
+  HRESULT STDMETHODCALLTYPE SetFormat(LPCWAVEFORMATEX format) override;                                        \
+  HRESULT STDMETHODCALLTYPE SetVolume(LONG volume) override;                                                   \
+  HRESULT STDMETHODCALLTYPE SetPan(LONG pan) override;                                                         \
+  HRESULT STDMETHODCALLTYPE SetFrequency(DWORD frequency) override;                                            \
+  HRESULT STDMETHODCALLTYPE Stop() override;                                                                   \
+  HRESULT STDMETHODCALLTYPE Unlock(LPVOID ptr1, DWORD bytes1, LPVOID ptr2, DWORD bytes2) override;             \
+  HRESULT STDMETHODCALLTYPE Restore() override;
+
 // A secondary sound buffer with its 3D, notification and property-set
 // interfaces (those exist only with the matching control flag).
 class Buffer final : public IDirectSoundBuffer,
@@ -93,25 +117,7 @@ class Buffer final : public IDirectSoundBuffer,
   ULONG STDMETHODCALLTYPE Release() override;
 
   // IDirectSoundBuffer (buffer.cpp)
-  HRESULT STDMETHODCALLTYPE GetCaps(LPDSBCAPS caps) override;
-  HRESULT STDMETHODCALLTYPE GetCurrentPosition(LPDWORD play, LPDWORD write) override;
-  HRESULT STDMETHODCALLTYPE GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override;
-  HRESULT STDMETHODCALLTYPE GetVolume(LPLONG volume) override;
-  HRESULT STDMETHODCALLTYPE GetPan(LPLONG pan) override;
-  HRESULT STDMETHODCALLTYPE GetFrequency(LPDWORD frequency) override;
-  HRESULT STDMETHODCALLTYPE GetStatus(LPDWORD status) override;
-  HRESULT STDMETHODCALLTYPE Initialize(IDirectSound* ds, LPCDSBUFFERDESC desc) override;
-  HRESULT STDMETHODCALLTYPE Lock(DWORD offset, DWORD bytes, LPVOID* ptr1, LPDWORD bytes1, LPVOID* ptr2,
-                                LPDWORD bytes2, DWORD flags) override;
-  HRESULT STDMETHODCALLTYPE Play(DWORD reserved, DWORD priority, DWORD flags) override;
-  HRESULT STDMETHODCALLTYPE SetCurrentPosition(DWORD position) override;
-  HRESULT STDMETHODCALLTYPE SetFormat(LPCWAVEFORMATEX format) override;
-  HRESULT STDMETHODCALLTYPE SetVolume(LONG volume) override;
-  HRESULT STDMETHODCALLTYPE SetPan(LONG pan) override;
-  HRESULT STDMETHODCALLTYPE SetFrequency(DWORD frequency) override;
-  HRESULT STDMETHODCALLTYPE Stop() override;
-  HRESULT STDMETHODCALLTYPE Unlock(LPVOID ptr1, DWORD bytes1, LPVOID ptr2, DWORD bytes2) override;
-  HRESULT STDMETHODCALLTYPE Restore() override;
+  KXP_DIRECTSOUNDBUFFER_METHODS
 
   // IDirectSound3DBuffer (buffer3d.cpp)
   HRESULT STDMETHODCALLTYPE GetAllParameters(LPDS3DBUFFER params) override;
@@ -204,25 +210,7 @@ class PrimaryBuffer final : public IDirectSoundBuffer, public IDirectSound3DList
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
 
-  HRESULT STDMETHODCALLTYPE GetCaps(LPDSBCAPS caps) override;
-  HRESULT STDMETHODCALLTYPE GetCurrentPosition(LPDWORD play, LPDWORD write) override;
-  HRESULT STDMETHODCALLTYPE GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override;
-  HRESULT STDMETHODCALLTYPE GetVolume(LPLONG volume) override;
-  HRESULT STDMETHODCALLTYPE GetPan(LPLONG pan) override;
-  HRESULT STDMETHODCALLTYPE GetFrequency(LPDWORD frequency) override;
-  HRESULT STDMETHODCALLTYPE GetStatus(LPDWORD status) override;
-  HRESULT STDMETHODCALLTYPE Initialize(IDirectSound* ds, LPCDSBUFFERDESC desc) override;
-  HRESULT STDMETHODCALLTYPE Lock(DWORD offset, DWORD bytes, LPVOID* ptr1, LPDWORD bytes1, LPVOID* ptr2,
-                                LPDWORD bytes2, DWORD flags) override;
-  HRESULT STDMETHODCALLTYPE Play(DWORD reserved, DWORD priority, DWORD flags) override;
-  HRESULT STDMETHODCALLTYPE SetCurrentPosition(DWORD position) override;
-  HRESULT STDMETHODCALLTYPE SetFormat(LPCWAVEFORMATEX format) override;
-  HRESULT STDMETHODCALLTYPE SetVolume(LONG volume) override;
-  HRESULT STDMETHODCALLTYPE SetPan(LONG pan) override;
-  HRESULT STDMETHODCALLTYPE SetFrequency(DWORD frequency) override;
-  HRESULT STDMETHODCALLTYPE Stop() override;
-  HRESULT STDMETHODCALLTYPE Unlock(LPVOID ptr1, DWORD bytes1, LPVOID ptr2, DWORD bytes2) override;
-  HRESULT STDMETHODCALLTYPE Restore() override;
+  KXP_DIRECTSOUNDBUFFER_METHODS
 
   // IDirectSound3DListener (listener.cpp)
   HRESULT STDMETHODCALLTYPE GetAllParameters(LPDS3DLISTENER params) override;
