@@ -12,6 +12,15 @@ if(KX_SANITIZE OR KX_FUZZ)
                       -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
+if(KX_TSAN)
+  if(KX_SANITIZE OR KX_FUZZ)
+    message(FATAL_ERROR "KX_TSAN cannot share a build with AddressSanitizer: configure it in a folder of its own")
+  endif()
+  # Threads that meet each other's data (movie frames written while drawn,
+  # the media graph's streaming threads); -O1 keeps the tests quick.
+  add_compile_options(-fsanitize=thread -O1 -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 if(KX_FUZZ)
   # Coverage for libFuzzer in every object; only the targets link its main.
   add_compile_options(-fsanitize=fuzzer-no-link)

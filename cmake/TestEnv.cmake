@@ -18,7 +18,8 @@ set(KX_TEST_ENV
     "KX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     "KX_MENU_ART=${CMAKE_BINARY_DIR}/menuart"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=ignore_noninstrumented_modules=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:print_suppressions=1")
 string(REPLACE ";" "\n" _kx_env_lines "${KX_TEST_ENV}")
 file(WRITE ${CMAKE_BINARY_DIR}/test-env.txt "${_kx_env_lines}\n")
 set(KX_TEST_LAUNCHER env ${KX_TEST_ENV} bash ${CMAKE_SOURCE_DIR}/scripts/test-launcher.sh)

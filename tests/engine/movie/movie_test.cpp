@@ -3,7 +3,9 @@
 // switched and freed while frames arrive, and files that cannot play.
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "../lib/texture_fixture.h"
@@ -28,6 +30,22 @@ bool MakeMovie(const std::string& name, int width, int height, double seconds, b
                     ":h=1:color=red:t=fill\"";
   if (sound) cmd += " -f lavfi -i sine=f=440:d=" + std::to_string(seconds) + " -c:a pcm_s16le";
   cmd += " -c:v png '" + name + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Frame n of a numbered movie: one colour all over, worked out from n.
+uint32_t NumberedColour(int n) {
+  return 0xFF000000u | uint32_t(n * 37 % 256) << 16 | uint32_t((n * 101 + 7) % 256) << 8 |
+         uint32_t((n * 13 + 50) % 256);
+}
+
+// A lossless 64 x 64 movie of `frames` frames at 100 a second, frame n in
+// NumberedColour(n).
+bool MakeNumberedMovie(const std::string& name, int frames) {
+  std::string cmd =
+      "ffmpeg -v error -y -f lavfi -i \"color=c=black:s=64x64:r=100,format=gbrp,"
+      "geq=r='mod(N*37,256)':g='mod(N*101+7,256)':b='mod(N*13+50,256)'\" -frames:v " +
+      std::to_string(frames) + " -pix_fmt rgb24 -c:v png '" + name + "'";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -82,6 +100,29 @@ class MovieTest : public TextureDeviceTest {
     ASSERT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
     std::memset(r.pBits, 0, size_t(r.Pitch) * d.Height);
     t->UnlockRect(0);
+  }
+
+  // Draws a movie's texture over the whole 64 x 64 back buffer and reads it
+  // back; false when the picture holds more than one colour.
+  bool DrawWhole(KX_Movie* m, uint32_t& colour) {
+    struct Vertex {
+      float x, y, z, rhw, u, v;
+    };
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                            {63.5f, -0.5f, 0.5f, 1, 1, 0},
+                            {-0.5f, 63.5f, 0.5f, 1, 0, 1},
+                            {63.5f, 63.5f, 0.5f, 1, 1, 1}};
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    dev_->SetTexture(0, KX_Globals.Textures[m->Texture].DeviceTexture);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    dev_->SetTexture(0, nullptr);
+    std::vector<uint32_t> argb;
+    UINT w = 0, h = 0;
+    if (!kxp::d3dtest::ReadPixels(dev_, argb, w, h) || argb.empty()) return false;
+    colour = argb[0];
+    return std::all_of(argb.begin(), argb.end(), [&](uint32_t p) { return p == colour; });
   }
 
   std::vector<KX_Movie*> movies_;
@@ -154,6 +195,29 @@ TEST_F(MovieTest, FreeingTheActiveMovieStopsCopiesAndSwitchingBackResumesThem) {
   KX_SetActiveMovie(a);
   Advance(80);
   EXPECT_EQ(Texel(a, 0, 5), kBlueTexel);
+}
+
+TEST_F(MovieTest, FramesWrittenWhileTheTextureIsDrawnAreNeverTorn) {
+  // Every frame is one colour: a draw that uploads a frame half written
+  // shows two. The clock moves a frame at a time and the draw follows at
+  // once, so the streaming thread writes while this thread draws.
+  constexpr int kFrames = 1000;
+  constexpr int kFramePeriodMs = 10;
+  ASSERT_TRUE(MakeNumberedMovie("numbered.avi", kFrames));
+  KX_Movie* m = Start("numbered.avi");
+  ASSERT_EQ(m->TextureWidth, 64.0f);
+  ASSERT_EQ(m->TextureHeight, 64.0f);
+  std::set<uint32_t> shown;
+  uint32_t colour = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    kxp::AdvanceTestClock(kFramePeriodMs);
+    ASSERT_TRUE(DrawWhole(m, colour)) << "torn at draw " << i;
+    shown.insert(colour);
+  }
+  ASSERT_TRUE(kxp::mediatest::SettleStreaming(5000));
+  ASSERT_TRUE(DrawWhole(m, colour));
+  EXPECT_EQ(colour, NumberedColour(kFrames - 1));  // every frame arrived
+  EXPECT_GT(shown.size(), 10u);                     // and the draws met many of them
 }
 
 TEST_F(MovieTest, FittedTextureSmallerThanTheFrameTakesOnlyWhatFits) {
