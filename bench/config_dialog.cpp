@@ -18,6 +18,7 @@
 #include "KeyList.h"
 #include "kxp/dialogs_test.h"
 #include "kxp/program.h"
+#include "kxp/program_test.h"
 #include "resource.h"
 #include "xvfb.h"
 

@@ -21,7 +21,7 @@
 #include "KX_Globals.h"
 #include "KX_Input.h"
 #include "kxp/input_test.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ extern "C" {
 #include "KX_Movie.h"
 #include "KX_Texture.h"
 #include "KX_TextureFormats.h"
-#include "kxp/clock.h"
+#include "kxp/clock_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // result codes, and the entry point. Drawing is done through OpenGL.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 #include "d3d8types.h"
 #include "d3d8caps.h"
 

@@ -3,7 +3,7 @@
 // do arithmetic on them (a compare function plus one, a stage's state index).
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 typedef DWORD D3DCOLOR;
 

@@ -4,7 +4,7 @@
 // IDirectDrawSurface3 and IDirectDrawSurface4 queries. Nothing is drawn.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 #define DD_OK S_OK
 #define DDERR_GENERIC E_FAIL

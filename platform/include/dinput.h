@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 #ifndef MAX_PATH
 #define MAX_PATH 260

@@ -4,7 +4,7 @@
 // interfaces here (no IDispatch); only the calls the engine makes exist.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 #include "mmsystem.h"
 
 typedef LONGLONG REFERENCE_TIME;  // 100-nanosecond units

@@ -2,7 +2,7 @@
 // format record and the buffered multimedia file functions (mmio).
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 #define TIMERR_NOERROR 0
 #define SND_SYNC 0x0000

@@ -3,7 +3,7 @@
 // the mixer's lines and controls.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 typedef DWORD MCIERROR;
 typedef UINT MCIDEVICEID;

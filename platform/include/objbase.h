@@ -1,7 +1,7 @@
 // COM start-up and object creation over the layer's component registry.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 #define CLSCTX_INPROC_SERVER 0x1
 #define CLSCTX_INPROC_HANDLER 0x2

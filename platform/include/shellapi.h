@@ -1,7 +1,7 @@
 // Starting programs and opening web pages.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 #define SE_ERR_FNF 2
 #define SE_ERR_PNF 3

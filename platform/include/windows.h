@@ -2,14 +2,13 @@
 // constants and calls the engine, the game and the configurator use.
 #pragma once
 
-#include "kxp/wintypes.h"
-#include "kxp/winbase.h"
-#include "kxp/winuser.h"
-#include "kxp/windlg.h"
+#include "wintypes.h"
+#include "winbase.h"
+#include "winuser.h"
+#include "windlg.h"
 #include "kxp/paths.h"
 #include "kxp/program.h"
-#include "kxp/profile.h"
-#include "kxp/crt.h"
+#include "direct.h"
 #include "mmsystem.h"
 #include "winver.h"
 

@@ -1,7 +1,7 @@
 // Version information of program files.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 #define VS_FFI_SIGNATURE 0xFEEF04BDL
 #define VS_FFI_STRUCVERSION 0x00010000L

@@ -6,10 +6,11 @@
 #include <commctrl.h>
 #include <kxp/d3d_test.h>
 #include <kxp/dialogs_test.h>
-#include <kxp/modules.h>
+#include <kxp/modules_test.h>
 #include <kxp/program.h>
-#include <kxp/shell.h>
-#include <kxp/window.h>
+#include <kxp/program_test.h>
+#include <kxp/shell_test.h>
+#include <kxp/window_test.h>
 
 #include <fstream>
 #include <functional>

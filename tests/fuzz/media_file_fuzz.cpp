@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "fuzz_input.h"
-#include "kxp/clock.h"
+#include "kxp/clock_test.h"
 #include "kxp/media_test.h"
 #include "kxp/sound_test.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "file_text.h"
-#include "kxp/shell.h"
+#include "kxp/shell_test.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

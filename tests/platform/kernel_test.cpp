@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "kxp/clock.h"
-#include "kxp/debug.h"
+#include "kxp/clock_test.h"
+#include "kxp/debug_test.h"
 #include "kxp/modules.h"
+#include "kxp/modules_test.h"
 #include "kxp/program.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 
 HMODULE g_attachedModule = nullptr;
 DWORD g_attachReason = 99;

@@ -7,8 +7,9 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include "kxp/debug.h"
+#include "kxp/debug_test.h"
 #include "kxp/modules.h"
+#include "kxp/modules_test.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 #include "xvfb.h"
 
 namespace {

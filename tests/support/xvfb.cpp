@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 
 extern char** environ;
 

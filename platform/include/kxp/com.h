@@ -3,7 +3,7 @@
 // missing (kxp::SetModuleMissing) makes the class unregistered too.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 namespace kxp {
 

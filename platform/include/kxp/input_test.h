@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 namespace kxp::inputtest {
 

@@ -1,7 +1,7 @@
 // Looking inside the media layer (DirectShow), for tests and benchmarks.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 namespace kxp::mediatest {
 

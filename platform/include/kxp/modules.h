@@ -12,7 +12,7 @@
 
 #include <initializer_list>
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 namespace kxp {
 
@@ -43,13 +43,6 @@ HMODULE LibraryModule(const char* name);
     ~KxpDllEntry() { DllMain(::kxp::LibraryModule(name), DLL_PROCESS_DETACH, nullptr); } \
   } kxpDllEntry;                                                                         \
   }
-
-// A test makes a component missing (LoadLibraryA fails with
-// ERROR_MOD_NOT_FOUND, COM classes it serves are not registered) or present
-// again. The environment variable KXP_MISSING_MODULES (names separated by
-// ';' or ',') does the same for a whole program run.
-void SetModuleMissing(const char* name, bool missing);
-void ClearMissingModules();
 
 // True when the name denotes a registered, present component.
 bool ModuleAvailable(const char* name);

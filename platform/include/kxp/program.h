@@ -2,7 +2,7 @@
 // line, then calls the program's WinMain.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 namespace kxp {
 
@@ -13,9 +13,6 @@ HINSTANCE ProgramInstance();
 char* ProgramCommandLine();
 // The native absolute path of the running program.
 const char* ProgramPath();
-// Tests place the program elsewhere (GetModuleFileNameA follows); null or
-// empty returns to the real path.
-void SetProgramPath(const char* nativePath);
 // True when a test runs the program (KXP_TEST set, not "0"): nothing may
 // wait for a person.
 bool UnderTest();

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 namespace kxp {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 namespace kxp::soundtest {
 

@@ -603,7 +603,9 @@ class Device final : public IDirect3DDevice8 {
   void SendUniforms(Program* p, DWORD fvf);
   void SetupAttributes(DWORD fvf, UINT stride, const uint8_t* base);
   void ActiveLights(std::vector<const LightSlot*>& out) const;
-  static int EventWatch(void* userdata, SDL_Event* event);
+  // Listens to the window layer's SDL events (window/sdl_seam.h): the device
+  // window's focus and minimising make a full-screen device lost.
+  static void WindowEvent(void* context, const SDL_Event& event);
 
   std::atomic<ULONG> refs_{1};
   Direct3D8* d3d_;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "d3d8_internal.h"
-#include "kxp/window.h"
+#include "window/sdl_seam.h"
 
 namespace kxp::d3d {
 
@@ -114,12 +114,12 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
   pp_ = *pp;
   ApplyWindowMode(pp_);
   SetDefaultStates();
-  SDL_AddEventWatch(&Device::EventWatch, this);
+  kxp::AddSdlEventListener(&Device::WindowEvent, this);
   return D3D_OK;
 }
 
 Device::~Device() {
-  SDL_DelEventWatch(&Device::EventWatch, this);
+  kxp::RemoveSdlEventListener(&Device::WindowEvent, this);
   MakeCurrent();
   for (auto& t : textures_)
     if (t) t->ReleaseTex(), t = nullptr;
@@ -164,10 +164,10 @@ GLuint Device::scratchFbo() {
   return scratchFbo_;
 }
 
-int Device::EventWatch(void* userdata, SDL_Event* e) {
-  auto* d = static_cast<Device*>(userdata);
-  if (e->type != SDL_WINDOWEVENT || !d->window_ || e->window.windowID != SDL_GetWindowID(d->window_)) return 0;
-  switch (e->window.event) {
+void Device::WindowEvent(void* context, const SDL_Event& e) {
+  auto* d = static_cast<Device*>(context);
+  if (e.type != SDL_WINDOWEVENT || !d->window_ || e.window.windowID != SDL_GetWindowID(d->window_)) return;
+  switch (e.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
@@ -181,7 +181,6 @@ int Device::EventWatch(void* userdata, SDL_Event* e) {
     default:
       break;
   }
-  return 0;
 }
 
 void Device::SetActive(bool a) {

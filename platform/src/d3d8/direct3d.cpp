@@ -7,7 +7,7 @@
 
 #include "d3d8_internal.h"
 #include "kxp/modules.h"
-#include "kxp/window.h"
+#include "window/sdl_seam.h"
 
 namespace kxp::d3d {
 

@@ -8,7 +8,7 @@
 #include "dialogs_internal.h"
 #include "kxp/dialogs_test.h"
 #include "kxp/program.h"
-#include "kxp/window.h"
+#include "window/sdl_seam.h"
 
 namespace kxp::dlg {
 namespace {

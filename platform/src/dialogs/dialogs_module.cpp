@@ -2,7 +2,7 @@
 // common controls, and the GTK message box as MessageBoxA's provider.
 #include "dialogs_internal.h"
 #include "kxp/modules.h"
-#include "kxp/window.h"
+#include "window/sdl_seam.h"
 
 namespace kxp::dlg {
 

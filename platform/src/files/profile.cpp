@@ -1,6 +1,6 @@
 // Private profile (.ini) files: GetPrivateProfileStringA, GetPrivateProfileIntA
 // and WritePrivateProfileStringA, which keeps comments and other keys.
-#include "kxp/profile.h"
+#include "winbase.h"
 
 #include <fcntl.h>
 #include <strings.h>

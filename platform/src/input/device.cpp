@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "input_internal.h"
-#include "kxp/window.h"
+#include "window/sdl_seam.h"
 #include "windows.h"
 
 namespace kxp::input {

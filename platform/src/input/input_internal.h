@@ -6,7 +6,7 @@
 // Acquire/Unacquire, Poll, GetDeviceState) for the system keyboard, the
 // system mouse and attached joysticks.
 // Backed by: SDL2. The keyboard and the mouse are tables kept here and fed by
-// the window layer's own translation of SDL events (window.cpp calls Feed), so
+// the window layer's pump of SDL events (a listener, window/sdl_seam.h), so
 // a device read drains SDL's queue through the message queue
 // (kxp::PumpEvents) and never polls SDL itself. Joysticks are SDL joysticks.
 // Not covered yet: buffered data (GetDeviceData), event notification, force

@@ -3,6 +3,7 @@
 // "DINPUT.DLL" entry point the DirectX version probe looks for.
 #include "input_internal.h"
 #include "kxp/modules.h"
+#include "window/sdl_seam.h"
 
 extern "C" const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIOBJECTDATAFORMAT), DIDF_RELAXIS,
                                              sizeof(DIMOUSESTATE), 0, nullptr};
@@ -32,7 +33,12 @@ HRESULT WINAPI DirectInputCreateA(HINSTANCE, DWORD, void** out, IUnknown*) {
   return E_NOTIMPL;
 }
 
+// The keyboard and mouse tables learn of SDL's events from the window
+// layer's pump.
+void FeedTables(void*, const SDL_Event& e) { kxp::input::Feed(e); }
+
 const bool kRegistered =
+    kxp::AddSdlEventListener(&FeedTables, nullptr) &&
     kxp::RegisterModule("dinput8.dll", {{"DirectInput8Create", reinterpret_cast<FARPROC>(&DirectInput8Create)}}) &&
     kxp::RegisterModule("DINPUT.DLL", {{"DirectInputCreateA", reinterpret_cast<FARPROC>(&DirectInputCreateA)}});
 

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "input_internal.h"
-#include "kxp/keys.h"
+#include "window/key_codes.h"
 #include "windows.h"
 
 namespace kxp::input {
 namespace {
 
-constexpr int kExtendedScan = 0x100;  // kxp/keys.h marks extended keys so
+constexpr int kExtendedScan = 0x100;  // window/key_codes.h marks extended keys so
 constexpr int kExtendedDik = 0x80;    // DirectInput codes them in the high bit
 constexpr LONG kWheelNotch = 120;
 

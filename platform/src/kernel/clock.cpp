@@ -1,5 +1,5 @@
 // The layer's clock: the system's monotonic clock, or a clock a test drives.
-#include "kxp/clock.h"
+#include "kxp/clock_test.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
 // The debugger channel and the thread's last-error code.
-#include "kxp/debug.h"
+#include "kxp/debug_test.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 // condition variable for every waitable object).
 // Not covered yet: mutexes, semaphores, critical sections, thread suspension,
 // code pages other than UTF-8.
-// Tests look inside through kxp/clock.h (a clock the test drives),
-// kxp/debug.h (what reached the debugger channel) and
+// Tests look inside through kxp/clock_test.h (a clock the test drives),
+// kxp/debug_test.h (what reached the debugger channel) and
 // kxp::soundtest::SettleWokenThreads (kxp/sound_test.h).
 #pragma once
 

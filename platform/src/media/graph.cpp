@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <deque>
 
-#include "kxp/clock.h"
+#include "kxp/clock_test.h"
 #include "kxp/paths.h"
 #include "media_internal.h"
 #include "windows.h"

@@ -10,7 +10,7 @@
 // Not covered yet: resources read from files, dialog templates (the dialog
 // layer has its own), verbs other than "open", documents by association.
 // Tests look inside through kxp/program.h (the program's path, UnderTest)
-// and kxp/shell.h (what ShellExecuteA was asked to open).
+// and kxp/shell_test.h (what ShellExecuteA was asked to open).
 #pragma once
 
 #include "kxp/program.h"

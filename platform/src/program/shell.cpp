@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "kxp/shell.h"
+#include "kxp/shell_test.h"
 #include "shellapi.h"
 #include "windows.h"
 

@@ -1,5 +1,5 @@
 // Key codes: SDL scan codes turned into virtual-key codes and keyboard scan codes.
-#include "kxp/keys.h"
+#include "window/key_codes.h"
 
 #include <SDL.h>
 

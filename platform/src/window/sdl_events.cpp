@@ -1,5 +1,11 @@
-// SDL's events become window messages: the pump that drains SDL's queue and
-// the translation of window, mouse and keyboard events.
+// SDL's events become window messages: the one pump that drains SDL's queue,
+// the listeners it hands each event to, and the translation of window, mouse
+// and keyboard events (see sdl_seam.h).
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "window_internal.h"
 
 namespace kxp {
@@ -33,9 +39,32 @@ bool SdlGeometryIgnored(HWND hwnd, Uint8 event) {
   return s.sizesIgnoredUntil && hwnd == s.windowedRectOwner && !SDL_TICKS_PASSED(SDL_GetTicks(), s.sizesIgnoredUntil);
 }
 
+// The listeners of SDL's events, apart from the window state: modules add
+// theirs from static initialisers, before the window thread is known, and a
+// device may add its own from another thread.
+struct SdlListeners {
+  std::mutex lock;
+  std::vector<std::pair<SdlEventListener, void*>> list;  // in the order added
+};
+
+SdlListeners& Listeners() {
+  static SdlListeners* l = new SdlListeners;  // lives for the whole process
+  return *l;
+}
+
+// A copy is walked, so a listener may add or remove listeners.
+void TellListeners(const SDL_Event& e) {
+  std::vector<std::pair<SdlEventListener, void*>> now;
+  {
+    std::lock_guard<std::mutex> g(Listeners().lock);
+    now = Listeners().list;
+  }
+  for (auto& [listener, context] : now) listener(context, e);
+}
+
 void Translate(const SDL_Event& e) {
   WindowState& s = Windows();
-  input::Feed(e);
+  TellListeners(e);
   switch (e.type) {
     case SDL_WINDOWEVENT: {
       HWND hwnd = WindowOfSdl(e.window.windowID);
@@ -157,6 +186,20 @@ void PumpSdl(bool askSystem) {
 }
 
 }  // namespace win
+
+bool AddSdlEventListener(SdlEventListener listener, void* context) {
+  std::lock_guard<std::mutex> g(Listeners().lock);
+  auto& list = Listeners().list;
+  if (std::find(list.begin(), list.end(), std::make_pair(listener, context)) == list.end())
+    list.emplace_back(listener, context);
+  return true;
+}
+
+void RemoveSdlEventListener(SdlEventListener listener, void* context) {
+  std::lock_guard<std::mutex> g(Listeners().lock);
+  auto& list = Listeners().list;
+  list.erase(std::remove(list.begin(), list.end(), std::make_pair(listener, context)), list.end());
+}
 
 SDL_Window* SdlWindowOf(HWND hwnd) {
   Window* w = Find(hwnd);

@@ -1,4 +1,4 @@
-// What a person would do to the program's windows, for tests (kxp/window.h,
+// What a person would do to the program's windows, for tests (kxp/window_test.h,
 // kxp/input_test.h).
 #include "window_internal.h"
 

@@ -12,7 +12,7 @@
 // Not covered yet: drawing with GDI (a device context is only a handle),
 // menus, child window controls (the dialog layer has its own), timers,
 // double-click messages, keyboard layouts other than the standard one.
-// Tests look inside through kxp/window.h: the screen's size and depth,
+// Tests look inside through kxp/window_test.h: the screen's size and depth,
 // activation, minimising and pointer moves as a person would make them, and
 // every message box shown.
 #pragma once
@@ -27,11 +27,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../input/input_internal.h"
+#include "input/input_internal.h"
 #include "kxp/input_test.h"
-#include "kxp/keys.h"
+#include "window/key_codes.h"
 #include "kxp/program.h"
-#include "kxp/window.h"
+#include "window/sdl_seam.h"
 #include "windows.h"
 
 namespace kxp::win {

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include <kxp/debug.h>
+#include <kxp/debug_test.h>
 #include <kxp/modules.h>
+#include <kxp/modules_test.h>
 #include <kxp/paths.h>
-#include <kxp/window.h>
+#include <kxp/window_test.h>
 
 #include "KX_Globals.h"
 #include "KX_Init.h"

@@ -78,7 +78,7 @@ TEST_F(ModeTableTest, RegisteredChooserReplacesTheDefault) {
 #include <windows.h>
 
 #include <kxp/d3d_test.h>
-#include <kxp/window.h>
+#include <kxp/window_test.h>
 
 #include <string>
 

@@ -1,6 +1,7 @@
 // The window events: activation rules, menu loops, the cursor, and the start
 // failures of the devices with their message boxes.
 #include <dinput.h>
+#include <kxp/modules_test.h>
 
 #include "KX_Camera.h"
 #include "KX_Log.h"

@@ -11,7 +11,7 @@
 
 #include <kxp/input_test.h>
 #include <kxp/modules.h>
-#include <kxp/window.h>
+#include <kxp/window_test.h>
 
 #include "KX_Globals.h"
 #include "KX_Input.h"

@@ -1,7 +1,7 @@
 // Presenting frames, recovering a lost device, switching render targets and
 // the screen as a 2D destination.
-#include <kxp/clock.h>
-#include <kxp/window.h>
+#include <kxp/clock_test.h>
+#include <kxp/window_test.h>
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include <d3d8.h>
-#include <kxp/clock.h>
+#include <kxp/clock_test.h>
 
 #include <deque>
 #include <string>

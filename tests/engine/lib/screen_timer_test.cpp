@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "KX_Timer.h"
-#include "kxp/clock.h"
+#include "kxp/clock_test.h"
 
 namespace {
 

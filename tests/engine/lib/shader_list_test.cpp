@@ -2,7 +2,7 @@
 // failures shown once with handle 0, and the Cg bindings.
 #include <gtest/gtest.h>
 #include <d3dx8.h>
-#include <kxp/window.h>
+#include <kxp/window_test.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "../lib/texture_fixture.h"
 #include "KX_Movie.h"
 #include "KX_MovieInternal.h"
-#include "kxp/clock.h"
+#include "kxp/clock_test.h"
 #include "kxp/media_test.h"
 #include "kxp/sound_test.h"
 

@@ -10,7 +10,7 @@
 
 #include "DM_Music.h"
 #include "byte_builder.h"
-#include "kxp/modules.h"
+#include "kxp/modules_test.h"
 #include "kxp/music_test.h"
 #include "kxp/sound_test.h"
 #include "sound_measure.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <kxp/clock.h>
+#include <kxp/clock_test.h>
 
 #include <memory>
 #include <string>

@@ -19,7 +19,7 @@
 #include "byte_builder.h"
 #include "kxp/d3d_test.h"
 #include "kxp/program.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 #include "present.h"
 #include "temp_folder.h"
 

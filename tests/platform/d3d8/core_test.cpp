@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "d3d_fixture.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 
 using namespace kxp::d3dtest;
 

@@ -9,7 +9,7 @@
 
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 #include "present.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "d3d_fixture.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 #include "xvfb.h"
 
 namespace {

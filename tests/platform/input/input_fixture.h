@@ -9,7 +9,7 @@
 #include <dinput.h>
 
 #include "kxp/input_test.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 
 using kxp::inputtest::DeviceKind;
 

@@ -7,6 +7,7 @@
 #include <d3d8.h>
 #include <kxp/d3d_test.h>
 #include <kxp/modules.h>
+#include <kxp/modules_test.h>
 
 namespace {
 

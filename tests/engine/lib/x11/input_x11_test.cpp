@@ -16,7 +16,7 @@
 #include "KX_Globals.h"
 #include "KX_Input.h"
 #include "kxp/input_test.h"
-#include "kxp/window.h"
+#include "kxp/window_test.h"
 #include "xvfb.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "kxp/modules.h"
+#include "kxp/modules_test.h"
 #include "sound_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // library that defines them (KxDialogs).
 #pragma once
 
-#include "kxp/wintypes.h"
-#include "kxp/winuser.h"
+#include "wintypes.h"
+#include "winuser.h"
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 KXP_DECLARE_HANDLE(HBITMAP);

@@ -2,7 +2,7 @@
 // rectangle helpers: the user-interface calls of the platform layer.
 #pragma once
 
-#include "kxp/wintypes.h"
+#include "wintypes.h"
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
