@@ -1,8 +1,9 @@
-// The Windows C runtime's drive, folder and path calls, and its random
+// The Windows C runtime's drive, folder, file and path calls, and its random
 // number generator. Paths taken and handed out are Windows-shaped (drive
 // letter, backslashes); see kxp/paths.h for how drives map onto this system.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 
 #define _MAX_PATH 260
@@ -34,5 +35,26 @@ char* _getcwd(char* buffer, int size);
 // Changes the current folder (0, or -1 with errno). A path on another drive
 // changes that drive's current folder, not the current drive.
 int _chdir(const char* path);
+// Makes a folder (0, or -1 with errno: EEXIST when something stands there,
+// ENOENT when the folder above is missing).
+int _mkdir(const char* path);
 
 }  // extern "C"
+
+// --- The C runtime's file calls, with the layer's path rule ---
+
+// The C library's fopen, remove and rename see only native paths. Code that
+// names data files by Windows paths ("Levels\Town.lvl") calls these forms:
+// each path goes through kxp::ResolvePath first, as in the Win32 file calls
+// and _chdir, so backslashes and any letter case reach the native file.
+namespace kxp {
+
+// fopen of the resolved path; null with errno as fopen sets it.
+FILE* fopen(const char* path, const char* mode);
+// Deletes a file (0, or -1 with errno).
+int remove(const char* path);
+// Renames a file or folder (0, or -1 with errno). As on Windows, an existing
+// target is not replaced: EEXIST.
+int rename(const char* from, const char* to);
+
+}  // namespace kxp

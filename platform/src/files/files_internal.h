@@ -4,7 +4,8 @@
 // Stands in for: FindFirstFileA and friends, GetFileAttributesA,
 // Create/RemoveDirectoryA, Copy/Delete/MoveFileA, Get/SetCurrentDirectoryA,
 // the private profile calls, and _splitpath, _getdrive, _chdrive, _getcwd,
-// _chdir. Every path goes through kxp::ResolvePath (kxp/paths.h): backslashes
+// _chdir, _mkdir, fopen, remove and rename.
+// Every path goes through kxp::ResolvePath (kxp/paths.h): backslashes
 // and any letter case reach the native file; drive letters map onto folders.
 // Backed by: POSIX (stat, opendir, rename, unlink).
 // Not covered yet: CreateFileA handles, file times written back, share
