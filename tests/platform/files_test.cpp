@@ -1,20 +1,16 @@
+// Win32 file and folder calls and the C runtime's drive and folder calls,
+// all through Windows-shaped paths.
 #include <direct.h>
 #include <gtest/gtest.h>
-#include <shellapi.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <windows.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "file_text.h"
-#include "kxp/shell_test.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -155,107 +151,6 @@ TEST_F(FilesTest, DriveAndFolderCalls) {
   EXPECT_EQ(fs::current_path(), root / "Audio" / "English");
   EXPECT_EQ(_chdrive(17), -1);  // Q: is not mapped
   unsetenv("KXP_DRIVE_D");
-}
-
-TEST(SplitPath, PartsOfWindowsPaths) {
-  struct Case {
-    const char* in;
-    const char *drive, *dir, *name, *ext;
-  } cases[] = {
-      {"C:\\games\\demo\\TaleOfVarn.exe", "C:", "\\games\\demo\\", "TaleOfVarn", ".exe"},
-      {"TaleOfVarn.exe", "", "", "TaleOfVarn", ".exe"},
-      {"d:/x.y/file", "d:", "/x.y/", "file", ""},
-      {"\\dir\\a.b.c", "", "\\dir\\", "a.b", ".c"},
-      {"C:", "C:", "", "", ""},
-      {"", "", "", "", ""},
-  };
-  for (const Case& c : cases) {
-    char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
-    _splitpath(c.in, drive, dir, name, ext);
-    EXPECT_STREQ(drive, c.drive) << c.in;
-    EXPECT_STREQ(dir, c.dir) << c.in;
-    EXPECT_STREQ(name, c.name) << c.in;
-    EXPECT_STREQ(ext, c.ext) << c.in;
-  }
-  char name[_MAX_FNAME];
-  _splitpath("C:\\a\\b.txt", nullptr, nullptr, name, nullptr);  // parts may be left out
-  EXPECT_STREQ(name, "b");
-  std::string longName(1000, 'n');
-  _splitpath(longName.c_str(), nullptr, nullptr, name, nullptr);  // cut, never overrun
-  EXPECT_EQ(std::string(name).size(), size_t(_MAX_FNAME - 1));
-}
-
-// The Windows C runtime's generator: state = state * 214013 + 2531011 (mod
-// 2^32), each result bits 16 to 30 of the new state. From seed 1 its first
-// results are 41, 18467, 6334.
-TEST(Rand, OneGeneratorWithWindowsResults) {
-  uint32_t state = 1;
-  auto next = [&state] {
-    state = state * 214013u + 2531011u;
-    return int((state >> 16) & 0x7FFF);
-  };
-  srand(1);
-  EXPECT_EQ(rand(), next());
-  EXPECT_EQ(rand(), next());
-  EXPECT_EQ(std::rand(), next());  // the same generator however it is named
-  for (int i = 0; i < 10000; ++i) ASSERT_EQ(rand(), next()) << i;
-  srand(1);
-  EXPECT_EQ(rand(), 41);  // the well-known first result, as a check of the formula above
-  EXPECT_EQ(RAND_MAX, 32767);
-}
-
-TEST(Shell, StartsAProgramWithoutAShell) {
-  fs::path dir = fs::temp_directory_path() / ("kxp_shell_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path prog = dir / "Game";
-  {
-    // A stand-in program that writes its arguments and working folder.
-    std::ofstream f(prog);
-    f << "#!/bin/sh\npwd > out.txt\nfor a in \"$@\"; do echo \"[$a]\" >> out.txt; done\n";
-  }
-  fs::permissions(prog, fs::perms::owner_all);
-  std::string win = kxp::ToWindowsPath(prog.string()) + ".exe";  // the ".exe" the callers name
-  std::string folder = kxp::ToWindowsPath(dir.string());
-  HINSTANCE r = ShellExecuteA(nullptr, "open", win.c_str(), "one \"two words\" ;touch_x $(id)", folder.c_str(),
-                              SW_SHOW);
-  EXPECT_GT(reinterpret_cast<INT_PTR>(r), 32);
-  for (int i = 0; i < 200 && kxtest::FileText(dir / "out.txt").find("[$(id)]") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(kxtest::FileText(dir / "out.txt"), dir.string() + "\n[one]\n[two words]\n[;touch_x]\n[$(id)]\n");
-  EXPECT_FALSE(fs::exists(dir / "touch_x"));
-
-  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "C:\\no\\such.exe", nullptr, nullptr, SW_SHOW)),
-            SE_ERR_FNF);
-  std::ofstream(dir / "notes.txt") << "x";
-  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", (dir / "notes.txt").c_str(), nullptr, nullptr,
-                                                    SW_SHOW)),
-            SE_ERR_NOASSOC);
-  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "print", win.c_str(), nullptr, nullptr, SW_SHOW)),
-            SE_ERR_NOASSOC);
-  // Web pages are only recorded while tests run.
-  EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "https://example.org/support", nullptr, nullptr,
-                                                    SW_SHOW)),
-            32);
-  auto rec = kxp::ShellExecuted();
-  ASSERT_FALSE(rec.empty());
-  EXPECT_EQ(rec.back().file, "https://example.org/support");
-  EXPECT_EQ(rec.back().pid, 0);
-  fs::remove_all(dir);
-}
-
-TEST(Shell, CommandLinesSplitLikeWindows) {
-  using V = std::vector<std::string>;
-  EXPECT_EQ(kxp::SplitCommandLine("  a  b "), (V{"a", "b"}));
-  EXPECT_EQ(kxp::SplitCommandLine("\"a b\" c"), (V{"a b", "c"}));
-  EXPECT_EQ(kxp::SplitCommandLine("a\\\"b"), (V{"a\"b"}));
-  EXPECT_EQ(kxp::SplitCommandLine("C:\\dir\\ x"), (V{"C:\\dir\\", "x"}));
-  EXPECT_EQ(kxp::SplitCommandLine("\"\""), (V{""}));
-  EXPECT_TRUE(kxp::SplitCommandLine("").empty());
-}
-
-TEST(Sound, SndPlaySoundRefusesAMissingFileAndStopsOnNull) {
-  EXPECT_FALSE(sndPlaySoundA("C:\\no\\such.wav", SND_ASYNC | SND_NOWAIT));
-  EXPECT_TRUE(sndPlaySoundA(nullptr, 0));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(ProbeTest, MissingComponentsStopItWhereExpected) {
   }
 }
 
-TEST(DirectDraw, ObjectsCheckTheirArguments) {
+TEST(ProbeDirectDraw, ObjectsCheckTheirArguments) {
   LPDIRECTDRAW dd = nullptr;
   ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
   DDSURFACEDESC desc = PrimaryDesc();
@@ -124,7 +124,7 @@ TEST(DirectDraw, ObjectsCheckTheirArguments) {
   EXPECT_EQ(dd7, nullptr);
 }
 
-TEST(Com, CreationNeedsInitialisation) {
+TEST(ProbeCom, CreationNeedsInitialisation) {
   IDirectMusic* music = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic,
                              reinterpret_cast<void**>(&music)),

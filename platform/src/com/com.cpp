@@ -28,7 +28,7 @@ ComRegistry& Com() {
   return *r;
 }
 
-thread_local int t_comInits = 0;
+thread_local int g_comInits = 0;
 
 }  // namespace
 
@@ -50,18 +50,18 @@ bool RegisterComClass(REFCLSID clsid, const char* module, ComFactory create) {
 
 extern "C" {
 
-HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) { return kxp::t_comInits++ == 0 ? S_OK : S_FALSE; }
+HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) { return kxp::g_comInits++ == 0 ? S_OK : S_FALSE; }
 
 HRESULT WINAPI CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
 
 void WINAPI CoUninitialize(void) {
-  if (kxp::t_comInits > 0) --kxp::t_comInits;
+  if (kxp::g_comInits > 0) --kxp::g_comInits;
 }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (kxp::t_comInits == 0) return CO_E_NOTINITIALIZED;
+  if (kxp::g_comInits == 0) return CO_E_NOTINITIALIZED;
   if (outer) return CLASS_E_NOAGGREGATION;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   kxp::ComFactory create = nullptr;

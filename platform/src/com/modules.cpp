@@ -22,14 +22,14 @@ struct Module {
   int loads = 0;
 };
 
-struct Registry {
+struct ModuleRegistry {
   std::mutex lock;
   std::map<std::string, std::unique_ptr<Module>> modules;  // by Key()
   std::set<std::string> missing;
 };
 
-Registry& R() {
-  static Registry* r = new Registry;  // components register before main and stay
+ModuleRegistry& Modules() {
+  static ModuleRegistry* r = new ModuleRegistry;  // components register before main and stay
   return *r;
 }
 
@@ -47,7 +47,7 @@ std::string Key(const char* name) {
   return s;
 }
 
-bool MissingLocked(Registry& r, const std::string& key) {
+bool MissingLocked(ModuleRegistry& r, const std::string& key) {
   if (r.missing.count(key)) return true;
   const char* env = std::getenv("KXP_MISSING_MODULES");
   if (!env) return false;
@@ -63,14 +63,14 @@ bool MissingLocked(Registry& r, const std::string& key) {
   return false;
 }
 
-Module* ByHandleLocked(Registry& r, HMODULE h) {
+Module* ByHandleLocked(ModuleRegistry& r, HMODULE h) {
   if (!h) return nullptr;
   for (auto& [k, m] : r.modules)
     if (&m->handle == h) return m.get();
   return nullptr;
 }
 
-Module* AddLocked(Registry& r, const char* name) {
+Module* AddLocked(ModuleRegistry& r, const char* name) {
   std::string key = Key(name);
   auto& slot = r.modules[key];
   if (!slot) {
@@ -108,7 +108,7 @@ DWORD CopyOut(const std::string& s, LPSTR buf, DWORD size) {
 }  // namespace
 
 bool RegisterModule(const char* name, std::initializer_list<ModuleExport> exports) {
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   Module* m = AddLocked(r, name);
   for (const ModuleExport& e : exports)
@@ -117,7 +117,7 @@ bool RegisterModule(const char* name, std::initializer_list<ModuleExport> export
 }
 
 HMODULE LibraryModule(const char* name) {
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   Module* m = AddLocked(r, name);
   if (m->loads == 0) m->loads = 1;  // loaded for the whole run
@@ -125,7 +125,7 @@ HMODULE LibraryModule(const char* name) {
 }
 
 void SetModuleMissing(const char* name, bool missing) {
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   if (missing) {
     r.missing.insert(Key(name));
@@ -135,13 +135,13 @@ void SetModuleMissing(const char* name, bool missing) {
 }
 
 void ClearMissingModules() {
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   r.missing.clear();
 }
 
 bool ModuleAvailable(const char* name) {
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   std::string key = Key(name);
   return r.modules.count(key) && !MissingLocked(r, key);
@@ -158,7 +158,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   std::string key = Key(name);
   auto it = r.modules.find(key);
@@ -172,7 +172,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name) {
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
   if (module && module == ProgramInstance()) return TRUE;
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   Module* m = ByHandleLocked(r, module);
   if (!m || m->loads <= 0) {
@@ -188,7 +188,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   Module* m = ByHandleLocked(r, module);
   if (!m) {
@@ -205,7 +205,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   if (!name) return ProgramInstance();
-  Registry& r = R();
+  ModuleRegistry& r = Modules();
   std::lock_guard<std::mutex> g(r.lock);
   auto it = r.modules.find(Key(name));
   if (it == r.modules.end() || it->second->loads <= 0) {
@@ -219,7 +219,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
   if (!module || module == ProgramInstance()) return CopyOut(ToWindowsPath(ProgramPath()), fileName, size);
   std::string name;
   {
-    Registry& r = R();
+    ModuleRegistry& r = Modules();
     std::lock_guard<std::mutex> g(r.lock);
     Module* m = ByHandleLocked(r, module);
     if (!m) {

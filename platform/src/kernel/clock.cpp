@@ -23,7 +23,7 @@ struct ClockState {
   uint64_t offsetMicros = kBootTickOffsetMs * 1000;
 };
 
-ClockState& C() {
+ClockState& Clock() {
   static ClockState* c = new ClockState;
   return *c;
 }
@@ -36,14 +36,14 @@ uint64_t SystemMicros(ClockState& c) {
 }  // namespace
 
 void UseTestClock(uint64_t milliseconds) {
-  ClockState& c = C();
+  ClockState& c = Clock();
   std::lock_guard<std::mutex> g(c.lock);
   c.testClock = true;
   c.testMicros = milliseconds * 1000;
 }
 
 void UseSystemClock() {
-  ClockState& c = C();
+  ClockState& c = Clock();
   std::lock_guard<std::mutex> g(c.lock);
   if (!c.testClock) return;
   c.testClock = false;
@@ -52,19 +52,19 @@ void UseSystemClock() {
 }
 
 bool TestClockInUse() {
-  ClockState& c = C();
+  ClockState& c = Clock();
   std::lock_guard<std::mutex> g(c.lock);
   return c.testClock;
 }
 
 void AdvanceTestClock(uint64_t milliseconds) {
-  ClockState& c = C();
+  ClockState& c = Clock();
   std::lock_guard<std::mutex> g(c.lock);
   if (c.testClock) c.testMicros += milliseconds * 1000;
 }
 
 uint64_t ClockMicroseconds() {
-  ClockState& c = C();
+  ClockState& c = Clock();
   std::lock_guard<std::mutex> g(c.lock);
   return c.testClock ? c.testMicros : SystemMicros(c);
 }

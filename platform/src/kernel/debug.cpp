@@ -19,23 +19,23 @@ struct DebugState {
   std::string text;
 };
 
-DebugState& D() {
+DebugState& Debug() {
   static DebugState* d = new DebugState;
   return *d;
 }
 
-thread_local DWORD t_lastError = 0;
+thread_local DWORD g_lastError = 0;
 
 }  // namespace
 
 std::string DebugOutput() {
-  std::lock_guard<std::mutex> g(D().lock);
-  return D().text;
+  std::lock_guard<std::mutex> g(Debug().lock);
+  return Debug().text;
 }
 
 void ClearDebugOutput() {
-  std::lock_guard<std::mutex> g(D().lock);
-  D().text.clear();
+  std::lock_guard<std::mutex> g(Debug().lock);
+  Debug().text.clear();
 }
 
 }  // namespace kxp
@@ -44,7 +44,7 @@ extern "C" {
 
 void WINAPI OutputDebugStringA(LPCSTR text) {
   if (!text) return;
-  kxp::DebugState& d = kxp::D();
+  kxp::DebugState& d = kxp::Debug();
   {
     std::lock_guard<std::mutex> g(d.lock);
     d.text += text;
@@ -54,8 +54,8 @@ void WINAPI OutputDebugStringA(LPCSTR text) {
   if (copy && *copy && *copy != '0') std::fputs(text, stderr);
 }
 
-DWORD WINAPI GetLastError(void) { return kxp::t_lastError; }
+DWORD WINAPI GetLastError(void) { return kxp::g_lastError; }
 
-void WINAPI SetLastError(DWORD code) { kxp::t_lastError = code; }
+void WINAPI SetLastError(DWORD code) { kxp::g_lastError = code; }
 
 }  // extern "C"

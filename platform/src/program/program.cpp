@@ -15,7 +15,7 @@ struct ProgramState {
   std::string commandLine;
 };
 
-ProgramState& State() {
+ProgramState& Program() {
   static ProgramState s;
   return s;
 }
@@ -26,7 +26,7 @@ HINSTANCE__ g_instance;
 }  // namespace
 
 void StartProgram(int argc, char** argv) {
-  ProgramState& s = State();
+  ProgramState& s = Program();
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
   if (n > 0) {
@@ -44,10 +44,10 @@ void StartProgram(int argc, char** argv) {
 
 HINSTANCE ProgramInstance() { return &g_instance; }
 
-char* ProgramCommandLine() { return State().commandLine.data(); }
+char* ProgramCommandLine() { return Program().commandLine.data(); }
 
 const char* ProgramPath() {
-  ProgramState& s = State();
+  ProgramState& s = Program();
   if (s.path.empty()) {
     // Not started through the layer's main() (a test program): ask the system.
     char buf[PATH_MAX];
@@ -57,7 +57,7 @@ const char* ProgramPath() {
   return s.path.c_str();
 }
 
-void SetProgramPath(const char* nativePath) { State().path = nativePath ? nativePath : ""; }
+void SetProgramPath(const char* nativePath) { Program().path = nativePath ? nativePath : ""; }
 
 bool UnderTest() {
   // Only the tests' own switch: a program merely started by a CI job (CI set)

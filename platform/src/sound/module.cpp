@@ -3,6 +3,6 @@
 #include "sound_internal.h"
 
 namespace {
-const bool g_registered =
+const bool kRegistered =
     kxp::RegisterModule("dsound.dll", {{"DirectSoundCreate", reinterpret_cast<FARPROC>(&DirectSoundCreate)}});
 }  // namespace

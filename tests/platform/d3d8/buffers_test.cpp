@@ -9,7 +9,10 @@ struct CV {
 };
 }  // namespace
 
-TEST_F(D3DTest, VertexAndIndexBuffers) {
+// The fixture of this file, so a filter on its suite selects this file.
+class D3DBuffersTest : public D3DTest {};
+
+TEST_F(D3DBuffersTest, VertexAndIndexBuffers) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   IDirect3DVertexBuffer8* vb = nullptr;
@@ -80,7 +83,7 @@ TEST_F(D3DTest, VertexAndIndexBuffers) {
   vb->Release();
 }
 
-TEST_F(D3DTest, IndexedFromMemoryAndLines) {
+TEST_F(D3DBuffersTest, IndexedFromMemoryAndLines) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   CV v[4] = {{0, 0, .5f, 1, 0xFFFFFF00}, {64, 0, .5f, 1, 0xFFFFFF00}, {0, 64, .5f, 1, 0xFFFFFF00},
@@ -102,7 +105,7 @@ TEST_F(D3DTest, IndexedFromMemoryAndLines) {
   EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, sizeof(CV)), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3DTest, FlatShadingTakesTheFirstVertex) {
+TEST_F(D3DBuffersTest, FlatShadingTakesTheFirstVertex) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
@@ -113,7 +116,7 @@ TEST_F(D3DTest, FlatShadingTakesTheFirstVertex) {
   EXPECT_RGB(Pixel(20, 20), 0xFF0000);
 }
 
-TEST_F(D3DTest, CameraSpaceNormalsThroughATextureMatrix) {
+TEST_F(D3DBuffersTest, CameraSpaceNormalsThroughATextureMatrix) {
   // A 2x1 texture: left red, right green. u = 0.5 + 0.5 nx, as the engine's
   // environment mapping sets it up.
   IDirect3DTexture8* t = RowTexture({0xFFFF0000, 0xFF00FF00});
@@ -144,7 +147,7 @@ TEST_F(D3DTest, CameraSpaceNormalsThroughATextureMatrix) {
   t->Release();
 }
 
-TEST_F(D3DTest, UserClipPlane) {
+TEST_F(D3DBuffersTest, UserClipPlane) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   struct V {
@@ -161,7 +164,7 @@ TEST_F(D3DTest, UserClipPlane) {
   EXPECT_RGB(Pixel(50, 32), 0xFFFFFF);
 }
 
-TEST_F(D3DTest, StateChangesReuseProgramsAndCounters) {
+TEST_F(D3DBuffersTest, StateChangesReuseProgramsAndCounters) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   Quad(0, 0, 8, 8, 0xFFFFFFFF);
@@ -182,7 +185,7 @@ TEST_F(D3DTest, StateChangesReuseProgramsAndCounters) {
   EXPECT_GE(c.stateChanges, 60u);
 }
 
-TEST_F(D3DTest, PretransformedVerticesAreClippedByTheViewport) {
+TEST_F(D3DBuffersTest, PretransformedVerticesAreClippedByTheViewport) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
@@ -197,7 +200,7 @@ TEST_F(D3DTest, PretransformedVerticesAreClippedByTheViewport) {
   EXPECT_EQ(dev->SetViewport(&tooBig), D3DERR_INVALIDCALL);
 }
 
-TEST_F(D3DTest, TextureAddressModes) {
+TEST_F(D3DBuffersTest, TextureAddressModes) {
   IDirect3DTexture8* t = RowTexture({0xFFFF0000, 0xFF00FF00});
   ASSERT_NE(t, nullptr);
   dev->SetTexture(0, t);

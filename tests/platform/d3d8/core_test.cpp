@@ -8,7 +8,10 @@
 
 using namespace kxp::d3dtest;
 
-TEST(Direct3DObject, ModesCapsAndChecks) {
+// The fixture of this file, so a filter on its suite selects this file.
+class D3DCoreTest : public D3DTest {};
+
+TEST(D3DCore, ModesCapsAndChecks) {
   SetDisplayModes({{640, 480, 60, D3DFMT_R5G6B5},
                    {640, 480, 75, D3DFMT_R5G6B5},
                    {320, 200, 60, D3DFMT_X8R8G8B8},
@@ -39,7 +42,7 @@ TEST(Direct3DObject, ModesCapsAndChecks) {
   d3d->Release();
 }
 
-TEST(Direct3DObject, ProfileReachesFallbacks) {
+TEST(D3DCore, ProfileReachesFallbacks) {
   CapsProfile p = CurrentCapsProfile();
   p.halAvailable = false;
   p.hardwareTnL = false;
@@ -65,7 +68,7 @@ TEST(Direct3DObject, ProfileReachesFallbacks) {
   d3d->Release();
 }
 
-TEST_F(D3DTest, DefaultStatesReadBack) {
+TEST_F(D3DCoreTest, DefaultStatesReadBack) {
   DWORD v = 0;
   dev->GetRenderState(D3DRS_ZFUNC, &v);
   EXPECT_EQ(v, (DWORD)D3DCMP_LESSEQUAL);
@@ -85,7 +88,7 @@ TEST_F(D3DTest, DefaultStatesReadBack) {
   EXPECT_EQ(vp.Height, 64u);
 }
 
-TEST_F(D3DTest, ClearWithRectanglesAndViewport) {
+TEST_F(D3DCoreTest, ClearWithRectanglesAndViewport) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
   D3DRECT r{10, 10, 20, 20};
   dev->Clear(1, &r, D3DCLEAR_TARGET, 0xFF00FF00, 1.f, 0);
@@ -99,7 +102,7 @@ TEST_F(D3DTest, ClearWithRectanglesAndViewport) {
   EXPECT_RGB(Pixel(31, 5), 0x0000FF);
 }
 
-TEST_F(D3DTest, PretransformedQuadLandsOnPixelCentres) {
+TEST_F(D3DCoreTest, PretransformedQuadLandsOnPixelCentres) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -116,7 +119,7 @@ TEST_F(D3DTest, PretransformedQuadLandsOnPixelCentres) {
   EXPECT_EQ(c.primitives, 2u);
 }
 
-TEST_F(D3DTest, TexturedQuadMapsTexelsOneToOne) {
+TEST_F(D3DCoreTest, TexturedQuadMapsTexelsOneToOne) {
   IDirect3DTexture8* t = nullptr;
   ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
   D3DLOCKED_RECT lr;
@@ -137,7 +140,7 @@ TEST_F(D3DTest, TexturedQuadMapsTexelsOneToOne) {
   t->Release();
 }
 
-TEST_F(D3DTest, TransformedTriangleAndCulling) {
+TEST_F(D3DCoreTest, TransformedTriangleAndCulling) {
   struct V {
     float x, y, z;
     DWORD c;
@@ -160,7 +163,7 @@ TEST_F(D3DTest, TransformedTriangleAndCulling) {
   }
 }
 
-TEST_F(D3DTest, ForcedLossAndReset) {
+TEST_F(D3DCoreTest, ForcedLossAndReset) {
   IDirect3DTexture8 *managed = nullptr, *target = nullptr;
   ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed), D3D_OK);
   ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
@@ -212,7 +215,7 @@ TEST_F(D3DTest, ForcedLossAndReset) {
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST_F(D3DTest, FullScreenDeviceLostWhileInactive) {
+TEST_F(D3DCoreTest, FullScreenDeviceLostWhileInactive) {
   Close();
   SetDisplayModes({{640, 480, 60, D3DFMT_X8R8G8B8}});
   d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -233,7 +236,7 @@ TEST_F(D3DTest, FullScreenDeviceLostWhileInactive) {
   EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
 }
 
-TEST_F(D3DTest, ShadersAreRefusedClearly) {
+TEST_F(D3DCoreTest, ShadersAreRefusedClearly) {
   DWORD h = 1;
   DWORD decl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
   EXPECT_TRUE(FAILED(dev->CreateVertexShader(decl, nullptr, &h, 0)));
@@ -241,7 +244,7 @@ TEST_F(D3DTest, ShadersAreRefusedClearly) {
   EXPECT_TRUE(FAILED(dev->CreatePixelShader(nullptr, &h)));
 }
 
-TEST(Direct3DObject, LongModeListsPassThrough) {
+TEST(D3DCore, LongModeListsPassThrough) {
   std::vector<D3DDISPLAYMODE> modes;
   for (UINT i = 0; i < 300; ++i) modes.push_back({640 + i * 8, 480, 60, D3DFMT_X8R8G8B8});
   modes.push_back({639, 480, 60, D3DFMT_R5G6B5});
@@ -256,7 +259,7 @@ TEST(Direct3DObject, LongModeListsPassThrough) {
   d3d->Release();
 }
 
-TEST(Direct3DWindow, FullScreenDeviceOnAWindowOfTheLayer) {
+TEST(D3DCore, FullScreenDeviceOnAWindowOfTheLayer) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "KXClass";
@@ -290,7 +293,7 @@ TEST(Direct3DWindow, FullScreenDeviceOnAWindowOfTheLayer) {
   DestroyWindow(hwnd);
 }
 
-TEST_F(D3DTest, TextureLevelsAndDescriptions) {
+TEST_F(D3DCoreTest, TextureLevelsAndDescriptions) {
   IDirect3DTexture8* t = nullptr;
   ASSERT_EQ(dev->CreateTexture(16, 4, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &t), D3D_OK);
   EXPECT_EQ(t->GetLevelCount(), 5u);

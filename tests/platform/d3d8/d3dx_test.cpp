@@ -67,6 +67,9 @@ std::vector<uint8_t> TgaRle() {
 
 }  // namespace
 
+// The fixture of this file, so a filter on its suite selects this file.
+class D3DXTest : public D3DTest {};
+
 TEST(D3DXMath, NamedFunctions) {
   D3DXVECTOR3 v(3, 0, 4), n;
   D3DXVec3Normalize(&n, &v);
@@ -113,7 +116,7 @@ TEST(D3DXMath, NamedFunctions) {
   EXPECT_EQ(D3DXGetFVFVertexSize(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2), 44u);
 }
 
-TEST_F(D3DTest, CreateAndFillTexture) {
+TEST_F(D3DXTest, CreateAndFillTexture) {
   IDirect3DTexture8* t = nullptr;
   ASSERT_EQ(D3DXCreateTexture(dev, 6, 3, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
   ASSERT_EQ(D3DXFillTexture(t,
@@ -142,7 +145,7 @@ TEST_F(D3DTest, CreateAndFillTexture) {
   t->Release();
 }
 
-TEST_F(D3DTest, LoadPicturesOneToOne) {
+TEST_F(D3DXTest, LoadPicturesOneToOne) {
   IDirect3DTexture8* t = nullptr;
   ASSERT_EQ(D3DXCreateTextureFromFileA(dev, DataFile("rgba5x3.png").c_str(), &t), D3D_OK);
   D3DSURFACE_DESC d;
@@ -183,7 +186,7 @@ TEST_F(D3DTest, LoadPicturesOneToOne) {
   t->Release();
 }
 
-TEST_F(D3DTest, BrokenPicturesFailCleanly) {
+TEST_F(D3DXTest, BrokenPicturesFailCleanly) {
   IDirect3DTexture8* t = nullptr;
   EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(dev, "no/such/file.png", &t)));
   EXPECT_EQ(t, nullptr);

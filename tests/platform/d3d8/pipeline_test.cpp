@@ -26,7 +26,7 @@ D3DCOLOR Scale(float r, float g, float b) {
 
 }  // namespace
 
-class LightTest : public D3DTest {
+class D3DPipelineLightTest : public D3DTest {
  protected:
   void SetUp() override {
     D3DTest::SetUp();
@@ -46,7 +46,10 @@ class LightTest : public D3DTest {
   }
 };
 
-TEST_F(LightTest, DirectionalPointAndSpot) {
+// The fixture of this file, so a filter on its suite selects this file.
+class D3DPipelineTest : public D3DTest {};
+
+TEST_F(D3DPipelineLightTest, DirectionalPointAndSpot) {
   D3DLIGHT8 l{};
   l.Type = D3DLIGHT_DIRECTIONAL;
   l.Diffuse = {1.f, 0.5f, 0.25f, 1.f};
@@ -75,7 +78,7 @@ TEST_F(LightTest, DirectionalPointAndSpot) {
   EXPECT_TRUE(ColourNear(DrawLit(l), 0));
 }
 
-TEST_F(LightTest, AmbientEmissiveAndMaterialSources) {
+TEST_F(D3DPipelineLightTest, AmbientEmissiveAndMaterialSources) {
   D3DMATERIAL8 m{};
   m.Diffuse = {1, 1, 1, 1};
   m.Ambient = {1, 0, 0, 1};
@@ -109,7 +112,7 @@ TEST_F(LightTest, AmbientEmissiveAndMaterialSources) {
   EXPECT_RGB(Pixel(32, 32), 0xFFFFFF);
 }
 
-TEST_F(D3DTest, VertexTableAndPretransformedFog) {
+TEST_F(D3DPipelineTest, VertexTableAndPretransformedFog) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
@@ -146,7 +149,7 @@ TEST_F(D3DTest, VertexTableAndPretransformedFog) {
   EXPECT_TRUE(ColourNear(Pixel(32, 32) & 0xFFFFFF, Scale(1.f, a, a)));
 }
 
-class FormatTest : public D3DTest {
+class D3DPipelineFormatTest : public D3DTest {
  protected:
   void SetUp() override {
     Open(16, 16, D3DFMT_D24S8, D3DFMT_A8R8G8B8);
@@ -162,7 +165,7 @@ class FormatTest : public D3DTest {
   }
 };
 
-TEST_F(FormatTest, TexelLayoutsOfEveryColourFormat) {
+TEST_F(D3DPipelineFormatTest, TexelLayoutsOfEveryColourFormat) {
   struct Case {
     D3DFORMAT f;
     std::vector<uint8_t> texel;
@@ -195,7 +198,7 @@ TEST_F(FormatTest, TexelLayoutsOfEveryColourFormat) {
   }
 }
 
-TEST_F(FormatTest, PaletteTexturesFollowTheCurrentPalette) {
+TEST_F(D3DPipelineFormatTest, PaletteTexturesFollowTheCurrentPalette) {
   PALETTEENTRY pal[256] = {};
   pal[3] = {255, 0, 0, 255};
   ASSERT_EQ(dev->SetPaletteEntries(0, pal), D3D_OK);
@@ -218,7 +221,7 @@ TEST_F(FormatTest, PaletteTexturesFollowTheCurrentPalette) {
   ap->Release();
 }
 
-TEST_F(FormatTest, CompressedBlocks) {
+TEST_F(D3DPipelineFormatTest, CompressedBlocks) {
   // One 4x4 block: top row colour 1 (blue), the rest colour 0 (red).
   const uint8_t dxt1[8] = {0x00, 0xF8, 0x1F, 0x00, 0x55, 0x00, 0x00, 0x00};
   IDirect3DTexture8* t = nullptr;
@@ -250,7 +253,7 @@ TEST_F(FormatTest, CompressedBlocks) {
   t->Release();
 }
 
-TEST_F(FormatTest, BumpMappingShiftsTheNextStage) {
+TEST_F(D3DPipelineFormatTest, BumpMappingShiftsTheNextStage) {
   Close();
   Open(64, 64);
   // Stage 1: four texels red, green, blue, white across u.
@@ -286,7 +289,7 @@ TEST_F(FormatTest, BumpMappingShiftsTheNextStage) {
   strip->Release();
 }
 
-TEST_F(FormatTest, CubeMapsSampleTheirFaces) {
+TEST_F(D3DPipelineFormatTest, CubeMapsSampleTheirFaces) {
   IDirect3DCubeTexture8* cube = nullptr;
   ASSERT_EQ(dev->CreateCubeTexture(2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
   const DWORD faceColour[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
@@ -318,7 +321,7 @@ TEST_F(FormatTest, CubeMapsSampleTheirFaces) {
   cube->Release();
 }
 
-TEST_F(D3DTest, RenderToTextureThenDrawIt) {
+TEST_F(D3DPipelineTest, RenderToTextureThenDrawIt) {
   IDirect3DTexture8* rt = nullptr;
   ASSERT_EQ(dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
   IDirect3DSurface8 *level = nullptr, *back = nullptr;
@@ -347,7 +350,7 @@ TEST_F(D3DTest, RenderToTextureThenDrawIt) {
   rt->Release();
 }
 
-TEST_F(D3DTest, LockableBackBufferAndCopyRects) {
+TEST_F(D3DPipelineTest, LockableBackBufferAndCopyRects) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.f, 0);
   IDirect3DSurface8* bb = nullptr;
   dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
@@ -373,7 +376,7 @@ TEST_F(D3DTest, LockableBackBufferAndCopyRects) {
   bb->Release();
 }
 
-TEST_F(D3DTest, DepthTextureComparesProjectedDepth) {
+TEST_F(D3DPipelineTest, DepthTextureComparesProjectedDepth) {
   IDirect3DTexture8 *colour = nullptr, *depth = nullptr;
   ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &colour), D3D_OK);
   ASSERT_EQ(dev->CreateTexture(64, 64, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT, &depth), D3D_OK);
@@ -410,7 +413,7 @@ TEST_F(D3DTest, DepthTextureComparesProjectedDepth) {
   depth->Release();
 }
 
-TEST_F(FormatTest, TexelsWrittenOnAnotherThreadShowAtTheNextDraw) {
+TEST_F(D3DPipelineFormatTest, TexelsWrittenOnAnotherThreadShowAtTheNextDraw) {
   IDirect3DTexture8* t = SolidTexture(D3DFMT_X8R8G8B8, 4, 4, {0, 0, 0xFF, 0});
   EXPECT_TRUE(ColourNear(DrawTexture(t), 0xFFFF0000));
   std::thread writer([t] {
@@ -425,7 +428,7 @@ TEST_F(FormatTest, TexelsWrittenOnAnotherThreadShowAtTheNextDraw) {
   t->Release();
 }
 
-TEST_F(D3DTest, PretransformedTexturingIsPerspectiveCorrect) {
+TEST_F(D3DPipelineTest, PretransformedTexturingIsPerspectiveCorrect) {
   // Eight texels across u, each its own colour.
   std::vector<DWORD> texels(8);
   for (int i = 0; i < 8; ++i) texels[i] = 0xFF000000 | (DWORD)(i * 32) << 16;
@@ -447,7 +450,7 @@ TEST_F(D3DTest, PretransformedTexturingIsPerspectiveCorrect) {
   t->Release();
 }
 
-TEST_F(FormatTest, Dxt5AndLockableDepth) {
+TEST_F(D3DPipelineFormatTest, Dxt5AndLockableDepth) {
   // DXT5: alpha 0 and 255 at the ends, every texel index 1 (alpha 0) but the
   // first row, index 0 (255); colour all red.
   uint8_t block[16] = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -488,7 +491,7 @@ TEST_F(FormatTest, Dxt5AndLockableDepth) {
   ds->Release();
 }
 
-TEST_F(D3DTest, ThreeComponentProjectedCoordinates) {
+TEST_F(D3DPipelineTest, ThreeComponentProjectedCoordinates) {
   // (s, t, q) = (2u, 2v, 2) projects to (u, v): the right half stays green.
   IDirect3DTexture8* t = RowTexture({0xFFFF0000, 0xFF00FF00});
   ASSERT_NE(t, nullptr);
@@ -508,7 +511,7 @@ TEST_F(D3DTest, ThreeComponentProjectedCoordinates) {
   t->Release();
 }
 
-TEST_F(LightTest, SpecularHighlight) {
+TEST_F(D3DPipelineLightTest, SpecularHighlight) {
   D3DMATERIAL8 m{};
   m.Specular = {1, 0, 0, 1};
   m.Power = 10.f;
@@ -524,7 +527,7 @@ TEST_F(LightTest, SpecularHighlight) {
   EXPECT_TRUE(ColourNear(DrawLit(l), 0));
 }
 
-TEST_F(D3DTest, RangeFogColourMaskAndWireframe) {
+TEST_F(D3DPipelineTest, RangeFogColourMaskAndWireframe) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   struct V {
@@ -563,7 +566,7 @@ TEST_F(D3DTest, RangeFogColourMaskAndWireframe) {
   EXPECT_GT(edge, 0);  // the top edge is drawn
 }
 
-TEST_F(LightTest, NoNormalsMeansAmbientOnly) {
+TEST_F(D3DPipelineLightTest, NoNormalsMeansAmbientOnly) {
   D3DMATERIAL8 m{};
   m.Diffuse = {1, 1, 1, 1};
   m.Ambient = {1, 1, 1, 1};

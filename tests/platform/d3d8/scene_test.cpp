@@ -108,7 +108,10 @@ D3DCOLOR DrawScene(IDirect3DDevice8* dev) {
 
 }  // namespace
 
-TEST_F(D3DTest, TexturedLitFoggedBlendedStencilledScene) {
+// The fixture of this file, so a filter on its suite selects this file.
+class D3DSceneTest : public D3DTest {};
+
+TEST_F(D3DSceneTest, TexturedLitFoggedBlendedStencilledScene) {
   D3DCOLOR want = DrawScene(dev);
   EXPECT_RGB(Pixel(16, 32), want);
   EXPECT_RGB(Pixel(48, 32), kBackground & 0xFFFFFF);  // stencil keeps the right half
@@ -137,7 +140,7 @@ class SceneOnRealDisplay : public kxtest::RealDisplayTest {
   IDirect3DDevice8* dev = nullptr;
 };
 
-TEST_F(SceneOnRealDisplay, WindowedDeviceDrawsAndPresents) {
+TEST_F(D3DSceneOnRealDisplay, WindowedDeviceDrawsAndPresents) {
   hwnd = CreateWindowExA(0, "KXClass", "Varn", WS_POPUP | WS_VISIBLE, 0, 0, 128, 96, nullptr, nullptr, nullptr,
                          nullptr);
   ASSERT_NE(hwnd, nullptr);
@@ -162,7 +165,7 @@ TEST_F(SceneOnRealDisplay, WindowedDeviceDrawsAndPresents) {
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST_F(SceneOnRealDisplay, FullScreenDeviceShowsItsWindowFullScreen) {
+TEST_F(D3DSceneOnRealDisplay, FullScreenDeviceShowsItsWindowFullScreen) {
   hwnd = CreateWindowExA(0, "KXClass", "Varn", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   kxp::d3dtest::SetDisplayModes({{640, 480, 60, D3DFMT_X8R8G8B8}});

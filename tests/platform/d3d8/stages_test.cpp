@@ -25,7 +25,7 @@ constexpr DWORD kFac = 0x40339966;   // a 0.25, r 0.2, g 0.6, b 0.4
 
 }  // namespace
 
-class StageTest : public D3DTest {
+class D3DStagesTest : public D3DTest {
  protected:
   void SetUp() override {
     D3DTest::SetUp();
@@ -56,7 +56,10 @@ class StageTest : public D3DTest {
   IDirect3DTexture8* tex = nullptr;
 };
 
-TEST_F(StageTest, EveryColourOperation) {
+// The fixture of this file, so a filter on its suite selects this file.
+class D3DStagesStatesTest : public D3DTest {};
+
+TEST_F(D3DStagesTest, EveryColourOperation) {
   C4 T = FromArgb(kTex), D = FromArgb(kDif), F = FromArgb(kFac);
   auto each = [](C4 a, C4 b, const std::function<float(float, float)>& f) {
     return C4{f(a.r, b.r), f(a.g, b.g), f(a.b, b.b), 1};
@@ -98,7 +101,7 @@ TEST_F(StageTest, EveryColourOperation) {
                                 F.b * T.b + (1 - F.b) * D.b, 1})));
 }
 
-TEST_F(StageTest, ArgumentsAndModifiers) {
+TEST_F(D3DStagesTest, ArgumentsAndModifiers) {
   C4 T = FromArgb(kTex), D = FromArgb(kDif), F = FromArgb(kFac);
   EXPECT_TRUE(ColourNear(DrawWith(D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE), ToRgb(F)));
   EXPECT_TRUE(ColourNear(DrawWith(D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_DIFFUSE), ToRgb(D)));
@@ -110,7 +113,7 @@ TEST_F(StageTest, ArgumentsAndModifiers) {
   EXPECT_TRUE(ColourNear(DrawWith(D3DTOP_SELECTARG1, D3DTA_SPECULAR, D3DTA_DIFFUSE), 0));
 }
 
-TEST_F(StageTest, TwoStagesTempAndAlpha) {
+TEST_F(D3DStagesTest, TwoStagesTempAndAlpha) {
   tex->Release();
   Close();
   Open(64, 64, D3DFMT_D24S8, D3DFMT_A8R8G8B8);
@@ -139,7 +142,7 @@ TEST_F(StageTest, TwoStagesTempAndAlpha) {
   EXPECT_EQ(passes, 1u);
 }
 
-TEST_F(StageTest, ValidateDeviceFollowsTheProfile) {
+TEST_F(D3DStagesTest, ValidateDeviceFollowsTheProfile) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
   dev->SetTexture(1, tex);
@@ -165,7 +168,7 @@ TEST_F(StageTest, ValidateDeviceFollowsTheProfile) {
 // On an X8R8G8B8 target destination alpha reads as one; an A8R8G8B8 target
 // keeps the alpha it was cleared to (0x40 here), which the DESTALPHA,
 // INVDESTALPHA and SRCALPHASAT factors must use.
-TEST_F(D3DTest, EveryBlendFactor) {
+TEST_F(D3DStagesStatesTest, EveryBlendFactor) {
   for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
     SCOPED_TRACE(target == D3DFMT_A8R8G8B8 ? "A8R8G8B8 target" : "X8R8G8B8 target");
     Close();
@@ -222,7 +225,7 @@ void D3DTest::CheckEveryBlendFactor(bool targetHasAlpha) {
                                 S.b * S.a + Dd.b * (1 - S.a), 1})));
 }
 
-TEST_F(D3DTest, DepthFunctions) {
+TEST_F(D3DStagesStatesTest, DepthFunctions) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   struct Case {
@@ -251,7 +254,7 @@ TEST_F(D3DTest, DepthFunctions) {
   EXPECT_RGB(Pixel(8, 8), 0x00FF00);
 }
 
-TEST_F(D3DTest, StencilFunctionsAndOperations) {
+TEST_F(D3DStagesStatesTest, StencilFunctionsAndOperations) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   dev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
@@ -298,7 +301,7 @@ TEST_F(D3DTest, StencilFunctionsAndOperations) {
   EXPECT_RGB(Pixel(40, 10), 0);
 }
 
-TEST_F(D3DTest, AlphaTestFunctions) {
+TEST_F(D3DStagesStatesTest, AlphaTestFunctions) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
@@ -323,7 +326,7 @@ TEST_F(D3DTest, AlphaTestFunctions) {
 
 // Untextured geometry under the default stage states (modulate texture by
 // diffuse) draws in its vertex colours: a stage without a texture reads white.
-TEST_F(D3DTest, DefaultStagesWithoutTextureShowVertexColours) {
+TEST_F(D3DStagesStatesTest, DefaultStagesWithoutTextureShowVertexColours) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev->BeginScene();

@@ -4,10 +4,13 @@ namespace {
 
 HRESULT ReadKeys(IDirectInputDevice8A* kbd, BYTE* keys) { return kbd->GetDeviceState(256, keys); }
 
+// The fixture of this file, so a filter on its suite selects this file.
+class DInputAcquireTest : public InputTest {};
+
 // A foreground device loses the front in each of these ways; the next read
 // reports the loss once, later reads report no acquisition, and acquiring
 // fails until the window is in front again.
-TEST_F(InputTest, ForegroundDeviceLosesAcquisitionWithTheFront) {
+TEST_F(DInputAcquireTest, ForegroundDeviceLosesAcquisitionWithTheFront) {
   const struct {
     const char* how;
     void (*lose)(HWND);
@@ -33,14 +36,14 @@ TEST_F(InputTest, ForegroundDeviceLosesAcquisitionWithTheFront) {
   }
 }
 
-TEST_F(InputTest, BackgroundDeviceKeepsAcquisition) {
+TEST_F(DInputAcquireTest, BackgroundDeviceKeepsAcquisition) {
   IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse, DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
   ASSERT_TRUE(mouse);
   kxp::DeactivateApp();
   EXPECT_TRUE(kxp::inputtest::Acquired(DeviceKind::Mouse));
 }
 
-TEST_F(InputTest, KeysHeldWhenTheFrontIsLostReadReleasedAfter) {
+TEST_F(DInputAcquireTest, KeysHeldWhenTheFrontIsLostReadReleasedAfter) {
   IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_TRUE(kbd);
   kxp::inputtest::SetKey(DIK_LEFT, true);
@@ -54,7 +57,7 @@ TEST_F(InputTest, KeysHeldWhenTheFrontIsLostReadReleasedAfter) {
   EXPECT_EQ(keys[DIK_LEFT], 0);
 }
 
-TEST_F(InputTest, ScriptedResultsComeBeforeTheRealRead) {
+TEST_F(DInputAcquireTest, ScriptedResultsComeBeforeTheRealRead) {
   IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_TRUE(kbd);
   kxp::inputtest::ScriptResults(DeviceKind::Keyboard, 0, {E_PENDING, DIERR_INPUTLOST});
@@ -68,7 +71,7 @@ TEST_F(InputTest, ScriptedResultsComeBeforeTheRealRead) {
   EXPECT_EQ(ReadKeys(kbd, keys), DI_OK);
 }
 
-TEST_F(InputTest, ActivationAfterPumpRoundsArrivesInsideThePump) {
+TEST_F(DInputAcquireTest, ActivationAfterPumpRoundsArrivesInsideThePump) {
   kxp::DeactivateApp();
   kxp::inputtest::ActivateAfterRounds(window_, 3);
   MSG m;

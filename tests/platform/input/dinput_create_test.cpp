@@ -2,7 +2,10 @@
 
 namespace {
 
-TEST(DirectInputCreate, ChecksVersionInterfaceAndAggregation) {
+// The fixture of this file, so a filter on its suite selects this file.
+class DInputCreateTest : public InputTest {};
+
+TEST(DInputCreate, ChecksVersionInterfaceAndAggregation) {
   struct Case {
     DWORD version;
     const IID* iid;
@@ -26,14 +29,14 @@ TEST(DirectInputCreate, ChecksVersionInterfaceAndAggregation) {
   }
 }
 
-TEST(DirectInputCreate, RegisteredAsDinput8WithItsEntryPoint) {
+TEST(DInputCreate, RegisteredAsDinput8WithItsEntryPoint) {
   HMODULE lib = LoadLibraryA("dinput8.dll");
   ASSERT_TRUE(lib);
   EXPECT_EQ(GetProcAddress(lib, "DirectInput8Create"), reinterpret_cast<FARPROC>(&DirectInput8Create));
   FreeLibrary(lib);
 }
 
-TEST(DirectInputCreate, StateRecordsHaveDirectInputSizes) {
+TEST(DInputCreate, StateRecordsHaveDirectInputSizes) {
   EXPECT_EQ(sizeof(DIMOUSESTATE), 16u);
   EXPECT_EQ(sizeof(DIJOYSTATE), 80u);
   EXPECT_EQ(c_dfDIKeyboard.dwDataSize, 256u);
@@ -41,7 +44,7 @@ TEST(DirectInputCreate, StateRecordsHaveDirectInputSizes) {
   EXPECT_EQ(DIK_UP, 200);
 }
 
-TEST_F(InputTest, EnumeratesKeyboardAndMouseByClassAndUnknownDevicesAreRefused) {
+TEST_F(DInputCreateTest, EnumeratesKeyboardAndMouseByClassAndUnknownDevicesAreRefused) {
   std::vector<DWORD> types;
   auto collect = [](LPCDIDEVICEINSTANCEA inst, LPVOID ref) -> BOOL {
     static_cast<std::vector<DWORD>*>(ref)->push_back(GET_DIDEVICE_TYPE(inst->dwDevType));
@@ -56,7 +59,7 @@ TEST_F(InputTest, EnumeratesKeyboardAndMouseByClassAndUnknownDevicesAreRefused) 
   EXPECT_EQ(d, nullptr);
 }
 
-TEST_F(InputTest, DataFormatMustFitTheDeviceAndStateSizeMustFitTheFormat) {
+TEST_F(DInputCreateTest, DataFormatMustFitTheDeviceAndStateSizeMustFitTheFormat) {
   IDirectInputDevice8A* mouse = nullptr;
   ASSERT_EQ(di_->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
   devices_.push_back(mouse);
@@ -72,7 +75,7 @@ TEST_F(InputTest, DataFormatMustFitTheDeviceAndStateSizeMustFitTheFormat) {
   EXPECT_EQ(mouse->GetDeviceState(sizeof(DIMOUSESTATE), nullptr), DIERR_INVALIDPARAM);
 }
 
-TEST_F(InputTest, CooperativeLevelTakesOneFlagOfEachPair) {
+TEST_F(DInputCreateTest, CooperativeLevelTakesOneFlagOfEachPair) {
   IDirectInputDevice8A* kbd = nullptr;
   ASSERT_EQ(di_->CreateDevice(GUID_SysKeyboard, &kbd, nullptr), DI_OK);
   devices_.push_back(kbd);

@@ -18,7 +18,10 @@ DIJOYSTATE Read(IDirectInputDevice8A* d) {
   return st;
 }
 
-TEST_F(InputTest, JoysticksEnumerateWithStableInstanceGuids) {
+// The fixture of this file, so a filter on its suite selects this file.
+class DInputJoystickTest : public InputTest {};
+
+TEST_F(DInputJoystickTest, JoysticksEnumerateWithStableInstanceGuids) {
   int a = AttachJoystick();
   int b = AttachJoystick();
   ASSERT_GE(a, 0);
@@ -37,7 +40,7 @@ TEST_F(InputTest, JoysticksEnumerateWithStableInstanceGuids) {
   d->Release();
 }
 
-TEST_F(InputTest, AxesMapLinearlyIntoTheirRange) {
+TEST_F(DInputJoystickTest, AxesMapLinearlyIntoTheirRange) {
   int j = AttachJoystick(3, 4);
   ASSERT_GE(j, 0);
   IDirectInputDevice8A* d = Open(Joysticks().at(0), c_dfDIJoystick);
@@ -64,7 +67,7 @@ TEST_F(InputTest, AxesMapLinearlyIntoTheirRange) {
   EXPECT_EQ(SetRange(d, DIJOFS_BUTTON(0), 0, 10), DIERR_OBJECTNOTFOUND);
 }
 
-TEST_F(InputTest, MissingAxesAndButtonsReadZeroAndButtonsReadAsBytes) {
+TEST_F(DInputJoystickTest, MissingAxesAndButtonsReadZeroAndButtonsReadAsBytes) {
   int j = AttachJoystick(1, 2, 1);
   ASSERT_GE(j, 0);
   IDirectInputDevice8A* d = Open(Joysticks().at(0), c_dfDIJoystick);
@@ -81,7 +84,7 @@ TEST_F(InputTest, MissingAxesAndButtonsReadZeroAndButtonsReadAsBytes) {
   EXPECT_EQ(st.rgdwPOV[1], 0xFFFFFFFFu);
 }
 
-TEST_F(InputTest, UnpluggedJoystickReadsInputLost) {
+TEST_F(DInputJoystickTest, UnpluggedJoystickReadsInputLost) {
   int j = AttachJoystick();
   ASSERT_GE(j, 0);
   IDirectInputDevice8A* d = Open(Joysticks().at(0), c_dfDIJoystick);
@@ -98,7 +101,7 @@ TEST_F(InputTest, UnpluggedJoystickReadsInputLost) {
 namespace {
 
 // Without a window nobody asks SDL for events: Poll updates the joystick.
-TEST(DirectInputJoystickAlone, PollUpdatesWithoutTheVideoSubsystem) {
+TEST(DInputJoystickAlone, PollUpdatesWithoutTheVideoSubsystem) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video already started in this process";
   IDirectInput8A* di = nullptr;
   ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, reinterpret_cast<LPVOID*>(&di),

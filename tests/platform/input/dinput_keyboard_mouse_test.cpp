@@ -13,7 +13,10 @@ BYTE ReadKey(IDirectInputDevice8A* kbd, int dik) {
   return keys[dik];
 }
 
-TEST_F(InputTest, KeysReadByDirectInputCodeWithExtendedKeysInTheHighHalf) {
+// The fixture of this file, so a filter on its suite selects this file.
+class DInputKeyboardMouseTest : public InputTest {};
+
+TEST_F(DInputKeyboardMouseTest, KeysReadByDirectInputCodeWithExtendedKeysInTheHighHalf) {
   IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_TRUE(kbd);
   // Each key is pressed through SDL's scan code, read back by its DIK code.
@@ -25,7 +28,7 @@ TEST_F(InputTest, KeysReadByDirectInputCodeWithExtendedKeysInTheHighHalf) {
   }
 }
 
-TEST_F(InputTest, KeyEventsAlsoBecomeWindowMessagesThroughOneEventPath) {
+TEST_F(DInputKeyboardMouseTest, KeyEventsAlsoBecomeWindowMessagesThroughOneEventPath) {
   IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_TRUE(kbd);
   SetKey(DIK_SPACE, true);
@@ -37,7 +40,7 @@ TEST_F(InputTest, KeyEventsAlsoBecomeWindowMessagesThroughOneEventPath) {
   EXPECT_EQ((m.lParam >> 16) & 0xFF, DIK_SPACE);
 }
 
-TEST_F(InputTest, KeyRepeatsAreIgnored) {
+TEST_F(DInputKeyboardMouseTest, KeyRepeatsAreIgnored) {
   IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_TRUE(kbd);
   SetKey(DIK_W, true);
@@ -50,7 +53,7 @@ TEST_F(InputTest, KeyRepeatsAreIgnored) {
   EXPECT_EQ(ReadKey(kbd, DIK_W), 0);
 }
 
-TEST_F(InputTest, MouseReadsMotionSinceTheLastReadWheelNotchesAndButtons) {
+TEST_F(DInputKeyboardMouseTest, MouseReadsMotionSinceTheLastReadWheelNotchesAndButtons) {
   IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse);
   ASSERT_TRUE(mouse);
   MoveMouse(5, -3);
@@ -71,7 +74,7 @@ TEST_F(InputTest, MouseReadsMotionSinceTheLastReadWheelNotchesAndButtons) {
   EXPECT_EQ(st.rgbButtons[1], 0x80);  // still held
 }
 
-TEST_F(InputTest, MotionBeforeAcquisitionDoesNotCount) {
+TEST_F(DInputKeyboardMouseTest, MotionBeforeAcquisitionDoesNotCount) {
   IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse);
   ASSERT_TRUE(mouse);
   mouse->Unacquire();
@@ -83,7 +86,7 @@ TEST_F(InputTest, MotionBeforeAcquisitionDoesNotCount) {
   EXPECT_EQ(st.lX, 0);
 }
 
-TEST_F(InputTest, ExclusiveMouseUsesRelativeModeOnlyWhileAcquired) {
+TEST_F(DInputKeyboardMouseTest, ExclusiveMouseUsesRelativeModeOnlyWhileAcquired) {
   IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse, DISCL_FOREGROUND | DISCL_EXCLUSIVE);
   ASSERT_TRUE(mouse);
   // The offscreen driver may not offer relative mode; the layer asks for it all the same.

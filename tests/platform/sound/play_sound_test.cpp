@@ -59,4 +59,9 @@ TEST_F(PlaySoundTest, FilesThatAreNoPcmWavFilesGiveFalse) {
   EXPECT_TRUE(sndPlaySoundA("long.wav", kAsyncNoWait));
 }
 
+TEST(PlaySound, SndPlaySoundRefusesAMissingFileAndStopsOnNull) {
+  EXPECT_FALSE(sndPlaySoundA("C:\\no\\such.wav", SND_ASYNC | SND_NOWAIT));
+  EXPECT_TRUE(sndPlaySoundA(nullptr, 0));
+}
+
 }  // namespace
