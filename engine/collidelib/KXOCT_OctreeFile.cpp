@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include <kxp/paths.h>
+#include <direct.h>
 
 #include "KXLIB.h"
 #include "KXOCT_OctreeInternal.h"
@@ -179,7 +179,7 @@ int32_t KXOCT_SaveOctTree(const char* name, KX_Object* object) {
   Put(out, (uint32_t)blockSize);
   PutNode(out, cd.Root);
 
-  FILE* f = fopen(kxp::ResolvePath(name).c_str(), "wb");
+  FILE* f = kxp::fopen(name, "wb");
   if (!f) return 0;
   const bool written = fwrite(out.data(), 1, out.size(), f) == out.size();
   return fclose(f) == 0 && written ? 1 : 0;

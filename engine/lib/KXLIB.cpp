@@ -86,8 +86,7 @@ KXLIB_File* OpenFromLibrary(const char* name) {
 }
 
 KXLIB_File* OpenFromDisk(const char* name) {
-  const std::string path = kxp::ResolvePath(name);
-  FILE* disk = fopen(path.c_str(), "rb");
+  FILE* disk = kxp::fopen(name, "rb");
   if (!disk) return nullptr;
   long length = -1;
   if (fseek(disk, 0, SEEK_END) == 0) length = ftell(disk);

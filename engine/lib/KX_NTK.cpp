@@ -41,7 +41,7 @@ void FreePath() {
 }
 
 FILE* OpenLibraryFile(const char* path) {
-  return fopen(kxp::ResolvePath(path).c_str(), "rb");
+  return kxp::fopen(path, "rb");
 }
 
 void CloseLibraryFile() {

@@ -63,7 +63,7 @@ bool NTK_WriteLibrary(const char* path, int32_t recordForm, int32_t seed,
                       const NTK_WriteMember* members, int32_t count) {
   std::vector<uint8_t> lib;
   if (!path || !NTK_EncodeLibrary(lib, recordForm, seed, members, count)) return false;
-  FILE* f = fopen(kxp::ResolvePath(path).c_str(), "wb");
+  FILE* f = kxp::fopen(path, "wb");
   if (!f) return false;
   const bool written = fwrite(lib.data(), 1, lib.size(), f) == lib.size();
   return fclose(f) == 0 && written;

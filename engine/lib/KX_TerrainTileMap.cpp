@@ -1,5 +1,7 @@
 // Tile map files: a header word, two signed 16-bit dimensions and the entries,
 // read as a plain file or as a member of the current older-format library.
+#include <direct.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +50,7 @@ int64_t BytesToEnd(FILE* f) {
 
 bool Open(const char* name, MapFile& map) {
   if (libpath) {
-    map.File = fopen(libpath, "rb");
+    map.File = kxp::fopen(libpath, "rb");
     if (!map.File) return false;
     map.FromLibrary = true;
     libfile = map.File;
@@ -60,7 +62,7 @@ bool Open(const char* name, MapFile& map) {
     return true;
   }
   if (!name) return false;
-  map.File = fopen(name, "rb");
+  map.File = kxp::fopen(name, "rb");
   if (!map.File) return false;
   map.Remaining = BytesToEnd(map.File);
   return true;

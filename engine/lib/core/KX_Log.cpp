@@ -67,8 +67,7 @@ const char* StatusText(int32_t code) {
 
 // The debug file is a name the host chose, Windows-shaped like any other.
 FILE* OpenHostFile(const char* name, const char* mode) {
-  std::string path = kxp::ResolvePath(name);
-  return std::fopen(path.c_str(), mode);
+  return kxp::fopen(name, mode);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Screenshots: the current viewport written as the first free numbered
 // uncompressed 24-bit TGA file.
+#include <direct.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ constexpr int kSixBitScale = 4;
 std::string FirstFreeName(const char* baseName) {
   for (int n = 1;; ++n) {
     const std::string name = std::string(baseName) + std::to_string(n) + ".tga";
-    FILE* f = std::fopen(name.c_str(), "rb");
+    FILE* f = kxp::fopen(name.c_str(), "rb");
     if (!f) return name;
     std::fclose(f);
   }
@@ -49,7 +51,7 @@ KX_API void KX_DumpScreenshot(const char* baseName) {
   if (!baseName) return;
   const std::string name = FirstFreeName(baseName);
   const int32_t width = int32_t(KX_Globals.Viewport.Width), height = int32_t(KX_Globals.Viewport.Height);
-  FILE* f = std::fopen(name.c_str(), "wb");
+  FILE* f = kxp::fopen(name.c_str(), "wb");
   if (!f) return;
   uint8_t header[kTgaHeaderBytes] = {};
   header[2] = kTgaTrueColour;

@@ -6,7 +6,7 @@
 
 #include <d3d8.h>
 
-#include <kxp/paths.h>
+#include <direct.h>
 
 #include "KXLIB.h"
 #include "KX_Memory.h"
@@ -20,8 +20,7 @@ bool KX_ImageSizeOK(int64_t width, int64_t height, int64_t bytesPerPixel) {
 
 FILE* KX_CreateImageFile(const char* name) {
   if (!name) return nullptr;
-  const std::string path = kxp::ResolvePath(name);
-  return std::fopen(path.c_str(), "wb");
+  return kxp::fopen(name, "wb");
 }
 
 namespace kximg {

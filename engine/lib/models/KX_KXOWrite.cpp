@@ -1,5 +1,7 @@
 // The KXO writer: chooses the materials and textures an object needs, lays
 // the chunks down in the file's order with exact lengths, and writes the file.
+#include <direct.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -370,7 +372,7 @@ int32_t KX_SaveKXO(const char* name, KX_Object* object, int32_t mode) {
   w.End();
   w.End();
 
-  FILE* file = std::fopen(name, "wb");
+  FILE* file = kxp::fopen(name, "wb");
   if (!file) return 0;
   const bool written = std::fwrite(w.Bytes.data(), 1, w.Bytes.size(), file) == w.Bytes.size();
   const bool closed = std::fclose(file) == 0;

@@ -1,6 +1,8 @@
 // The LightWave scene reader: every object line of a scene file becomes one
 // segment of a combined object, with its motion keys, pivot and parent, and
 // the scene's camera an engine camera with its keys.
+#include <direct.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -388,7 +390,7 @@ KX_Object* KX_LoadLWS(const char* name, float scale, int32_t flags) {
   if (!name || !KX_FileExists(name)) return nullptr;
   const int32_t pipeline = KX_Globals.D3DPipeline;
   KX_SetD3DPipeline(0);
-  FILE* file = std::fopen(name, "r");
+  FILE* file = kxp::fopen(name, "r");
   if (!file) {
     std::fputs(kOpenError, stdout);
     std::fflush(stdout);
