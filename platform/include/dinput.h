@@ -15,7 +15,7 @@
 #define DIRECTINPUT_VERSION 0x0800
 #endif
 
-// ---- identifiers -------------------------------------------------------------
+// --- identifiers ---
 
 DEFINE_GUID(IID_IDirectInput8A, 0xBF798030, 0x483A, 0x4DA2, 0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00);
 DEFINE_GUID(IID_IDirectInputDevice8A, 0x54D41080, 0xDC15, 0x4833, 0xA4, 0x1B, 0x74, 0x8F, 0x73, 0xA3, 0x81, 0x79);
@@ -32,7 +32,7 @@ DEFINE_GUID(GUID_Button, 0xA36D02F0, 0xC9F3, 0x11CF, 0xBF, 0xC7, 0x44, 0x45, 0x5
 DEFINE_GUID(GUID_Key, 0x55728220, 0xD33C, 0x11CF, 0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00);
 DEFINE_GUID(GUID_POV, 0xA36D02F2, 0xC9F3, 0x11CF, 0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00);
 
-// ---- results -------------------------------------------------------------------
+// --- results ---
 
 #define DI_OK S_OK
 #define DI_NOTATTACHED S_FALSE
@@ -65,7 +65,7 @@ DEFINE_GUID(GUID_POV, 0xA36D02F2, 0xC9F3, 0x11CF, 0xBF, 0xC7, 0x44, 0x45, 0x53, 
 #define E_PENDING ((HRESULT)0x8000000AL)
 #endif
 
-// ---- creation, enumeration and cooperation --------------------------------------
+// --- creation, enumeration and cooperation ---
 
 #define DISCL_EXCLUSIVE 0x00000001
 #define DISCL_NONEXCLUSIVE 0x00000002
@@ -121,7 +121,7 @@ typedef struct DIDEVCAPS {
 #define DIDC_ATTACHED 0x00000001
 #define DIDC_POLLEDDEVICE 0x00000002
 
-// ---- data formats ----------------------------------------------------------------
+// --- data formats ---
 
 typedef struct DIOBJECTDATAFORMAT {
   const GUID* pguid;
@@ -199,7 +199,7 @@ static_assert(sizeof(DIJOYSTATE) == 80);
 #define DIJOFS_POV(n) (offsetof(DIJOYSTATE, rgdwPOV) + (n) * sizeof(DWORD))
 #define DIJOFS_BUTTON(n) (offsetof(DIJOYSTATE, rgbButtons) + (n))
 
-// ---- properties ------------------------------------------------------------------
+// --- properties ---
 
 typedef struct DIPROPHEADER {
   DWORD dwSize;
@@ -242,7 +242,7 @@ typedef struct DIDEVICEOBJECTDATA {
   UINT_PTR uAppData;
 } DIDEVICEOBJECTDATA, *LPDIDEVICEOBJECTDATA;
 
-// ---- key codes -------------------------------------------------------------------
+// --- key codes ---
 
 #define DIK_ESCAPE 0x01
 #define DIK_1 0x02
@@ -350,7 +350,7 @@ typedef struct DIDEVICEOBJECTDATA {
 #define DIK_RWIN 0xDC
 #define DIK_APPS 0xDD
 
-// ---- interfaces ------------------------------------------------------------------
+// --- interfaces ---
 
 struct IDirectInputDevice8A : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetCapabilities(LPDIDEVCAPS caps) = 0;

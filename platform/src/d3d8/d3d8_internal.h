@@ -32,7 +32,7 @@
 
 namespace kxp::d3d {
 
-// ---- formats ----------------------------------------------------------------
+// --- formats ---
 
 enum class Storage { Color, Signed, Depth, None };
 
@@ -58,14 +58,14 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
 // RGBA bytes -> Direct3D's texels (colour formats only).
 void EncodeTexels(D3DFORMAT format, const uint8_t* rgba, UINT width, UINT height, uint8_t* dst, UINT pitch);
 
-// ---- matrices and colours ---------------------------------------------------
+// --- matrices and colours ---
 
 // r = a * b, rows by columns; r may be a or b.
 void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r);
 // A D3DCOLOR as red, green, blue and alpha from 0 to 1.
 void ColourFloats(D3DCOLOR c, float out[4]);
 
-// ---- capability profile and modes --------------------------------------------
+// --- capability profile and modes ---
 
 kxp::d3dtest::CapsProfile& Profile();
 std::vector<D3DDISPLAYMODE>& Modes();
@@ -75,7 +75,7 @@ bool ProfileHasTextureFormat(D3DFORMAT f);
 bool ProfileHasDepthFormat(D3DFORMAT f);
 bool ProfileHasRenderTargetFormat(D3DFORMAT f);
 
-// ---- objects ----------------------------------------------------------------
+// --- objects ---
 
 class Device;
 class Surface;
@@ -389,7 +389,7 @@ class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceLink {
   D3DPOOL pool_;
 };
 
-// ---- the fixed-function program cache -------------------------------------
+// --- the fixed-function program cache ---
 
 struct Program {
   GLuint id = 0;
@@ -413,7 +413,7 @@ struct Program {
 std::string BuildVertexShader(const std::vector<uint32_t>& key);
 std::string BuildFragmentShader(const std::vector<uint32_t>& key);
 
-// ---- the device -------------------------------------------------------------
+// --- the device ---
 
 class Direct3D8;
 
@@ -566,7 +566,7 @@ class Device final : public IDirect3DDevice8 {
   HRESULT STDMETHODCALLTYPE DrawTriPatch(UINT, const float*, const void*) override { return D3DERR_INVALIDCALL; }
   HRESULT STDMETHODCALLTYPE DeletePatch(UINT) override { return D3DERR_INVALIDCALL; }
 
-  // ---- for the layer's own objects ----
+  // --- for the layer's own objects ---
   void MakeCurrent();
   void Register(ResourceLink* r) { resources_.insert(r); }
   void Unregister(ResourceLink* r) { resources_.erase(r); }

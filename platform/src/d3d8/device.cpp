@@ -13,7 +13,7 @@ namespace kxp::d3d {
 
 namespace {
 
-thread_local Device* tCurrent = nullptr;
+thread_local Device* g_current = nullptr;
 
 D3DMATRIX Identity() {
   D3DMATRIX m{};
@@ -98,7 +98,7 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
       return D3DERR_NOTAVAILABLE;
     }
   }
-  tCurrent = nullptr;
+  g_current = nullptr;
   MakeCurrent();
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -145,7 +145,7 @@ Device::~Device() {
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(gl_);
   }
-  tCurrent = nullptr;
+  g_current = nullptr;
   // A full-screen device gives the display back when it goes.
   if (!ownWindow_ && window_ && !pp_.Windowed) SDL_SetWindowFullscreen(window_, 0);
   if (tookScreen_) kxp::EndFullScreen(hwnd_);
@@ -154,9 +154,9 @@ Device::~Device() {
 }
 
 void Device::MakeCurrent() {
-  if (tCurrent == this) return;
+  if (g_current == this) return;
   SDL_GL_MakeCurrent(window_, gl_);
-  tCurrent = this;
+  g_current = this;
 }
 
 GLuint Device::scratchFbo() {
@@ -338,7 +338,7 @@ void Device::SetDefaultStates() {
   ++miscVersion_;
 }
 
-// ---- IUnknown --------------------------------------------------------------------
+// --- IUnknown ---
 
 HRESULT Device::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -357,7 +357,7 @@ ULONG Device::Release() {
   return r;
 }
 
-// ---- device life -------------------------------------------------------------------
+// --- device life ---
 
 HRESULT Device::TestCooperativeLevel() {
   if (!pp_.Windowed && !active_) lost_ = true;
@@ -508,7 +508,7 @@ void Device::GetGammaRamp(D3DGAMMARAMP* r) {
   if (r) *r = gamma_;
 }
 
-// ---- resources -------------------------------------------------------------------
+// --- resources ---
 
 HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT fmt, D3DPOOL pool,
                               IDirect3DTexture8** pp) {
@@ -712,7 +712,7 @@ void Device::TextureGone(BaseTexture* t) {
     if (boundTex_[i] == t->glTexture()) boundTex_[i] = 0;
 }
 
-// ---- scenes and clearing ------------------------------------------------------------
+// --- scenes and clearing ---
 
 HRESULT Device::BeginScene() {
   if (inScene_) return D3DERR_INVALIDCALL;
@@ -787,7 +787,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   return D3D_OK;
 }
 
-// ---- state ---------------------------------------------------------------------------
+// --- state ---
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE s, const D3DMATRIX* m) {
   if (!m) return D3DERR_INVALIDCALL;
@@ -1160,7 +1160,7 @@ const PALETTEENTRY* Device::Palette(UINT n) {
   return it == palettes_.end() ? nullptr : it->second.data();
 }
 
-// ---- shaders: not offered yet ---------------------------------------------------
+// --- shaders: not offered yet ---
 
 HRESULT Device::CreateVertexShader(const DWORD*, const DWORD*, DWORD* pHandle, DWORD) {
   if (pHandle) *pHandle = 0;
@@ -1189,18 +1189,18 @@ HRESULT Device::GetVertexShader(DWORD* h) {
 HRESULT Device::DeleteVertexShader(DWORD) { return D3DERR_INVALIDCALL; }
 
 namespace {
-float gVsConst[96 * 4];
-float gPsConst[8 * 4];
+float g_vsConst[96 * 4];
+float g_psConst[8 * 4];
 }  // namespace
 
 HRESULT Device::SetVertexShaderConstant(DWORD r, const void* d, DWORD n) {
   if (!d || r + n > 96) return D3DERR_INVALIDCALL;
-  std::memcpy(gVsConst + r * 4, d, n * 16);
+  std::memcpy(g_vsConst + r * 4, d, n * 16);
   return D3D_OK;
 }
 HRESULT Device::GetVertexShaderConstant(DWORD r, void* d, DWORD n) {
   if (!d || r + n > 96) return D3DERR_INVALIDCALL;
-  std::memcpy(d, gVsConst + r * 4, n * 16);
+  std::memcpy(d, g_vsConst + r * 4, n * 16);
   return D3D_OK;
 }
 
@@ -1222,16 +1222,16 @@ HRESULT Device::GetPixelShader(DWORD* h) {
 HRESULT Device::DeletePixelShader(DWORD) { return D3DERR_INVALIDCALL; }
 HRESULT Device::SetPixelShaderConstant(DWORD r, const void* d, DWORD n) {
   if (!d || r + n > 8) return D3DERR_INVALIDCALL;
-  std::memcpy(gPsConst + r * 4, d, n * 16);
+  std::memcpy(g_psConst + r * 4, d, n * 16);
   return D3D_OK;
 }
 HRESULT Device::GetPixelShaderConstant(DWORD r, void* d, DWORD n) {
   if (!d || r + n > 8) return D3DERR_INVALIDCALL;
-  std::memcpy(d, gPsConst + r * 4, n * 16);
+  std::memcpy(d, g_psConst + r * 4, n * 16);
   return D3D_OK;
 }
 
-// ---- streams -----------------------------------------------------------------------
+// --- streams ---
 
 HRESULT Device::SetStreamSource(UINT n, IDirect3DVertexBuffer8* vbI, UINT stride) {
   if (n >= 16) return D3DERR_INVALIDCALL;

@@ -26,15 +26,15 @@ bool EnsureVideo() {
   return ok;
 }
 
-std::mutex gMutex;
-bool gProfileSet = false;
-CapsProfile gProfile;
-bool gDefaultProbed = false;
-CapsProfile gDefault;
-bool gModesSet = false;
-std::vector<D3DDISPLAYMODE> gModes;
-bool gDesktopSet = false;
-D3DDISPLAYMODE gDesktop{};
+std::mutex g_mutex;
+bool g_profileSet = false;
+CapsProfile g_profile;
+bool g_defaultProbed = false;
+CapsProfile g_default;
+bool g_modesSet = false;
+std::vector<D3DDISPLAYMODE> g_modes;
+bool g_desktopSet = false;
+D3DDISPLAYMODE g_desktop{};
 
 const D3DFORMAT kAllTextureFormats[] = {
     D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8,   D3DFMT_R5G6B5,   D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
@@ -86,11 +86,11 @@ CapsProfile MakeDefault() {
 }
 
 const CapsProfile& DefaultLocked() {
-  if (!gDefaultProbed) {
-    gDefault = MakeDefault();
-    gDefaultProbed = true;
+  if (!g_defaultProbed) {
+    g_default = MakeDefault();
+    g_defaultProbed = true;
   }
-  return gDefault;
+  return g_default;
 }
 
 std::vector<D3DDISPLAYMODE> DefaultModes() {
@@ -133,27 +133,27 @@ bool BackBufferFits(D3DFORMAT display, D3DFORMAT back) {
 }  // namespace
 
 CapsProfile& Profile() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!gProfileSet) {
-    gProfile = DefaultLocked();
-    gProfileSet = true;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_profileSet) {
+    g_profile = DefaultLocked();
+    g_profileSet = true;
   }
-  return gProfile;
+  return g_profile;
 }
 
 std::vector<D3DDISPLAYMODE>& Modes() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  if (!gModesSet) {
-    gModes = DefaultModes();
-    gModesSet = true;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_modesSet) {
+    g_modes = DefaultModes();
+    g_modesSet = true;
   }
-  return gModes;
+  return g_modes;
 }
 
 D3DDISPLAYMODE DesktopMode() {
   {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gDesktopSet) return gDesktop;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_desktopSet) return g_desktop;
   }
   D3DDISPLAYMODE m{1024, 768, 60, D3DFMT_X8R8G8B8};
   if (EnsureVideo()) {
@@ -249,7 +249,7 @@ SDL_Window* WindowOf(HWND hwnd) {
   return kxp::SdlWindowOf(hwnd);
 }
 
-// ---- Direct3D8 -----------------------------------------------------------------
+// --- Direct3D8 ---
 
 Direct3D8::Direct3D8() { EnsureVideo(); }
 Direct3D8::~Direct3D8() = default;
@@ -428,41 +428,41 @@ const bool kRegistered =
     kxp::RegisterModule("d3d8.dll", {{"Direct3DCreate8", reinterpret_cast<FARPROC>(&Direct3DCreate8)}});
 }  // namespace
 
-// ---- test hooks -------------------------------------------------------------------
+// --- test hooks ---
 
 namespace kxp::d3dtest {
 
 using namespace kxp::d3d;
 
 CapsProfile DefaultCapsProfile() {
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(g_mutex);
   return DefaultLocked();
 }
 CapsProfile CurrentCapsProfile() { return Profile(); }
 void SetCapsProfile(const CapsProfile& profile) {
   Profile();
-  std::lock_guard<std::mutex> lock(gMutex);
-  gProfile = profile;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_profile = profile;
 }
 void ResetCapsProfile() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gProfileSet = false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_profileSet = false;
 }
 std::vector<D3DDISPLAYMODE> DisplayModes() { return Modes(); }
 void SetDisplayModes(const std::vector<D3DDISPLAYMODE>& modes) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gModes = modes;
-  gModesSet = true;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_modes = modes;
+  g_modesSet = true;
 }
 void SetDesktopMode(const D3DDISPLAYMODE& mode) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gDesktop = mode;
-  gDesktopSet = true;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_desktop = mode;
+  g_desktopSet = true;
 }
 void ResetDisplayModes() {
-  std::lock_guard<std::mutex> lock(gMutex);
-  gModesSet = false;
-  gDesktopSet = false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_modesSet = false;
+  g_desktopSet = false;
 }
 
 }  // namespace kxp::d3dtest

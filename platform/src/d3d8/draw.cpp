@@ -182,7 +182,7 @@ void ColourFloats(D3DCOLOR c, float out[4]) {
   out[3] = (c >> 24) / 255.f;
 }
 
-// ---- key -------------------------------------------------------------------------
+// --- key ---
 
 // Key words: 0 vertex layout, 1 texture-coordinate sizes, 2 lighting, 3 light
 // types, 4 fog/shading/alpha test/clip planes, then three words per stage.
@@ -325,7 +325,7 @@ Program* Device::CurrentProgram(DWORD fvf) {
   return program_;
 }
 
-// ---- OpenGL state -------------------------------------------------------------------
+// --- OpenGL state ---
 
 void Device::ApplyRaster() {
   if (!rasterDirty_) return;

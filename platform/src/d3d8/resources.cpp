@@ -41,7 +41,7 @@ UINT FullChain(UINT w, UINT h) {
 
 }  // namespace
 
-// ---- ResourceLink --------------------------------------------------------------
+// --- ResourceLink ---
 
 ResourceLink::ResourceLink(Device* device) : device_(device) {
   if (device_) device_->Register(this);
@@ -57,7 +57,7 @@ HRESULT ResourceLink::DeviceOf(IDirect3DDevice8** pp) const {
   return D3D_OK;
 }
 
-// ---- Surface -----------------------------------------------------------------------
+// --- Surface ---
 
 Surface::Surface(Device* device, Kind kind, D3DFORMAT format, UINT width, UINT height, DWORD usage, D3DPOOL pool)
     : ResourceLink(kind == Kind::TextureLevel ? nullptr : device),
@@ -347,7 +347,7 @@ HRESULT Surface::UnlockRect() {
   return D3D_OK;
 }
 
-// ---- textures --------------------------------------------------------------------
+// --- textures ---
 
 BaseTexture::BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format, UINT width, UINT height,
                          UINT levels, DWORD usage, D3DPOOL pool)
@@ -517,7 +517,7 @@ HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT Level) {
   return BaseTexture::Level((UINT)face, Level)->UnlockRect();
 }
 
-// ---- buffers ------------------------------------------------------------------------
+// --- buffers ---
 
 void BufferStore::Upload(Device* device, GLenum target) {
   if (!device) return;

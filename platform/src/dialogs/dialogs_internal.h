@@ -133,7 +133,7 @@ void UserMoveThumb(Control& c, int pos);
 const Bitmap* FindBitmap(HBITMAP bitmap);
 const ImageList* FindImageList(HIMAGELIST list);
 
-// ---- the GTK backing (gtk_backing.cpp) --------------------------------------
+// --- the GTK backing (gtk_backing.cpp) ---
 // Each call does nothing without a display.
 bool StartBacking();                   // gtk_init_check once; true when GTK is up
 bool BackingUp();

@@ -109,7 +109,7 @@ GdkPixbuf* PixbufOfImage(const ImageList& l, int index) {
   return pb;
 }
 
-// ---- a person's actions -------------------------------------------------------
+// --- a person's actions ---
 
 void OnClicked(GtkButton*, gpointer hwnd) {
   Control* c = Find(static_cast<HWND>(hwnd));
@@ -152,7 +152,7 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer hwnd) {
   return TRUE;
 }
 
-// ---- building -----------------------------------------------------------------
+// --- building ---
 
 // Where a child's widget goes: its parent's container.
 GtkFixed* ContainerOf(HWND parent) {

@@ -48,7 +48,7 @@ State& Input();
 // The failure a test queued for the next call of a method, or DI_OK.
 HRESULT TakeFailure(const char* method);
 
-// ---- what the window layer calls ----------------------------------------------------
+// --- what the window layer calls ---
 
 // Every SDL event the message queue translates passes here first.
 void Feed(const SDL_Event& e);
@@ -62,7 +62,7 @@ int DikOfScancode(int sdlScancode);
 // program, not minimised. Foreground devices are acquired only then.
 bool InFront(HWND window);
 
-// ---- devices ---------------------------------------------------------------------
+// --- devices ---
 
 // Starts SDL's joystick subsystem once; false when it cannot start.
 bool EnsureJoysticks();
