@@ -43,7 +43,7 @@ bool SdlGeometryIgnored(HWND hwnd, Uint8 event) {
 // theirs from static initialisers, before the window thread is known, and a
 // device may add its own from another thread.
 struct SdlListeners {
-  std::mutex lock;
+  std::recursive_mutex lock;  // held while listeners run: a removal waits for them
   std::vector<std::pair<SdlEventListener, void*>> list;  // in the order added
 };
 
@@ -54,11 +54,8 @@ SdlListeners& Listeners() {
 
 // A copy is walked, so a listener may add or remove listeners.
 void TellListeners(const SDL_Event& e) {
-  std::vector<std::pair<SdlEventListener, void*>> now;
-  {
-    std::lock_guard<std::mutex> g(Listeners().lock);
-    now = Listeners().list;
-  }
+  std::lock_guard<std::recursive_mutex> g(Listeners().lock);
+  const std::vector<std::pair<SdlEventListener, void*>> now = Listeners().list;
   for (auto& [listener, context] : now) listener(context, e);
 }
 
@@ -188,7 +185,7 @@ void PumpSdl(bool askSystem) {
 }  // namespace win
 
 bool AddSdlEventListener(SdlEventListener listener, void* context) {
-  std::lock_guard<std::mutex> g(Listeners().lock);
+  std::lock_guard<std::recursive_mutex> g(Listeners().lock);
   auto& list = Listeners().list;
   if (std::find(list.begin(), list.end(), std::make_pair(listener, context)) == list.end())
     list.emplace_back(listener, context);
@@ -196,7 +193,7 @@ bool AddSdlEventListener(SdlEventListener listener, void* context) {
 }
 
 void RemoveSdlEventListener(SdlEventListener listener, void* context) {
-  std::lock_guard<std::mutex> g(Listeners().lock);
+  std::lock_guard<std::recursive_mutex> g(Listeners().lock);
   auto& list = Listeners().list;
   list.erase(std::remove(list.begin(), list.end(), std::make_pair(listener, context)), list.end());
 }
