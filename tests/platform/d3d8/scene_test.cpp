@@ -119,7 +119,7 @@ TEST_F(D3DSceneTest, TexturedLitFoggedBlendedStencilledScene) {
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-class SceneOnRealDisplay : public kxtest::RealDisplayTest {
+class D3DSceneOnRealDisplay : public kxtest::RealDisplayTest {
  protected:
   void SetUp() override {
     kxtest::RealDisplayTest::SetUp();
