@@ -16,39 +16,48 @@ namespace {
 constexpr int32_t kThreeStageBlendStages = 3;
 constexpr int32_t kThreeStageTextures = 2;
 
+// The candidates of ids First to Last, each validated in turn.
 struct Candidates {
-  int32_t Id;
+  int32_t First, Last;
   KX_RenderMethod Method[3];
   int32_t Passes[3];
+  int32_t Skip = 0;
 };
 
 // Specular: X (1), X2pass (2), X2pass (2). Mod: X (1), Xfx (1), X2pass (2).
-constexpr Candidates Specular(int32_t id, KX_RenderMethod x, KX_RenderMethod twoPass) {
-  return {id, {x, twoPass, twoPass}, {1, 2, 2}};
+constexpr Candidates Specular(int32_t id, KX_RenderMethod x, KX_RenderMethod twoPass, int32_t skip = 0) {
+  return {id, id, {x, twoPass, twoPass}, {1, 2, 2}, skip};
 }
-constexpr Candidates Mod(int32_t id, KX_RenderMethod x, KX_RenderMethod fx, KX_RenderMethod twoPass) {
-  return {id, {x, fx, twoPass}, {1, 1, 2}};
+constexpr Candidates Mod(int32_t first, int32_t last, KX_RenderMethod x, KX_RenderMethod fx,
+                         KX_RenderMethod twoPass, int32_t skip = 0) {
+  return {first, last, {x, fx, twoPass}, {1, 1, 2}, skip};
 }
+constexpr Candidates Tex(int32_t id, int32_t skip) {
+  return Mod(id, id, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE2pass, skip);
+}
+// The translucent bump members fall back to their single-texture kin.
+constexpr Candidates Same(int32_t id, KX_RenderMethod x) { return {id, id, {x, x, x}, {1, 1, 1}}; }
 
-const Candidates kTexList = Mod(112, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE,
-                                KX_LightFunc_TEX_MODULATE2pass);
-const Candidates kFogTexList = Mod(129, KX_LightFunc_FOG_TEX_MODULATE, KX_LightFunc_FOG_TEX_MODULATE,
+const Candidates kTexList = Tex(112, 0);
+const Candidates kFogTexList = Mod(129, 129, KX_LightFunc_FOG_TEX_MODULATE, KX_LightFunc_FOG_TEX_MODULATE,
                                    KX_LightFunc_FOG_TEX_MODULATE2pass);
 
 const Candidates kFirstList[] = {
     Specular(107, KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass),
     Specular(108, KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass),
-    Mod(109, KX_LightFunc_GOURAUD_SPEC_ADD, KX_LightFunc_GOURAUD_SPEC_ADDfx, KX_LightFunc_GOURAUD_SPEC_ADD2pass),
-    Mod(110, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
-    Mod(111, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
+    Mod(109, 109, KX_LightFunc_GOURAUD_SPEC_ADD, KX_LightFunc_GOURAUD_SPEC_ADDfx,
+        KX_LightFunc_GOURAUD_SPEC_ADD2pass),
+    Mod(110, 110, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx,
+        KX_LightFunc_GOURTEX_MODULATE2pass),
+    Mod(111, 111, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
     kTexList,
     Specular(124, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass),
     Specular(125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass),
-    Mod(126, KX_LightFunc_FOG_GOURAUD_SPEC_ADD, KX_LightFunc_FOG_GOURAUD_SPEC_ADDfx,
+    Mod(126, 126, KX_LightFunc_FOG_GOURAUD_SPEC_ADD, KX_LightFunc_FOG_GOURAUD_SPEC_ADDfx,
         KX_LightFunc_FOG_GOURAUD_SPEC_ADD2pass),
-    Mod(127, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+    Mod(127, 127, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
         KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
-    Mod(128, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+    Mod(128, 128, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
         KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
     kFogTexList,
 };
@@ -56,66 +65,40 @@ const Candidates kFirstList[] = {
 // The bump list: the bump member, else what its plain twin falls back to,
 // drawn without the bump map.
 const Candidates kBumpList[] = {
-    Specular(96, KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass),
-    Mod(97, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
-    Mod(98, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
-    Mod(99, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass),
-    Specular(100, KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass),
-    Mod(101, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
-    Mod(102, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
-    Mod(103, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass),
-    Mod(130, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE2pass),
-    Specular(113, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass),
-    Mod(114, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
-        KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
-    Mod(115, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
-        KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
-    Mod(116, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
-        KX_LightFunc_FOG_GOURTEX_MODULATE2pass),
-    Specular(117, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass),
-    Mod(118, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
-        KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
-    Mod(119, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
-        KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
-    Mod(120, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
-        KX_LightFunc_FOG_RGBTEX_MODULATE2pass),
+    Specular(96, KX_LightFunc_GOURTEX_SPEC_ADD, KX_LightFunc_GOURTEX_SPEC_ADD2pass, 1),
+    Mod(97, 99, KX_LightFunc_GOURTEX_MODULATE, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass,
+        1),
+    Specular(100, KX_LightFunc_RGBTEX_SPEC_ADD, KX_LightFunc_RGBTEX_SPEC_ADD2pass, 1),
+    Mod(101, 103, KX_LightFunc_RGBTEX_MODULATE, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass,
+        1),
+    Tex(130, 1),
+    Specular(113, KX_LightFunc_FOG_GOURTEX_SPEC_ADD, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass, 1),
+    Mod(114, 116, KX_LightFunc_FOG_GOURTEX_MODULATE, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+        KX_LightFunc_FOG_GOURTEX_MODULATE2pass, 1),
+    Specular(117, KX_LightFunc_FOG_RGBTEX_SPEC_ADD, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass, 1),
+    Mod(118, 120, KX_LightFunc_FOG_RGBTEX_MODULATE, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+        KX_LightFunc_FOG_RGBTEX_MODULATE2pass, 1),
 };
-const Candidates kDot3List = Mod(131, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE,
-                                 KX_LightFunc_TEX_MODULATE2pass);
+// Last of the bump list, and the one bump id validated without V8U8.
+const Candidates kDot3List = Tex(131, 1);
 
 // The three-stage bump list: the two-pass and fx members in one pass first.
-// The translucent bump members fall back to their single-texture kin.
-struct ThreeStageCandidates {
-  Candidates List;
-  int32_t Skip;
-};
-constexpr Candidates Same(int32_t id, KX_RenderMethod x) { return {id, {x, x, x}, {1, 1, 1}}; }
-constexpr Candidates SpecularFirst(int32_t id, KX_RenderMethod twoPass) {
-  return {id, {twoPass, twoPass, twoPass}, {1, 2, 2}};
-}
-constexpr Candidates ModFx(int32_t id, KX_RenderMethod fx, KX_RenderMethod twoPass) {
-  return {id, {fx, fx, twoPass}, {1, 1, 2}};
-}
-const ThreeStageCandidates kThreeStageBumpList[] = {
-    {SpecularFirst(96, KX_LightFunc_GOURTEX_SPEC_ADD2pass), 1},
-    {ModFx(97, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass), 1},
-    {ModFx(98, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass), 1},
-    {ModFx(99, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass), 1},
-    {SpecularFirst(100, KX_LightFunc_RGBTEX_SPEC_ADD2pass), 1},
-    {ModFx(101, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass), 1},
-    {ModFx(102, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass), 1},
-    {ModFx(103, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass), 1},
-    {Mod(130, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE, KX_LightFunc_TEX_MODULATE2pass), 1},
-    {Same(104, KX_LightFunc_TRANSTEXT), 0},
-    {Same(105, KX_LightFunc_LIGHTMAPA), 0},
-    {SpecularFirst(113, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass), 1},
-    {ModFx(114, KX_LightFunc_FOG_GOURTEX_MODULATEfx, KX_LightFunc_FOG_GOURTEX_MODULATE2pass), 1},
-    {ModFx(115, KX_LightFunc_FOG_GOURTEX_MODULATEfx, KX_LightFunc_FOG_GOURTEX_MODULATE2pass), 1},
-    {ModFx(116, KX_LightFunc_FOG_GOURTEX_MODULATEfx, KX_LightFunc_FOG_GOURTEX_MODULATE2pass), 1},
-    {SpecularFirst(117, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass), 1},
-    {ModFx(118, KX_LightFunc_FOG_RGBTEX_MODULATEfx, KX_LightFunc_FOG_RGBTEX_MODULATE2pass), 1},
-    {ModFx(119, KX_LightFunc_FOG_RGBTEX_MODULATEfx, KX_LightFunc_FOG_RGBTEX_MODULATE2pass), 1},
-    {ModFx(120, KX_LightFunc_FOG_RGBTEX_MODULATEfx, KX_LightFunc_FOG_RGBTEX_MODULATE2pass), 1},
+const Candidates kThreeStageBumpList[] = {
+    Specular(96, KX_LightFunc_GOURTEX_SPEC_ADD2pass, KX_LightFunc_GOURTEX_SPEC_ADD2pass, 1),
+    Mod(97, 99, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATEfx, KX_LightFunc_GOURTEX_MODULATE2pass,
+        1),
+    Specular(100, KX_LightFunc_RGBTEX_SPEC_ADD2pass, KX_LightFunc_RGBTEX_SPEC_ADD2pass, 1),
+    Mod(101, 103, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATEfx, KX_LightFunc_RGBTEX_MODULATE2pass,
+        1),
+    Tex(130, 1),
+    Same(104, KX_LightFunc_TRANSTEXT),
+    Same(105, KX_LightFunc_LIGHTMAPA),
+    Specular(113, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass, 1),
+    Mod(114, 116, KX_LightFunc_FOG_GOURTEX_MODULATEfx, KX_LightFunc_FOG_GOURTEX_MODULATEfx,
+        KX_LightFunc_FOG_GOURTEX_MODULATE2pass, 1),
+    Specular(117, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass, 1),
+    Mod(118, 120, KX_LightFunc_FOG_RGBTEX_MODULATEfx, KX_LightFunc_FOG_RGBTEX_MODULATEfx,
+        KX_LightFunc_FOG_RGBTEX_MODULATE2pass, 1),
 };
 
 // What a three-stage device draws its ids with, untested, in one pass.
@@ -139,9 +122,10 @@ const struct {
     {120, 128},
 };
 
-void Validate(KX_Material* material, const Candidates& c, int32_t skip) {
-  KX_ValidateRenderMethod(material, c.Id, c.Method[0], c.Method[1], c.Method[2], c.Passes[0], c.Passes[1],
-                          c.Passes[2], skip, skip, skip);
+void Validate(KX_Material* material, const Candidates& c) {
+  for (int32_t id = c.First; id <= c.Last; ++id)
+    KX_ValidateRenderMethod(material, id, c.Method[0], c.Method[1], c.Method[2], c.Passes[0], c.Passes[1],
+                            c.Passes[2], c.Skip, c.Skip, c.Skip);
 }
 
 }  // namespace
@@ -152,21 +136,21 @@ void KX_ValidateMethodsByClass(KX_Material* material, int32_t bumpTexture) {
                           KX_Settings.MaxSimultaneousTextures == kThreeStageTextures;
   if (threeStage) {
     for (const auto& m : kThreeStageMembers) KX_RegisterRenderMethod(m.Id, m.Method, 0);
-    Validate(material, kTexList, 0);
-    Validate(material, kFogTexList, 0);
+    Validate(material, kTexList);
+    Validate(material, kFogTexList);
   } else {
-    for (const Candidates& c : kFirstList) Validate(material, c, 0);
+    for (const Candidates& c : kFirstList) Validate(material, c);
   }
   material->StageTextures[0] = bumpTexture;
   KX_SelectTextureStages(material);
   if (threeStage) {
     // Id 131 is not validated on a three-stage device.
-    for (const auto& c : kThreeStageBumpList) Validate(material, c.List, c.Skip);
+    for (const Candidates& c : kThreeStageBumpList) Validate(material, c);
   } else if (g.FormatV8U8 >= 0) {
-    for (const Candidates& c : kBumpList) Validate(material, c, 1);
-    Validate(material, kDot3List, 1);
+    for (const Candidates& c : kBumpList) Validate(material, c);
+    Validate(material, kDot3List);
   } else {
     for (const auto& c : kBumpCopies) KX_CopyRenderMethod(c.Destination, c.Source);
-    Validate(material, kDot3List, 1);
+    Validate(material, kDot3List);
   }
 }
