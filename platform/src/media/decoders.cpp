@@ -97,11 +97,11 @@ class Decoder : public Filter {
 class AudioDecoder final : public Decoder {
  public:
   AudioDecoder() : Decoder(Kind::CompressedAudio) {}
-  ~AudioDecoder() override { swr_free(&swr_); }
+  ~AudioDecoder() override { DropResampler(); }
 
   void Flush() override {
     Decoder::Flush();
-    swr_free(&swr_);
+    DropResampler();
   }
 
  protected:
@@ -111,11 +111,19 @@ class AudioDecoder final : public Decoder {
     output_->format_.kind = Kind::Pcm;
     output_->format_.channels = kOutputChannels;
     output_->format_.rate = ctx_->sample_rate;
-    swr_free(&swr_);
+    DropResampler();
     return S_OK;
   }
 
   void Emit(AVFrame* f) override {
+    // Frames may change their channels, sample format or rate in mid-stream
+    // (MPEG audio frames each say their own; joined or damaged files): the
+    // resampler, made for the frames before, hands on what it holds and is
+    // made again, since it would read planes the frame does not have.
+    if (swr_ && !TakesFramesLike(f)) {
+      Finish();
+      DropResampler();
+    }
     if (!swr_ && !MakeResampler(f)) return;
     int capacity = swr_get_out_samples(swr_, f->nb_samples);
     if (capacity <= 0) return;
@@ -142,11 +150,24 @@ class AudioDecoder final : public Decoder {
     }
     // Mono goes to both speakers at full level, as a centred sound buffer plays.
     static const double kMonoToBoth[2] = {1.0, 1.0};
-    if ((f->ch_layout.nb_channels == 1 && swr_set_matrix(swr_, kMonoToBoth, 1) < 0) || swr_init(swr_) < 0) {
-      swr_free(&swr_);
+    if ((f->ch_layout.nb_channels == 1 && swr_set_matrix(swr_, kMonoToBoth, 1) < 0) || swr_init(swr_) < 0 ||
+        av_channel_layout_copy(&inLayout_, &f->ch_layout) < 0) {
+      DropResampler();
       return false;
     }
+    inFormat_ = f->format;
+    inRate_ = f->sample_rate;
     return true;
+  }
+
+  bool TakesFramesLike(const AVFrame* f) const {
+    return f->format == inFormat_ && f->sample_rate == inRate_ &&
+           av_channel_layout_compare(&f->ch_layout, &inLayout_) == 0;
+  }
+
+  void DropResampler() {
+    swr_free(&swr_);
+    av_channel_layout_uninit(&inLayout_);
   }
 
   void Send(int frames) {
@@ -158,6 +179,9 @@ class AudioDecoder final : public Decoder {
   }
 
   SwrContext* swr_ = nullptr;
+  AVChannelLayout inLayout_{};  // what the resampler was made for
+  int inFormat_ = -1;
+  int inRate_ = 0;
   std::vector<float> pcm_;
 };
 

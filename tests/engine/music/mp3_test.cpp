@@ -142,6 +142,23 @@ TEST_F(Mp3Test, FilesThatAreNoMediaGiveZeroAndNoSound) {
   Render(0.2);
 }
 
+TEST_F(Mp3Test, ASongThatTurnsFromStereoToMonoPlaysOnInBothSpeakers) {
+  // Two songs joined byte for byte: the frames change their channel count
+  // half-way, and the mono half is heard in both speakers at full level.
+  ASSERT_TRUE(kxtest::MakeToneMp3(dir_ / "stereo.mp3", 0.5));
+  ASSERT_TRUE(kxtest::MakeToneMp3(dir_ / "mono.mp3", 0.5, 440, 1));
+  {
+    std::ofstream joined(dir_ / "joined.mp3", std::ios::binary);
+    for (const char* part : {"stereo.mp3", "mono.mp3"}) joined << std::ifstream(dir_ / part, std::ios::binary).rdbuf();
+  }
+  ASSERT_EQ(KX_PlayMP3("joined.mp3", 0), 0);
+  std::vector<float> heard = Render(1.0);
+  for (int channel : {0, 1}) {
+    EXPECT_NEAR(kxtest::ChannelRms(heard, channel, kRate / 10, kRate * 4 / 10), kToneRms, 0.03) << channel;
+    EXPECT_NEAR(kxtest::ChannelRms(heard, channel, kRate * 6 / 10, kRate * 9 / 10), kToneRms, 0.03) << channel;
+  }
+}
+
 TEST_F(Mp3Test, WithoutSeekingPlayAndPollDoNothing) {
   KXMP3_Globals.MediaSeeking->Release();
   KXMP3_Globals.MediaSeeking = nullptr;
