@@ -17,6 +17,11 @@ set(KX_TEST_ENV
     "GTEST_DEATH_TEST_STYLE=threadsafe"
     "KX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     "KX_MENU_ART=${CMAKE_BINARY_DIR}/menuart"
+    # The sanitizers' __tls_get_addr hook (GCC up to 13, LLVM up to 16) takes
+    # the thread-local block of a library opened later (Mesa's driver, through
+    # SDL) for an old glibc's whenever it starts 16 bytes into a page, reads a
+    # bogus range from before it, and LeakSanitizer's exit scan then crashes.
+    "ASAN_OPTIONS=intercept_tls_get_addr=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=ignore_noninstrumented_modules=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:print_suppressions=1")

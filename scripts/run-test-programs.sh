@@ -8,20 +8,12 @@ cd "$(dirname "$0")/.."
 top=$PWD
 build=$top/build/test
 mapfile -t env < "$build/test-env.txt"
-# Leaks are checked test by test under ctest; here the point is state carried
-# from one test to the next. LeakSanitizer's exit scan of a whole program can
-# crash when the GL driver and the media libraries have used up static TLS, so
-# it is off for these runs.
-env+=("ASAN_OPTIONS=detect_leaks=0")
 failed=0
 for prog in "$build"/bin/test_*; do
   name=$(basename "$prog")
   log=$build/whole-$name.log
   # As ctest runs them: from the build folder, at most half an hour each.
-  # A failing program runs once more (see the note on LeakSanitizer's exit
-  # crashes in run-tests.sh): only a failure that repeats counts.
-  if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$prog") >"$log" 2>&1 ||
-     (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$prog") >"$log" 2>&1; then
+  if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$prog") >"$log" 2>&1; then
     echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1)"
   else
     echo "$name: FAILED when run whole (log: build/test/whole-$name.log)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test programs whose threads meet each other's data (movies
 # streamed into textures while the main thread draws, music and sound fed
-# from the media graph's threads) with ThreadSanitizer in build/tsan and runs
+# from the media graph's threads, the sound layer's pump and notifications) with ThreadSanitizer in build/tsan and runs
 # each whole in the tests' environment; any report fails the run. Extra
 # arguments go to every program (e.g. --gtest_filter='*Torn*'). A folder of
 # its own: ThreadSanitizer cannot share a build with AddressSanitizer.
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 top=$PWD
 bash scripts/install-deps.sh
 jobs=$(nproc)
-programs=(test_engine_movie test_engine_music)
+programs=(test_engine_movie test_engine_music test_platform_sound test_engine_chars_sound_sound3d)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_TSAN=ON -DKX_BUILD_TESTS=ON \
   -DKX_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${programs[@]}"
