@@ -423,11 +423,6 @@ extern "C" IDirect3D8* WINAPI Direct3DCreate8(UINT SDKVersion) {
   return new kxp::d3d::Direct3D8();
 }
 
-namespace {
-const bool kRegistered =
-    kxp::RegisterModule("d3d8.dll", {{"Direct3DCreate8", reinterpret_cast<FARPROC>(&Direct3DCreate8)}});
-}  // namespace
-
 // --- test hooks ---
 
 namespace kxp::d3dtest {
