@@ -9,8 +9,7 @@
 namespace kxp::input {
 namespace {
 
-constexpr int kExtendedScan = 0x100;  // window/key_codes.h marks extended keys so
-constexpr int kExtendedDik = 0x80;    // DirectInput codes them in the high bit
+constexpr int kExtendedDik = 0x80;  // DirectInput codes extended keys in the high bit
 constexpr LONG kWheelNotch = 120;
 
 int ButtonIndex(Uint8 sdlButton) {
@@ -28,7 +27,7 @@ int ButtonIndex(Uint8 sdlButton) {
 int DikOfScancode(int sdlScancode) {
   int scan = ScanCodeOfScancode(sdlScancode);
   if (!scan) return 0;
-  return (scan & 0xFF) | ((scan & kExtendedScan) ? kExtendedDik : 0);
+  return (scan & kScanCodeMask) | ((scan & kExtendedScan) ? kExtendedDik : 0);
 }
 
 bool InFront(HWND window) { return window && GetForegroundWindow() == window && !IsIconic(window); }

@@ -9,7 +9,7 @@ namespace {
 struct KeyCodes {
   SDL_Scancode sdl;
   int vk;
-  int scan;  // 0x100 = extended
+  int scan;  // kExtendedScan marks an extended key
 };
 
 // Keys beyond letters, digits and function keys, which follow below.

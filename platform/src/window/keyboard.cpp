@@ -6,16 +6,29 @@ namespace kxp {
 
 using namespace win;
 
+namespace {
+
+// What GetKeyState and GetAsyncKeyState report of a key.
+constexpr SHORT kStateHeld = static_cast<SHORT>(0x8000);
+// The lParam of a key message: repeat count 1, the scan code from bit 16.
+constexpr int kScanShift = 16;
+constexpr LPARAM kExtendedKey = 1 << 24;
+constexpr LPARAM kAltHeld = 1 << 29;
+constexpr LPARAM kWasDown = 1 << 30;
+constexpr LPARAM kReleased = 1u << 31;
+
+}  // namespace
+
 namespace win {
 
 WORD MouseKeys() {
   const BYTE* k = Windows().keys;
   WORD m = 0;
-  if (k[VK_LBUTTON] & 0x80) m |= MK_LBUTTON;
-  if (k[VK_RBUTTON] & 0x80) m |= MK_RBUTTON;
-  if (k[VK_MBUTTON] & 0x80) m |= MK_MBUTTON;
-  if (k[VK_SHIFT] & 0x80) m |= MK_SHIFT;
-  if (k[VK_CONTROL] & 0x80) m |= MK_CONTROL;
+  if (k[VK_LBUTTON] & kKeyHeld) m |= MK_LBUTTON;
+  if (k[VK_RBUTTON] & kKeyHeld) m |= MK_RBUTTON;
+  if (k[VK_MBUTTON] & kKeyHeld) m |= MK_MBUTTON;
+  if (k[VK_SHIFT] & kKeyHeld) m |= MK_SHIFT;
+  if (k[VK_CONTROL] & kKeyHeld) m |= MK_CONTROL;
   return m;
 }
 
@@ -25,10 +38,10 @@ void KeyMessage(const SDL_KeyboardEvent& e) {
   int scan = ScanCodeOfScancode(e.keysym.scancode);
   if (vk == 0) return;
   bool down = e.type == SDL_KEYDOWN;
-  bool wasDown = s.keys[vk] & 0x80;
-  BYTE st = down ? 0x80 : 0;
-  s.keys[vk] = st | (s.keys[vk] & 0x01);
-  if (down && !wasDown) s.keys[vk] ^= 0x01;  // toggle state
+  bool wasDown = s.keys[vk] & kKeyHeld;
+  BYTE st = down ? kKeyHeld : 0;
+  s.keys[vk] = st | (s.keys[vk] & kKeyToggled);
+  if (down && !wasDown) s.keys[vk] ^= kKeyToggled;
   int side = 0;
   switch (e.keysym.scancode) {
     case SDL_SCANCODE_LSHIFT: side = VK_LSHIFT; break;
@@ -43,12 +56,12 @@ void KeyMessage(const SDL_KeyboardEvent& e) {
   HWND target = s.focus ? s.focus : s.active;
   if (!target) target = WindowOfSdl(e.windowID);
   if (!Find(target)) return;
-  bool alt = (s.keys[VK_MENU] & 0x80) != 0;
-  LPARAM lp = 1 | ((scan & 0xFF) << 16);
-  if (scan & 0x100) lp |= 1 << 24;
-  if (alt) lp |= 1 << 29;
-  if (!down) lp |= (1 << 30) | (1u << 31);
-  else if (wasDown) lp |= 1 << 30;
+  bool alt = (s.keys[VK_MENU] & kKeyHeld) != 0;
+  LPARAM lp = 1 | ((scan & kScanCodeMask) << kScanShift);
+  if (scan & kExtendedScan) lp |= kExtendedKey;
+  if (alt) lp |= kAltHeld;
+  if (!down) lp |= kWasDown | kReleased;
+  else if (wasDown) lp |= kWasDown;
   UINT msg;
   if (alt || vk == VK_F1 + 9) {
     msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
@@ -69,19 +82,19 @@ extern "C" {
 SHORT WINAPI GetKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
   BYTE b = Windows().keys[vk];
-  return static_cast<SHORT>(((b & 0x80) ? 0x8000 : 0) | (b & 0x01));
+  return static_cast<SHORT>(((b & kKeyHeld) ? kStateHeld : 0) | (b & kKeyToggled));
 }
 
 SHORT WINAPI GetAsyncKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
-  return (Windows().keys[vk] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+  return (Windows().keys[vk] & kKeyHeld) ? kStateHeld : SHORT(0);
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   const BYTE* k = Windows().keys;
-  bool shift = k[VK_SHIFT] & 0x80;
-  bool caps = k[VK_CAPITAL] & 0x01;
+  bool shift = k[VK_SHIFT] & kKeyHeld;
+  bool caps = k[VK_CAPITAL] & kKeyToggled;
   int vk = static_cast<int>(msg->wParam);
   int ch = 0;
   if (vk >= 'A' && vk <= 'Z') {

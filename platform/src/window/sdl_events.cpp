@@ -140,7 +140,7 @@ void Translate(const SDL_Event& e) {
         case SDL_BUTTON_MIDDLE: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; vk = VK_MBUTTON; break;
         default: return;
       }
-      s.keys[vk] = down ? 0x80 : 0;
+      s.keys[vk] = down ? kKeyHeld : 0;
       HWND hwnd = s.capture ? s.capture : WindowOfSdl(e.button.windowID);
       MouseMessage(hwnd, msg, e.button.x, e.button.y, 0);
       break;

@@ -44,6 +44,10 @@ constexpr int kEdge = 2;         // sunken client edge
 constexpr int kCaption = 19;     // caption bar
 constexpr char kDialogClassName[] = "#32770";
 
+// A key's byte in the key table: held, and toggled on each press (Caps Lock).
+constexpr BYTE kKeyHeld = 0x80;
+constexpr BYTE kKeyToggled = 0x01;
+
 struct WindowClass {
   std::string name;
   WNDCLASSA wc;
