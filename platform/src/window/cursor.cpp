@@ -35,15 +35,10 @@ extern "C" {
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (instance || !IS_INTRESOURCE(name)) return nullptr;  // the programs bring no cursor resources
-  WORD id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
-  switch (id) {
-    case 32512: return &g_stockCursors[0];
-    case 32513: return &g_stockCursors[1];
-    case 32514: return &g_stockCursors[2];
-    case 32515: return &g_stockCursors[3];
-    case 32649: return &g_stockCursors[4];
-    default: return nullptr;
-  }
+  const LPCSTR stock[] = {IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS, IDC_HAND};
+  for (size_t i = 0; i < sizeof(stock) / sizeof(stock[0]); ++i)
+    if (name == stock[i]) return &g_stockCursors[i];
+  return nullptr;
 }
 
 int WINAPI ShowCursor(BOOL show) {

@@ -9,7 +9,11 @@ namespace win {
 
 // Stock objects only need distinct addresses.
 HDC__ g_desktopDc;
-HGDIOBJ__ g_stockObjects[8];
+constexpr int kStockObjects = 8;
+HGDIOBJ__ g_stockObjects[kStockObjects];
+// What a screen reports when none can be asked (headless, or SDL refuses).
+constexpr int kDefaultBits = 32;
+constexpr int kDefaultRefresh = 60;
 
 
 }  // namespace win
@@ -48,26 +52,26 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case BITSPIXEL: {
       if (s.fullScreen) return s.fullBits;
       if (s.desktopDepth > 0) return s.desktopDepth;
-      if (Headless() || !EnsureVideo()) return 32;
+      if (Headless() || !EnsureVideo()) return kDefaultBits;
       SDL_DisplayMode m;
-      if (SDL_GetDesktopDisplayMode(0, &m) != 0) return 32;
+      if (SDL_GetDesktopDisplayMode(0, &m) != 0) return kDefaultBits;
       int bits = SDL_BITSPERPIXEL(m.format);
-      return bits == 24 ? 32 : (bits > 0 ? bits : 32);
+      return bits == 24 ? 32 : (bits > 0 ? bits : kDefaultBits);  // 24-bit desktops keep 32-bit pixels
     }
     case PLANES: return 1;
     case HORZRES: return ScreenWidth();
     case VERTRES: return ScreenHeight();
     case VREFRESH: {
-      if (Headless() || !EnsureVideo()) return 60;
+      if (Headless() || !EnsureVideo()) return kDefaultRefresh;
       SDL_DisplayMode m;
-      return (SDL_GetDesktopDisplayMode(0, &m) == 0 && m.refresh_rate > 0) ? m.refresh_rate : 60;
+      return (SDL_GetDesktopDisplayMode(0, &m) == 0 && m.refresh_rate > 0) ? m.refresh_rate : kDefaultRefresh;
     }
     default: return 0;
   }
 }
 
 HGDIOBJ WINAPI GetStockObject(int object) {
-  if (object < 0 || object >= 8) return nullptr;
+  if (object < 0 || object >= kStockObjects) return nullptr;
   return &g_stockObjects[object];
 }
 

@@ -13,6 +13,7 @@ constexpr int kHeadlessHeight = 768;
 // How long SDL's reports of a window's size are ignored after a full-screen
 // mode ended: the window system may still deliver the mode's size.
 constexpr Uint32 kLateSizeMs = 500;
+constexpr int kIconSide = 32;  // icons and cursors, in pixels
 
 // The desktop's mode, where there is a real screen to ask and it answers.
 bool RealDesktopMode(SDL_DisplayMode* m) {
@@ -113,7 +114,7 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR: return kIconSide;
     case SM_CMONITORS: return 1;
     default: return 0;
   }

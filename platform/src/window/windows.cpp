@@ -16,6 +16,10 @@ namespace win {
 // The desktop window only needs a distinct address.
 HWND__ g_desktop;
 
+// The size CW_USEDEFAULT gives a new window.
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+
 std::thread::id WindowThread() {
   static const std::thread::id first = std::this_thread::get_id();
   return first;
@@ -131,8 +135,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   }
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) {
-    width = 640;
-    height = 480;
+    width = kDefaultWidth;
+    height = kDefaultHeight;
   }
   width = std::max(0, width);
   height = std::max(0, height);
