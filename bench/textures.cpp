@@ -1,9 +1,8 @@
-// Loading a set of PNG and JPEG textures (256 x 256) by name through
-// KX_LoadTexture onto a real device, against libpng and libjpeg decoding the
-// same files straight from disk in the same run. The difference is the
-// engine's own cost: the file layer, the decoder glue, the conversion into
-// texels and the upload. The engine's decoding alone (KX_LoadPNG, KX_LoadJPG)
-// is measured as well, to tell the glue from the texture creation.
+// Loading 16 PNG and JPEG textures (1024 x 1024) by name through
+// KX_LoadTexture onto a real device, against the same decoders (libpng,
+// libjpeg, both to red, green, blue, alpha) plus a plain glTexImage2D of the
+// decoded level, in the same run. The difference is the engine's own cost:
+// the file layer, the decoder glue, the conversion into texels and the upload.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@
 #include <jpeglib.h>
 
 #include <d3d8.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
 
 #include "KXLIB.h"
 #include "KX_Globals.h"
@@ -24,10 +25,11 @@
 #include "KX_Memory.h"
 #include "KX_Texture.h"
 #include "KX_TextureFormats.h"
+#include "ratio_reporter.h"
 
 namespace {
 
-constexpr int kSide = 256;
+constexpr int kSide = 1024;
 constexpr int kFilesPerKind = 8;
 
 struct TextureSet {
@@ -109,7 +111,7 @@ void DecodePngDirect(const std::string& path, std::vector<uint8_t>& out) {
   png_image_finish_read(&img, nullptr, out.data(), 0, nullptr);
 }
 
-// libjpeg straight from the file into an RGB buffer.
+// libjpeg straight from the file into an RGBA buffer, as the engine decodes.
 void DecodeJpgDirect(const std::string& path, std::vector<uint8_t>& out) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return;
@@ -119,6 +121,7 @@ void DecodeJpgDirect(const std::string& path, std::vector<uint8_t>& out) {
   jpeg_create_decompress(&c);
   jpeg_stdio_src(&c, f);
   jpeg_read_header(&c, TRUE);
+  c.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&c);
   const size_t row = (size_t)c.output_width * c.output_components;
   out.resize(row * c.output_height);
@@ -160,6 +163,35 @@ void BM_EngineDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The peer of a texture load: decode, then one plain upload of the level.
+void BM_PeerLoadTexture(benchmark::State& state) {
+  TextureSet& s = Set();
+  if (!s.device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  std::vector<GLuint> names(2 * kFilesPerKind);
+  for (auto _ : state) {
+    size_t n = 0;
+    for (int jpeg = 0; jpeg < 2; ++jpeg)
+      for (const auto& p : jpeg ? s.jpg : s.png) {
+        std::vector<uint8_t> buffer;
+        jpeg ? DecodeJpgDirect(p, buffer) : DecodePngDirect(p, buffer);
+        glGenTextures(1, &names[n]);
+        glBindTexture(GL_TEXTURE_2D, names[n++]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+      }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    state.PauseTiming();
+    glDeleteTextures((GLsizei)names.size(), names.data());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFilesPerKind * 2);
+}
+BENCHMARK(BM_PeerLoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
 void BM_EngineLoadTexture(benchmark::State& state) {
   TextureSet& s = Set();
   if (!s.device) {
@@ -178,7 +210,7 @@ void BM_EngineLoadTexture(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kFilesPerKind * 2);
 }
-BENCHMARK(BM_EngineLoadTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineLoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 // A loaded name costs one look-up and no file access.
 void BM_LoadTextureAgain(benchmark::State& state) {
@@ -199,3 +231,15 @@ void BM_LoadTextureAgain(benchmark::State& state) {
 BENCHMARK(BM_LoadTextureAgain);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double peer = reporter.bestRates["BM_PeerLoadTexture"],
+               ours = reporter.bestRates["BM_EngineLoadTexture"];
+  if (peer > 0 && ours > 0)
+    std::printf("ratio engine / peer (time per texture, %d x %d, PNG and JPEG): %.2f\n", kSide, kSide, peer / ours);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "KX_Globals.h"
@@ -64,6 +65,62 @@ void StoreTexel(uint8_t* at, int32_t bytes, uint32_t v) {
   for (int32_t i = 0; i < bytes; ++i) at[i] = (uint8_t)(v >> (8 * i));
 }
 
+// One row of red, green, blue, alpha bytes packed into a layout's texels,
+// blue at bit 0 and the others above it (as KX_PackTexel places them); the
+// component cuts are constants, so the loop has no per-texel decisions.
+template <int R, int G, int B, int A, int Bytes>
+void PackRow(const uint8_t* rgba, int32_t width, uint8_t* out) {
+  for (int32_t x = 0; x < width; ++x, rgba += 4, out += Bytes) {
+    uint32_t v = (uint32_t)rgba[2] >> (8 - B);
+    v |= ((uint32_t)rgba[1] >> (8 - G)) << B;
+    v |= ((uint32_t)rgba[0] >> (8 - R)) << (B + G);
+    if constexpr (A > 0) v |= ((uint32_t)rgba[3] >> (8 - A)) << (B + G + R);
+    for (int i = 0; i < Bytes; ++i) out[i] = (uint8_t)(v >> (8 * i));
+  }
+}
+
+using RowFunction = void (*)(const uint8_t* rgba, int32_t width, uint8_t* out);
+
+struct RowLayout {
+  int32_t red, green, blue, alpha, bytes;
+  RowFunction pack;
+};
+
+const RowLayout kRowLayouts[] = {
+    {8, 8, 8, 8, 4, PackRow<8, 8, 8, 8, 4>}, {8, 8, 8, 0, 3, PackRow<8, 8, 8, 0, 3>},
+    {5, 6, 5, 0, 2, PackRow<5, 6, 5, 0, 2>}, {5, 5, 5, 1, 2, PackRow<5, 5, 5, 1, 2>},
+    {4, 4, 4, 4, 2, PackRow<4, 4, 4, 4, 2>}, {3, 3, 2, 0, 1, PackRow<3, 3, 2, 0, 1>},
+    {3, 3, 2, 8, 2, PackRow<3, 3, 2, 8, 2>},
+};
+
+// Packs rows of red, green, blue, alpha bytes into one format's texels: a
+// row function for the layouts the table fills, KX_PackTexel texel by texel
+// for any other.
+class RowPacker {
+ public:
+  explicit RowPacker(const KX_TextureFormat& format)
+      : format_(format), bytes_(KX_FormatBytesPerTexel(format.D3DFormat)) {
+    for (const RowLayout& l : kRowLayouts)
+      if (l.red == format.RedBits && l.green == format.GreenBits && l.blue == format.BlueBits &&
+          l.alpha == format.AlphaBits && l.bytes == bytes_)
+        pack_ = l.pack;
+  }
+  int32_t bytes() const { return bytes_; }
+  void Row(const uint8_t* rgba, int32_t width, uint8_t* out) const {
+    if (pack_) {
+      pack_(rgba, width, out);
+      return;
+    }
+    for (int32_t x = 0; x < width; ++x, rgba += 4)
+      StoreTexel(out + x * bytes_, bytes_, KX_PackTexel(format_, rgba[0], rgba[1], rgba[2], rgba[3]));
+  }
+
+ private:
+  const KX_TextureFormat& format_;
+  int32_t bytes_;
+  RowFunction pack_ = nullptr;
+};
+
 bool ValidEntry(int32_t entry) { return entry >= 0 && entry < KX_Globals.NumTextureFormats; }
 
 // A new managed texture; failure is fatal.
@@ -89,11 +146,19 @@ struct LockedLevel {
   int32_t height = 0;
 };
 
-bool LockLevel(IDirect3DTexture8* texture, int32_t level, LockedLevel* out) {
+// cover is the part the caller will write: when it spans the whole level,
+// the level's old contents are discarded (the device need not clear them).
+struct Cover {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+bool LockLevel(IDirect3DTexture8* texture, int32_t level, Cover cover, LockedLevel* out) {
   D3DSURFACE_DESC desc{};
   D3DLOCKED_RECT locked{};
   HRESULT hr = texture->GetLevelDesc((UINT)level, &desc);
-  if (SUCCEEDED(hr)) hr = texture->LockRect((UINT)level, &locked, nullptr, 0);
+  const bool whole = cover.width >= (int32_t)desc.Width && cover.height >= (int32_t)desc.Height;
+  if (SUCCEEDED(hr)) hr = texture->LockRect((UINT)level, &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
   if (FAILED(hr)) {
     if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
     KX_FatalError("Lock failed while loading surface.", kConvertTitle);
@@ -150,9 +215,9 @@ bool UploadPalette(const uint8_t* palette, int32_t index) {
 // unlocks it. When the level does not lock, the texture is released and the
 // result is nullptr.
 template <class Fill>
-IDirect3DTexture8* FillLevel(IDirect3DTexture8* texture, int32_t i, Fill fill) {
+IDirect3DTexture8* FillLevel(IDirect3DTexture8* texture, int32_t i, Cover cover, Fill fill) {
   LockedLevel level;
-  if (!LockLevel(texture, i, &level)) {
+  if (!LockLevel(texture, i, cover, &level)) {
     texture->Release();
     return nullptr;
   }
@@ -165,9 +230,9 @@ IDirect3DTexture8* FillLevel(IDirect3DTexture8* texture, int32_t i, Fill fill) {
 // palettised format the device is also given the picture's palette, and the
 // texture is released (the result nullptr) when it refuses it.
 template <class Fill>
-IDirect3DTexture8* FillPictureLevel(IDirect3DTexture8* texture, int32_t i, const KX_TextureFormat& format,
-                                    const uint8_t* palette, int32_t index, Fill fill) {
-  texture = FillLevel(texture, i, fill);
+IDirect3DTexture8* FillPictureLevel(IDirect3DTexture8* texture, int32_t i, Cover cover,
+                                    const KX_TextureFormat& format, const uint8_t* palette, int32_t index, Fill fill) {
+  texture = FillLevel(texture, i, cover, fill);
   if (texture && format.Palettised && KX_FormatBytesPerTexel(format.D3DFormat) == 1 &&
       !UploadPalette(palette, index)) {
     texture->Release();
@@ -525,7 +590,9 @@ void KX_ConvertBits8(const uint8_t* source, int32_t sourcePitch, int32_t width, 
     }
     return;
   }
-  std::vector<uint8_t> rgba((size_t)width * height * 4);
+  // Written whole before it is read: not cleared.
+  std::unique_ptr<uint8_t[]> rgbaStore(new uint8_t[(size_t)width * height * 4]);
+  uint8_t* const rgba = rgbaStore.get();
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = source + (size_t)y * sourcePitch;
     for (int32_t x = 0; x < width; ++x) memcpy(&rgba[((size_t)y * width + x) * 4], table[in[x]], 4);
@@ -547,11 +614,9 @@ void KX_ConvertBits8(const uint8_t* source, int32_t sourcePitch, int32_t width, 
       }
     }
   }
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* out = target + (size_t)y * targetPitch;
-    const uint8_t* t = &rgba[(size_t)y * width * 4];
-    for (int32_t x = 0; x < width; ++x, t += 4) StoreTexel(out + x * bytes, bytes, KX_PackTexel(format, t[0], t[1], t[2], t[3]));
-  }
+  const RowPacker packer(format);
+  for (int32_t y = 0; y < height; ++y)
+    packer.Row(&rgba[(size_t)y * width * 4], width, target + (size_t)y * targetPitch);
 }
 
 void KX_ConvertBitsWithAlpha(const uint8_t* colour, int32_t colourPitch, const uint8_t* alpha,
@@ -567,26 +632,25 @@ void KX_ConvertBitsWithAlpha(const uint8_t* colour, int32_t colourPitch, const u
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) table[i][c] = Expand6(palette[i * 3 + c]);
   }
+  const RowPacker packer(format);
+  std::unique_ptr<uint8_t[]> row(new uint8_t[(size_t)width * 4]);  // written whole per row
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* in = colour + (size_t)y * colourPitch;
     const uint8_t* a = alpha + (size_t)y * alphaPitch;
-    uint8_t* out = target + (size_t)y * targetPitch;
     for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* c = table[in[x]];
-      StoreTexel(out + x * bytes, bytes, KX_PackTexel(format, c[0], c[1], c[2], a[x]));
+      memcpy(&row[(size_t)x * 4], table[in[x]], 3);
+      row[(size_t)x * 4 + 3] = a[x];
     }
+    packer.Row(row.get(), width, target + (size_t)y * targetPitch);
   }
 }
 
 void KX_ConvertBits32(const uint8_t* pixels, int32_t sourcePitch, int32_t width, int32_t height,
                       const KX_TextureFormat& format, uint8_t* target, int32_t targetPitch) {
-  const int32_t bytes = KX_FormatBytesPerTexel(format.D3DFormat);
-  if (bytes == 0 || format.Palettised) return;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* t = pixels + (size_t)y * sourcePitch;
-    uint8_t* out = target + (size_t)y * targetPitch;
-    for (int32_t x = 0; x < width; ++x, t += 4) StoreTexel(out + x * bytes, bytes, KX_PackTexel(format, t[0], t[1], t[2], t[3]));
-  }
+  const RowPacker packer(format);
+  if (packer.bytes() == 0 || format.Palettised) return;
+  for (int32_t y = 0; y < height; ++y)
+    packer.Row(pixels + (size_t)y * sourcePitch, width, target + (size_t)y * targetPitch);
 }
 
 void KX_BumpBits(const uint8_t* heights, int32_t heightPitch, int32_t width, int32_t height, int32_t d3dFormat,
@@ -670,7 +734,8 @@ IDirect3DTexture8* KX_CreateBumpTexture(KX_Surface* heights, const uint8_t* pale
     KX_Surface* reduced = KX_MipMapCreate(heights, i, 1, palette);
     SurfaceView view;
     if (reduced && view.Open(reduced)) {
-      texture = FillLevel(texture, i, [&](const LockedLevel& level) {
+      // Bump texels leave a byte of the 32-bit layout unwritten: the level is cleared first.
+      texture = FillLevel(texture, i, Cover{}, [&](const LockedLevel& level) {
         KX_BumpBits(view.bits, view.pitch, std::min(view.width, level.width), std::min(view.height, level.height),
                     format, level.bits, level.pitch);
       });
@@ -692,7 +757,7 @@ IDirect3DTexture8* KX_CreateNormalMap(const uint8_t* pixels, int32_t width, int3
   for (int32_t i = 0; texture && i < levels; ++i) {
     uint8_t* reduced = KX_MipMapCreate32(pixels, width, height, i, 1);
     if (reduced) {
-      texture = FillLevel(texture, i, [&](const LockedLevel& level) {
+      texture = FillLevel(texture, i, Cover{}, [&](const LockedLevel& level) {
         const int32_t w = std::min(width >> i, level.width), h = std::min(height >> i, level.height);
         // The reduced buffer's rows are width >> i texels long.
         if ((width >> i) == w) {
@@ -724,7 +789,8 @@ IDirect3DTexture8* KX_CreateTextureFromSurface(KX_Surface* surface, const uint8_
     KX_Surface* reduced = i == 0 ? surface : KX_MipMapCreate(surface, i, 1, palette);
     SurfaceView view;
     if (reduced && view.Open(reduced)) {
-      texture = FillPictureLevel(texture, i, format, palette, index, [&](const LockedLevel& level) {
+      const Cover cover{view.width, view.height};
+      texture = FillPictureLevel(texture, i, cover, format, palette, index, [&](const LockedLevel& level) {
         KX_ConvertBits8(view.bits, view.pitch, std::min(view.width, level.width),
                         std::min(view.height, level.height), palette, g.TextureFormat, format, level.bits,
                         level.pitch);
@@ -755,7 +821,8 @@ IDirect3DTexture8* KX_CreateTextureWithAlpha(KX_Surface* colour, KX_Surface* alp
     KX_Surface* a = i == 0 ? alpha : KX_MipMapCreate(alpha, i, 1, palette);
     SurfaceView cv, av;
     if (c && a && cv.Open(c) && av.Open(a)) {
-      texture = FillPictureLevel(texture, i, format, palette, index, [&](const LockedLevel& level) {
+      const Cover cover{std::min(cv.width, av.width), std::min(cv.height, av.height)};
+      texture = FillPictureLevel(texture, i, cover, format, palette, index, [&](const LockedLevel& level) {
         // Two pictures of different sizes meet only where both have texels.
         const int32_t w = std::min({cv.width, av.width, level.width});
         const int32_t h = std::min({cv.height, av.height, level.height});
@@ -789,7 +856,9 @@ IDirect3DTexture8* KX_CreateTexture32(const uint8_t* pixels, int32_t width, int3
     uint8_t* reduced = i == 0 ? nullptr : KX_MipMapCreate32(pixels, width, height, i, 1);
     const uint8_t* source = i == 0 ? pixels : reduced;
     if (source) {
-      texture = FillLevel(texture, i, [&](const LockedLevel& level) {
+      // Palettised formats take no 32-bit picture: their levels stay cleared.
+      const Cover cover = base != KX_BASE_PALETTISED ? Cover{width >> i, height >> i} : Cover{};
+      texture = FillLevel(texture, i, cover, [&](const LockedLevel& level) {
         const int32_t sw = width >> i;
         const int32_t w = std::min(sw, level.width), h = std::min(height >> i, level.height);
         if (base != KX_BASE_PALETTISED) KX_ConvertBits32(source, sw * 4, w, h, format, level.bits, level.pitch);

@@ -25,6 +25,7 @@
 #include <thread>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "d3d8.h"
@@ -57,6 +58,32 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
                   const PALETTEENTRY* palette);
 // RGBA bytes -> Direct3D's texels (colour formats only).
 void EncodeTexels(D3DFORMAT format, const uint8_t* rgba, UINT width, UINT height, uint8_t* dst, UINT pitch);
+
+// Direct3D's texels as OpenGL takes them without conversion (8-8-8-8 and
+// the 16-bit colour layouts); false for layouts that go through RGBA bytes.
+bool DirectUploadFormat(D3DFORMAT format, GLenum* glFormat, GLenum* glType);
+// Layouts whose alpha bits are unused: sampled with an alpha of one.
+bool IgnoresAlphaBits(D3DFORMAT format);
+
+// An allocator that leaves new bytes unset, for stores that are written
+// whole before they are read.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new ((void*)p) U(std::forward<Args>(args)...);
+  }
+};
+using TexelStore = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 // --- matrices and colours ---
 
@@ -125,7 +152,7 @@ class Surface final : public IDirect3DSurface8, public ResourceLink {
   bool IsImplicit() const override { return kind_ == Kind::BackBuffer || implicit_; }
 
   // The surface's texels in Direct3D's layout, brought up to date.
-  std::vector<uint8_t>& Memory();
+  TexelStore& Memory();
   // Sends the memory copy to OpenGL (texture levels, targets).
   void Upload();
   // Reads the OpenGL contents back into the memory copy.
@@ -187,8 +214,12 @@ class Surface final : public IDirect3DSurface8, public ResourceLink {
   UINT width_, height_;
   DWORD usage_;
   D3DPOOL pool_;
-  std::vector<uint8_t> mem_;
-  bool memValid_ = true;  // the memory copy holds the current contents
+  // Gives a memory copy never written its zeros (a new texture level's).
+  void DefineMemory();
+
+  TexelStore mem_;
+  bool memValid_ = true;    // the memory copy holds the current contents
+  bool memDefined_ = true;  // false until a new level's memory is cleared or written whole
   bool glStale_ = false;  // the memory copy was unlocked and not yet uploaded
   bool ownsGL_ = false;
   GLuint glTex_ = 0;

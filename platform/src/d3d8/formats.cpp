@@ -1,5 +1,5 @@
-// Direct3D 8 texel layouts: sizes, pitches and the conversion to and from
-// the RGBA bytes that OpenGL is given.
+// Direct3D 8 texel layouts: sizes, pitches, the layouts OpenGL takes as they
+// are, and the conversion to and from RGBA bytes for the others.
 #include <algorithm>
 #include <cstring>
 
@@ -157,6 +157,39 @@ UINT FormatRows(D3DFORMAT format, UINT height) {
 
 UINT FormatLevelSize(D3DFORMAT format, UINT width, UINT height) {
   return FormatPitch(format, width) * FormatRows(format, height);
+}
+
+bool DirectUploadFormat(D3DFORMAT format, GLenum* glFormat, GLenum* glType) {
+  // Direct3D's layouts are little-endian words with blue lowest, which is
+  // OpenGL's BGRA order (reversed packings for the 16-bit words); 5-6-5 has
+  // red highest, OpenGL's RGB with the plain packing.
+  switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+      *glFormat = GL_BGRA;
+      *glType = GL_UNSIGNED_BYTE;
+      return true;
+    case D3DFMT_R5G6B5:
+      *glFormat = GL_RGB;
+      *glType = GL_UNSIGNED_SHORT_5_6_5;
+      return true;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5:
+      *glFormat = GL_BGRA;
+      *glType = GL_UNSIGNED_SHORT_1_5_5_5_REV;
+      return true;
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+      *glFormat = GL_BGRA;
+      *glType = GL_UNSIGNED_SHORT_4_4_4_4_REV;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IgnoresAlphaBits(D3DFORMAT format) {
+  return format == D3DFMT_X8R8G8B8 || format == D3DFMT_X1R5G5B5 || format == D3DFMT_X4R4G4B4;
 }
 
 void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, UINT height, uint8_t* dst,

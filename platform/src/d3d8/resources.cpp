@@ -24,6 +24,9 @@ GLFormat GLFormatFor(D3DFORMAT f, bool target) {
     if (f == D3DFMT_R5G6B5) return {GL_RGB565, GL_RGBA, GL_UNSIGNED_BYTE};
     if (f == D3DFMT_X8R8G8B8) return {GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE};
   }
+  // 8-8-8-8 textures: an unsized format with the texels' own order lets the
+  // driver keep them as they are, so an upload is a copy.
+  if (f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8) return {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE};
   return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
@@ -70,7 +73,13 @@ Surface::Surface(Device* device, Kind kind, D3DFORMAT format, UINT width, UINT h
   // Texture levels belong to their texture's registration; keep the device
   // pointer for GL access all the same.
   device_ = device;
-  mem_.assign(FormatLevelSize(format, width, height), 0);
+  if (kind_ == Kind::TextureLevel) {
+    // Cleared only when read before it is written whole (DefineMemory).
+    mem_.resize(FormatLevelSize(format, width, height));
+    memDefined_ = false;
+  } else {
+    mem_.assign(FormatLevelSize(format, width, height), 0);
+  }
   if (kind_ == Kind::RenderTarget || kind_ == Kind::DepthStencil || kind_ == Kind::BackBuffer) CreateGL();
 }
 
@@ -182,8 +191,15 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* d) {
   return D3D_OK;
 }
 
-std::vector<uint8_t>& Surface::Memory() {
+void Surface::DefineMemory() {
+  if (memDefined_) return;
+  std::fill(mem_.begin(), mem_.end(), 0);
+  memDefined_ = true;
+}
+
+TexelStore& Surface::Memory() {
   if (!memValid_) Download();
+  DefineMemory();
   return mem_;
 }
 
@@ -204,6 +220,7 @@ GLuint Surface::Framebuffer() {
 
 void Surface::Download() {
   memValid_ = true;
+  DefineMemory();
   if (!glTex_ || !device_) return;
   device_->MakeCurrent();
   device_->counters.surfaceDownloads++;
@@ -248,17 +265,29 @@ void Surface::Upload() {
   }
   pendingUpload = false;
   glStale_ = false;
+  DefineMemory();
   device_->MakeCurrent();
-  std::vector<uint8_t> rgba((size_t)width_ * height_ * 4);
-  const PALETTEENTRY* pal = info->palette ? device_->Palette(device_->CurrentPalette()) : nullptr;
-  DecodeTexels(format_, mem_.data(), FormatPitch(format_, width_), width_, height_, rgba.data(), pal);
   GLFormat gf = GLFormatFor(format_, false);
+  // Layouts OpenGL reads as they are go up from the memory copy; the others
+  // are decoded to RGBA bytes first.
+  TexelStore rgba;
+  const void* pixels = mem_.data();
+  GLenum directFormat = 0, directType = 0;
+  if (DirectUploadFormat(format_, &directFormat, &directType)) {
+    gf.format = directFormat;
+    gf.type = directType;
+  } else {
+    rgba.resize((size_t)width_ * height_ * 4);
+    const PALETTEENTRY* pal = info->palette ? device_->Palette(device_->CurrentPalette()) : nullptr;
+    DecodeTexels(format_, mem_.data(), FormatPitch(format_, width_), width_, height_, rgba.data(), pal);
+    pixels = rgba.data();
+  }
   GLenum bindTarget = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
   GLint prev = 0;
   glGetIntegerv(bindTarget == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP, &prev);
   glBindTexture(bindTarget, glTex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(glTarget_, glLevel_, 0, 0, (GLsizei)width_, (GLsizei)height_, gf.format, gf.type, rgba.data());
+  glTexSubImage2D(glTarget_, glLevel_, 0, 0, (GLsizei)width_, (GLsizei)height_, gf.format, gf.type, pixels);
   glBindTexture(bindTarget, (GLuint)prev);
   device_->counters.textureUploads++;
 }
@@ -276,6 +305,7 @@ void Surface::ReadRGBA(std::vector<uint8_t>& out) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prevRead);
     return;
   }
+  DefineMemory();
   const FormatInfo* info = GetFormatInfo(format_);
   const PALETTEENTRY* pal = (info && info->palette && device_) ? device_->Palette(device_->CurrentPalette()) : nullptr;
   DecodeTexels(format_, mem_.data(), FormatPitch(format_, width_), width_, height_, out.data(), pal);
@@ -296,6 +326,7 @@ void Surface::WriteRGBA(const RECT& r, const uint8_t* rgba) {
   }
   const FormatInfo* info = GetFormatInfo(format_);
   if (!info || info->blockBytes || info->storage != Storage::Color || info->palette) return;
+  DefineMemory();
   UINT pitch = FormatPitch(format_, width_);
   EncodeTexels(format_, rgba, w, h, mem_.data() + (size_t)r.top * pitch + (size_t)r.left * info->bits / 8, pitch);
   if (glTex_) Upload();
@@ -316,7 +347,15 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lr, const RECT* pRect, DWORD Flags) {
       r.top >= r.bottom)
     return D3DERR_INVALIDCALL;
   if (info->blockBytes && ((r.left & 3) || (r.top & 3))) return D3DERR_INVALIDCALL;
-  std::vector<uint8_t>& m = (Flags & D3DLOCK_DISCARD) && memValid_ ? mem_ : Memory();
+  const bool discard = (Flags & D3DLOCK_DISCARD) != 0;
+  const bool whole = r.left == 0 && r.top == 0 && r.right == (LONG)width_ && r.bottom == (LONG)height_;
+  if (!discard || !memValid_)
+    Memory();
+  else if (whole)
+    memDefined_ = true;  // the caller writes all of it: a new level's memory is never cleared
+  else
+    DefineMemory();
+  TexelStore& m = mem_;
   UINT pitch = FormatPitch(format_, width_);
   size_t off = info->blockBytes ? (size_t)(r.top / 4) * pitch + (size_t)(r.left / 4) * info->blockBytes
                                 : (size_t)r.top * pitch + (size_t)r.left * info->bits / 8;
@@ -386,10 +425,16 @@ BaseTexture::BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format,
     glTexParameteri(bind, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(bind, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   }
+  // Layouts without alpha bits sample an alpha of one, whatever the bits hold.
+  if (!target && IgnoresAlphaBits(format)) glTexParameteri(bind, GL_TEXTURE_SWIZZLE_A, GL_ONE);
   glBindTexture(bind, 0);
-  // Uploads a level of zeros so that a texture never locked draws as Direct3D's would.
-  if (!target && !GetFormatInfo(format)->palette)
-    for (Surface* s : surfaces_) s->Upload();
+  // A level never locked draws as zeros, as Direct3D's would: it goes up
+  // before the first draw that uses it, not now, so a level locked and
+  // written first is sent once.
+  if (!target && !GetFormatInfo(format)->palette) {
+    for (Surface* s : surfaces_) s->pendingUpload = true;
+    pendingUpload = true;
+  }
   if (target)
     for (Surface* s : surfaces_) s->MarkGLAuthoritative();
 }

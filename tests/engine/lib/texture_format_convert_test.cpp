@@ -160,6 +160,33 @@ TEST(TexFmtConvert32, PacksEachTexel) {
   EXPECT_EQ(Texel32(w, 8, 1, 1), 0xF0FFFFFFu);
 }
 
+// Whole rows of every layout the device table fills, and of layouts it does
+// not (packed texel by texel), agree with packing each texel alone.
+TEST(TexFmtConvert32, RowsOfEveryLayoutMatchTexelPacking) {
+  const KX_TextureFormat formats[] = {
+      kRGB565, kARGB1555, kARGB4444, kARGB8888, kRGB332, Format(D3DFMT_A8R3G3B2, 3, 3, 2, 8),
+      Format(D3DFMT_R8G8B8, 8, 8, 8, 0), Format(D3DFMT_X8R8G8B8, 8, 8, 8, 0), Format(D3DFMT_L8, 0, 0, 0, 0)};
+  constexpr int kWidth = 37, kHeight = 3;  // an odd width leaves a tail after any vector of texels
+  std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (uint8_t)(i * 73 + (i >> 5) * 29);
+  for (const KX_TextureFormat& f : formats) {
+    const int bytes = KX_FormatBytesPerTexel(f.D3DFormat);
+    const int pitch = kWidth * bytes + 3;
+    std::vector<uint8_t> got(pitch * kHeight, 0xEE);
+    KX_ConvertBits32(pixels.data(), kWidth * 4, kWidth, kHeight, f, got.data(), pitch);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = &pixels[(y * kWidth + x) * 4];
+        const uint32_t want = KX_PackTexel(f, p[0], p[1], p[2], p[3]);
+        uint32_t texel = 0;
+        for (int b = 0; b < bytes; ++b) texel |= (uint32_t)got[y * pitch + x * bytes + b] << (8 * b);
+        ASSERT_EQ(texel, want) << "format " << f.D3DFormat << " at " << x << "," << y;
+      }
+      EXPECT_EQ(got[y * pitch + kWidth * bytes], 0xEE) << "format " << f.D3DFormat << ": wrote past the row";
+    }
+  }
+}
+
 TEST(TexFmtMipMap, EightBitReductions) {
   auto palette = TestPalette();
   // Entry 5: (40, 0, 0), halfway-ish between black and red.

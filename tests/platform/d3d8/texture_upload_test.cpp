@@ -1,0 +1,100 @@
+// How texture levels reach OpenGL: a new level reads and draws as zeros
+// until written, a level locked whole with DISCARD is sent once as written,
+// and the layouts OpenGL takes directly keep every texel in its place.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "d3d_fixture.h"
+
+namespace {
+
+class TextureUploadTest : public D3DTest {
+ protected:
+  void SetUp() override {
+    Open(16, 16, D3DFMT_D24S8, D3DFMT_A8R8G8B8);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  }
+  // The texture over the whole target, read back at (x, y).
+  D3DCOLOR Draw(IDirect3DBaseTexture8* t, UINT x = 8, UINT y = 8) {
+    dev->SetTexture(0, t);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.f, 0);
+    Quad(0, 0, 16, 16, 0xFFFFFFFF);
+    dev->SetTexture(0, nullptr);
+    return Pixel(x, y);
+  }
+};
+
+TEST_F(TextureUploadTest, NewLevelsReadAndDrawAsZeros) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  // Drawn before any lock: zeros, not whatever the driver's storage held.
+  EXPECT_EQ(Draw(t), 0x00000000u);
+  // A lock that keeps the contents sees zeros, for reading and for a part.
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(t->LockRect(1, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4 * 4; ++x) EXPECT_EQ(static_cast<uint8_t*>(lr.pBits)[y * lr.Pitch + x], 0) << x << "," << y;
+  t->UnlockRect(1);
+  const RECT part{0, 0, 4, 4};
+  ASSERT_EQ(t->LockRect(0, &lr, &part, D3DLOCK_DISCARD), D3D_OK);
+  for (int y = 0; y < 4; ++y) std::memset(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, 0xFF, 16);
+  t->UnlockRect(0);
+  EXPECT_EQ(Draw(t, 2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(Draw(t, 12, 12), 0x00000000u) << "the part not written stays zero";
+  t->Release();
+}
+
+TEST_F(TextureUploadTest, ALevelDiscardedWholeIsSentOnceAsWritten) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  const uint64_t before = kxp::d3dtest::GetCounters(dev).textureUploads;
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = 0x80000000u | (DWORD)(x * 0x40 << 8 | y * 0x40);
+  t->UnlockRect(0);
+  EXPECT_EQ(Draw(t, 2 * 4 + 1, 3 * 4 + 1), 0x800080C0u);
+  EXPECT_EQ(Draw(t, 1, 1), 0x80000000u);
+  EXPECT_EQ(kxp::d3dtest::GetCounters(dev).textureUploads - before, 1u) << "written, unlocked, drawn twice: one upload";
+  t->Release();
+}
+
+// Texels that differ across the texture, in every layout OpenGL takes as it
+// is: a swapped component or a wrong packing shows at its own texel.
+TEST_F(TextureUploadTest, DirectLayoutsKeepEveryTexelInPlace) {
+  struct Case {
+    D3DFORMAT format;
+    uint32_t texels[2];  // left half, right half
+    D3DCOLOR want[2];
+  } cases[] = {
+      {D3DFMT_A8R8G8B8, {0x40102030, 0xC0A0B0F0}, {0x40102030, 0xC0A0B0F0}},
+      {D3DFMT_X8R8G8B8, {0x00102030, 0x55A0B0F0}, {0xFF102030, 0xFFA0B0F0}},
+      {D3DFMT_R5G6B5, {0xF800, 0x07FF}, {0xFFFF0000, 0xFF00FFFF}},
+      {D3DFMT_A1R5G5B5, {0x801F, 0x7C00}, {0xFF0000FF, 0x00FF0000}},
+      {D3DFMT_X1R5G5B5, {0x03E0, 0x7C1F}, {0xFF00FF00, 0xFFFF00FF}},
+      {D3DFMT_A4R4G4B4, {0x8F00, 0x40F8}, {0x88FF0000, 0x4400FF88}},
+      {D3DFMT_X4R4G4B4, {0x00F0, 0x5F0F}, {0xFF00FF00, 0xFFFF00FF}},
+  };
+  for (const Case& c : cases) {
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 2, 1, 0, c.format, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    const int bytes = c.format == D3DFMT_A8R8G8B8 || c.format == D3DFMT_X8R8G8B8 ? 4 : 2;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x)
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * bytes, &c.texels[x / 2], (size_t)bytes);
+    t->UnlockRect(0);
+    EXPECT_TRUE(ColourNear(Draw(t, 2, 4), c.want[0])) << "format " << c.format << " left";
+    EXPECT_TRUE(ColourNear(Draw(t, 13, 12), c.want[1])) << "format " << c.format << " right";
+    t->Release();
+  }
+}
+
+}  // namespace
