@@ -1,15 +1,21 @@
 // Many small batches with state changes between them, as the engine draws:
 // one material batch at a time, and the software path's triangles through
 // DrawPrimitiveUP. Reports triangles and draw calls per second, and checks
-// that state changes reuse the generated programs.
+// that state changes reuse the generated programs. The batch scenes (small
+// draws each changing texture, stage operation, blending, depth writes,
+// material and world matrix; and large draws) run against a plain-OpenGL
+// peer drawing the same frames, whose pixels must match ours.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "d3d8.h"
+#include "gl_peer.h"
 #include "kxp/d3d_test.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -196,4 +202,317 @@ void BM_MaterialBatchesFromBuffers(benchmark::State& state) {
 }
 BENCHMARK(BM_MaterialBatchesFromBuffers)->Unit(benchmark::kMillisecond);
 
+// ---- the batch scene against plain OpenGL -----------------------------------------
+
+constexpr int kSceneSide = 256;  // 1 / 256 is exact: no rounding apart from the peer's
+constexpr int kSceneTextures = 4, kSceneMaterials = 5, kSceneWorlds = 61;
+
+// Every position, colour and matrix below is a small multiple of a power of
+// two, so both sides compute each vertex and colour exactly and their
+// pixels can be compared bit for bit.
+struct SceneVertex {
+  float x, y, z, u, v;
+};
+
+// trianglesPerDraw small triangles on a grid, each sampling one texel centre.
+std::vector<SceneVertex> SceneVertices(int trianglesPerDraw) {
+  std::vector<SceneVertex> v;
+  const int columns = (int)std::ceil(std::sqrt((double)trianglesPerDraw));
+  for (int t = 0; t < trianglesPerDraw; ++t) {
+    const float x = -0.25f + (float)(t % columns) / 64.f, y = -0.25f + (float)(t / columns) / 64.f;
+    const float u = ((float)(t % 16) + 0.5f) / 16.f, w = ((float)(t / 16 % 16) + 0.5f) / 16.f;
+    v.push_back({x, y, 0.f, u, w});
+    v.push_back({x + 3.f / 64.f, y, 0.f, u, w});
+    v.push_back({x, y + 3.f / 64.f, 0.f, u, w});
+  }
+  return v;
+}
+
+D3DMATRIX SceneWorld(int i) {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.f;
+  m._41 = (float)(i % 37 - 18) / 32.f;
+  m._42 = (float)(i % 29 - 14) / 32.f;
+  m._43 = (float)(i % 7) / 8.f;  // depths repeat: equal depths meet
+  return m;
+}
+
+D3DMATERIAL8 SceneMaterial(int i) {
+  D3DMATERIAL8 m{};
+  const float k = (float)(i + 1) / 8.f;
+  m.Ambient = {k, 1.f - k, 0.5f, 1.f};
+  m.Diffuse = {0.f, 0.f, 0.f, i % 2 ? 0.5f : 1.f};
+  m.Emissive = {0.125f, 0.f, 0.25f * (float)(i % 3), 0.f};
+  return m;
+}
+
+uint32_t SceneTexel(int texture, int x, int y) {
+  return (texture % 2 ? 0x80000000u : 0xFF000000u) | (uint32_t)(x * 16) << 16 | (uint32_t)(y * 16) << 8 |
+         (uint32_t)(texture * 64);
+}
+
+// The draw's states, as both sides set them.
+struct DrawStates {
+  int texture, material, world;
+  bool modulate2x, blend, depthWrite;
+};
+DrawStates StatesOf(int i) {
+  return {i % kSceneTextures, i % kSceneMaterials, i % kSceneWorlds, ((i >> 1) & 1) != 0, ((i >> 2) & 1) != 0,
+          ((i >> 3) & 1) == 0};
+}
+
+struct StandIn {
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* dev = nullptr;
+  IDirect3DTexture8* tex[kSceneTextures] = {};
+  IDirect3DVertexBuffer8* vb = nullptr;
+  D3DMATERIAL8 materials[kSceneMaterials];
+  D3DMATRIX worlds[kSceneWorlds];
+
+  bool Open(const std::vector<SceneVertex>& vertices) {
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!d3d) return false;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = pp.BackBufferHeight = kSceneSide;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev)))
+      return false;
+    for (int i = 0; i < kSceneTextures; ++i) {
+      dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex[i]);
+      D3DLOCKED_RECT lr;
+      tex[i]->LockRect(0, &lr, nullptr, 0);
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          reinterpret_cast<DWORD*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = SceneTexel(i, x, y);
+      tex[i]->UnlockRect(0);
+    }
+    const UINT bytes = (UINT)(vertices.size() * sizeof(SceneVertex));
+    dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_TEX1, D3DPOOL_MANAGED, &vb);
+    BYTE* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, vertices.data(), bytes);
+    vb->Unlock();
+    for (int i = 0; i < kSceneMaterials; ++i) materials[i] = SceneMaterial(i);
+    for (int i = 0; i < kSceneWorlds; ++i) worlds[i] = SceneWorld(i);
+    // Lit by the global ambient light alone: no normals, no lights.
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1);
+    dev->SetStreamSource(0, vb, sizeof(SceneVertex));
+    return true;
+  }
+  ~StandIn() {
+    if (dev) dev->SetStreamSource(0, nullptr, 0), dev->SetTexture(0, nullptr);
+    if (vb) vb->Release();
+    for (auto* t : tex)
+      if (t) t->Release();
+    if (dev) dev->Release();
+    if (d3d) d3d->Release();
+  }
+  void Frame(int draws, int trianglesPerDraw) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.f, 0);
+    dev->BeginScene();
+    for (int i = 0; i < draws; ++i) {
+      const DrawStates d = StatesOf(i);
+      dev->SetTexture(0, tex[d.texture]);
+      dev->SetTextureStageState(0, D3DTSS_COLOROP, d.modulate2x ? D3DTOP_MODULATE2X : D3DTOP_MODULATE);
+      dev->SetRenderState(D3DRS_ALPHABLENDENABLE, d.blend);
+      dev->SetRenderState(D3DRS_ZWRITEENABLE, d.depthWrite);
+      dev->SetMaterial(&materials[d.material]);
+      dev->SetTransform(D3DTS_WORLD, &worlds[d.world]);
+      dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, (UINT)trianglesPerDraw);
+    }
+    dev->EndScene();
+    glFinish();
+  }
+};
+
+// The same frame in plain OpenGL: one program with the lighting and the two
+// stage operations, the states set for every draw.
+constexpr const char* kSceneVertex = R"(#version 130
+uniform mat4 uWorld;
+uniform vec4 uAmbient, uEmissive, uDiffuse, uShift;
+in vec3 aPos;
+in vec2 aUV;
+out vec4 vColour;
+out vec2 vUV;
+void main() {
+  vec4 c = uWorld * vec4(aPos, 1.0);
+  // Direct3D's pixel centres, rows top first, depth from 0.
+  gl_Position = vec4(c.x + c.w * uShift.x, -c.y + c.w * uShift.y, 2.0 * c.z - c.w, c.w);
+  vColour = vec4(clamp(uEmissive.rgb + uAmbient.rgb, 0.0, 1.0), clamp(uDiffuse.a, 0.0, 1.0));
+  vUV = aUV;
+}
+)";
+constexpr const char* kSceneFragment = R"(#version 130
+uniform sampler2D uTexture;
+uniform float uScale;
+in vec4 vColour;
+in vec2 vUV;
+void main() {
+  vec4 t = texture(uTexture, vUV);
+  gl_FragColor = clamp(vec4(clamp(uScale * t.rgb * vColour.rgb, 0.0, 1.0), t.a), 0.0, 1.0);
+}
+)";
+
+struct PlainPeer {
+  GLuint program = 0, vao = 0, vbo = 0, tex[kSceneTextures] = {};
+  GLint uWorld = -1, uAmbient = -1, uEmissive = -1, uDiffuse = -1, uScale = -1;
+  benchpeer::Target target{kSceneSide, kSceneSide};
+  D3DMATERIAL8 materials[kSceneMaterials];
+  D3DMATRIX worlds[kSceneWorlds];
+
+  explicit PlainPeer(const std::vector<SceneVertex>& vertices) {
+    program = benchpeer::LinkProgram(kSceneVertex, kSceneFragment, {{0, "aPos"}, {1, "aUV"}});
+    uWorld = glGetUniformLocation(program, "uWorld");
+    uAmbient = glGetUniformLocation(program, "uAmbient");
+    uEmissive = glGetUniformLocation(program, "uEmissive");
+    uDiffuse = glGetUniformLocation(program, "uDiffuse");
+    uScale = glGetUniformLocation(program, "uScale");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+    glUniform4f(glGetUniformLocation(program, "uShift"), 1.f / kSceneSide, 1.f / kSceneSide, 0.f, 0.f);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * sizeof(SceneVertex)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SceneVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SceneVertex), reinterpret_cast<const void*>(12));
+    glGenTextures(kSceneTextures, tex);
+    std::vector<uint32_t> texels(16 * 16);
+    for (int i = 0; i < kSceneTextures; ++i) {
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) texels[(size_t)y * 16 + x] = SceneTexel(i, x, y);
+      glBindTexture(GL_TEXTURE_2D, tex[i]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    for (int i = 0; i < kSceneMaterials; ++i) materials[i] = SceneMaterial(i);
+    for (int i = 0; i < kSceneWorlds; ++i) worlds[i] = SceneWorld(i);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  ~PlainPeer() {
+    glDeleteTextures(kSceneTextures, tex);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(program);
+  }
+  void Frame(int draws, int trianglesPerDraw) {
+    glDepthMask(GL_TRUE);
+    glClearColor(0x20 / 255.f, 0x30 / 255.f, 0x40 / 255.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int i = 0; i < draws; ++i) {
+      const DrawStates d = StatesOf(i);
+      glBindTexture(GL_TEXTURE_2D, tex[d.texture]);
+      glUniform1f(uScale, d.modulate2x ? 2.f : 1.f);
+      if (d.blend)
+        glEnable(GL_BLEND);
+      else
+        glDisable(GL_BLEND);
+      glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+      const D3DMATERIAL8& m = materials[d.material];
+      glUniform4fv(uAmbient, 1, &m.Ambient.r);
+      glUniform4fv(uDiffuse, 1, &m.Diffuse.r);
+      glUniform4fv(uEmissive, 1, &m.Emissive.r);
+      glUniformMatrix4fv(uWorld, 1, GL_FALSE, &worlds[d.world]._11);
+      glDrawArrays(GL_TRIANGLES, 0, trianglesPerDraw * 3);
+    }
+    glFinish();
+  }
+  // The picture as A8R8G8B8 words without alpha, rows top first.
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint8_t> rgba((size_t)kSceneSide * kSceneSide * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSceneSide, kSceneSide, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<uint32_t> rgb(rgba.size() / 4);
+    for (size_t i = 0; i < rgb.size(); ++i)
+      rgb[i] = (uint32_t)rgba[i * 4] << 16 | (uint32_t)rgba[i * 4 + 1] << 8 | rgba[i * 4 + 2];
+    return rgb;
+  }
+};
+
+uint64_t Checksum(const std::vector<uint32_t>& rgb) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t p : rgb) h = (h ^ (p & 0xFFFFFF)) * 1099511628211ull;
+  return h;
+}
+
+// Arguments: draws per frame, triangles per draw.
+void BM_BatchesAgainstOpenGL(benchmark::State& state) {
+  const int draws = (int)state.range(0), triangles = (int)state.range(1);
+  const std::vector<SceneVertex> vertices = SceneVertices(triangles);
+  StandIn ours;
+  if (!ours.Open(vertices)) {
+    state.SkipWithError("no device");
+    return;
+  }
+  benchpeer::Context context;
+  if (!context.ok()) {
+    state.SkipWithError("no second OpenGL context");
+    return;
+  }
+  // The first frame of each side builds what it needs; their pixels must agree.
+  ours.Frame(draws, triangles);
+  std::vector<uint32_t> argb;
+  UINT w = 0, h = 0;
+  kxp::d3dtest::ReadPixels(ours.dev, argb, w, h);
+  const uint64_t builds = kxp::d3dtest::GetCounters(ours.dev).programBuilds;
+  context.Peer();
+  {
+    PlainPeer peer(vertices);
+    peer.Frame(draws, triangles);
+    const uint64_t peerSum = Checksum(peer.Pixels());
+    context.Device();
+    if (Checksum(argb) != peerSum) {
+      state.SkipWithError("the peer's pixels differ from ours");
+      context.Peer();
+      return;
+    }
+    benchpeer::TurnClock clock(context);
+    for (auto _ : state) {
+      clock.Ours([&] { ours.Frame(draws, triangles); });
+      clock.Peer([&] { peer.Frame(draws, triangles); });
+    }
+    const double frames = (double)state.iterations();
+    state.counters["ours draws/s"] = frames * draws / clock.OursSeconds();
+    state.counters["peer draws/s"] = frames * draws / clock.PeerSeconds();
+    state.counters["ratio"] = clock.PeerSeconds() / clock.OursSeconds();
+    context.Peer();
+  }
+  context.Device();
+  if (kxp::d3dtest::GetCounters(ours.dev).programBuilds != builds) state.SkipWithError("programs built after the first frame");
+}
+BENCHMARK(BM_BatchesAgainstOpenGL)
+    ->ArgNames({"draws", "triangles"})
+    ->Args({10000, 20})
+    ->Args({100, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchpeer::UseOffscreenDrawing();
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -79,9 +79,14 @@ struct Counters {
   uint64_t surfaceDownloads = 0; // surfaces read back from OpenGL for a lock
   uint64_t bufferUploads = 0;    // vertex and index data sent to OpenGL
   uint64_t presents = 0;
+  uint64_t glStateCalls = 0;     // OpenGL state calls sent (a state already in force is not sent)
 };
 Counters GetCounters(IDirect3DDevice8* device);
 void ResetCounters(IDirect3DDevice8* device);
+
+// OpenGL state was changed on the device's context by code outside the layer
+// (a benchmark's plain-OpenGL peer): the device sends all its state again.
+void ForgetGLState(IDirect3DDevice8* device);
 
 // The current render target's pixels as A8R8G8B8 words, rows top first.
 bool ReadPixels(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& width, UINT& height);

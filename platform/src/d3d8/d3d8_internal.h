@@ -5,6 +5,12 @@
 // OpenGL's memory order (row 0 at window y 0); Present flips the picture when
 // it copies the back buffer to the window. Textures are uploaded top row
 // first as well, so texture coordinates pass through unchanged.
+//
+// OpenGL state: the layer sends context state only through the device's
+// GLState (gl_state.cpp), which skips what OpenGL already holds. Code that
+// binds a program, texture, buffer or framebuffer, or sets a raster state,
+// calls it instead of OpenGL; a new kind of program (a shader's) binds with
+// glState().UseProgram like the fixed-function ones.
 #pragma once
 
 #include "d3d8.h"
@@ -21,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <string>
@@ -101,6 +108,105 @@ void FillCaps(D3DDEVTYPE type, D3DCAPS8* caps);
 bool ProfileHasTextureFormat(D3DFORMAT f);
 bool ProfileHasDepthFormat(D3DFORMAT f);
 bool ProfileHasRenderTargetFormat(D3DFORMAT f);
+
+// --- the OpenGL state shadow ---
+
+// What the layer last sent to OpenGL on a device's context. The layer sends
+// every piece of context state through it, and a call that would send what
+// OpenGL already holds is skipped. Forget makes every next call send again
+// (state changed outside the layer: a benchmark's plain-OpenGL peer).
+class GLState {
+ public:
+  enum Cap {
+    kScissor, kDepthTest, kStencilTest, kBlend, kCullFace, kPolygonOffsetFill, kDither, kClip0,
+    kCapCount = kClip0 + 6
+  };
+  static constexpr GLuint kUnits = 8, kAttributes = 16;
+  // One vertex array: size may be GL_BGRA for colours; offset into buffer.
+  struct Attribute {
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean normalized = GL_FALSE;
+    GLsizei stride = 0;
+    uintptr_t offset = 0;
+    GLuint buffer = 0;
+    bool operator==(const Attribute&) const = default;
+  };
+
+  void Forget();
+  void Enable(Cap cap, bool on);
+  void Viewport(GLint x, GLint y, GLsizei w, GLsizei h);
+  void Scissor(GLint x, GLint y, GLsizei w, GLsizei h);
+  void DepthRange(float nearZ, float farZ);
+  void DepthFunc(GLenum f);
+  void DepthMask(bool on);
+  void StencilFunc(GLenum f, GLint ref, GLuint mask);
+  void StencilOp(GLenum fail, GLenum zfail, GLenum pass);
+  void StencilMask(GLuint mask);
+  void BlendFunc(GLenum src, GLenum dst);
+  void BlendEquation(GLenum eq);
+  void FrontFace(GLenum f);
+  void CullFace(GLenum f);
+  void PolygonMode(GLenum m);
+  void ColorMask(bool r, bool g, bool b, bool a);
+  void PolygonOffset(float factor, float units);
+  void PointSize(float s);
+  void ClearColor(const float c[4]);
+  void ClearDepth(double d);
+  void ClearStencil(GLint s);
+  void UseProgram(GLuint program);
+  void ActiveTexture(GLuint unit);
+  // Binds on the unit (made the active one).
+  void BindTexture(GLuint unit, GLenum target, GLuint texture);
+  // Binds on whichever unit is active: for uploads and creation.
+  void BindTextureForEdit(GLenum target, GLuint texture);
+  // GL_FRAMEBUFFER binds both the read and the draw framebuffer.
+  void BindFramebuffer(GLenum target, GLuint fbo);
+  void BindVertexArray(GLuint vao);
+  // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
+  void BindBuffer(GLenum target, GLuint buffer);
+  // Attribute index reads the array (enabled), or the constant (disabled).
+  void AttributePointer(GLuint index, const Attribute& a);
+  void AttributeConstant(GLuint index, float x, float y, float z, float w);
+  // An object deleted: OpenGL drops it from its bindings, and a later object
+  // may be given its name.
+  void TextureDeleted(GLuint texture);
+  void BufferDeleted(GLuint buffer);
+  void FramebufferDeleted(GLuint fbo);
+  void ProgramDeleted(GLuint program);
+
+  // State calls sent to OpenGL so far.
+  uint64_t calls() const { return calls_; }
+  // Changes whenever the vertex arrays may no longer be what was last set.
+  uint64_t vertexEpoch() const { return vertexEpoch_; }
+
+ private:
+  struct AttributeSlot {
+    std::optional<bool> enabled;
+    std::optional<Attribute> pointer;
+    std::optional<std::array<float, 4>> constant;
+  };
+  std::array<std::optional<bool>, kCapCount> caps_{};
+  std::optional<std::array<GLint, 4>> viewport_, scissor_;
+  std::optional<std::array<float, 2>> depthRange_, polygonOffset_;
+  std::optional<GLenum> depthFunc_, blendEquation_, frontFace_, cullFace_, polygonMode_;
+  std::optional<bool> depthMask_;
+  std::optional<std::array<GLuint, 3>> stencilFunc_;
+  std::optional<std::array<GLenum, 3>> stencilOp_;
+  std::optional<GLuint> stencilMask_;
+  std::optional<std::array<GLenum, 2>> blendFunc_;
+  std::optional<std::array<bool, 4>> colorMask_;
+  std::optional<float> pointSize_;
+  std::optional<std::array<float, 4>> clearColor_;
+  std::optional<double> clearDepth_;
+  std::optional<GLint> clearStencil_;
+  std::optional<GLuint> program_, activeUnit_, readFramebuffer_, drawFramebuffer_, vertexArray_;
+  std::optional<GLuint> arrayBuffer_, elementBuffer_;
+  std::array<std::optional<GLuint>, kUnits> textures2D_{}, cubeTextures_{};
+  std::array<AttributeSlot, kAttributes> attributes_{};
+  uint64_t calls_ = 0;
+  uint64_t vertexEpoch_ = 0;
+};
 
 // --- objects ---
 
@@ -353,7 +459,9 @@ class BufferStore {
   UINT dirtyLo = 0, dirtyHi = 0;
   UINT maxIndex = 0;  // index buffers: the largest index, taken at unlock
   void Upload(Device* device, GLenum target);
-  void Free();
+  // Deletes the OpenGL buffer on the current context (the device's, whose
+  // shadow then forgets it, when given).
+  void Free(Device* device = nullptr);
   // Free on the device's context, when there is a device.
   void FreeOn(Device* device);
 };
@@ -439,6 +547,14 @@ struct Program {
   GLint uClipPlane[6] = {-1, -1, -1, -1, -1, -1};
   // Versions of the uniform groups last sent to this program.
   uint64_t sentTransform = ~0ull, sentLighting = ~0ull, sentMisc = ~0ull;
+  uint64_t sentWorld = ~0ull, sentTexMat = ~0ull, sentViewport = ~0ull, sentMaterial = ~0ull, sentClip = ~0ull;
+};
+
+// The fixed-function key's words (see Device::UpdateKey).
+constexpr size_t kKeyWords = 5 + 3 * 8;
+using ProgramKey = std::array<uint32_t, kKeyWords>;
+struct ProgramKeyHash {
+  size_t operator()(const ProgramKey& k) const;
 };
 
 std::string BuildVertexShader(const std::vector<uint32_t>& key);
@@ -614,6 +730,17 @@ class Device final : public IDirect3DDevice8 {
   void SetActive(bool a);
   void TextureGone(BaseTexture* t);  // a texture is being destroyed: drop GL caches
   GLuint scratchFbo();
+  // The OpenGL state last sent on this device's context.
+  GLState& glState() { return glState_; }
+  // State changed behind the layer: everything is sent again.
+  void ForgetGLState() {
+    MakeCurrent();
+    glState_.Forget();
+    rasterDirty_ = true;
+    attributes_ = AttributeSetup{};
+    for (auto& p : programs_) p.second->sentTransform = p.second->sentLighting = p.second->sentMisc = ~0ull;
+  }
+  uint64_t glStateCallsAtReset = 0;  // the shadow's call count when the counters were last reset
   // OpenGL is used from the thread that made the device only; texels
   // unlocked on another thread (a movie's decoder) are sent at the next draw.
   bool OnGLThread() const { return std::this_thread::get_id() == glThread_; }
@@ -628,11 +755,11 @@ class Device final : public IDirect3DDevice8 {
                UINT minIndex);
   bool PrepareDraw(DWORD fvf);
   Program* CurrentProgram(DWORD fvf);
-  void BuildKey(DWORD fvf, std::vector<uint32_t>& key);
+  void UpdateKey(DWORD fvf);
   void ApplyRaster();
   void ApplyTextures();
   void SendUniforms(Program* p, DWORD fvf);
-  void SetupAttributes(DWORD fvf, UINT stride, const uint8_t* base);
+  void SetupAttributes(DWORD fvf, UINT stride, GLuint buffer);
   void ActiveLights(std::vector<const LightSlot*>& out) const;
   // Listens to the window layer's SDL events (window/sdl_seam.h): the device
   // window's focus and minimising make a full-screen device lost.
@@ -685,16 +812,30 @@ class Device final : public IDirect3DDevice8 {
   D3DGAMMARAMP gamma_{};
   D3DCLIPSTATUS8 clipStatus_{};
 
-  // Drawing machinery.
+  // Drawing machinery. keyDirty_ makes the whole key again; keyParts_ the
+  // parts whose states changed. The coarse versions (transforms, lighting)
+  // send every uniform block they cover; the finer ones a block alone.
+  enum KeyPart : uint32_t { kKeyLayout = 1, kKeyLighting = 2, kKeyMisc = 4, kKeyStages = 8, kKeyAll = 15 };
   bool rasterDirty_ = true, keyDirty_ = true;
+  uint32_t keyParts_ = kKeyAll;
   uint64_t transformVersion_ = 1, lightingVersion_ = 1, miscVersion_ = 1;
+  uint64_t worldVersion_ = 1, texMatVersion_ = 1, viewportVersion_ = 1, materialVersion_ = 1, clipVersion_ = 1;
   DWORD keyFvf_ = 0;
   Program* program_ = nullptr;
-  std::unordered_map<std::string, std::unique_ptr<Program>> programs_;
-  std::vector<uint32_t> key_;
+  ProgramKey keyWords_{}, programKey_{};
+  std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> programs_;
   GLuint vao_ = 0, upVbo_ = 0, upIbo_ = 0;
-  GLuint boundTex_[8] = {};
-  GLenum boundTarget_[8] = {};
+  // The vertex arrays last set: the format, stride and buffer they read,
+  // and the shadow's vertex epoch they were set in.
+  struct AttributeSetup {
+    DWORD fvf = 0;
+    UINT stride = 0;
+    GLuint buffer = 0;
+    uint64_t epoch = ~0ull;
+    bool operator==(const AttributeSetup&) const = default;
+  };
+  AttributeSetup attributes_;
+  GLState glState_;
 };
 
 class Direct3D8 final : public IDirect3D8 {

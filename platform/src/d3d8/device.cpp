@@ -100,8 +100,9 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
   }
   g_current = nullptr;
   MakeCurrent();
+  glState_.Forget();  // a new context
   glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
+  glState_.BindVertexArray(vao_);
   glGenBuffers(1, &upVbo_);
   glGenBuffers(1, &upIbo_);
   glGenFramebuffers(1, &drawFbo_);
@@ -222,13 +223,14 @@ HRESULT Device::SetupBackBuffer(const D3DPRESENT_PARAMETERS& pp) {
   targetDirty_ = true;
   // The new back buffer starts black, as a freshly made one would.
   BindTarget();
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  glClearColor(0, 0, 0, 0);
-  glClearDepth(1.0);
-  glClearStencil(0);
+  glState_.Enable(GLState::kScissor, false);
+  glState_.ColorMask(true, true, true, true);
+  glState_.DepthMask(true);
+  glState_.StencilMask(0xFF);
+  const float black[4] = {0, 0, 0, 0};
+  glState_.ClearColor(black);
+  glState_.ClearDepth(1.0);
+  glState_.ClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | (depthStencil_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
   rasterDirty_ = true;
   return D3D_OK;
@@ -446,6 +448,9 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
   if (np.BackBufferFormat == D3DFMT_UNKNOWN) np.BackBufferFormat = DesktopMode().Format;
   if (np.BackBufferCount == 0) np.BackBufferCount = 1;
   MakeCurrent();
+  // Everything is sent again after a reset: its targets are new objects.
+  glState_.Forget();
+  attributes_ = AttributeSetup{};
   HRESULT hr = SetupBackBuffer(np);
   if (FAILED(hr)) {
     lost_ = true;
@@ -469,10 +474,12 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND, const RGNDATA*) 
   RECT s = src ? *src : RECT{0, 0, (LONG)backBuffer_->width(), (LONG)backBuffer_->height()};
   RECT d = dst ? *dst : RECT{0, 0, ww, wh};
   backBuffer_->SyncGL();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->Framebuffer());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);
+  glState_.BindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->Framebuffer());
+  glState_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glState_.Enable(GLState::kScissor, false);
+  glState_.ColorMask(true, true, true, true);
+  const float opaqueBlack[4] = {0, 0, 0, 1};
+  glState_.ClearColor(opaqueBlack);
   glClear(GL_COLOR_BUFFER_BIT);
   bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
   // Our rows run top first; the window's run bottom first.
@@ -686,7 +693,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI) 
   if (rt) {
     viewport_ = {0, 0, rt->width(), rt->height(), 0.f, 1.f};
     rasterDirty_ = true;
-    ++transformVersion_;
+    ++viewportVersion_;
   }
   counters.stateChanges++;
   return D3D_OK;
@@ -707,10 +714,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** pp) {
   return D3D_OK;
 }
 
-void Device::TextureGone(BaseTexture* t) {
-  for (int i = 0; i < 8; ++i)
-    if (boundTex_[i] == t->glTexture()) boundTex_[i] = 0;
-}
+void Device::TextureGone(BaseTexture* t) { glState_.TextureDeleted(t->glTexture()); }
 
 // --- scenes and clearing ---
 
@@ -730,11 +734,8 @@ void Device::BindTarget() {
   // Every draw or clear may change the target, so a later lock must read back.
   renderTarget_->MarkGLAuthoritative();
   if (depthStencil_) depthStencil_->MarkGLAuthoritative();
-  if (!targetDirty_) {
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    return;
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+  glState_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+  if (!targetDirty_) return;
   Surface* rt = renderTarget_;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, rt->glTarget(), rt->glTexture(), rt->glLevel());
   if (depthStencil_ && depthStencil_->HasGL())
@@ -758,15 +759,15 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
   if (!mask) return D3D_OK;
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
+  glState_.ColorMask(true, true, true, true);
+  glState_.DepthMask(true);
+  glState_.StencilMask(0xFF);
   float clear[4];
   ColourFloats(color, clear);
-  glClearColor(clear[0], clear[1], clear[2], clear[3]);
-  glClearDepth(std::clamp(z, 0.f, 1.f));
-  glClearStencil((GLint)(stencil & 0xff));
-  glEnable(GL_SCISSOR_TEST);
+  glState_.ClearColor(clear);
+  glState_.ClearDepth(std::clamp(z, 0.f, 1.f));
+  glState_.ClearStencil((GLint)(stencil & 0xff));
+  glState_.Enable(GLState::kScissor, true);
   // The clear stays inside the viewport and the rectangles.
   LONG vx0 = (LONG)viewport_.X, vy0 = (LONG)viewport_.Y;
   LONG vx1 = vx0 + (LONG)viewport_.Width, vy1 = vy0 + (LONG)viewport_.Height;
@@ -780,7 +781,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
       y1 = std::min(y1, rects[i].y2);
     }
     if (x1 <= x0 || y1 <= y0) continue;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glState_.Scissor(x0, y0, x1 - x0, y1 - y0);
     glClear(mask);
   }
   rasterDirty_ = true;
@@ -795,20 +796,23 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE s, const D3DMATRIX* m) {
   DWORD v = (DWORD)s;
   if (v == D3DTS_VIEW) {
     view_ = *m;
-    ++lightingVersion_;
+    ++worldVersion_;
+    ++lightingVersion_;  // lights are sent in eye space
   } else if (v == D3DTS_PROJECTION) {
     proj_ = *m;
+    ++worldVersion_;
   } else if (v >= D3DTS_TEXTURE0 && v <= D3DTS_TEXTURE7) {
     texMat_[v - D3DTS_TEXTURE0] = *m;
+    ++texMatVersion_;
   } else if (v >= 256 && v < 260) {
     world_[v - 256] = *m;
-    ++miscVersion_;  // clip planes follow the world
+    ++worldVersion_;
+    ++clipVersion_;  // clip planes follow the world
   } else if (v >= 260 && v < 512) {
     return D3D_OK;  // further blend matrices are not used
   } else {
     return D3DERR_INVALIDCALL;
   }
-  ++transformVersion_;
   return D3D_OK;
 }
 
@@ -841,7 +845,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* v) {
     return D3DERR_INVALIDCALL;
   viewport_ = *v;
   rasterDirty_ = true;
-  ++transformVersion_;
+  ++viewportVersion_;
   counters.stateChanges++;
   return D3D_OK;
 }
@@ -855,7 +859,7 @@ HRESULT Device::GetViewport(D3DVIEWPORT8* v) {
 HRESULT Device::SetMaterial(const D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
   material_ = *m;
-  ++lightingVersion_;
+  ++materialVersion_;
   counters.stateChanges++;
   return D3D_OK;
 }
@@ -871,7 +875,7 @@ HRESULT Device::SetLight(DWORD i, const D3DLIGHT8* l) {
   if (l->Type < D3DLIGHT_POINT || l->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   if (l->Type != D3DLIGHT_DIRECTIONAL && l->Range < 0.f) return D3DERR_INVALIDCALL;
   LightSlot& s = lights_[i];
-  if (s.enabled && s.light.Type != l->Type) keyDirty_ = true;
+  if (s.enabled && s.light.Type != l->Type) keyParts_ |= kKeyLighting;
   s.light = *l;
   ++lightingVersion_;
   counters.stateChanges++;
@@ -899,7 +903,7 @@ HRESULT Device::LightEnable(DWORD i, BOOL e) {
   if (it->second.enabled != en) {
     it->second.enabled = en;
     it->second.enableOrder = ++lightOrder_;
-    keyDirty_ = true;
+    keyParts_ |= kKeyLighting;
     ++lightingVersion_;
   }
   counters.stateChanges++;
@@ -926,7 +930,7 @@ void Device::ActiveLights(std::vector<const LightSlot*>& out) const {
 HRESULT Device::SetClipPlane(DWORD i, const float* p) {
   if (!p || i >= 32) return D3DERR_INVALIDCALL;
   std::memcpy(clipPlanes_[i], p, sizeof(float) * 4);
-  ++miscVersion_;
+  ++clipVersion_;
   counters.stateChanges++;
   return D3D_OK;
 }
@@ -978,8 +982,31 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE s, DWORD v) {
     case D3DRS_AMBIENT:
       ++lightingVersion_;
       break;
+    case D3DRS_LIGHTING:
+    case D3DRS_COLORVERTEX:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+    case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS:
+      keyParts_ |= kKeyLighting;
+      break;
+    case D3DRS_SPECULARENABLE:
+      keyParts_ |= kKeyLighting | kKeyMisc;
+      break;
+    case D3DRS_FOGENABLE:
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGVERTEXMODE:
+    case D3DRS_RANGEFOGENABLE:
+    case D3DRS_SHADEMODE:
+    case D3DRS_ALPHATESTENABLE:
+    case D3DRS_ALPHAFUNC:
+      keyParts_ |= kKeyMisc;
+      break;
     case D3DRS_CLIPPLANEENABLE:
-      rasterDirty_ = keyDirty_ = true;
+      rasterDirty_ = true;
+      keyParts_ |= kKeyMisc;
       break;
     default:
       keyDirty_ = true;
@@ -1027,7 +1054,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* t) {
   if (old) old->ReleaseTex();
   GLenum newKind = bt ? bt->glBindTarget() : 0;
   bool newDepth = bt && IsDepthFormat(bt->format());
-  if (oldKind != newKind || oldDepth != newDepth) keyDirty_ = true;
+  if (oldKind != newKind || oldDepth != newDepth) keyParts_ |= kKeyStages;
   return D3D_OK;
 }
 
@@ -1063,7 +1090,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t, DW
     case D3DTSS_MAXANISOTROPY:
       break;  // applied with the texture at draw time
     default:
-      keyDirty_ = true;
+      keyParts_ |= kKeyStages;
       break;
   }
   return D3D_OK;

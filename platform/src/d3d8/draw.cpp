@@ -186,67 +186,88 @@ void ColourFloats(D3DCOLOR c, float out[4]) {
 
 // Key words: 0 vertex layout, 1 texture-coordinate sizes, 2 lighting, 3 light
 // types, 4 fog/shading/alpha test/clip planes, then three words per stage.
-void Device::BuildKey(DWORD fvf, std::vector<uint32_t>& key) {
-  key.assign(5 + 3 * 8, 0);
-  FvfLayout l = Layout(fvf);
-  key[0] = (l.rhw ? 1u : 0u) | (l.offNormal >= 0 ? 2u : 0u) | (l.offDiffuse >= 0 ? 4u : 0u) |
-           (l.offSpecular >= 0 ? 8u : 0u) | (l.ntex << 4);
-  for (UINT i = 0; i < l.ntex; ++i) key[1] |= (uint32_t)(l.texComps[i] - 1) << (2 * i);
-  bool lighting = rs_[D3DRS_LIGHTING] && !l.rhw;
-  if (lighting) {
-    std::vector<const LightSlot*> act;
-    ActiveLights(act);
-    key[2] = 1u | (rs_[D3DRS_COLORVERTEX] ? 2u : 0u) | ((rs_[D3DRS_DIFFUSEMATERIALSOURCE] & 3) << 2) |
-             ((rs_[D3DRS_AMBIENTMATERIALSOURCE] & 3) << 4) | ((rs_[D3DRS_SPECULARMATERIALSOURCE] & 3) << 6) |
-             ((rs_[D3DRS_EMISSIVEMATERIALSOURCE] & 3) << 8) | (rs_[D3DRS_SPECULARENABLE] ? 1u << 10 : 0u) |
-             (rs_[D3DRS_LOCALVIEWER] ? 1u << 11 : 0u) | (rs_[D3DRS_NORMALIZENORMALS] ? 1u << 12 : 0u) |
-             ((uint32_t)act.size() << 13);
-    for (size_t i = 0; i < act.size(); ++i) key[3] |= (uint32_t)(act[i]->light.Type & 3) << (2 * i);
+// Each part is made again only when a state it reads has changed.
+void Device::UpdateKey(DWORD fvf) {
+  if (keyDirty_ || fvf != keyFvf_) keyParts_ = kKeyAll;
+  keyDirty_ = false;
+  keyFvf_ = fvf;
+  if (!keyParts_) return;
+  auto& key = keyWords_;
+  const FvfLayout l = Layout(fvf);
+  if (keyParts_ & kKeyLayout) {
+    key[0] = (l.rhw ? 1u : 0u) | (l.offNormal >= 0 ? 2u : 0u) | (l.offDiffuse >= 0 ? 4u : 0u) |
+             (l.offSpecular >= 0 ? 8u : 0u) | (l.ntex << 4);
+    key[1] = 0;
+    for (UINT i = 0; i < l.ntex; ++i) key[1] |= (uint32_t)(l.texComps[i] - 1) << (2 * i);
   }
-  uint32_t fog = 0;
-  if (rs_[D3DRS_FOGENABLE]) {
-    fog = 1u | ((rs_[D3DRS_FOGTABLEMODE] & 3) << 1) | ((rs_[D3DRS_FOGVERTEXMODE] & 3) << 3) |
-          (rs_[D3DRS_RANGEFOGENABLE] ? 1u << 5 : 0u);
-  }
-  key[4] = fog | (rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1u << 6 : 0u) |
-           (rs_[D3DRS_ALPHATESTENABLE] ? (rs_[D3DRS_ALPHAFUNC] & 15) << 7 : 0u) |
-           (rs_[D3DRS_SPECULARENABLE] ? 1u << 11 : 0u) |
-           (l.rhw ? 0u : (rs_[D3DRS_CLIPPLANEENABLE] & 63) << 12);
-  for (int s = 0; s < 8; ++s) {
-    const auto& t = tss_[s];
-    if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] == 0 || t[D3DTSS_COLOROP] > 26) break;
-    uint32_t kind = 0;
-    if (BaseTexture* tex = textures_[s]) {
-      if (IsDepthFormat(tex->format())) kind = 3;
-      else if (tex->type() == D3DRTYPE_CUBETEXTURE) kind = 2;
-      else kind = 1;
+  if (keyParts_ & kKeyLighting) {
+    key[2] = key[3] = 0;
+    if (rs_[D3DRS_LIGHTING] && !l.rhw) {
+      std::vector<const LightSlot*> act;
+      ActiveLights(act);
+      key[2] = 1u | (rs_[D3DRS_COLORVERTEX] ? 2u : 0u) | ((rs_[D3DRS_DIFFUSEMATERIALSOURCE] & 3) << 2) |
+               ((rs_[D3DRS_AMBIENTMATERIALSOURCE] & 3) << 4) | ((rs_[D3DRS_SPECULARMATERIALSOURCE] & 3) << 6) |
+               ((rs_[D3DRS_EMISSIVEMATERIALSOURCE] & 3) << 8) | (rs_[D3DRS_SPECULARENABLE] ? 1u << 10 : 0u) |
+               (rs_[D3DRS_LOCALVIEWER] ? 1u << 11 : 0u) | (rs_[D3DRS_NORMALIZENORMALS] ? 1u << 12 : 0u) |
+               ((uint32_t)act.size() << 13);
+      for (size_t i = 0; i < act.size(); ++i) key[3] |= (uint32_t)(act[i]->light.Type & 3) << (2 * i);
     }
-    key[5 + s * 3] = (t[D3DTSS_COLOROP] & 31) | ((t[D3DTSS_COLORARG1] & 63) << 5) |
-                     ((t[D3DTSS_COLORARG2] & 63) << 11) | ((t[D3DTSS_COLORARG0] & 63) << 17) |
-                     ((t[D3DTSS_RESULTARG] & 15) == D3DTA_TEMP ? 1u << 23 : 0u) | (kind << 24);
-    DWORD aop = t[D3DTSS_ALPHAOP];
-    if (aop == 0 || aop > 26) aop = D3DTOP_DISABLE;
-    key[6 + s * 3] = (aop & 31) | ((t[D3DTSS_ALPHAARG1] & 63) << 5) | ((t[D3DTSS_ALPHAARG2] & 63) << 11) |
-                     ((t[D3DTSS_ALPHAARG0] & 63) << 17);
-    DWORD tci = t[D3DTSS_TEXCOORDINDEX];
-    DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
-    key[7 + s * 3] = (tci & 7) | (((tci >> 16) & 3) << 3) | ((ttff & 7) << 5) |
-                     ((ttff & D3DTTFF_PROJECTED) ? 1u << 8 : 0u);
   }
+  if (keyParts_ & kKeyMisc) {
+    uint32_t fog = 0;
+    if (rs_[D3DRS_FOGENABLE]) {
+      fog = 1u | ((rs_[D3DRS_FOGTABLEMODE] & 3) << 1) | ((rs_[D3DRS_FOGVERTEXMODE] & 3) << 3) |
+            (rs_[D3DRS_RANGEFOGENABLE] ? 1u << 5 : 0u);
+    }
+    key[4] = fog | (rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1u << 6 : 0u) |
+             (rs_[D3DRS_ALPHATESTENABLE] ? (rs_[D3DRS_ALPHAFUNC] & 15) << 7 : 0u) |
+             (rs_[D3DRS_SPECULARENABLE] ? 1u << 11 : 0u) |
+             (l.rhw ? 0u : (rs_[D3DRS_CLIPPLANEENABLE] & 63) << 12);
+  }
+  if (keyParts_ & kKeyStages) {
+    std::fill(key.begin() + 5, key.end(), 0u);
+    for (int s = 0; s < 8; ++s) {
+      const auto& t = tss_[s];
+      if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] == 0 || t[D3DTSS_COLOROP] > 26) break;
+      uint32_t kind = 0;
+      if (BaseTexture* tex = textures_[s]) {
+        if (IsDepthFormat(tex->format())) kind = 3;
+        else if (tex->type() == D3DRTYPE_CUBETEXTURE) kind = 2;
+        else kind = 1;
+      }
+      key[5 + s * 3] = (t[D3DTSS_COLOROP] & 31) | ((t[D3DTSS_COLORARG1] & 63) << 5) |
+                       ((t[D3DTSS_COLORARG2] & 63) << 11) | ((t[D3DTSS_COLORARG0] & 63) << 17) |
+                       ((t[D3DTSS_RESULTARG] & 15) == D3DTA_TEMP ? 1u << 23 : 0u) | (kind << 24);
+      DWORD aop = t[D3DTSS_ALPHAOP];
+      if (aop == 0 || aop > 26) aop = D3DTOP_DISABLE;
+      key[6 + s * 3] = (aop & 31) | ((t[D3DTSS_ALPHAARG1] & 63) << 5) | ((t[D3DTSS_ALPHAARG2] & 63) << 11) |
+                       ((t[D3DTSS_ALPHAARG0] & 63) << 17);
+      DWORD tci = t[D3DTSS_TEXCOORDINDEX];
+      DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+      key[7 + s * 3] = (tci & 7) | (((tci >> 16) & 3) << 3) | ((ttff & 7) << 5) |
+                       ((ttff & D3DTTFF_PROJECTED) ? 1u << 8 : 0u);
+    }
+  }
+  keyParts_ = 0;
+}
+
+size_t ProgramKeyHash::operator()(const ProgramKey& k) const {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the words
+  for (uint32_t w : k) h = (h ^ w) * 1099511628211ull;
+  return (size_t)h;
 }
 
 Program* Device::CurrentProgram(DWORD fvf) {
-  if (!keyDirty_ && program_ && keyFvf_ == fvf) return program_;
-  BuildKey(fvf, key_);
-  std::string k(reinterpret_cast<const char*>(key_.data()), key_.size() * 4);
-  auto it = programs_.find(k);
+  UpdateKey(fvf);
+  if (program_ && keyWords_ == programKey_) return program_;
+  auto it = programs_.find(keyWords_);
   if (it != programs_.end()) {
     program_ = it->second.get();
-    keyDirty_ = false;
-    keyFvf_ = fvf;
+    programKey_ = keyWords_;
     return program_;
   }
-  std::string vs = BuildVertexShader(key_), fs = BuildFragmentShader(key_);
+  const std::vector<uint32_t> key(keyWords_.begin(), keyWords_.end());
+  std::string vs = BuildVertexShader(key), fs = BuildFragmentShader(key);
   auto compile = [](GLenum type, const std::string& src) -> GLuint {
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
@@ -314,14 +335,13 @@ Program* Device::CurrentProgram(DWORD fvf) {
   prog->uFogColor = loc("uFogColor");
   prog->uTFactor = loc("uTFactor");
   prog->uAlphaRef = loc("uAlphaRef");
-  glUseProgram(id);
+  glState_.UseProgram(id);
   for (int i = 0; i < 8; ++i)
     if (prog->uSampler[i] >= 0) glUniform1i(prog->uSampler[i], i);
   counters.programBuilds++;
   program_ = prog.get();
-  programs_.emplace(std::move(k), std::move(prog));
-  keyDirty_ = false;
-  keyFvf_ = fvf;
+  programKey_ = keyWords_;
+  programs_.emplace(keyWords_, std::move(prog));
   return program_;
 }
 
@@ -330,108 +350,99 @@ Program* Device::CurrentProgram(DWORD fvf) {
 void Device::ApplyRaster() {
   if (!rasterDirty_) return;
   rasterDirty_ = false;
-  glViewport((GLint)viewport_.X, (GLint)viewport_.Y, (GLsizei)viewport_.Width, (GLsizei)viewport_.Height);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor((GLint)viewport_.X, (GLint)viewport_.Y, (GLsizei)viewport_.Width, (GLsizei)viewport_.Height);
-  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+  GLState& gl = glState_;
+  gl.Viewport((GLint)viewport_.X, (GLint)viewport_.Y, (GLsizei)viewport_.Width, (GLsizei)viewport_.Height);
+  gl.Enable(GLState::kScissor, true);
+  gl.Scissor((GLint)viewport_.X, (GLint)viewport_.Y, (GLsizei)viewport_.Width, (GLsizei)viewport_.Height);
+  gl.DepthRange(viewport_.MinZ, viewport_.MaxZ);
   bool depth = depthStencil_ && rs_[D3DRS_ZENABLE] != D3DZB_FALSE;
-  if (depth) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GLCompare(rs_[D3DRS_ZFUNC]));
-  } else {
-    glDisable(GL_DEPTH_TEST);
+  gl.Enable(GLState::kDepthTest, depth);
+  if (depth) gl.DepthFunc(GLCompare(rs_[D3DRS_ZFUNC]));
+  gl.DepthMask(rs_[D3DRS_ZWRITEENABLE] != 0);
+  bool stencil = depthStencil_ && rs_[D3DRS_STENCILENABLE];
+  gl.Enable(GLState::kStencilTest, stencil);
+  if (stencil) {
+    gl.StencilFunc(GLCompare(rs_[D3DRS_STENCILFUNC]), (GLint)(rs_[D3DRS_STENCILREF] & 0xff),
+                   rs_[D3DRS_STENCILMASK]);
+    gl.StencilOp(GLStencilOp(rs_[D3DRS_STENCILFAIL]), GLStencilOp(rs_[D3DRS_STENCILZFAIL]),
+                 GLStencilOp(rs_[D3DRS_STENCILPASS]));
+    gl.StencilMask(rs_[D3DRS_STENCILWRITEMASK]);
   }
-  glDepthMask(rs_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  if (depthStencil_ && rs_[D3DRS_STENCILENABLE]) {
-    glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GLCompare(rs_[D3DRS_STENCILFUNC]), (GLint)(rs_[D3DRS_STENCILREF] & 0xff),
-                  rs_[D3DRS_STENCILMASK]);
-    glStencilOp(GLStencilOp(rs_[D3DRS_STENCILFAIL]), GLStencilOp(rs_[D3DRS_STENCILZFAIL]),
-                GLStencilOp(rs_[D3DRS_STENCILPASS]));
-    glStencilMask(rs_[D3DRS_STENCILWRITEMASK]);
-  } else {
-    glDisable(GL_STENCIL_TEST);
-  }
+  gl.Enable(GLState::kBlend, rs_[D3DRS_ALPHABLENDENABLE] != 0);
   if (rs_[D3DRS_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
     DWORD sb = rs_[D3DRS_SRCBLEND], db = rs_[D3DRS_DESTBLEND];
     if (sb == D3DBLEND_BOTHSRCALPHA) {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else if (sb == D3DBLEND_BOTHINVSRCALPHA) {
-      glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+      gl.BlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
     } else {
-      glBlendFunc(GLBlend(sb), GLBlend(db));
+      gl.BlendFunc(GLBlend(sb), GLBlend(db));
     }
     switch (rs_[D3DRS_BLENDOP]) {
-      case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
-      case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
-      case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
-      case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
-      default: glBlendEquation(GL_FUNC_ADD); break;
+      case D3DBLENDOP_SUBTRACT: gl.BlendEquation(GL_FUNC_SUBTRACT); break;
+      case D3DBLENDOP_REVSUBTRACT: gl.BlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
+      case D3DBLENDOP_MIN: gl.BlendEquation(GL_MIN); break;
+      case D3DBLENDOP_MAX: gl.BlendEquation(GL_MAX); break;
+      default: gl.BlendEquation(GL_FUNC_ADD); break;
     }
-  } else {
-    glDisable(GL_BLEND);
   }
   // Rows run as Direct3D's, so its clockwise is OpenGL's counter-clockwise.
-  glFrontFace(GL_CCW);
+  gl.FrontFace(GL_CCW);
   switch (rs_[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_FRONT);
+      gl.Enable(GLState::kCullFace, true);
+      gl.CullFace(GL_FRONT);
       break;
     case D3DCULL_CCW:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
+      gl.Enable(GLState::kCullFace, true);
+      gl.CullFace(GL_BACK);
       break;
     default:
-      glDisable(GL_CULL_FACE);
+      gl.Enable(GLState::kCullFace, false);
       break;
   }
   switch (rs_[D3DRS_FILLMODE]) {
-    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    case D3DFILL_POINT: gl.PolygonMode(GL_POINT); break;
+    case D3DFILL_WIREFRAME: gl.PolygonMode(GL_LINE); break;
+    default: gl.PolygonMode(GL_FILL); break;
   }
   DWORD cw = rs_[D3DRS_COLORWRITEENABLE];
-  glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
-  if (rs_[D3DRS_ZBIAS]) {
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(0.f, -(float)rs_[D3DRS_ZBIAS]);
-  } else {
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
-  if (rs_[D3DRS_DITHERENABLE]) glEnable(GL_DITHER);
-  else glDisable(GL_DITHER);
+  gl.ColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
+  gl.Enable(GLState::kPolygonOffsetFill, rs_[D3DRS_ZBIAS] != 0);
+  if (rs_[D3DRS_ZBIAS]) gl.PolygonOffset(0.f, -(float)rs_[D3DRS_ZBIAS]);
+  gl.Enable(GLState::kDither, rs_[D3DRS_DITHERENABLE] != 0);
   float ps = D2F(rs_[D3DRS_POINTSIZE]);
-  glPointSize(ps > 0.f && ps < 256.f ? ps : 1.f);
-  for (int i = 0; i < 6; ++i) {
-    if (rs_[D3DRS_CLIPPLANEENABLE] & (1u << i)) glEnable(GL_CLIP_DISTANCE0 + i);
-    else glDisable(GL_CLIP_DISTANCE0 + i);
-  }
+  gl.PointSize(ps > 0.f && ps < 256.f ? ps : 1.f);
+  for (int i = 0; i < 6; ++i)
+    gl.Enable((GLState::Cap)(GLState::kClip0 + i), (rs_[D3DRS_CLIPPLANEENABLE] & (1u << i)) != 0);
 }
 
 void Device::ApplyTextures() {
+  // The textures the stages sample: those of the stages before the first
+  // disabled one.
+  BaseTexture* used[8] = {};
+  for (int s = 0; s < 8; ++s) {
+    const DWORD op = tss_[s][D3DTSS_COLOROP];
+    if (op == D3DTOP_DISABLE) break;
+    if (op != 0) used[s] = textures_[s];
+  }
+  // Texels waiting to go up are sent first: an upload binds its texture on
+  // the active unit, which must not undo a stage already bound.
+  for (BaseTexture* tex : used)
+    if (tex) tex->PrepareForDraw(currentPalette_, paletteVersion_);
   for (int s = 0; s < 8; ++s) {
     const auto& t = tss_[s];
-    bool active = t[D3DTSS_COLOROP] != D3DTOP_DISABLE && t[D3DTSS_COLOROP] != 0;
-    bool before = true;
-    for (int j = 0; j < s; ++j)
-      if (tss_[j][D3DTSS_COLOROP] == D3DTOP_DISABLE) before = false;
-    BaseTexture* tex = (active && before) ? textures_[s] : nullptr;
+    BaseTexture* tex = used[s];
     if (!tex) continue;
-    tex->PrepareForDraw(currentPalette_, paletteVersion_);
-    glActiveTexture(GL_TEXTURE0 + s);
     GLenum target = tex->glBindTarget();
-    if (boundTex_[s] != tex->glTexture() || boundTarget_[s] != target) {
-      if (boundTarget_[s] && boundTarget_[s] != target) glBindTexture(boundTarget_[s], 0);
-      glBindTexture(target, tex->glTexture());
-      boundTex_[s] = tex->glTexture();
-      boundTarget_[s] = target;
-    }
+    // A unit samples one kind: the other kind's binding is let go.
+    glState_.BindTexture((GLuint)s, target == GL_TEXTURE_2D ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 0);
+    glState_.BindTexture((GLuint)s, target, tex->glTexture());
     DWORD mip = tex->levels() > 1 ? t[D3DTSS_MIPFILTER] : (DWORD)D3DTEXF_NONE;
     std::array<DWORD, 6> want = {t[D3DTSS_MINFILTER], t[D3DTSS_MAGFILTER], mip,
                                  t[D3DTSS_ADDRESSU],  t[D3DTSS_ADDRESSV],  t[D3DTSS_MAXMIPLEVEL]};
     if (tex->samplerValid && tex->appliedSampler == want) continue;
+    glState_.ActiveTexture((GLuint)s);  // the texture's parameters are set through its unit
     tex->samplerValid = true;
     tex->appliedSampler = want;
     bool minLinear = want[0] >= D3DTEXF_LINEAR, magLinear = want[1] >= D3DTEXF_LINEAR;
@@ -450,7 +461,6 @@ void Device::ApplyTextures() {
     glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, (GLint)std::min<DWORD>(want[5], tex->levels() - 1));
   }
-  glActiveTexture(GL_TEXTURE0);
 }
 
 void Device::SendUniforms(Program* p, DWORD fvf) {
@@ -460,8 +470,13 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
     ColourFloats(c, f);
     glUniform4f(l, f[0], f[1], f[2], f[3]);
   };
-  if (p->sentTransform != transformVersion_) {
-    p->sentTransform = transformVersion_;
+  // Each block of uniforms goes to a program only when its states changed
+  // since the program last had it; a change of the coarse version (the
+  // transforms as a whole) sends every block it covers.
+  const bool transforms = p->sentTransform != transformVersion_;
+  p->sentTransform = transformVersion_;
+  if (transforms || p->sentWorld != worldVersion_) {
+    p->sentWorld = worldVersion_;
     D3DMATRIX wv, wvp;
     Mul(world_[0], view_, wv);
     Mul(wv, proj_, wvp);
@@ -473,8 +488,14 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
       NormalMatrix(wv, n);
       glUniformMatrix3fv(p->uNormalMat, 1, GL_FALSE, n);
     }
+  }
+  if (transforms || p->sentTexMat != texMatVersion_) {
+    p->sentTexMat = texMatVersion_;
     for (int i = 0; i < 8; ++i)
       if (p->uTexMat[i] >= 0) glUniformMatrix4fv(p->uTexMat[i], 1, GL_FALSE, &texMat_[i]._11);
+  }
+  if (transforms || p->sentViewport != viewportVersion_) {
+    p->sentViewport = viewportVersion_;
     float vw = (float)viewport_.Width, vh = (float)viewport_.Height;
     if (p->uRhw >= 0)
       glUniform4f(p->uRhw, 2.f / vw, 2.f / vh, (float)viewport_.X - 0.5f, (float)viewport_.Y - 0.5f);
@@ -486,16 +507,20 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
       glUniform4f(p->uDepthMap, sc, off, 1.f / vw, 1.f / vh);
     }
   }
-  if (p->sentLighting != lightingVersion_) {
-    p->sentLighting = lightingVersion_;
-    auto col = [](GLint l, const D3DCOLORVALUE& c) {
-      if (l >= 0) glUniform4f(l, c.r, c.g, c.b, c.a);
-    };
+  auto col = [](GLint l, const D3DCOLORVALUE& c) {
+    if (l >= 0) glUniform4f(l, c.r, c.g, c.b, c.a);
+  };
+  const bool lighting = p->sentLighting != lightingVersion_;
+  p->sentLighting = lightingVersion_;
+  if (lighting || p->sentMaterial != materialVersion_) {
+    p->sentMaterial = materialVersion_;
     col(p->uMatDiffuse, material_.Diffuse);
     col(p->uMatAmbient, material_.Ambient);
     col(p->uMatSpecular, material_.Specular);
     col(p->uMatEmissive, material_.Emissive);
     if (p->uMatPower >= 0) glUniform1f(p->uMatPower, material_.Power);
+  }
+  if (lighting) {
     argb(p->uGlobalAmbient, rs_[D3DRS_AMBIENT]);
     std::vector<const LightSlot*> act;
     ActiveLights(act);
@@ -521,7 +546,8 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
         glUniform4f(p->uLightSpot[i], std::cos(L.Theta * 0.5f), std::cos(L.Phi * 0.5f), L.Falloff, 0.f);
     }
   }
-  if (p->sentMisc != miscVersion_) {
+  const bool misc = p->sentMisc != miscVersion_;
+  if (misc) {
     p->sentMisc = miscVersion_;
     float fs = D2F(rs_[D3DRS_FOGSTART]), fe = D2F(rs_[D3DRS_FOGEND]), fd = D2F(rs_[D3DRS_FOGDENSITY]);
     if (p->uFog >= 0) glUniform4f(p->uFog, fs, fe, fd, (fe != fs) ? 1.f / (fe - fs) : 0.f);
@@ -536,46 +562,37 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
       if (p->uBumpLum[i] >= 0)
         glUniform2f(p->uBumpLum[i], D2F(t[D3DTSS_BUMPENVLSCALE]), D2F(t[D3DTSS_BUMPENVLOFFSET]));
     }
+  }
+  if (misc || p->sentClip != clipVersion_) {
+    p->sentClip = clipVersion_;
     for (int i = 0; i < 6; ++i)
       if (p->uClipPlane[i] >= 0) glUniform4fv(p->uClipPlane[i], 1, clipPlanes_[i]);
   }
   (void)fvf;
 }
 
-void Device::SetupAttributes(DWORD fvf, UINT stride, const uint8_t* base) {
+void Device::SetupAttributes(DWORD fvf, UINT stride, GLuint buffer) {
+  // The arrays stay as set while the vertex format, the buffer and its
+  // stride do (draws from an offset or a base vertex pass it to the draw).
+  const AttributeSetup setup{fvf, stride, buffer, glState_.vertexEpoch()};
+  if (setup == attributes_) return;
+  attributes_ = setup;
   FvfLayout l = Layout(fvf);
-  auto ptr = [&](int off) { return static_cast<const void*>(base + off); };
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, (GLint)(l.rhw ? 4 : 3), GL_FLOAT, GL_FALSE, (GLsizei)stride, ptr(0));
-  if (l.offNormal >= 0) {
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, ptr(l.offNormal));
-  } else {
-    glDisableVertexAttribArray(2);
-    glVertexAttrib3f(2, 0.f, 0.f, 0.f);
-  }
-  if (l.offDiffuse >= 0) {
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, ptr(l.offDiffuse));
-  } else {
-    glDisableVertexAttribArray(4);
-    glVertexAttrib4f(4, 1.f, 1.f, 1.f, 1.f);
-  }
-  if (l.offSpecular >= 0) {
-    glEnableVertexAttribArray(5);
-    glVertexAttribPointer(5, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, ptr(l.offSpecular));
-  } else {
-    glDisableVertexAttribArray(5);
-    glVertexAttrib4f(5, 0.f, 0.f, 0.f, 1.f);
-  }
+  GLState& gl = glState_;
+  auto array = [&](GLuint index, GLint size, GLenum type, bool normalized, int off) {
+    gl.AttributePointer(index, {size, type, (GLboolean)(normalized ? GL_TRUE : GL_FALSE), (GLsizei)stride,
+                                (uintptr_t)off, buffer});
+  };
+  array(0, (GLint)(l.rhw ? 4 : 3), GL_FLOAT, false, 0);
+  if (l.offNormal >= 0) array(2, 3, GL_FLOAT, false, l.offNormal);
+  else gl.AttributeConstant(2, 0.f, 0.f, 0.f, 1.f);
+  if (l.offDiffuse >= 0) array(4, GL_BGRA, GL_UNSIGNED_BYTE, true, l.offDiffuse);
+  else gl.AttributeConstant(4, 1.f, 1.f, 1.f, 1.f);
+  if (l.offSpecular >= 0) array(5, GL_BGRA, GL_UNSIGNED_BYTE, true, l.offSpecular);
+  else gl.AttributeConstant(5, 0.f, 0.f, 0.f, 1.f);
   for (UINT i = 0; i < 8; ++i) {
-    if (i < l.ntex) {
-      glEnableVertexAttribArray(6 + i);
-      glVertexAttribPointer(6 + i, l.texComps[i], GL_FLOAT, GL_FALSE, (GLsizei)stride, ptr(l.offTex[i]));
-    } else {
-      glDisableVertexAttribArray(6 + i);
-      glVertexAttrib4f(6 + i, 0.f, 0.f, 0.f, 1.f);
-    }
+    if (i < l.ntex) array(6 + i, l.texComps[i], GL_FLOAT, false, l.offTex[i]);
+    else gl.AttributeConstant(6 + i, 0.f, 0.f, 0.f, 1.f);
   }
 }
 
@@ -593,24 +610,24 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
   BindTarget();
   ApplyRaster();
   Program* p = CurrentProgram(fvf);
-  glUseProgram(p->id);
+  glState_.UseProgram(p->id);
   ApplyTextures();
   SendUniforms(p, fvf);
-  glBindVertexArray(vao_);
+  glState_.BindVertexArray(vao_);
 
   if (upVerts) {
     UINT stride = upStride;
     if (stride < l.size) return D3DERR_INVALIDCALL;
     size_t vertsNeeded = indexed ? (size_t)minIndex + numVertices : count;
     size_t bytes = vertsNeeded * stride;
-    glBindBuffer(GL_ARRAY_BUFFER, upVbo_);
+    glState_.BindBuffer(GL_ARRAY_BUFFER, upVbo_);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, upVerts);
     counters.bufferUploads++;
-    SetupAttributes(fvf, stride, nullptr);
+    SetupAttributes(fvf, stride, upVbo_);
     if (indexed) {
       UINT isz = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIbo_);
+      glState_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIbo_);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)count * isz, upIndices, GL_STREAM_DRAW);
       glDrawElements(GLPrim(type), (GLsizei)count, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
     } else {
@@ -631,13 +648,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
     // the programs that read it.
     if (streams_[1]) streams_[1]->store.Upload(this, GL_ARRAY_BUFFER);
     vb->store.Upload(this, GL_ARRAY_BUFFER);
-    SetupAttributes(fvf, stride, nullptr);
+    SetupAttributes(fvf, stride, vb->store.glBuffer);
     lastDraw.softwareBuffers = (vb->usage() & D3DUSAGE_SOFTWAREPROCESSING) != 0 ||
                                (indexed && (indices_->usage() & D3DUSAGE_SOFTWAREPROCESSING) != 0);
     if (indexed) {
       UINT isz = indices_->format() == D3DFMT_INDEX32 ? 4 : 2;
       if ((size_t)(startIndex + count) * isz > indices_->store.mem.size()) return D3DERR_INVALIDCALL;
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->store.glBuffer);
       indices_->store.Upload(this, GL_ELEMENT_ARRAY_BUFFER);
       glDrawElementsBaseVertex(GLPrim(type), (GLsizei)count, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                reinterpret_cast<const void*>((uintptr_t)startIndex * isz), (GLint)baseVertex_);

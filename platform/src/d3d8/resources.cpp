@@ -93,12 +93,11 @@ void Surface::CreateGL() {
   device_->MakeCurrent();
   GLFormat gf = GLFormatFor(format_, true);
   glGenTextures(1, &glTex_);
-  glBindTexture(GL_TEXTURE_2D, glTex_);
+  device_->glState().BindTextureForEdit(GL_TEXTURE_2D, glTex_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexImage2D(GL_TEXTURE_2D, 0, gf.internal, (GLsizei)width_, (GLsizei)height_, 0, gf.format, gf.type, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
   glTarget_ = GL_TEXTURE_2D;
   glLevel_ = 0;
   ownsGL_ = true;
@@ -108,8 +107,8 @@ void Surface::CreateGL() {
 void Surface::FreeGL() {
   if (device_ && (fbo_ || (ownsGL_ && glTex_))) {
     device_->MakeCurrent();
-    if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    if (ownsGL_ && glTex_) glDeleteTextures(1, &glTex_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_), device_->glState().FramebufferDeleted(fbo_);
+    if (ownsGL_ && glTex_) glDeleteTextures(1, &glTex_), device_->glState().TextureDeleted(glTex_);
   }
   fbo_ = 0;
   if (ownsGL_) glTex_ = 0;
@@ -119,6 +118,7 @@ void Surface::FreeLevelGL() {
   if (device_ && fbo_) {
     device_->MakeCurrent();
     glDeleteFramebuffers(1, &fbo_);
+    device_->glState().FramebufferDeleted(fbo_);
   }
   fbo_ = 0;
   glTex_ = 0;
@@ -208,7 +208,7 @@ GLuint Surface::Framebuffer() {
   if (!fbo_) {
     device_->MakeCurrent();
     glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    device_->glState().BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     GLenum target = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : glTarget_;
     if (IsDepthFormat(format_))
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, target, glTex_, glLevel_);
@@ -226,9 +226,7 @@ void Surface::Download() {
   device_->counters.surfaceDownloads++;
   GLuint fbo = Framebuffer();
   if (!fbo) return;
-  GLint prevRead = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   if (IsDepthFormat(format_)) {
     std::vector<uint32_t> ds((size_t)width_ * height_);
@@ -250,7 +248,6 @@ void Surface::Download() {
     glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     EncodeTexels(format_, rgba.data(), width_, height_, mem_.data(), FormatPitch(format_, width_));
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prevRead);
 }
 
 void Surface::Upload() {
@@ -283,12 +280,9 @@ void Surface::Upload() {
     pixels = rgba.data();
   }
   GLenum bindTarget = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
-  GLint prev = 0;
-  glGetIntegerv(bindTarget == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP, &prev);
-  glBindTexture(bindTarget, glTex_);
+  device_->glState().BindTextureForEdit(bindTarget, glTex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(glTarget_, glLevel_, 0, 0, (GLsizei)width_, (GLsizei)height_, gf.format, gf.type, pixels);
-  glBindTexture(bindTarget, (GLuint)prev);
   device_->counters.textureUploads++;
 }
 
@@ -297,12 +291,9 @@ void Surface::ReadRGBA(std::vector<uint8_t>& out) {
   if (glTex_ && device_ && !memValid_ && !IsDepthFormat(format_)) {
     device_->MakeCurrent();
     GLuint fbo = Framebuffer();
-    GLint prevRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prevRead);
     return;
   }
   DefineMemory();
@@ -315,13 +306,10 @@ void Surface::WriteRGBA(const RECT& r, const uint8_t* rgba) {
   UINT w = (UINT)(r.right - r.left), h = (UINT)(r.bottom - r.top);
   if (glTex_ && device_ && !memValid_) {
     device_->MakeCurrent();
-    GLint prev = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prev);
-    glBindTexture(GL_TEXTURE_2D, glTex_);
+    device_->glState().BindTextureForEdit(GL_TEXTURE_2D, glTex_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, glLevel_, r.left, r.top, (GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE,
                     rgba);
-    glBindTexture(GL_TEXTURE_2D, (GLuint)prev);
     return;
   }
   const FormatInfo* info = GetFormatInfo(format_);
@@ -406,7 +394,7 @@ BaseTexture::BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format,
   bool target = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
   GLFormat gf = GLFormatFor(format, target);
   glGenTextures(1, &glTex_);
-  glBindTexture(bind, glTex_);
+  device->glState().BindTextureForEdit(bind, glTex_);
   glTexParameteri(bind, GL_TEXTURE_MAX_LEVEL, (GLint)levels_ - 1);
   for (UINT face = 0; face < faces(); ++face) {
     GLenum target2 = type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
@@ -427,7 +415,6 @@ BaseTexture::BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format,
   }
   // Layouts without alpha bits sample an alpha of one, whatever the bits hold.
   if (!target && IgnoresAlphaBits(format)) glTexParameteri(bind, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-  glBindTexture(bind, 0);
   // A level never locked draws as zeros, as Direct3D's would: it goes up
   // before the first draw that uses it, not now, so a level locked and
   // written first is sent once.
@@ -453,6 +440,7 @@ void BaseTexture::FreeGLTexture() {
   if (device_ && glTex_) {
     device_->MakeCurrent();
     glDeleteTextures(1, &glTex_);
+    device_->glState().TextureDeleted(glTex_);
   }
   glTex_ = 0;
 }
@@ -568,13 +556,13 @@ void BufferStore::Upload(Device* device, GLenum target) {
   if (!device) return;
   if (!glBuffer) {
     glGenBuffers(1, &glBuffer);
-    glBindBuffer(target, glBuffer);
+    device->glState().BindBuffer(target, glBuffer);
     glBufferData(target, (GLsizeiptr)mem.size(), mem.data(), GL_STATIC_DRAW);
     device->counters.bufferUploads++;
     dirty = false;
     return;
   }
-  glBindBuffer(target, glBuffer);
+  device->glState().BindBuffer(target, glBuffer);
   if (dirty) {
     if (dirtyHi > dirtyLo)
       glBufferSubData(target, dirtyLo, dirtyHi - dirtyLo, mem.data() + dirtyLo);
@@ -583,15 +571,18 @@ void BufferStore::Upload(Device* device, GLenum target) {
   }
 }
 
-void BufferStore::Free() {
-  if (glBuffer) glDeleteBuffers(1, &glBuffer);
+void BufferStore::Free(Device* device) {
+  if (glBuffer) {
+    glDeleteBuffers(1, &glBuffer);
+    if (device) device->glState().BufferDeleted(glBuffer);
+  }
   glBuffer = 0;
 }
 
 void BufferStore::FreeOn(Device* device) {
   if (!device) return;
   device->MakeCurrent();
-  Free();
+  Free(device);
 }
 
 namespace {

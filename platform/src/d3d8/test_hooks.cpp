@@ -33,10 +33,21 @@ CapsProfile NoBumpOperationCapsProfile() {
   return p;
 }
 
-Counters GetCounters(IDirect3DDevice8* device) { return device ? AsDevice(device)->counters : Counters{}; }
+Counters GetCounters(IDirect3DDevice8* device) {
+  if (!device) return Counters{};
+  Counters c = AsDevice(device)->counters;
+  c.glStateCalls = AsDevice(device)->glState().calls() - AsDevice(device)->glStateCallsAtReset;
+  return c;
+}
+
+void ForgetGLState(IDirect3DDevice8* device) {
+  if (device) AsDevice(device)->ForgetGLState();
+}
 
 void ResetCounters(IDirect3DDevice8* device) {
-  if (device) AsDevice(device)->counters = Counters{};
+  if (!device) return;
+  AsDevice(device)->counters = Counters{};
+  AsDevice(device)->glStateCallsAtReset = AsDevice(device)->glState().calls();
 }
 
 bool ReadPixels(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& width, UINT& height) {
@@ -71,12 +82,9 @@ BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y) {
   if (!ds || x >= ds->width() || y >= ds->height()) return 0;
   d->MakeCurrent();
   GLuint fbo = ds->Framebuffer();
-  GLint prev = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prev);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  d->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   uint32_t v = 0;
   glReadPixels((GLint)x, (GLint)y, 1, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &v);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)prev);
   return (BYTE)(v & 0xff);
 }
 
