@@ -15,9 +15,23 @@
 #include "d3d8.h"
 #include "gl_peer.h"
 #include "kxp/d3d_test.h"
-#include "ratio_reporter.h"
 
 namespace {
+
+// A windowed X8R8G8B8 device of the size with a D24S8 depth buffer.
+bool OpenDevice(UINT width, UINT height, IDirect3D8** d3d, IDirect3DDevice8** dev) {
+  *d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!*d3d) return false;
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = width;
+  pp.BackBufferHeight = height;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  return SUCCEEDED((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, dev));
+}
 
 struct TLVertex {
   float x, y, z, rhw;
@@ -34,18 +48,7 @@ struct Fixture {
   IDirect3DTexture8* tex[4] = {};
 
   bool Open() {
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) return false;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 320;
-    pp.BackBufferHeight = 240;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev)))
-      return false;
+    if (!OpenDevice(320, 240, &d3d, &dev)) return false;
     for (int i = 0; i < 4; ++i) {
       dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex[i]);
       D3DLOCKED_RECT lr;
@@ -270,17 +273,7 @@ struct StandIn {
   D3DMATRIX worlds[kSceneWorlds];
 
   bool Open(const std::vector<SceneVertex>& vertices) {
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) return false;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = pp.BackBufferHeight = kSceneSide;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev)))
-      return false;
+    if (!OpenDevice(kSceneSide, kSceneSide, &d3d, &dev)) return false;
     for (int i = 0; i < kSceneTextures; ++i) {
       dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex[i]);
       D3DLOCKED_RECT lr;
@@ -371,6 +364,7 @@ struct PlainPeer {
   D3DMATRIX worlds[kSceneWorlds];
 
   explicit PlainPeer(const std::vector<SceneVertex>& vertices) {
+    target.Bind();
     program = benchpeer::LinkProgram(kSceneVertex, kSceneFragment, {{0, "aPos"}, {1, "aUV"}});
     uWorld = glGetUniformLocation(program, "uWorld");
     uAmbient = glGetUniformLocation(program, "uAmbient");
@@ -511,8 +505,7 @@ BENCHMARK(BM_BatchesAgainstOpenGL)
 int main(int argc, char** argv) {
   benchpeer::UseOffscreenDrawing();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();  // the ratio is a column of its own
   benchmark::Shutdown();
   return 0;
 }

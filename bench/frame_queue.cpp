@@ -30,6 +30,7 @@
 #include "KX_Object.h"
 #include "KX_Texture.h"
 #include "KX_Transform.h"
+#include "gl_peer.h"
 
 namespace {
 
@@ -50,20 +51,7 @@ struct Scene {
   KX_Light light{};
 
   Scene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "KXFrameBench";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "KXFrameBench", "frame bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                             nullptr, nullptr, nullptr, nullptr);
-    KX_Settings.Windowed = 1;
-    KX_SetWindow(window, 0);
-    KX_Initialize(kFaces);
-    if (KX_DetectD3D() != 6) return;
-    KX_InitializeD3D();
-    if (KX_SetMode(kWidth, kHeight, 60) != 1) return;
+    if (!benchpeer::OpenEngineScreen("KXFrameBench", kWidth, kHeight, kFaces, &window)) return;
     KX_Viewport& vp = KX_Globals.Viewport;
     vp.Width = kWidth, vp.Height = kHeight;
     vp.CentreX = vp.HalfWidth = kWidth / 2.0f;

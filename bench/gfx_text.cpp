@@ -21,6 +21,7 @@
 #include "KX_Globals.h"
 #include "KX_Init.h"
 #include "KX_Screen.h"
+#include "gl_peer.h"
 
 namespace {
 
@@ -34,20 +35,7 @@ struct Screen {
   std::string lines[kLines];
 
   Screen() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "KXTextBench";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "KXTextBench", "text bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                             nullptr, nullptr, nullptr);
-    KX_Settings.Windowed = 1;
-    KX_SetWindow(window, 0);
-    KX_Initialize(1000);
-    if (KX_DetectD3D() != 6) return;
-    KX_InitializeD3D();
-    if (KX_SetMode(kWidth, kHeight, 60) != 1) return;
+    if (!benchpeer::OpenEngineScreen("KXTextBench", kWidth, kHeight, 1000, &window)) return;
     KX_OpenScreen(1);
     KXGFX_SetTextForeground(KXGFX_MakeColor(255, 255, 255));
     KXGFX_SetTextTransparent(0);

@@ -76,11 +76,12 @@ inline GLuint LinkProgram(const char* vertex, const char* fragment,
   return program;
 }
 
-// A colour and depth-stencil target of the size, bound for drawing with the
+// A colour and depth-stencil target of the size; Bind draws into it, the
 // viewport over all of it.
 struct Target {
   GLuint fbo = 0, colour = 0, depth = 0;
-  Target(int width, int height) {
+  int width, height;
+  Target(int w, int h) : width(w), height(h) {
     glGenFramebuffers(1, &fbo);
     glGenRenderbuffers(1, &colour);
     glBindRenderbuffer(GL_RENDERBUFFER, colour);
@@ -91,6 +92,9 @@ struct Target {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  }
+  void Bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);
   }
   ~Target() {

@@ -8,7 +8,6 @@
 // second over the peer's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +37,7 @@
 #include "KX_TerrainInternal.h"
 #include "KX_TnL.h"
 #include "KX_VertexBuffer.h"
+#include "gl_peer.h"
 
 namespace {
 
@@ -65,20 +65,7 @@ struct Scene {
   std::filesystem::path folder;
 
   Scene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "KXTerrainBench";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "KXTerrainBench", "terrain bench", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize,
-                             nullptr, nullptr, nullptr, nullptr);
-    KX_Settings.Windowed = 1;
-    KX_SetWindow(window, 0);
-    KX_Initialize(1000);
-    if (KX_DetectD3D() != 6) return;
-    KX_InitializeD3D();
-    if (KX_SetMode(kSize, kSize, 60) != 1) return;
+    if (!benchpeer::OpenEngineScreen("KXTerrainBench", kSize, kSize, 1000, &window)) return;
     KX_LightMethod[kBenchMethod] = ShowDiffuse;
     KX_AllocMaterials(4);
     KX_Material m{};
@@ -163,12 +150,6 @@ out vec4 oColour;
 void main() { oColour = vColour; }
 )";
 
-GLuint Compile(GLenum kind, const char* source) {
-  const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  return s;
-}
 
 // The same window of tiles in plain OpenGL: position, normal and texture
 // coordinates per vertex (the engine's 36-byte layout), one strip per tile.
@@ -183,20 +164,13 @@ struct Peer {
   std::vector<Tile> tiles;
   std::vector<Vertex> scratch;
   std::vector<uint16_t> strip;
-  GLuint program = 0, fbo = 0, colour = 0, depth = 0;
+  GLuint program = 0;
+  benchpeer::Target target{kSize, kSize};
   int perSide = 0;
   size_t used = 0;  // tiles of the window built last
 
   explicit Peer(int viewRange) {
-    program = glCreateProgram();
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kPeerVertex), fs = Compile(GL_FRAGMENT_SHADER, kPeerFragment);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "aPosition");
-    glBindAttribLocation(program, 1, "aNormal");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    program = benchpeer::LinkProgram(kPeerVertex, kPeerFragment, {{0, "aPosition"}, {1, "aNormal"}});
     perSide = 2 * viewRange / kTile + 2;
     scratch.resize((kTile + 1) * (kTile + 1));
     strip.resize(kTile * kTile * 12);
@@ -216,17 +190,7 @@ struct Peer {
       glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(12));
     }
     glBindVertexArray(0);
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glViewport(0, 0, kSize, kSize);
+    target.Bind();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glUseProgram(program);
@@ -277,10 +241,6 @@ struct Peer {
 
   ~Peer() {
     glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
     for (Tile& t : tiles) {
       glDeleteVertexArrays(1, &t.vao);
       glDeleteBuffers(1, &t.vbo);
@@ -330,15 +290,13 @@ void BM_TerrainAgainstOpenGL(benchmark::State& state) {
   // The first frame builds the programs; none may be built after it.
   ours();
   const uint64_t builds = kxp::d3dtest::GetCounters(d).programBuilds;
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  SDL_GLContext deviceContext = SDL_GL_GetCurrentContext();
-  SDL_GLContext peerContext = SDL_GL_CreateContext(window);
-  if (!peerContext) {
+  benchpeer::Context context;
+  if (!context.ok()) {
     state.SkipWithError("no second OpenGL context");
     KX_FreeTerrain(terrain);
     return;
   }
-  SDL_GL_MakeCurrent(window, peerContext);
+  context.Peer();
   {
     Peer peer(viewRange);
     float wvp[16];
@@ -346,31 +304,26 @@ void BM_TerrainAgainstOpenGL(benchmark::State& state) {
     const int row = int(x0) / kCell, column = int(z0) / kCell;
     peer.Build(row, column, viewRange);
     int peerFrame = 0;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration oursTime{}, peerTime{};
+    benchpeer::TurnClock clock(context);
     for (auto _ : state) {
-      SDL_GL_MakeCurrent(window, deviceContext);
-      Clock::time_point t = Clock::now();
-      ours();
-      oursTime += Clock::now() - t;
-      SDL_GL_MakeCurrent(window, peerContext);
-      t = Clock::now();
-      if (rebuild) peer.Build(row + (peerFrame++ % 2) * kTile, column, viewRange);
-      peer.Frame(wvp);
-      peerTime += Clock::now() - t;
+      clock.Ours(ours);
+      clock.Peer([&] {
+        if (rebuild) peer.Build(row + (peerFrame++ % 2) * kTile, column, viewRange);
+        peer.Frame(wvp);
+      });
     }
     const double frames = double(state.iterations());
-    const double oursRate = frames / std::chrono::duration<double>(oursTime).count();
-    const double peerRate = frames / std::chrono::duration<double>(peerTime).count();
+    const double oursRate = frames / clock.OursSeconds();
+    const double peerRate = frames / clock.PeerSeconds();
     state.counters["ours frames/s"] = oursRate;
     state.counters["peer frames/s"] = peerRate;
     state.counters["ratio"] = oursRate / peerRate;
     state.counters["tiles drawn"] = Terrain_Globals.TilesDrawn;
     state.counters["peer tiles"] = double(peer.used);
     state.counters["present"] = Terrain_Globals.TilesPresent;
+    context.Peer();  // the peer's objects go with its own context
   }
-  SDL_GL_MakeCurrent(window, deviceContext);
-  SDL_GL_DeleteContext(peerContext);
+  context.Device();
   KX_FreeTerrain(terrain);
   if (kxp::d3dtest::GetCounters(d).programBuilds != builds) state.SkipWithError("programs built after the first frame");
 }

@@ -9,7 +9,6 @@
 // beyond the peer's own draws).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +37,7 @@
 #include "KX_RenderMethods.h"
 #include "KX_TnL.h"
 #include "KX_VertexBuffer.h"
+#include "gl_peer.h"
 
 namespace {
 
@@ -62,20 +62,7 @@ struct Scene {
   KX_Entity* entity = nullptr;
 
   Scene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "KXTnLBench";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "KXTnLBench", "tnl bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                             nullptr, nullptr, nullptr);
-    KX_Settings.Windowed = 1;
-    KX_SetWindow(window, 0);
-    KX_Initialize(1000);
-    if (KX_DetectD3D() != 6) return;
-    KX_InitializeD3D();
-    if (KX_SetMode(kWidth, kHeight, 60) != 1) return;
+    if (!benchpeer::OpenEngineScreen("KXTnLBench", kWidth, kHeight, 1000, &window)) return;
     KX_LightMethod[kBenchMethod] = ShowDiffuse;
     KX_AllocMaterials(kBatches);
     for (int b = 0; b < kBatches; ++b) {
@@ -207,12 +194,6 @@ void main() { oColour = clamp(vColour, 0.0, 1.0); }
 
 
 
-GLuint Compile(GLenum kind, const char* source) {
-  const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  return s;
-}
 
 // The same batches in plain OpenGL, in the context current when it is made.
 struct Peer {
@@ -222,19 +203,12 @@ struct Peer {
     float diffuse[4];
   };
   std::vector<Batch> batches;
-  GLuint program = 0, fbo = 0, colour = 0, depth = 0;
+  GLuint program = 0;
+  benchpeer::Target target{kWidth, kHeight};
   GLint diffuse = -1;
 
   explicit Peer(const Scene& s) {
-    program = glCreateProgram();
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kPeerVertex), fs = Compile(GL_FRAGMENT_SHADER, kPeerFragment);
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "aPosition");
-    glBindAttribLocation(program, 1, "aNormal");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    program = benchpeer::LinkProgram(kPeerVertex, kPeerFragment, {{0, "aPosition"}, {1, "aNormal"}});
     const KX_D3DSegmentBuffer& record = s.object->SegmentBuffers[0];
     for (int b = 0; b < record.BatchCount; ++b) {
       const KX_TnLBuffer* t = record.Batches[b].First;
@@ -260,18 +234,7 @@ struct Peer {
       batches.push_back(batch);
     }
     glBindVertexArray(0);
-    // A colour and depth-stencil target of the device's size, depth unused.
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glViewport(0, 0, kWidth, kHeight);
+    target.Bind();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);  // every triangle faces the viewer: none is culled on either side
     glUseProgram(program);
@@ -305,10 +268,6 @@ struct Peer {
 
   ~Peer() {
     glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
     for (Batch& b : batches) {
       glDeleteVertexArrays(1, &b.vao);
       glDeleteBuffers(1, &b.vbo);
@@ -333,38 +292,29 @@ void BM_TnLEntityAgainstOpenGL(benchmark::State& state) {
   // The first frame builds the programs; none may be built after it.
   ours();
   const uint64_t builds = kxp::d3dtest::GetCounters(d).programBuilds;
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  SDL_GLContext deviceContext = SDL_GL_GetCurrentContext();
-  SDL_GLContext peerContext = SDL_GL_CreateContext(window);
-  if (!peerContext) {
+  benchpeer::Context context;
+  if (!context.ok()) {
     state.SkipWithError("no second OpenGL context");
     return;
   }
-  SDL_GL_MakeCurrent(window, peerContext);
+  context.Peer();
   {
     const Peer peer(s);
     peer.Frame();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration oursTime{}, peerTime{};
+    benchpeer::TurnClock clock(context);
     for (auto _ : state) {
-      SDL_GL_MakeCurrent(window, deviceContext);
-      Clock::time_point t = Clock::now();
-      ours();
-      oursTime += Clock::now() - t;
-      SDL_GL_MakeCurrent(window, peerContext);
-      t = Clock::now();
-      peer.Frame();
-      peerTime += Clock::now() - t;
+      clock.Ours(ours);
+      clock.Peer([&] { peer.Frame(); });
     }
     const double frames = double(state.iterations());
-    const double oursRate = frames * kTriangles / std::chrono::duration<double>(oursTime).count();
-    const double peerRate = frames * kTriangles / std::chrono::duration<double>(peerTime).count();
+    const double oursRate = frames * kTriangles / clock.OursSeconds();
+    const double peerRate = frames * kTriangles / clock.PeerSeconds();
     state.counters["ours triangles/s"] = oursRate;
     state.counters["peer triangles/s"] = peerRate;
     state.counters["ratio"] = oursRate / peerRate;
+    context.Peer();  // the peer's objects go with its own context
   }
-  SDL_GL_MakeCurrent(window, deviceContext);
-  SDL_GL_DeleteContext(peerContext);
+  context.Device();
   if (kxp::d3dtest::GetCounters(d).programBuilds != builds) state.SkipWithError("programs built after the first frame");
 }
 BENCHMARK(BM_TnLEntityAgainstOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -539,6 +539,7 @@ struct Program {
   GLint uSampler[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   GLint uBumpMat[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   GLint uBumpLum[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLint uOpScale[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   GLint uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1, uMatPower = -1;
   GLint uGlobalAmbient = -1;
   GLint uLightPos[8], uLightDir[8], uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8], uLightAtt[8],
@@ -548,6 +549,7 @@ struct Program {
   // Versions of the uniform groups last sent to this program.
   uint64_t sentTransform = ~0ull, sentLighting = ~0ull, sentMisc = ~0ull;
   uint64_t sentWorld = ~0ull, sentTexMat = ~0ull, sentViewport = ~0ull, sentMaterial = ~0ull, sentClip = ~0ull;
+  uint64_t sentOpScale = ~0ull;
 };
 
 // The fixed-function key's words (see Device::UpdateKey).
@@ -820,6 +822,7 @@ class Device final : public IDirect3DDevice8 {
   uint32_t keyParts_ = kKeyAll;
   uint64_t transformVersion_ = 1, lightingVersion_ = 1, miscVersion_ = 1;
   uint64_t worldVersion_ = 1, texMatVersion_ = 1, viewportVersion_ = 1, materialVersion_ = 1, clipVersion_ = 1;
+  uint64_t opScaleVersion_ = 1;  // the stages' modulate scales
   DWORD keyFvf_ = 0;
   Program* program_ = nullptr;
   ProgramKey keyWords_{}, programKey_{};

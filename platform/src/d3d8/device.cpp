@@ -338,6 +338,7 @@ void Device::SetDefaultStates() {
   ++transformVersion_;
   ++lightingVersion_;
   ++miscVersion_;
+  ++opScaleVersion_;
 }
 
 // --- IUnknown ---
@@ -1089,6 +1090,11 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t, DW
     case D3DTSS_MAXMIPLEVEL:
     case D3DTSS_MAXANISOTROPY:
       break;  // applied with the texture at draw time
+    case D3DTSS_COLOROP:
+    case D3DTSS_ALPHAOP:
+      ++opScaleVersion_;
+      keyParts_ |= kKeyStages;
+      break;
     default:
       keyParts_ |= kKeyStages;
       break;

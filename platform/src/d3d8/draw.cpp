@@ -226,6 +226,10 @@ void Device::UpdateKey(DWORD fvf) {
   }
   if (keyParts_ & kKeyStages) {
     std::fill(key.begin() + 5, key.end(), 0u);
+    // The modulate scales are uniforms (SendUniforms), not part of the key.
+    auto keyOp = [](DWORD op) -> DWORD {
+      return op == D3DTOP_MODULATE2X || op == D3DTOP_MODULATE4X ? (DWORD)D3DTOP_MODULATE : op;
+    };
     for (int s = 0; s < 8; ++s) {
       const auto& t = tss_[s];
       if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] == 0 || t[D3DTSS_COLOROP] > 26) break;
@@ -235,12 +239,12 @@ void Device::UpdateKey(DWORD fvf) {
         else if (tex->type() == D3DRTYPE_CUBETEXTURE) kind = 2;
         else kind = 1;
       }
-      key[5 + s * 3] = (t[D3DTSS_COLOROP] & 31) | ((t[D3DTSS_COLORARG1] & 63) << 5) |
+      key[5 + s * 3] = (keyOp(t[D3DTSS_COLOROP]) & 31) | ((t[D3DTSS_COLORARG1] & 63) << 5) |
                        ((t[D3DTSS_COLORARG2] & 63) << 11) | ((t[D3DTSS_COLORARG0] & 63) << 17) |
                        ((t[D3DTSS_RESULTARG] & 15) == D3DTA_TEMP ? 1u << 23 : 0u) | (kind << 24);
       DWORD aop = t[D3DTSS_ALPHAOP];
       if (aop == 0 || aop > 26) aop = D3DTOP_DISABLE;
-      key[6 + s * 3] = (aop & 31) | ((t[D3DTSS_ALPHAARG1] & 63) << 5) | ((t[D3DTSS_ALPHAARG2] & 63) << 11) |
+      key[6 + s * 3] = (keyOp(aop) & 31) | ((t[D3DTSS_ALPHAARG1] & 63) << 5) | ((t[D3DTSS_ALPHAARG2] & 63) << 11) |
                        ((t[D3DTSS_ALPHAARG0] & 63) << 17);
       DWORD tci = t[D3DTSS_TEXCOORDINDEX];
       DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
@@ -316,6 +320,7 @@ Program* Device::CurrentProgram(DWORD fvf) {
     prog->uSampler[i] = loc("uSamp" + n);
     prog->uBumpMat[i] = loc("uBumpMat" + n);
     prog->uBumpLum[i] = loc("uBumpLum" + n);
+    prog->uOpScale[i] = loc("uOpScale" + n);
     prog->uLightPos[i] = loc("uLightPos" + n);
     prog->uLightDir[i] = loc("uLightDir" + n);
     prog->uLightDiffuse[i] = loc("uLightDiffuse" + n);
@@ -562,6 +567,13 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
       if (p->uBumpLum[i] >= 0)
         glUniform2f(p->uBumpLum[i], D2F(t[D3DTSS_BUMPENVLSCALE]), D2F(t[D3DTSS_BUMPENVLOFFSET]));
     }
+  }
+  if (p->sentOpScale != opScaleVersion_) {
+    p->sentOpScale = opScaleVersion_;
+    auto scale = [](DWORD op) { return op == D3DTOP_MODULATE4X ? 4.f : op == D3DTOP_MODULATE2X ? 2.f : 1.f; };
+    for (int i = 0; i < 8; ++i)
+      if (p->uOpScale[i] >= 0)
+        glUniform2f(p->uOpScale[i], scale(tss_[i][D3DTSS_COLOROP]), scale(tss_[i][D3DTSS_ALPHAOP]));
   }
   if (misc || p->sentClip != clipVersion_) {
     p->sentClip = clipVersion_;

@@ -235,13 +235,15 @@ std::string Arg(uint32_t a, bool alpha) {
 }
 
 // One operation on three arguments of the given swizzle (".rgb" or ".a").
+// MODULATE stands for MODULATE2X and MODULATE4X too, scaled by the stage's
+// uniform (1, 2 or 4), so changing between them keeps the program.
 std::string Op(uint32_t op, const std::string& a1, const std::string& a2, const std::string& a0,
-               const std::string& sw, const std::string& ones) {
+               const std::string& sw, const std::string& ones, const std::string& scale) {
   auto x = [&](const std::string& v) { return v + sw; };
   switch (op) {
     case D3DTOP_SELECTARG1: return x(a1);
     case D3DTOP_SELECTARG2: return x(a2);
-    case D3DTOP_MODULATE: return x(a1) + " * " + x(a2);
+    case D3DTOP_MODULATE: return scale + " * " + x(a1) + " * " + x(a2);
     case D3DTOP_MODULATE2X: return "2.0 * " + x(a1) + " * " + x(a2);
     case D3DTOP_MODULATE4X: return "4.0 * " + x(a1) + " * " + x(a2);
     case D3DTOP_ADD: return x(a1) + " + " + x(a2);
@@ -284,7 +286,7 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
     if (kind == 1) s += "uniform sampler2D uSamp" + n + ";\n";
     if (kind == 2) s += "uniform samplerCube uSamp" + n + ";\n";
     if (kind == 3) s += "uniform sampler2DShadow uSamp" + n + ";\n";
-    s += "uniform vec4 uBumpMat" + n + ";\nuniform vec2 uBumpLum" + n + ";\n";
+    s += "uniform vec4 uBumpMat" + n + ";\nuniform vec2 uBumpLum" + n + ";\nuniform vec2 uOpScale" + n + ";\n";
   }
   s += "void main() {\n";
   s += "  vec4 dif = vDiffuse;\n  vec4 specular = vSpecular;\n  vec4 cur = dif;\n  vec4 tmp = vec4(0.0);\n";
@@ -332,13 +334,13 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
       if (aop != D3DTOP_DISABLE)
         s += "  " + dst + ".a = clamp(" +
              Op(aop, Arg(k.alphaArg(st, 1), true), Arg(k.alphaArg(st, 2), true), Arg(k.alphaArg(st, 0), true),
-                ".a", "1.0") +
+                ".a", "1.0", "uOpScale" + n + ".y") +
              ", 0.0, 1.0);\n";
       continue;
     }
     std::string c1 = Arg(k.colorArg(st, 1), false), c2 = Arg(k.colorArg(st, 2), false),
                 c0 = Arg(k.colorArg(st, 0), false);
-    s += "  { vec3 rc = clamp(" + Op(cop, c1, c2, c0, ".rgb", "vec3(1.0)") + ", 0.0, 1.0);\n";
+    s += "  { vec3 rc = clamp(" + Op(cop, c1, c2, c0, ".rgb", "vec3(1.0)", "uOpScale" + n + ".x") + ", 0.0, 1.0);\n";
     uint32_t aop = k.alphaOp(st);
     if (cop == D3DTOP_DOTPRODUCT3) {
       s += "    float ra = rc.r;\n";
@@ -347,7 +349,7 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
     } else {
       s += "    float ra = clamp(" +
            Op(aop, Arg(k.alphaArg(st, 1), true), Arg(k.alphaArg(st, 2), true), Arg(k.alphaArg(st, 0), true), ".a",
-              "1.0") +
+              "1.0", "uOpScale" + n + ".y") +
            ", 0.0, 1.0);\n";
     }
     s += "    " + dst + " = vec4(rc, ra); }\n";
