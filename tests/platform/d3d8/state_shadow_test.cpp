@@ -120,6 +120,28 @@ TEST_F(StateShadowTest, TexelsSentFromAnotherThreadBindNothingOverAnEarlierStage
   green->Release();
 }
 
+TEST_F(StateShadowTest, ModulateScalesShareAProgramAndFollowEachChange) {
+  IDirect3DTexture8* t = Solid(0xFF303030);
+  dev->SetTexture(0, t);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  struct Step {
+    DWORD op;
+    DWORD want;
+  } steps[] = {{D3DTOP_MODULATE, 0xFF303030}, {D3DTOP_MODULATE2X, 0xFF606060}, {D3DTOP_MODULATE4X, 0xFFC0C0C0},
+               {D3DTOP_MODULATE, 0xFF303030}, {D3DTOP_MODULATE4X, 0xFFC0C0C0}};
+  uint64_t builds = 0;
+  for (const Step& s : steps) {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, s.op);
+    Quad(0, 0, 16, 16, 0xFFFFFFFF);
+    EXPECT_EQ(Pixel(8, 8), s.want) << "operation " << s.op;
+    const uint64_t now = kxp::d3dtest::GetCounters(dev).programBuilds;
+    if (&s != steps) EXPECT_EQ(now, builds) << "operation " << s.op << " built a program";
+    builds = now;
+  }
+  dev->SetTexture(0, nullptr);
+  t->Release();
+}
+
 TEST_F(StateShadowTest, ADeletedTexturesNameGivenToANewOneIsBoundAgain) {
   for (DWORD colour : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) {
     IDirect3DTexture8* t = Solid(colour);
