@@ -29,7 +29,7 @@ set(KEXEL_INCLUDE_DIRS
     ${CMAKE_SOURCE_DIR}/engine/chars/sound/sound3d
     ${CMAKE_SOURCE_DIR}/engine/movie
     ${CMAKE_SOURCE_DIR}/engine/music)
-set(KEXEL_LIBS KxPlatform KxMedia PkgConfig::MINIZIP ZLIB::ZLIB PNG::PNG JPEG::JPEG Threads::Threads)
+set(KEXEL_LIBS KxPlatform KxMedia KxCg PkgConfig::MINIZIP ZLIB::ZLIB PNG::PNG JPEG::JPEG Threads::Threads)
 
 if(KEXEL_SOURCES)
   add_library(KexelObjects OBJECT ${KEXEL_SOURCES})

@@ -17,6 +17,7 @@ PACKAGES=(
   lib3ds-dev assimp-testmodels assimp-utils
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev lame ffmpeg
   libfluidsynth-dev timgm6mb-soundfont libcdio-dev
+  glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
 )
 
 missing=()

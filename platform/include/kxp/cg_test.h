@@ -1,0 +1,37 @@
+// Looking inside the Cg runtime stand-in, for tests: a compile without a
+// device, and how often the compiler's front end has run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cgD3D8.h"
+
+namespace kxp::cgtest {
+
+struct Parameter {
+  std::string name;
+  int first;  // first constant register
+  int count;  // registers
+  bool operator==(const Parameter&) const = default;
+};
+
+struct Compiled {
+  bool ok;                          // false: the listing says why
+  std::string listing;              // "" after a success
+  std::vector<DWORD> declaration;   // the device declaration, ending with D3DVSD_END
+  std::vector<Parameter> parameters;
+  std::string body;                 // GLSL over the device's register names
+};
+
+// Compiles as LoadCGProgramFromMemory does (through the same cache).
+Compiled Compile(const char* source, const char* name, const cgVertexAttribute* attributes);
+
+// Drops the cached compiles (a fuzzer's inputs would fill the cache);
+// programs already loaded keep theirs.
+void ForgetPrograms();
+
+// The compiler's front-end runs since the process began (the cache's misses).
+int FrontEndRuns();
+
+}  // namespace kxp::cgtest
