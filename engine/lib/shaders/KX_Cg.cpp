@@ -1,23 +1,23 @@
 // The Cg vertex-shader glue: records, bindings, compile and constants by
 // parameter name.
-//
-// Least stand-in for the compile: no Cg runtime is present in this build, so
-// every compile fails with a listing saying so and the program stays null;
-// named parameters and making a program current are missing with it.
 #include "KX_Cg.h"
 
+#include <cgD3D8.h>
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "KX_Globals.h"
 #include "KX_ShaderInternal.h"
 #include "KX_VertexShader.h"
 
 namespace {
 
-void* g_context = nullptr;
-constexpr char kNoRuntimeListing[] = "Cg: no Cg compiler is available in this build";
+// The runtime lives as long as the library; it frees its contexts.
+cgDirect3D g_cgRuntime;
+cgContextContainer* g_context = nullptr;  // the current device's, set by KX_InitializeCG
+constexpr char kNoContextListing[] = "Cg: no Cg context (the device is not set up)";
 
 constexpr const char* kTextureNames[8] = {"texture0", "texture1", "texture2", "texture3",
                                           "texture4", "texture5", "texture6", "texture7"};
@@ -36,9 +36,14 @@ char* Copy(const char* s) {
   return c;
 }
 
+cgProgramContainer* ProgramOf(KX_CgShader* cg) { return cg ? static_cast<cgProgramContainer*>(cg->Program) : nullptr; }
+
 }  // namespace
 
-void* KX_InitializeCG(void) { return g_context; }
+void* KX_InitializeCG(void) {
+  g_context = g_cgRuntime.CreateContextContainer(KX_Globals.Device);
+  return g_context;
+}
 
 KX_CgShader* KX_AllocateCgShader(KX_VertexShader* shader) {
   if (!shader) return nullptr;
@@ -73,13 +78,29 @@ void KX_SetCgDefaultBindings(int32_t kind, KX_VertexShader* shader) {
   for (int32_t t = 0; t < n; ++t) cg->Bindings[k++] = {2, Copy(kTextureNames[t]), 0};
 }
 
-void KX_InitializeCgShader(KX_CgShader* cg, const char*, const char*) {
-  if (cg) cg->Program = nullptr;
-  MessageBoxA(nullptr, kNoRuntimeListing, nullptr, MB_OK);
+void KX_InitializeCgShader(KX_CgShader* cg, const char* source, const char* name) {
+  if (!cg) return;
+  // The record's own bindings, whose names the runtime matches without regard
+  // to case, so "Texture0" and "texture0" are one input.
+  cgVertexAttribute attributes[KX_CG_BINDINGS + 1] = {};
+  for (int32_t i = 0; i < KX_CG_BINDINGS && cg->Bindings[i].Elements != 0; ++i)
+    attributes[i] = {cg->Bindings[i].Elements, cg->Bindings[i].Name ? cg->Bindings[i].Name : "", cg->Bindings[i].Stream};
+  cg->Program = g_context ? g_context->LoadCGProgramFromMemory(source, name, cgDX8VertexProfile, attributes, nullptr)
+                          : nullptr;
+  if (!cg->Program) MessageBoxA(nullptr, g_context ? g_context->GetLastListing() : kNoContextListing, nullptr, MB_OK);
 }
 
-int32_t KX_SetCgShaderConstant(KX_CgShader*, const char*, const float*, int32_t) { return 0; }
-int32_t KX_SetCgShaderMatrix(KX_CgShader*, const char*, const float*) { return 0; }
+int32_t KX_SetCgShaderConstant(KX_CgShader* cg, const char* name, const float* values, int32_t count) {
+  cgProgramContainer* program = ProgramOf(cg);
+  cgBindIter* parameter = program ? program->GetParameterBindByName(name) : nullptr;
+  return parameter && SUCCEEDED(program->SetShaderConstant(parameter, values, count)) ? 1 : 0;
+}
+
+int32_t KX_SetCgShaderMatrix(KX_CgShader* cg, const char* name, const float* matrix) {
+  cgProgramContainer* program = ProgramOf(cg);
+  cgBindIter* parameter = program ? program->GetParameterBindByName(name) : nullptr;
+  return parameter && SUCCEEDED(program->SetShaderConstantMatrix(parameter, matrix)) ? 1 : 0;
+}
 
 void KX_InitializeCgShaderConstant(KX_VertexShader* shader, int32_t i) {
   if (!shader || !shader->Cg || i < 0 || i >= shader->NumConstants || !shader->Constants) return;
@@ -89,8 +110,8 @@ void KX_InitializeCgShaderConstant(KX_VertexShader* shader, int32_t i) {
   if (n == 4) KX_SetCgShaderMatrix(shader->Cg, c.Name, KX_VShader_Constants[c.Register]);
 }
 
-void KX_SetCgShader(KX_VertexShader*) {
-  // Least stand-in: no program can exist without a Cg runtime.
+void KX_SetCgShader(KX_VertexShader* shader) {
+  if (cgProgramContainer* program = ProgramOf(shader ? shader->Cg : nullptr)) program->SetShaderActive();
 }
 
 void KX_FreeCgShader(KX_VertexShader*) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "KX_Cg.h"
 #include "KX_Entity.h"
 #include "KX_FVF.h"
 #include "KX_Globals.h"
@@ -218,7 +219,7 @@ void KX_DrawSegmentBuffer(KX_D3DSegmentBuffer* record) {
     if (!material) continue;
     KX_VertexShader* shader = g.UseVertexShaders ? material->VertexShader : nullptr;
     if (shader) {
-      const bool runnable = shader->DeviceShader != 0 || (shader->IsCg && shader->Cg);
+      const bool runnable = shader->DeviceShader != 0 || (shader->IsCg && shader->Cg && shader->Cg->Program);
       if (!runnable || !batch.First) return;  // the shader's build already reported why
       if (batch.First->VertexFormat & KX_FVF_EXTRA) g.MethodUVSetCount = std::max((shader->Kind & 0xF) - 1, 0);
     }
@@ -239,8 +240,10 @@ void KX_DrawSegmentBuffer(KX_D3DSegmentBuffer* record) {
         } else if (!shader->IsCg) {
           ApplyVertexShaderConstants(shader);
           device->SetVertexShader(shader->DeviceShader);
+        } else {
+          for (int32_t i = 0; i < shader->NumConstants; ++i) KX_InitializeCgShaderConstant(shader, i);
+          KX_SetCgShader(shader);
         }
-        // A Cg program is made current by the Cg glue, which is not built yet.
       } else {
         KX_SetVertexProcessing(0, r->Software);
         if (!(r->VertexFormat & KX_FVF_EXTRA)) device->SetVertexShader(f);

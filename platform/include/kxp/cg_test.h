@@ -1,5 +1,5 @@
 // Looking inside the Cg runtime stand-in, for tests: a compile without a
-// device, and how often the compiler's front end has run.
+// device, and how often the compiler program has run.
 #pragma once
 
 #include <string>
@@ -31,7 +31,7 @@ Compiled Compile(const char* source, const char* name, const cgVertexAttribute* 
 // programs already loaded keep theirs.
 void ForgetPrograms();
 
-// The compiler's front-end runs since the process began (the cache's misses).
-int FrontEndRuns();
+// The compiler program's runs since the process began (the cache's misses).
+int CompilerRuns();
 
 }  // namespace kxp::cgtest

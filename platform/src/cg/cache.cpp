@@ -20,7 +20,7 @@ Program Build(const std::string& source, const std::string& name, const cgVertex
   Program program;
   std::vector<uint32_t> spirv;
   Reflected reflected;
-  if (CompileToSpirv(source, name, spirv, program.listing) && ReflectSpirv(spirv, name, reflected, program.listing))
+  if (RunCompiler(source, name, spirv, program.listing) && ReflectSpirv(spirv, name, reflected, program.listing))
     LinkProgram(reflected, attributes, name, program);
   return program;
 }

@@ -1,7 +1,10 @@
 // Inside the Cg runtime stand-in: vertex programs in Cg compiled at run time
 // into ordinary Direct3D 8 device vertex shaders.
 //
-// What backs it: glslang's HLSL front end reads the source (Cg's vertex
+// What backs it: a compiler program of ours (compiler/, started for each
+// new source, as the runtime always started its compiler; a source that
+// brings the front end down takes only that process) runs glslang's HLSL
+// front end on the source (Cg's vertex
 // language is HLSL's close relative) behind a prelude that packs matrices by
 // rows (a float4x4 takes four constant registers, one row each, as the
 // assembled shaders' m4x4 reads them) and maps Cg's fixed types to float; the
@@ -9,7 +12,8 @@
 // reflects it (uniform parameters become constant registers at offset / 16,
 // each starting a register of its own) and writes GLSL, which is wrapped into
 // a body over the device's register names (v0-v15 in, c[0..95], oPos, oD0,
-// oD1, oT0-oT7, oFog, oPts out). Inputs are matched to the loader's vertex
+// oD1, oT0-oT7, oFog, oPts out; kxp/d3d_glsl.h), renaming any name of the
+// program's that would hide one of them. Inputs are matched to the loader's vertex
 // attributes by name or semantic without regard to case ("TEXCOORD0",
 // "TEX0" and "texture0" are one); attribute k is register k of the
 // declaration built from the list. Compiles are cached by source text and
@@ -22,7 +26,7 @@
 //
 // How tests look inside: kxp/cg_test.h compiles without a device and shows
 // the result (declaration tokens, parameter registers, GLSL body, listing)
-// and counts the front end's runs.
+// and counts the compiler's runs.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include "cgD3D8.h"
+#include "listing.h"
 
 namespace kxp::cg {
 
@@ -63,7 +68,7 @@ struct Reflected {
   std::vector<Parameter> parameters;
   std::vector<Varying> inputs;
   std::vector<Varying> outputs;
-  std::string glsl;  // declarations of the varyings as plain globals and the entry as kxCgMain()
+  std::string glsl;  // declarations of the varyings as plain globals and the entry as cgMain()
 };
 
 // A finished compile: ok with a declaration and a body, or a listing.
@@ -78,19 +83,17 @@ struct Program {
 // --- module.cpp ---
 // The component's state: one for the process.
 struct CgState {
-  std::mutex lock;            // held through a compile: the front end keeps global state
-  bool frontEndStarted = false;  // glslang's process state made (finished at exit)
-  int frontEndRuns = 0;       // front-end runs since the process began
+  std::mutex lock;        // held through a compile, so one source compiles once
+  int compilerRuns = 0;   // compiler programs started since the process began
   std::map<std::string, std::shared_ptr<const Program>> programs;  // by source and attributes
-  ~CgState();
 };
 CgState& Cg();
 
-// --- front_end.cpp ---
-// Cg source -> SPIR-V. False with the listing when the source is refused.
-// Called with Cg().lock held; starts the front end on first use.
-bool CompileToSpirv(const std::string& source, const std::string& name, std::vector<uint32_t>& spirv,
-                    std::string& listing);
+// --- compiler_process.cpp ---
+// Cg source -> SPIR-V through the compiler program. False with the listing
+// when the source is refused or the compiler fails. Called with Cg().lock held.
+bool RunCompiler(const std::string& source, const std::string& name, std::vector<uint32_t>& spirv,
+                 std::string& listing);
 
 // --- reflect.cpp ---
 // SPIR-V -> parameters, varyings and GLSL. False with the listing on failure.
@@ -107,14 +110,8 @@ bool LinkProgram(const Reflected& reflected, const cgVertexAttribute* attributes
 std::shared_ptr<const Program> CompileProgram(const char* source, const char* name,
                                               const cgVertexAttribute* attributes);
 
-// Ends the front end's process state (once, at exit).
-void FinishFrontEnd();
-
 // --- device_shader.cpp ---
 // Creates the program's device vertex shader; the device's result.
 HRESULT CreateDeviceShader(IDirect3DDevice8* device, const Program& program, DWORD* handle);
-
-// A listing line in the runtime's form: "name(line) : error: what".
-std::string ListingLine(const std::string& name, int line, const std::string& what);
 
 }  // namespace kxp::cg

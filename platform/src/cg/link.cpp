@@ -156,7 +156,7 @@ bool LinkProgram(const Reflected& reflected, const cgVertexAttribute* attributes
   out.declaration.push_back(D3DVSD_END());
 
   out.parameters = reflected.parameters;
-  out.body = reflected.glsl + "\nvoid main()\n{\n" + copyIn + "  kxCgMain();\n" + copyOut + "}\n";
+  out.body = reflected.glsl + "\nvoid kxShaderMain()\n{\n" + copyIn + "  cgMain();\n" + copyOut + "}\n";
   out.ok = true;
   return true;
 }

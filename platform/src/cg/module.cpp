@@ -1,13 +1,9 @@
 // The "cgD3D8.dll" component: its registration and the state it keeps for
-// the process (the front end is started once and finished at exit).
+// the process.
 #include "cg_internal.h"
 #include "kxp/modules.h"
 
 namespace kxp::cg {
-
-CgState::~CgState() {
-  if (frontEndStarted) FinishFrontEnd();
-}
 
 CgState& Cg() {
   static CgState state;

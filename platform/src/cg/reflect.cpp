@@ -2,7 +2,10 @@
 // constant registers, its inputs and outputs with their semantics, and GLSL.
 #include <spirv_cross/spirv_cross_c.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <set>
 #include <sstream>
 
 #include "cg_internal.h"
@@ -11,7 +14,7 @@ namespace kxp::cg {
 namespace {
 
 constexpr unsigned kGlslVersion = 130;
-constexpr char kEntryGlsl[] = "kxCgMain";
+constexpr char kEntryGlsl[] = "cgMain";
 constexpr char kConstantsName[] = "c";
 
 std::string Upper(const char* s) {
@@ -127,6 +130,35 @@ std::string ToBody(const char* text, const Reflected& reflected) {
   return out;
 }
 
+// True for a name the device's text or this wrapper declares: a program's
+// own variable of that name would hide it.
+bool IsReserved(const std::string& n) {
+  static const std::set<std::string> kNames = {"c",   "oPos", "oD0", "oD1", "oT0", "oT1", "oT2", "oT3",
+                                               "oT4", "oT5",  "oT6", "oT7", "oFog", "oPts", "main"};
+  if (kNames.count(n)) return true;
+  if (n.size() >= 2 && n[0] == 'v' && std::all_of(n.begin() + 1, n.end(), ::isdigit)) return true;
+  for (const char* prefix : {"kx", "gl_", "cgIn", "cgOut", "cgMain"})
+    if (n.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// Renames every named id whose name is reserved (found in the SPIR-V's
+// OpName instructions).
+void RenameReserved(Reflection& r, const std::vector<uint32_t>& spirv) {
+  constexpr size_t kHeaderWords = 5;
+  constexpr uint32_t kOpName = 5;
+  for (size_t at = kHeaderWords; at < spirv.size();) {
+    const uint32_t words = spirv[at] >> 16, opcode = spirv[at] & 0xFFFF;
+    if (words == 0 || at + words > spirv.size()) break;
+    if (opcode == kOpName && words >= 3) {
+      const char* text = reinterpret_cast<const char*>(&spirv[at + 2]);
+      const std::string n(text, strnlen(text, (words - 2) * sizeof(uint32_t)));
+      if (IsReserved(n)) spvc_compiler_set_name(r.compiler, spirv[at + 1], ("cgU_" + n).c_str());
+    }
+    at += words;
+  }
+}
+
 }  // namespace
 
 bool ReflectSpirv(const std::vector<uint32_t>& spirv, const std::string& name, Reflected& out, std::string& listing) {
@@ -140,6 +172,7 @@ bool ReflectSpirv(const std::vector<uint32_t>& spirv, const std::string& name, R
     listing = ListingLine(name, 0, "the compiled program cannot be read back");
     return false;
   }
+  RenameReserved(r, spirv);
   size_t n = 0;
   for (spvc_resource_type unsupported :
        {SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, SPVC_RESOURCE_TYPE_SEPARATE_IMAGE, SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS,
@@ -161,8 +194,8 @@ bool ReflectSpirv(const std::vector<uint32_t>& spirv, const std::string& name, R
     listing = ListingLine(name, 0, "system-value inputs are not available to a vertex program");
     return false;
   }
-  if (!CollectVaryings(r, SPVC_RESOURCE_TYPE_STAGE_INPUT, "kxIn", name, out.inputs, listing) ||
-      !CollectVaryings(r, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, "kxOut", name, out.outputs, listing))
+  if (!CollectVaryings(r, SPVC_RESOURCE_TYPE_STAGE_INPUT, "cgIn", name, out.inputs, listing) ||
+      !CollectVaryings(r, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, "cgOut", name, out.outputs, listing))
     return false;
   spvc_resources_get_builtin_resource_list_for_type(r.resources, SPVC_BUILTIN_RESOURCE_TYPE_STAGE_OUTPUT, &builtins,
                                                     &n);

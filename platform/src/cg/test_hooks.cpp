@@ -16,9 +16,9 @@ void ForgetPrograms() {
   cg::Cg().programs.clear();
 }
 
-int FrontEndRuns() {
+int CompilerRuns() {
   std::lock_guard<std::mutex> hold(cg::Cg().lock);
-  return cg::Cg().frontEndRuns;
+  return cg::Cg().compilerRuns;
 }
 
 }  // namespace kxp::cgtest

@@ -32,14 +32,14 @@ TEST(CgCompile, ProgramsBecomeDeclarationsRegistersAndGlsl) {
         D3DVSD_REG(2, D3DVSDT_D3DCOLOR), D3DVSD_REG(3, D3DVSDT_FLOAT2), D3DVSD_END()},
        {{"ModelViewProj", 0, 4}},
        // a row-major matrix: one row per register, each dotted with the vector (m4x4)
-       {"kxIn0 * mat4(c[0], c[1], c[2], c[3])", "= vec4(v0)", "= vec4(v2)", "= vec2(v3.xy)",
-        "oPos = vec4(kxOut0)", "oD0 = vec4(kxOut1)", "oT0 = vec4(kxOut2, 0.0, 1.0)"}},
+       {"cgIn0 * mat4(c[0], c[1], c[2], c[3])", "= vec4(v0)", "= vec4(v2)", "= vec2(v3.xy)",
+        "oPos = vec4(cgOut0)", "oD0 = vec4(cgOut1)", "oT0 = vec4(cgOut2, 0.0, 1.0)"}},
       {"structs, Cg's short semantics and fixed; every parameter starts a register", kCgStructs,
        kCgDefaultVertex,
        {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3),
         D3DVSD_REG(2, D3DVSDT_D3DCOLOR), D3DVSD_REG(3, D3DVSDT_FLOAT2), D3DVSD_END()},
        {{"LightDir", 0, 1}, {"Scale", 1, 1}, {"Bones", 2, 6}, {"ModelViewProj", 8, 4}},
-       {"c[1].x", "oD1 = ", "oT1 = vec4(", "oFog = vec4(kxOut4, 0.0, 0.0, 1.0)", "= vec3(v1.xyz)"}},
+       {"c[1].x", "oD1 = ", "oT1 = vec4(", "oFog = vec4(cgOut4, 0.0, 0.0, 1.0)", "= vec3(v1.xyz)"}},
       {"attributes on two streams; a position written as SV_Position",
        "float4 main(float3 a : POSITION, float3 b : POSITION2) : SV_Position { return float4(a + b, 1); }",
        twoStreams,
@@ -104,6 +104,9 @@ TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
        kCgDefaultVertex, "water(3) : error: "},
       {"no entry", "float4 other(float4 p : POSITION) : POSITION { return p; }", kCgDefaultVertex, "water : error: "},
       {"empty", "", kCgDefaultVertex, "water : error: "},
+      // The front end itself crashes on this; only its own process goes down.
+      {"a source that brings the compiler down", "void main(float4 [p : POSITION) { }", kCgDefaultVertex,
+       "water : error: the compiler stopped on this program"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,14 +118,14 @@ TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
 }
 
 TEST(CgCompile, TheSameSourceAndAttributesCompileOnce) {
-  const int before = kxp::cgtest::FrontEndRuns();
+  const int before = kxp::cgtest::CompilerRuns();
   const kxp::cgtest::Compiled first = kxp::cgtest::Compile(kCgTransform, "cached", kCgDefaultVertex);
   const kxp::cgtest::Compiled again = kxp::cgtest::Compile(kCgTransform, "cached", kCgDefaultVertex);
-  EXPECT_EQ(kxp::cgtest::FrontEndRuns(), before + 1);
+  EXPECT_EQ(kxp::cgtest::CompilerRuns(), before + 1);
   EXPECT_EQ(again.body, first.body);
   const cgVertexAttribute other[] = {{3, "position", 1}, {1, "color", 1}, {2, "texture0", 1}, {0, nullptr, 0}};
   EXPECT_TRUE(kxp::cgtest::Compile(kCgTransform, "cached", other).ok);
-  EXPECT_EQ(kxp::cgtest::FrontEndRuns(), before + 2);
+  EXPECT_EQ(kxp::cgtest::CompilerRuns(), before + 2);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "cg_internal.h"
+#include "../listing.h"
+#include "compiler.h"
 
 namespace kxp::cg {
 namespace {
@@ -79,21 +80,18 @@ std::string ToListing(const std::string& log, const std::string& name) {
 
 }  // namespace
 
-std::string ListingLine(const std::string& name, int line, const std::string& what) {
-  return line > 0 ? name + "(" + std::to_string(line) + ") : error: " + what + "\n" : name + " : error: " + what + "\n";
-}
-
-void FinishFrontEnd() { glslang::FinalizeProcess(); }
-
 bool CompileToSpirv(const std::string& source, const std::string& name, std::vector<uint32_t>& spirv,
                     std::string& listing) {
   if (const int line = FindConnector(source)) {
     listing = ListingLine(name, line, "connector structs are not supported; give the inputs and outputs semantics");
     return false;
   }
-  CgState& state = Cg();
-  if (!state.frontEndStarted) state.frontEndStarted = glslang::InitializeProcess();
-  ++state.frontEndRuns;
+  // Once per run of the compiler program; the process state ends with it.
+  struct FrontEnd {
+    FrontEnd() { glslang::InitializeProcess(); }
+    ~FrontEnd() { glslang::FinalizeProcess(); }
+  };
+  static FrontEnd frontEnd;
 
   static const std::string kPrelude = MakePrelude();
   const char* texts[] = {kPrelude.c_str(), source.c_str()};
