@@ -13,7 +13,7 @@
 
 namespace {
 
-class CgShader : public TnLTest {
+class ShaderCg : public TnLTest {
  protected:
   void SetUp() override {
     TnLTest::SetUp();
@@ -47,7 +47,7 @@ class CgShader : public TnLTest {
   }
 };
 
-TEST_F(CgShader, AFailedCompileShowsTheListingInABoxOfItsOwn) {
+TEST_F(ShaderCg, AFailedCompileShowsTheListingInABoxOfItsOwn) {
   ASSERT_NO_FATAL_FAILURE(StartTnL());
   KX_VertexShader* s = CgRecord("broken", "float4 main(float4 p : POSITION) : POSITION {\n  return p\n}");
   KX_InitializeVertexShader(s, KX_GetVertexShaderDecl(1));
