@@ -2,7 +2,7 @@
 // one box, programs made from the record's own bindings, constants by
 // parameter name, and a Cg program drawing as its assembled twin.
 #include <gtest/gtest.h>
-#include <kxp/window.h>
+#include <kxp/window_test.h>
 
 #include <cstdlib>
 #include <cstring>
