@@ -24,6 +24,9 @@ set(KX_TEST_ENV
     "ASAN_OPTIONS=intercept_tls_get_addr=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    # ThreadSanitizer judges our code only: the system libraries are not built
+    # for it, so what it sees through their calls (Mesa's driver threads
+    # ending) is their own synchronisation it cannot follow.
     "TSAN_OPTIONS=ignore_noninstrumented_modules=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:print_suppressions=1")
 string(REPLACE ";" "\n" _kx_env_lines "${KX_TEST_ENV}")
 file(WRITE ${CMAKE_BINARY_DIR}/test-env.txt "${_kx_env_lines}\n")

@@ -22,7 +22,7 @@ for name in "${programs[@]}"; do
   # ThreadSanitizer ends a program that it reported on with status 66.
   if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$build/bin/$name" "$@") \
        >"$log" 2>&1; then
-    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1), no reports"
+    echo "$name: no reports; $(grep -E '^\[  PASSED  \]' "$log" | tail -1)"
   else
     echo "$name: FAILED under ThreadSanitizer (log: build/tsan/tsan-$name.log)"
     grep -E '^\[  FAILED  \]|WARNING: ThreadSanitizer|SUMMARY: ' "$log" | sort | uniq -c | head -20 || tail -20 "$log"
