@@ -30,7 +30,7 @@
 #include "KX_Object.h"
 #include "KX_Texture.h"
 #include "KX_Transform.h"
-#include "gl_peer.h"
+#include "software_frame.h"
 
 namespace {
 
@@ -38,30 +38,12 @@ constexpr int kFaces = 5000;
 constexpr int kClippedEvery = 5;  // one face in five crosses the left side
 constexpr int kWidth = 320, kHeight = 240;
 constexpr int32_t kGouraudTextured = 30;
-constexpr float kNear = 1, kFar = 1000;
 
-struct Scene {
-  bool ok = false;
-  HWND window = nullptr;
-  KX_Camera* camera = nullptr;
-  std::vector<KX_Vertex> vertices;
-  std::vector<KX_TransformedVertex> drawn;
-  std::vector<KX_Face> faces;
+struct Scene : SoftwareFrameScene {
   std::vector<float> peer;  // 8 words per device vertex, three per face
-  KX_Light light{};
 
-  Scene() {
-    if (!benchpeer::OpenEngineScreen("KXFrameBench", kWidth, kHeight, kFaces, &window)) return;
-    KX_Viewport& vp = KX_Globals.Viewport;
-    vp.Width = kWidth, vp.Height = kHeight;
-    vp.CentreX = vp.HalfWidth = kWidth / 2.0f;
-    vp.CentreY = vp.HalfHeight = kHeight / 2.0f;
-    camera = KX_AllocCamera();
-    KX_InitializeCamera(camera);
-    camera->Near = kNear, camera->Far = kFar;
-    KX_Globals.ActiveCamera = camera;
-    KX_Globals.Device->SetRenderState(D3DRS_ZENABLE, FALSE);
-
+  Scene() : SoftwareFrameScene("KXFrameBench", kWidth, kHeight, kFaces) {
+    if (!ok) return;
     KX_AllocTextures(4);
     KX_SetTextureFormat(16);
     uint8_t* pixels = static_cast<uint8_t*>(KX_malloc(16 * 16 * 4));
@@ -75,66 +57,7 @@ struct Scene {
     m.Color[0] = m.Color[1] = m.Color[2] = 200;
     m.Alpha = 255;
     KX_AddMaterial(&m);
-
-    light.Type = KX_LIGHT_POINT;
-    light.On = 1;
-    light.LightColor[0] = light.LightColor[1] = light.LightColor[2] = 1;
-    light.Falloff = 500;
-    light.Step = 0.002f;
-    light.ViewPosition[2] = 50;
-
-    BuildFaces();
-    ok = true;
-  }
-
-  // A grid of small faces at depth 100 facing the viewer; every fifth one
-  // reaches past the left side of the view.
-  void BuildFaces() {
-    vertices.resize(3 * kFaces);
-    drawn.resize(3 * kFaces);
-    faces.resize(kFaces);
-    for (int f = 0; f < kFaces; ++f) {
-      const float z = 100;
-      float x = -90 + float(f % 60) * 3, y = 70 - float(f / 60 % 50) * 3;
-      if (f % kClippedEvery == 0) x = -105;  // half outside x = -z
-      const float corner[3][3] = {{x, y, z}, {x + 8, y, z}, {x, y - 8, z}};
-      const float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
-      KX_Face& face = faces[f];
-      face.Material = 0;
-      for (int i = 0; i < 3; ++i) {
-        KX_TransformedVertex& v = drawn[3 * f + i];
-        v.ViewX = corner[i][0], v.ViewY = corner[i][1], v.ViewZ = corner[i][2];
-        KX_ComputeVertexOutcode(&v, &kFar);
-        v.Rhw = v.InvZ;
-        if (v.Outcode == 0) {
-          v.ScreenX = kWidth / 2.0f + kWidth / 2.0f * v.ViewX * v.InvZ;
-          v.ScreenY = kHeight / 2.0f - kHeight / 2.0f * v.ViewY * v.InvZ;
-        }
-        vertices[3 * f + i].Normal[2] = -1024;
-        vertices[3 * f + i].Transformed = &v;
-        face.Corners[i] = &vertices[3 * f + i];
-        face.CornerIndex[i] = 3 * f + i;
-        face.U[i] = uv[i][0], face.V[i] = uv[i][1];
-      }
-    }
-  }
-
-  // Lights the scene as the transform leaves it for a frame.
-  void StartFrame() {
-    for (KX_TransformedVertex& v : drawn) v.LitMaterial = 0xFBFF;
-    KX_NewFrame();
-    KX_Globals.SceneLights = {1, 1, &light};
-  }
-
-  ~Scene() {
-    if (camera) {
-      KX_Globals.ActiveCamera = nullptr;
-      KX_FreeCamera(camera);
-    }
-    KX_DeleteAllMaterials();
-    KX_DeleteAllTextures();
-    KX_ShutDown();
-    if (window) DestroyWindow(window);
+    BuildFaces(kFaces, 0, kClippedEvery);
   }
 };
 

@@ -3,7 +3,6 @@
 // vertex phases.
 #include "KX_MethodBump.h"
 
-#include <algorithm>
 #include <array>
 #include <span>
 
@@ -18,14 +17,6 @@
 namespace {
 
 using States = std::span<const KX_MethodState>;
-
-template <size_t... N>
-constexpr auto Join(const std::array<KX_MethodState, N>&... parts) {
-  std::array<KX_MethodState, (N + ...)> out{};
-  size_t k = 0;
-  ((std::copy(parts.begin(), parts.end(), out.begin() + k), k += N), ...);
-  return out;
-}
 
 constexpr KX_MethodState Op(uint8_t stage, D3DTEXTURESTAGESTATETYPE op, DWORD value, KX_StateTag tag = kKX_Always) {
   return KX_Tss(stage, op, value, tag);
@@ -80,8 +71,8 @@ constexpr std::array kProjected{
     Op(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION, kKX_Pipe),
     Op(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, kKX_Pipe)};
 
-constexpr auto Gourtex(DWORD op) { return Join(kGouraud, kBaseLit, BumpAt(1), Perturbed(op), kLitTail); }
-constexpr auto Rgbtex(DWORD op) { return Join(kGouraud, kBaseLit, BumpAt(1), Perturbed(op), kRgbTail); }
+constexpr auto Gourtex(DWORD op) { return KX_JoinStates(kGouraud, kBaseLit, BumpAt(1), Perturbed(op), kLitTail); }
+constexpr auto Rgbtex(DWORD op) { return KX_JoinStates(kGouraud, kBaseLit, BumpAt(1), Perturbed(op), kRgbTail); }
 
 constexpr auto kGourAdd = Gourtex(D3DTOP_ADD);
 constexpr auto kGourMod = Gourtex(D3DTOP_MODULATE);
@@ -92,13 +83,13 @@ constexpr auto kRgbMod = Rgbtex(D3DTOP_MODULATE);
 constexpr auto kRgbMod2x = Rgbtex(D3DTOP_MODULATE2X);
 constexpr auto kRgbMod4x = Rgbtex(D3DTOP_MODULATE4X);
 constexpr auto kTransAdd =
-    Join(kFlat, kBaseLitAlpha, BumpAt(1), Perturbed(D3DTOP_ADD), kMaterialLit, BlendOn(D3DBLEND_INVSRCALPHA));
+    KX_JoinStates(kFlat, kBaseLitAlpha, BumpAt(1), Perturbed(D3DTOP_ADD), kMaterialLit, BlendOn(D3DBLEND_INVSRCALPHA));
 constexpr auto kLightMapAdd =
-    Join(kFlat, kBaseAloneAlpha, BumpAt(1), Perturbed(D3DTOP_ADD), kMaterialLit, BlendOn(D3DBLEND_ONE));
-constexpr auto kRippleOpaque = Join(kFlat, BumpAt(0), kRippleStages, kMaterialLit, kProjected, kBlendOff);
-constexpr auto kRippleOther = Join(kFlat, BumpAt(0), kRippleStages, kMaterialLit, kProjected, BlendOn(D3DBLEND_ONE));
-constexpr auto kFogRippleOpaque = Join(kFlat, BumpAt(0), kRippleStages, kMaterialLit, kBlendOff);
-constexpr auto kFogRippleOther = Join(kFlat, BumpAt(0), kRippleStages, kMaterialLit, BlendOn(D3DBLEND_ONE));
+    KX_JoinStates(kFlat, kBaseAloneAlpha, BumpAt(1), Perturbed(D3DTOP_ADD), kMaterialLit, BlendOn(D3DBLEND_ONE));
+constexpr auto kRippleOpaque = KX_JoinStates(kFlat, BumpAt(0), kRippleStages, kMaterialLit, kProjected, kBlendOff);
+constexpr auto kRippleOther = KX_JoinStates(kFlat, BumpAt(0), kRippleStages, kMaterialLit, kProjected, BlendOn(D3DBLEND_ONE));
+constexpr auto kFogRippleOpaque = KX_JoinStates(kFlat, BumpAt(0), kRippleStages, kMaterialLit, kBlendOff);
+constexpr auto kFogRippleOther = KX_JoinStates(kFlat, BumpAt(0), kRippleStages, kMaterialLit, BlendOn(D3DBLEND_ONE));
 
 // What a member writes into its vertices before the coordinates.
 enum class Colour { Lit, Corners, MaterialAlpha, White };

@@ -2,6 +2,8 @@
 // shares, the state lists they apply, and the phase-2 vertex procedures.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,6 +30,14 @@ constexpr KX_MethodState KX_Tss(uint8_t stage, D3DTEXTURESTAGESTATETYPE name, DW
 }
 constexpr KX_MethodState KX_Rs(D3DRENDERSTATETYPE name, DWORD value, KX_StateTag tag = kKX_Always) {
   return {kKX_RenderState, tag, 0, uint32_t(name), value};
+}
+// One state list made of pieces, in their order.
+template <size_t... N>
+constexpr auto KX_JoinStates(const std::array<KX_MethodState, N>&... parts) {
+  std::array<KX_MethodState, (N + ...)> out{};
+  size_t k = 0;
+  ((std::copy(parts.begin(), parts.end(), out.begin() + k), k += N), ...);
+  return out;
 }
 // The member binds no texture to the stage.
 constexpr KX_MethodState KX_NoTexture(uint8_t stage) { return {kKX_NoTexture, kKX_Always, stage, 0, 0}; }

@@ -20,50 +20,43 @@ constexpr KX_MethodState Op(uint8_t stage, D3DTEXTURESTAGESTATETYPE op, DWORD va
   return KX_Tss(stage, op, value, tag);
 }
 
+// Stage 0: the base by op with diffuse.
+constexpr std::array<KX_MethodState, 4> Base(DWORD op) {
+  return {Op(0, D3DTSS_COLOROP, op), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+          Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE)};
+}
+constexpr std::array kTimesSecond{Op(1, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
+                                  Op(1, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)};
+constexpr std::array kTimesDiffuse{Op(2, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(2, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
+                                   Op(2, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE)};
+constexpr std::array kStage1Off{Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr std::array kStage2Off{Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr std::array kStage3Off{Op(3, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+// Pass 2: stage 0's alpha by op of the texture and diffuse.
+constexpr std::array<KX_MethodState, 4> Pass2Alpha(DWORD op) {
+  return {Op(0, D3DTSS_ALPHAOP, op), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
+          Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+}
+
 // Single pass: base times diffuse, then times the second texture.
-const KX_MethodState kModulate[] = {
-    Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(1, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr auto kModulate = KX_JoinStates(Base(D3DTOP_MODULATE), kTimesSecond, kStage2Off);
 // Three stages: base alone, times the second texture, times diffuse last.
-const KX_MethodState kModulateFx[] = {
-    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(1, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(2, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(2, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
-    Op(2, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(3, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr auto kModulateFx = KX_JoinStates(Base(D3DTOP_SELECTARG1), kTimesSecond, kTimesDiffuse, kStage3Off);
 // Unlit: base alone, times the second texture.
-const KX_MethodState kModulateUnlit[] = {
-    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(1, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr auto kModulateUnlit = KX_JoinStates(Base(D3DTOP_SELECTARG1), kTimesSecond, kStage2Off);
 
 // Two passes, pass 1: the pass texture times diffuse, or alone (TEX).
 const KX_MethodState kPass1Lit[] = {
     Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
     Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
-const KX_MethodState kPass1Unlit[] = {
-    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr auto kPass1Unlit = KX_JoinStates(Base(D3DTOP_SELECTARG1), kStage1Off);
 // Pass 2: the second texture with white vertices, alpha from the texture.
-const KX_MethodState kPass2Select[] = {
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
-const KX_MethodState kPass2Modulate[] = {
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
-const KX_MethodState kPass2SelectModulate[] = {
-    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),   Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),   Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr auto kPass2Select = Pass2Alpha(D3DTOP_SELECTARG1);
+constexpr auto kPass2Modulate = Pass2Alpha(D3DTOP_MODULATE);
+constexpr auto kPass2SelectModulate =
+    KX_JoinStates(std::array{Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)},
+                  Pass2Alpha(D3DTOP_MODULATE));
 
 constexpr KX_MethodState kShadeGouraud = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
 constexpr KX_MethodState kShadeFlat = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT);
