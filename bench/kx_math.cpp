@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KX_Math.h"
+#include "KX_MathInternal.h"
 #include "KX_Transform.h"
 
 namespace {

@@ -8,7 +8,9 @@
 
 #include "KX_Memory.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "KX_TextureFormats.h"
+#include "KX_TextureFormatsInternal.h"
 
 namespace {
 

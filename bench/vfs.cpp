@@ -14,6 +14,7 @@
 #include "KXLIB.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "KXOCT_OctreeInternal.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"

@@ -1,4 +1,5 @@
 #include "KXLIB.h"
+#include "KXLIB_Internal.h"
 
 #include <cctype>
 #include <cstdio>

@@ -74,9 +74,3 @@ KX_API void KXLIB_fgets(char* destination, int32_t n, KXLIB_File* file);
 KX_API void KXLIB_fseek(KXLIB_File* file, int32_t offset, int32_t origin);
 KX_API int32_t KXLIB_ftell(KXLIB_File* file);
 KX_API int32_t KXLIB_feof(KXLIB_File* file);
-
-// For the built-in loaders: the byte count of the buffer a LoadToMemory call
-// has just returned. KXLIB_fopen holds the member's size against it, so a
-// member that changed between the load and the size query is never read past
-// its buffer.
-void KXLIB_NoteLoadedSize(int32_t size);

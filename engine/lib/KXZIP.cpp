@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "KXLIB.h"
+#include "KXLIB_Internal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
 

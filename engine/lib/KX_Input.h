@@ -119,6 +119,3 @@ KX_API void KX_ReadFlying(void);
 KX_API void KX_ReadSteer(void);
 KX_API void KX_ReadInspect(void);
 KX_API void KX_SmoothMove(float* speed, float step, float limit, float decay);
-
-// Frees the DirectInput library when the input layer loaded it (KX_ShutDown).
-void KX_FreeDirectInputLibrary(void);

@@ -7,6 +7,7 @@
 #include "KX_Log.h"
 #include "KX_Screen.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "KX_Texture.h"
 
 namespace {

@@ -22,3 +22,6 @@ void KX_ReleaseInput(T*& object) {
   if (object) object->Release();
   object = nullptr;
 }
+
+// Frees the DirectInput library when the input layer loaded it (KX_ShutDown).
+void KX_FreeDirectInputLibrary(void);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "KX_Globals.h"
+#include "KX_MaterialInternal.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
 

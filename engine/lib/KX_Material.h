@@ -63,9 +63,6 @@ KX_API int32_t KX_DeleteMaterialByIndex(int32_t index);
 KX_API void KX_DeleteAllMaterials(void);
 KX_API const char* KX_ReturnMethodName(int32_t method);
 
-// Grows the table by 100 free slots; false when memory is exhausted.
-bool KX_GrowMaterialTable(void);
-
 // Field setters: each writes one field of the record given.
 KX_API void KX_SetMaterialName(KX_Material* material, const char* name);
 KX_API void KX_SetMaterialMethod(KX_Material* material, int32_t method);

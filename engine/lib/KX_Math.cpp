@@ -15,6 +15,7 @@
 #include "KX_Entity.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_MathInternal.h"
 #include "KX_MathSets.h"
 
 // --- Procedure pointers -----------------------------------------------------

@@ -9,8 +9,10 @@
 #include <windows.h>
 
 #include "KXLIB.h"
+#include "KXLIB_Internal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
+#include "KX_NTKInternal.h"
 
 char* libpath;
 FILE* libfile;

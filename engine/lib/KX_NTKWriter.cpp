@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 
 namespace {
 

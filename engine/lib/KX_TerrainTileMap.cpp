@@ -8,6 +8,7 @@
 
 #include "KX_Memory.h"
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 #include "KX_TerrainInternal.h"
 
 namespace {

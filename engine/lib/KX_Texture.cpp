@@ -18,7 +18,9 @@
 #include "KX_Memory.h"
 #include "KX_ShaderInternal.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "KX_TextureFormats.h"
+#include "KX_TextureInternal.h"
 
 namespace {
 

@@ -131,12 +131,3 @@ KX_API int32_t KX_GetShadowMapSupport(void);
 // shaders, and build them again afterwards.
 KX_API void KX_ReleaseUserTextures(void);
 KX_API void KX_RestoreUserTextures(void);
-
-// --- Inside the engine --------------------------------------------------------
-
-// Fitting to the device's limits; each consumes its input when it makes a
-// resized copy and returns what is to be used.
-KX_Surface* KX_FitTextureSurface(KX_Surface* surface);
-uint8_t* KX_FitTextureBuffer32(uint8_t* pixels, int32_t* width, int32_t* height);
-// The size a side of that length gets on this device (limit 0: no limit).
-void KX_FitTextureSize(int32_t* width, int32_t* height, int32_t limitW, int32_t limitH);

@@ -9,6 +9,7 @@
 #include "KX_Log.h"
 #include "KX_Math.h"
 #include "KX_Memory.h"
+#include "KX_TextureFormatsInternal.h"
 
 int32_t BumpMipMode;
 

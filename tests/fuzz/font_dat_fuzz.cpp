@@ -4,6 +4,7 @@
 #include "KX_Globals.h"
 #include "KX_Material.h"
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 #include "KX_Texture.h"
 #include "fuzz_input.h"
 

@@ -41,6 +41,7 @@ Bytes ReadWhole(const std::string& path);
 void KxFuzzMakeSeeds();
 
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 
 namespace kxfuzz {
 

@@ -1,5 +1,6 @@
 // Windows bitmaps: the palettised decoder, the 32-bit reader and the depth probe.
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

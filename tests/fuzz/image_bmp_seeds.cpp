@@ -1,5 +1,6 @@
 // Seeds for the bitmap target: 8-bit files from our writer, and one of them
 // turned into 24- and 32-bit files (we write no true-colour BMP).
+#include "KX_ImageInternal.h"
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;

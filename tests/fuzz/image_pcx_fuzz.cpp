@@ -1,5 +1,6 @@
 // ZSoft PCX pictures through the palettised decoder.
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,6 @@
 // Seeds for the Truevision target, built byte by byte (we write no TGA):
 // raw and run-length files of every depth the reader converts.
+#include "KX_ImageInternal.h"
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;

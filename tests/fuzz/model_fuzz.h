@@ -13,6 +13,7 @@
 #include "KX_ModelInternal.h"
 #include "KX_Object.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "fuzz_input.h"
 
 namespace kxfuzz {

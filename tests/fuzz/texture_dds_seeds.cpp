@@ -2,6 +2,7 @@
 // compressed with mip levels, uncompressed formats, and a cube map.
 #include <cstring>
 
+#include "KX_ImageInternal.h"
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;

@@ -1,6 +1,7 @@
 // Seeds for the library target, written by our library writer in both
 // record forms.
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 #include "fuzz_input.h"
 
 void KxFuzzMakeSeeds() {

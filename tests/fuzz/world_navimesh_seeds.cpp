@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "KX_ImageInternal.h"
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 
 namespace {
 

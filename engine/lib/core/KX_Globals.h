@@ -296,13 +296,5 @@ KX_API char userpath[256];
 KX_API float KX_FCNV;
 KX_API int32_t KX_ICNV;
 
-// The engine's float-to-integer rounding: to nearest, ties to even (the
-// processor's default mode), not truncation.
-inline int32_t KX_RoundFloat(float v) {
-  KX_FCNV = v;
-  KX_ICNV = (int32_t)std::lrintf(KX_FCNV);
-  return KX_ICNV;
-}
-
 KX_API KX_SettingsRecord* KX_GetSettings(void);
 KX_API KX_GlobalsRecord* KX_GetKXGlobals(void);

@@ -18,6 +18,7 @@
 #include "KX_Globals.h"
 #include "KX_InitInternal.h"
 #include "KX_Input.h"
+#include "KX_InputInternal.h"
 #include "KX_Log.h"
 #include "KX_Math.h"
 #include "KX_Memory.h"

@@ -26,7 +26,3 @@ KX_API void KX_InitPath(const char* path);
 KX_API void KX_SetUserPath(void);
 KX_API void KX_GoStartPath(void);
 KX_API void KX_GoUserPath(void);
-
-// Drive numbers (A = 1) of the start and user folders.
-int32_t KX_GetStartDrive(void);
-int32_t KX_GetUserDrive(void);

@@ -1,4 +1,5 @@
 #include "KX_D3D.h"
+#include "KX_D3DInternal.h"
 
 #include <cstring>
 #include <vector>

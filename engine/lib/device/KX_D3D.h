@@ -51,9 +51,3 @@ KX_API int32_t KX_DetectD3D(void);
 KX_API void KX_EnumerateDisplayModes(void);
 KX_API void KX_AddVideoMode(int32_t index, int32_t width, int32_t height, uint8_t bits, int32_t format);
 KX_API HRESULT KX_D3D_GetSurfDesc(D3DSURFACE_DESC* desc, IDirect3DSurface8* surface);
-
-// Bits per pixel of a D3DFORMAT number; 0 for formats without a mode depth.
-int32_t KX_FormatBits(int32_t format);
-// Orders the mode table by increasing area.
-void KX_SortDisplayModes(void);
-int32_t KX_DefaultDeviceSelection(int32_t* adapter, int32_t* secondAdapter, int32_t* device);

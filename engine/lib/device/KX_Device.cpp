@@ -14,6 +14,7 @@
 #include "KX_RenderMethods.h"
 #include "KX_TextureFormats.h"
 #include "KX_TnL.h"
+#include "KX_TnLInternal.h"
 #include "KX_VertexBuffer.h"
 
 // Device failures are reported under the name of the unit that owns the

@@ -8,6 +8,7 @@
 #include "KX_Globals.h"
 #include "KX_Log.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "KX_Texture.h"
 
 #define KX_LogDeviceError(hr) \

@@ -10,6 +10,8 @@
 #include "KX_Globals.h"
 #include "KX_Log.h"
 #include "KX_Material.h"
+#include "KX_MaterialInternal.h"
+#include "KX_SurfaceInternal.h"
 
 KX_DestRecord KX_Dest;
 

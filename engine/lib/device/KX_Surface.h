@@ -11,25 +11,6 @@
 // D3DFMT_P8 (one palette index per pixel).
 typedef IDirect3DSurface8 KX_Surface;
 
-// The one surface 2D drawing currently targets, with its inclusive clip
-// rectangle and text colours. Field order is shared with the 2D drawing code.
-struct KX_DestRecord {
-  uint8_t TextForeground;
-  int16_t TextTransparent;
-  uint8_t TextBackground;
-  uint8_t* Bits;  // the locked pixels
-  int32_t ClipRight;
-  int32_t ClipBottom;
-  int32_t Width;
-  int32_t ClipLeft;
-  int32_t ClipTop;
-  KX_Surface* Surface;
-  int32_t Pitch;  // bytes per row while locked
-  int32_t Height;
-};
-
-extern KX_DestRecord KX_Dest;
-
 // Surfaces.
 KX_API KX_Surface* KX_AllocateSurface(int32_t width, int32_t height, int32_t format);
 KX_API int32_t KX_GetSurfaceWidth(KX_Surface* surface);
@@ -57,21 +38,11 @@ KX_API void KX_StretchToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_
 // draws the text at (x, y) of the destination.
 KX_API void KX_printf(int32_t x, int32_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// The scaled copy on plain pixels: source rows of sourcePitch bytes, into
-// the locked destination of KX_Dest.
-void KX_StretchBitsToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* source,
-                          int32_t sourcePitch, int32_t sourceWidth, int32_t sourceHeight,
-                          int32_t transparent);
-
 // The material palette: colours registered by the model readers, turned into
 // materials with shade ramps.
 #define KX_MATERIAL_COLORS 256
 KX_API int32_t KX_BaseMaterialNumber;  // material index of the first palette material
 KX_API int32_t KX_BaseMaterialColor;   // first colour entry the model readers fill
-extern uint8_t MaterialColors[KX_MATERIAL_COLORS][3];  // 6-bit components
-extern int32_t NumMaterialColors;
-extern int32_t MaterialColorTextures[KX_MATERIAL_COLORS];  // -1 for none
-extern int32_t MaterialColorEnvMaps[KX_MATERIAL_COLORS];   // -1 for none
 
 KX_API void KX_CreateMaterialPalette(void);
 KX_API void KX_MakePaletteMaterial(int32_t i, int32_t n, int32_t red, int32_t green, int32_t blue);

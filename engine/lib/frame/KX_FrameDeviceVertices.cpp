@@ -8,6 +8,7 @@
 #include "KX_Clip.h"
 #include "KX_FrameInternal.h"
 #include "KX_Globals.h"
+#include "KX_GlobalsInternal.h"
 #include "KX_Material.h"
 
 namespace {

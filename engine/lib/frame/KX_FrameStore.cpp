@@ -11,6 +11,7 @@
 #include "KX_Frame.h"
 #include "KX_FrameInternal.h"
 #include "KX_Globals.h"
+#include "KX_GlobalsInternal.h"
 #include "KX_Log.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"

@@ -5,6 +5,7 @@
 #include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_SurfaceInternal.h"
 
 KX_PixelFormat KX_BackBufferFormat;
 

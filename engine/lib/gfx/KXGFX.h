@@ -8,24 +8,6 @@
 #include "KX_Screen.h"
 #include "KX_Surface.h"
 
-// Per colour channel: its mask (bits shifted down), the bits an 8-bit value
-// loses when packed, and its bit position.
-struct KX_PixelChannel {
-  uint32_t Mask;
-  int32_t Loss;
-  int32_t Shift;
-};
-
-struct KX_PixelFormat {
-  int32_t Format;
-  KX_PixelChannel Red;
-  KX_PixelChannel Green;
-  KX_PixelChannel Blue;
-};
-
-// The back buffer's packing, filled by KX_FindPixelFormat.
-extern KX_PixelFormat KX_BackBufferFormat;
-
 // Masks, one unset byte, then shifts: blue, green, red each.
 struct KX_RGBInfo {
   uint8_t BlueMask, GreenMask, RedMask, Unused;

@@ -33,3 +33,21 @@ inline void KXGFX_PutPixel(uint8_t* row, int32_t x, int32_t bytes, uint32_t pixe
 
 // KXGFX_outchar on a font of size bytes: glyphs reaching past it draw nothing.
 int32_t KXGFX_outcharSized(int32_t character, int32_t x, int32_t y, const uint8_t* font, size_t size);
+
+// Per colour channel: its mask (bits shifted down), the bits an 8-bit value
+// loses when packed, and its bit position.
+struct KX_PixelChannel {
+  uint32_t Mask;
+  int32_t Loss;
+  int32_t Shift;
+};
+
+struct KX_PixelFormat {
+  int32_t Format;
+  KX_PixelChannel Red;
+  KX_PixelChannel Green;
+  KX_PixelChannel Blue;
+};
+
+// The back buffer's packing, filled by KX_FindPixelFormat.
+extern KX_PixelFormat KX_BackBufferFormat;

@@ -8,6 +8,7 @@
 #include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_SurfaceInternal.h"
 
 namespace {
 

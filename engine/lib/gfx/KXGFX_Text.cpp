@@ -6,6 +6,7 @@
 #include "KXGFX.h"
 #include "KXGFX_Internal.h"
 #include "KX_Globals.h"
+#include "KX_SurfaceInternal.h"
 
 namespace {
 

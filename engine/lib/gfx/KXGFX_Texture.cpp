@@ -6,6 +6,7 @@
 #include "KX_Camera.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_SurfaceInternal.h"
 #include "KX_Texture.h"
 
 namespace {

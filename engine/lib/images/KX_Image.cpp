@@ -9,6 +9,7 @@
 #include <direct.h>
 
 #include "KXLIB.h"
+#include "KX_ImageInternal.h"
 #include "KX_Memory.h"
 #include "KX_Surface.h"
 

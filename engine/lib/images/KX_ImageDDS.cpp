@@ -6,6 +6,7 @@
 #include "KXLIB.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "KX_Log.h"
 
 namespace {

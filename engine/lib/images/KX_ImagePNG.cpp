@@ -6,6 +6,7 @@
 
 #include "KXLIB.h"
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "KX_Memory.h"
 
 using namespace kximg;

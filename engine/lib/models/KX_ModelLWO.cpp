@@ -16,6 +16,7 @@
 #include "KX_ModelInternal.h"
 #include "KX_Object.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "KX_Texture.h"
 #include "KX_Transform.h"
 

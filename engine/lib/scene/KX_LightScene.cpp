@@ -6,6 +6,7 @@
 
 #include "KX_Entity.h"
 #include "KX_Globals.h"
+#include "KX_GlobalsInternal.h"
 #include "KX_Light.h"
 #include "KX_Object.h"
 #include "KX_Transform.h"

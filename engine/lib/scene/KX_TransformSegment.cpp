@@ -5,6 +5,7 @@
 
 #include "KX_Entity.h"
 #include "KX_FrameInternal.h"
+#include "KX_GlobalsInternal.h"
 #include "KX_Input.h"
 #include "KX_Light.h"
 #include "KX_Object.h"

@@ -15,8 +15,6 @@ struct KX_Segment;
 struct KX_Material;
 
 KX_API D3DMATERIAL8 KXD3D_Material;
-// The light record the hardware path fills before handing it to the device.
-extern D3DLIGHT8 KX_HardwareLight;
 
 // One device vertex buffer and one device index buffer of a material batch.
 struct KX_TnLBuffer {

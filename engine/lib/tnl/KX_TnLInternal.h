@@ -56,3 +56,6 @@ void KX_ConvertSegmentToTnLFast(KX_Segment* segment, KX_D3DSegmentBuffer* record
 void KX_SetSegmentLightsTnL(KX_Entity* entity, KX_Segment* segment);
 void KX_SetWorldTransform(const float* matrix);
 bool KX_MatrixHasScale(const float* matrix);
+
+// The light record the hardware path fills before handing it to the device.
+extern D3DLIGHT8 KX_HardwareLight;

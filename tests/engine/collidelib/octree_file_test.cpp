@@ -6,6 +6,7 @@
 
 #include "../lib/vfs_fixture.h"
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "byte_builder.h"
 #include "file_text.h"
 #include "octree_fixture.h"

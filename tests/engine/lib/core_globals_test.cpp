@@ -2,6 +2,7 @@
 #include "CHR_Character.h"
 #include "DM_Music.h"
 #include "KX_D3D.h"
+#include "KX_D3DInternal.h"
 #include "KX_Globals.h"
 #include "KX_Input.h"
 #include "KX_Log.h"

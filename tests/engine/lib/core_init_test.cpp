@@ -13,6 +13,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Init.h"
+#include "KX_InitInternal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "core_fixture.h"

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "KX_Globals.h"
+#include "KX_GlobalsInternal.h"
 #include "KX_Log.h"
 #include "core_fixture.h"
 

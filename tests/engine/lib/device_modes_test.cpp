@@ -1,5 +1,6 @@
 // The display-mode table and adapter choice, on the table itself.
 #include "KX_D3D.h"
+#include "KX_D3DInternal.h"
 #include "KX_Globals.h"
 #include "core_fixture.h"
 #include "present.h"

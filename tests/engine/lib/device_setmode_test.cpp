@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "KXGFX.h"
+#include "KXGFX_Internal.h"
 #include "device_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "KX_Light.h"
 #include "KX_Material.h"
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 #include "overlay_fixture.h"
 
 namespace {

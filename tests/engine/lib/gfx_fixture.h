@@ -8,6 +8,7 @@
 #include "KXGFX.h"
 #include "KXGFX_Internal.h"
 #include "KX_Screen.h"
+#include "KX_SurfaceInternal.h"
 #include "method_fixture.h"
 
 class GfxTest : public MethodTest, public ::testing::WithParamInterface<int> {

@@ -2,6 +2,7 @@
 // back buffers in the three modes, clipping, and a caller's font.
 #include <cstring>
 
+#include "KX_SurfaceInternal.h"
 #include "gfx_fixture.h"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <minizip/zip.h>
 
+#include "KX_ImageInternal.h"
+#include "KX_NTKInternal.h"
 #include "image_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Windows bitmaps: both readers on files made byte by byte, the writer's
 // round trip, and damaged files.
+#include "KX_ImageInternal.h"
 #include "image_fixture.h"
 
 namespace {

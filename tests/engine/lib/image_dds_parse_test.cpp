@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "KX_ImageDDS.h"
+#include "KX_ImageInternal.h"
 #include "image_dds_fixture.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "KXLIB.h"
 #include "KXZIP.h"
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"

@@ -5,6 +5,7 @@
 
 #include <jpeglib.h>
 
+#include "KX_ImageInternal.h"
 #include "image_fixture.h"
 
 namespace {

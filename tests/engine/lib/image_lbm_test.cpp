@@ -1,5 +1,6 @@
 // IFF pictures: the chunky writer's round trip and its packing, planar files
 // made byte by byte, runs that pass a row's end, and damaged files.
+#include "KX_ImageInternal.h"
 #include "image_fixture.h"
 
 namespace {

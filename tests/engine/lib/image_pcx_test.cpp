@@ -1,5 +1,6 @@
 // PCX pictures: the writer's round trip and header, padded lines and runs
 // that pass a line's end, and damaged files.
+#include "KX_ImageInternal.h"
 #include "image_fixture.h"
 
 namespace {

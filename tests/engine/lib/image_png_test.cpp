@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "KX_ImageInternal.h"
 #include "image_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Truevision pictures made byte by byte: raw and run-length, every depth,
 // both row orders, packets that run on past a row or the picture, and
 // damaged files.
+#include "KX_ImageInternal.h"
 #include "image_fixture.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Input.h"
+#include "KX_InputInternal.h"
 
 using kxp::inputtest::DeviceKind;
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "KX_Image.h"
+#include "KX_ImageInternal.h"
 #include "KX_KXO.h"
 #include "KX_KXOWriteInternal.h"
 #include "KX_ProgressiveMesh.h"

@@ -11,6 +11,7 @@
 
 #include "KX_Bounds.h"
 #include "KX_Camera.h"
+#include "KX_ImageInternal.h"
 #include "KX_KXO.h"
 #include "KX_KXOWriteInternal.h"
 #include "KX_Material.h"

@@ -8,6 +8,7 @@
 #include "KX_Entity.h"
 #include "KX_Globals.h"
 #include "KX_Math.h"
+#include "KX_MathInternal.h"
 #include "KX_Transform.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Math.h"
+#include "KX_MathInternal.h"
 #include "core_fixture.h"
 
 namespace {

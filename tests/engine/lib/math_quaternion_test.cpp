@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "KX_Math.h"
+#include "KX_MathInternal.h"
 
 namespace {
 

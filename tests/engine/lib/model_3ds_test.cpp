@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 
+#include "KX_SurfaceInternal.h"
 #include "KX_TnL.h"
 #include "model_3ds_bytes.h"
 #include "model_fixture.h"

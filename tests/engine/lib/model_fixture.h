@@ -16,6 +16,7 @@
 #include "KX_ModelInternal.h"
 #include "KX_Object.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "texture_fixture.h"
 
 class ModelTest : public TextureDeviceTest {

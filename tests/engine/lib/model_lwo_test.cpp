@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "KX_SurfaceInternal.h"
 #include "model_fixture.h"
 #include "model_lwo_bytes.h"
 

@@ -8,6 +8,7 @@
 #include "KXGFX.h"
 #include "KX_Screen.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "device_fixture.h"
 
 namespace {

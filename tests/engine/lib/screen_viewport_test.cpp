@@ -4,6 +4,7 @@
 #include "KX_Globals.h"
 #include "KX_Screen.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Off-screen surfaces on the device: allocation, locking, rectangle copies
 // and the scaled copy between surfaces.
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 #include "core_fixture.h"
 #include "texture_format_device.h"
 

@@ -8,6 +8,7 @@
 #include "KX_Globals.h"
 #include "KX_Material.h"
 #include "KX_Surface.h"
+#include "KX_SurfaceInternal.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "KX_Math.h"
 #include "KX_Memory.h"
 #include "KX_TextureFormats.h"
+#include "KX_TextureFormatsInternal.h"
 
 namespace {
 

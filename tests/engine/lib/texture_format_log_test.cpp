@@ -1,6 +1,7 @@
 // What the format choice and the mip count write to the engine log.
 #include "KX_Globals.h"
 #include "KX_TextureFormats.h"
+#include "KX_TextureFormatsInternal.h"
 #include "core_fixture.h"
 
 namespace {

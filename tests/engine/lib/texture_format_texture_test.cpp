@@ -3,6 +3,7 @@
 #include "KX_Memory.h"
 #include "KX_Surface.h"
 #include "KX_TextureFormats.h"
+#include "KX_TextureFormatsInternal.h"
 #include "texture_format_device.h"
 
 namespace {

@@ -4,7 +4,9 @@
 // after a lost device and drawn.
 #include <png.h>
 
+#include "KX_ImageInternal.h"
 #include "KX_Material.h"
+#include "KX_NTKInternal.h"
 #include "screen_quad.h"
 #include "texture_fixture.h"
 

@@ -1,6 +1,8 @@
 // The texture table without a device: records, growth, look-up, deletion,
 // image kinds, the texture path, failed loads, fitting sizes and the cache
 // fields.
+#include "KX_ImageInternal.h"
+#include "KX_TextureInternal.h"
 #include "file_text.h"
 #include "texture_fixture.h"
 

@@ -18,6 +18,7 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 #include "file_layer_fixture.h"
 
 // Deterministic content of a given length.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "KX_NTKInternal.h"
 #include "vfs_fixture.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Input.h"
+#include "KX_InputInternal.h"
 #include "kxp/input_test.h"
 #include "kxp/window_test.h"
 #include "xvfb.h"
