@@ -8,6 +8,7 @@
 #include "KXOCT_OctreeInternal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
 
@@ -128,9 +129,9 @@ KXOCT_CollisionData* BuildTriangleSet(KX_Object* object) {
     }
   }
   if (numVertices > UINT32_MAX / 12 || numFaces > UINT32_MAX / 12) return nullptr;
-  if (dropped && KX_Settings.LogEnabled)
-    KX_LogMessage("Collision data of %s: faces with corners outside their segment left out",
-                  object->Name ? object->Name : "(unnamed)");
+  if (dropped)
+    KX_LOG("Collision data of %s: faces with corners outside their segment left out",
+           object->Name ? object->Name : "(unnamed)");
 
   auto* data = (KXOCT_CollisionData*)KX_malloc(sizeof(KXOCT_CollisionData));
   if (!data) return nullptr;

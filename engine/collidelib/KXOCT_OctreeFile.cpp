@@ -1,6 +1,8 @@
 // Octree files: the triangle set and the node block written field by field
 // in the file's own layout (68-byte node records with 32-bit offsets), and
 // read back only after the whole file has been checked.
+#include <kxp/paths.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "KX_Image.h"
 #include "KX_ImageInternal.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
 
@@ -165,8 +168,7 @@ int32_t KXOCT_SaveOctTree(const char* name, KX_Object* object) {
   if (!name || !object || !object->Collision) return 0;
   const KXOCT_CollisionData& cd = *object->Collision;
   if (!cd.Root) {
-    if (KX_Settings.LogEnabled)
-      KX_LogMessage("Octree file %s not written: the collision data has no octree", name);
+    KX_LOG("Octree file %s not written: the collision data has no octree", name);
     return 0;
   }
   int32_t blockSize = 0, nodes = 0;
@@ -194,7 +196,7 @@ int32_t KXOCT_LoadOctTree(const char* name, KX_Object* object) {
   KXOCT_CollisionData* cd = ParseOctreeFile(file->Buffer, (uint32_t)file->Size, &error);
   KXLIB_fclose(file);
   if (!cd) {
-    if (KX_Settings.LogEnabled) KX_LogMessage("Octree file %s not loaded: %s", name, error);
+    KX_LOG("Octree file %s not loaded: %s", name, error);
     return 0;
   }
   KXOCT_FreeCollisionData(object);

@@ -236,9 +236,9 @@ void KXLIB_fgets(char* destination, int32_t n, KXLIB_File* file) {
 void KXLIB_fseek(KXLIB_File* file, int32_t offset, int32_t origin) {
   int64_t position = file->Position;
   switch (origin) {
-    case 0: position = offset; break;
-    case 1: position += offset; break;
-    case 2: position = (int64_t)file->Size + offset; break;
+    case SEEK_SET: position = offset; break;
+    case SEEK_CUR: position += offset; break;
+    case SEEK_END: position = (int64_t)file->Size + offset; break;
     default: break;
   }
   SetPosition(file, position);

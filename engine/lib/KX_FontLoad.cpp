@@ -8,6 +8,7 @@
 #include "KX_Globals.h"
 #include "KX_Image.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Texture.h"
@@ -88,7 +89,7 @@ KX_API KX_Font* KX_LoadFont(const char* libraryName) {
   KXLIB_fclose(file);
   // More pages than glyph records could use is no font file of ours.
   if (font->NumPages > KX_FONT_MAX_PAGES) {
-    if (KX_Settings.LogEnabled) KX_LogMessage("Font %s refused: %u pages", libraryName, font->NumPages);
+    KX_LOG("Font %s refused: %u pages", libraryName, font->NumPages);
     KX_free(font);
     KXLIB_CloseLibrary();
     return nullptr;

@@ -5,6 +5,7 @@
 #include "KX_Globals.h"
 #include "KX_Input.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Screen.h"
 #include "KX_Surface.h"
 #include "KX_SurfaceInternal.h"
@@ -32,7 +33,7 @@ void ResizeBackBuffer(int32_t width, int32_t height) {
   pp.BackBufferWidth = UINT(width);
   pp.BackBufferHeight = UINT(height);
   const HRESULT hr = g.Device->Reset(&pp);
-  if (FAILED(hr) && KX_Settings.LogEnabled) KX_LogD3DError(hr);
+  if (FAILED(hr)) KX_LOG_D3D(hr);
   g.Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &g.BackBuffer);
   g.RenderTarget = g.BackBuffer;
   // The 2D destination must not keep pointing at the released back buffer.

@@ -35,7 +35,7 @@ constexpr ModelConstants kConstants[] = {
     {150, 1500, 60, 0.6f, 4, 10, 0.3f, 6, 0.5f, 2.7f, 30, 10},  // steer
 };
 
-KX_InputGlobalsRecord& In() { return KX_InputGlobals; }
+KX_InputGlobalsRecord& InputGlobals() { return KX_InputGlobals; }
 
 // A key code outside the table is never held.
 bool Held(int32_t key) { return key >= 0 && key < 256 && kbdon[key] != 0; }
@@ -63,7 +63,7 @@ void TurnYaw(float& angle, float change) {
 // Pitch that loops over the vertical: passing it turns the view over by
 // moving the roll offset half a turn.
 void PitchOver(float& p, float d) {
-  KX_InputGlobalsRecord& in = In();
+  KX_InputGlobalsRecord& in = InputGlobals();
   const float old = p;
   if (d < 0) {
     p += d;
@@ -92,7 +92,7 @@ void PitchOver(float& p, float d) {
 
 // The whole entity below segment 1, else the chosen segment.
 void TurnEntity(float dx, float dy, float dz) {
-  KX_InputGlobalsRecord& in = In();
+  KX_InputGlobalsRecord& in = InputGlobals();
   if (!in.InputEntity) return;
   if (in.InputSegment < 1) {
     KX_RotateEntity(in.InputEntity, dx, dy, dz);
@@ -106,7 +106,7 @@ void Recentre() { msetxy(kCentreX, kCentreY); }
 // Flying and inspecting share the keyboard and the camera; they differ in
 // the mouse and in the camera's roll.
 void ReadOverTheVertical(bool inspect) {
-  KX_InputGlobalsRecord& in = In();
+  KX_InputGlobalsRecord& in = InputGlobals();
   float forward;
   if (in.InputDevice == 0) {
     KX_SmoothMove(&in.PitchSpeed, StepOf(in.KeyUp, in.KeyDown, in.PitchAccel), in.PitchMax, in.PitchDecay);
@@ -158,12 +158,12 @@ void KX_SmoothMove(float* speed, float step, float limit, float decay) {
   }
 }
 
-int32_t KX_SetInputDevice(int32_t device) { return In().InputDevice = device; }
+int32_t KX_SetInputDevice(int32_t device) { return InputGlobals().InputDevice = device; }
 
-KX_Camera* KX_SetInputCamera(KX_Camera* camera) { return In().InputCamera = camera; }
+KX_Camera* KX_SetInputCamera(KX_Camera* camera) { return InputGlobals().InputCamera = camera; }
 
 int32_t KX_SetInputEntity(KX_Entity* entity, int32_t segment) {
-  KX_InputGlobalsRecord& in = In();
+  KX_InputGlobalsRecord& in = InputGlobals();
   in.InputEntity = entity;
   // No entity (or one without an object) has no segment to turn.
   const int32_t count = entity && entity->Object ? entity->Object->NumSegments : 0;
@@ -172,7 +172,7 @@ int32_t KX_SetInputEntity(KX_Entity* entity, int32_t segment) {
 }
 
 int32_t KX_SetInputModel(int32_t model) {
-  KX_InputGlobalsRecord& in = In();
+  KX_InputGlobalsRecord& in = InputGlobals();
   in.InputModel = model;
   in.KeyA = kKeyA;
   in.KeyZ = kKeyZ;
@@ -199,7 +199,7 @@ int32_t KX_SetInputModel(int32_t model) {
 }
 
 void KX_ReadInput(void) {
-  switch (In().InputModel) {
+  switch (InputGlobals().InputModel) {
     case kWalking: KX_ReadWalking(); break;
     case kFlying: KX_ReadFlying(); break;
     case kSteer: KX_ReadSteer(); break;
@@ -209,7 +209,7 @@ void KX_ReadInput(void) {
 }
 
 void KX_ReadWalking(void) {
-  KX_InputGlobalsRecord& in = In();
+  KX_InputGlobalsRecord& in = InputGlobals();
   if (in.InputDevice == 0) {
     KX_SmoothMove(&in.PitchSpeed, StepOf(in.KeyA, in.KeyZ, in.PitchAccel), in.PitchMax, in.PitchDecay);
   } else {
@@ -227,7 +227,7 @@ void KX_ReadWalking(void) {
 }
 
 void KX_ReadSteer(void) {
-  KX_InputGlobalsRecord& in = In();
+  KX_InputGlobalsRecord& in = InputGlobals();
   float forward;
   if (in.InputDevice == 0) {
     KX_SmoothMove(&in.YawSpeed, StepOf(in.KeyRight, in.KeyLeft, in.YawAccel), in.YawMax, in.YawDecay);

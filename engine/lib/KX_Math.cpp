@@ -15,6 +15,7 @@
 #include "KX_Entity.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_MathInternal.h"
 #include "KX_MathSets.h"
 
@@ -42,7 +43,7 @@ struct Trap<R (*)(A...)> {
   }
 };
 
-bool has3DNow = false;
+bool g_has3DNow = false;
 
 }  // namespace
 
@@ -165,13 +166,12 @@ uint32_t KX_ProcessorFeatures(KX_CpuidQuery query) {
   return mask;
 }
 
-bool KX_Has3DNow(void) { return has3DNow; }
+bool KX_Has3DNow(void) { return g_has3DNow; }
 
 KX_API void KX_InitializeMath(void) {
-  has3DNow = (KX_ProcessorFeatures(KX_HostCpuid) & KX_CPU_3DNOW) != 0;
-  if (KX_Settings.LogEnabled)
-    KX_LogMessage("%s", has3DNow ? "AMD 3D Now Processor found" : "AMD 3D Now Processor not found");
-  KX_SelectMathProcedures(has3DNow);
+  g_has3DNow = (KX_ProcessorFeatures(KX_HostCpuid) & KX_CPU_3DNOW) != 0;
+  KX_LOG("%s", g_has3DNow ? "AMD 3D Now Processor found" : "AMD 3D Now Processor not found");
+  KX_SelectMathProcedures(g_has3DNow);
 }
 
 // --- Matrices ---------------------------------------------------------------

@@ -4,16 +4,17 @@
 // be made again after a device reset.
 #include "KX_Texture.h"
 
+#include <d3d8.h>
+
 #include <cctype>
 #include <cstring>
 
-#include <d3d8.h>
-
 #include "KXGFX_Buffer.h"
-#include "KX_ImageDDS.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
+#include "KX_ImageDDS.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_ShaderInternal.h"
@@ -469,7 +470,7 @@ void KX_SelectTexture(int32_t index) {
       KX_Globals.CurrentAdapter != KX_Globals.PrimaryAdapter ? t->SecondDeviceTexture : t->DeviceTexture;
   const HRESULT hr = device->SetTexture((DWORD)stage, bound);
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     KX_FatalError("Can't set texture stage", "KXGFX_SelectTexture");
   }
   t->LastUsedFrame = KX_Globals.FrameNumber;
@@ -510,7 +511,7 @@ void KX_UpdateTexture(int32_t index, int32_t flag) {
 
 void KX_ReleaseTexture(int32_t index) {
   if (!ValidIndex(index)) return;
-  if (KX_Settings.LogEnabled) KX_LogMessage("Releasing texture %i", index);
+  KX_LOG("Releasing texture %i", index);
   KX_Texture* t = &KX_Globals.Textures[index];
   t->Resident = 0;
   t->CacheAddress = 0;
@@ -569,7 +570,7 @@ bool DisplayFormat(D3DFORMAT* format) {
                                       D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, mode.Format)
              : D3DERR_INVALIDCALL;
   *format = mode.Format;
-  if (FAILED(hr) && KX_Settings.LogEnabled) KX_LogD3DError(hr);
+  if (FAILED(hr)) KX_LOG_D3D(hr);
   return SUCCEEDED(hr);
 }
 
@@ -581,7 +582,7 @@ int32_t CreateUserTexture(int32_t slot, int32_t kind, int32_t width, int32_t hei
   if (!u || !name || strlen(name) >= KX_USER_TEXTURE_NAME_SIZE || !device || width < 1 || height < 1) return -1;
 
   D3DFORMAT format = D3DFMT_A8R8G8B8;
-  if (kind != 2 && !DisplayFormat(&format) && kind == 0) return -1;
+  if (kind != KX_USER_SHADOW_MAP && !DisplayFormat(&format) && kind == KX_USER_RENDER_TEXTURE) return -1;
 
   const int32_t i = TakeRecord(name);
   if (i < 0) return -1;
@@ -594,10 +595,10 @@ int32_t CreateUserTexture(int32_t slot, int32_t kind, int32_t width, int32_t hei
 
   HRESULT hr;
   IDirect3DCubeTexture8* cube = nullptr;
-  if (kind == 1) {
+  if (kind == KX_USER_CUBE_MAP) {
     hr = device->CreateCubeTexture((UINT)width, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &cube);
     if (FAILED(hr)) {
-      if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+      KX_LOG_D3D(hr);
       KX_FatalError("CreateSurface for render texture failed", "KX_CreateCubeMapTexture");
       FreeRecord(t);
       return -1;
@@ -608,7 +609,7 @@ int32_t CreateUserTexture(int32_t slot, int32_t kind, int32_t width, int32_t hei
     hr = device->CreateTexture((UINT)width, (UINT)height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
                                &texture);
     if (FAILED(hr)) {
-      if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+      KX_LOG_D3D(hr);
       FreeRecord(t);
       return -1;
     }
@@ -623,19 +624,19 @@ int32_t CreateUserTexture(int32_t slot, int32_t kind, int32_t width, int32_t hei
   u->Height = height;
   u->Stage = KX_Globals.TextureStage;
   u->CubeTexture = cube;  // owned by the texture record
-  if (kind == 2) {
+  if (kind == KX_USER_SHADOW_MAP) {
     hr = device->CreateTexture((UINT)width, (UINT)height, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_DEFAULT,
                                &u->ShadowDepthTexture);
     if (FAILED(hr)) {
       u->ShadowDepthTexture = nullptr;
-      if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+      KX_LOG_D3D(hr);
     }
   } else {
     hr = device->CreateDepthStencilSurface((UINT)width, (UINT)height, D3DFMT_D16, D3DMULTISAMPLE_NONE,
                                            &u->DepthSurface);
     if (FAILED(hr)) {
       u->DepthSurface = nullptr;
-      if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+      KX_LOG_D3D(hr);
       KX_FatalError("CreateSurface for texture failed", "KX_CreateRenderTexture");
     }
   }
@@ -661,15 +662,15 @@ int32_t CreateInSlot(int32_t slot, int32_t kind, int32_t width, int32_t height, 
 }  // namespace
 
 int32_t KX_CreateRenderTexture(int32_t slot, int32_t width, int32_t height, const char* name) {
-  return CreateInSlot(slot, 0, width, height, name);
+  return CreateInSlot(slot, KX_USER_RENDER_TEXTURE, width, height, name);
 }
 
 int32_t KX_CreateShadowMapTexture(int32_t slot, int32_t width, int32_t height, const char* name) {
-  return CreateInSlot(slot, 2, width, height, name);
+  return CreateInSlot(slot, KX_USER_SHADOW_MAP, width, height, name);
 }
 
 int32_t KX_CreateCubeMapTexture(int32_t slot, int32_t width, int32_t height, const char* name) {
-  return CreateInSlot(slot, 1, width, height, name);
+  return CreateInSlot(slot, KX_USER_CUBE_MAP, width, height, name);
 }
 
 void KX_FreeUserTexture(int32_t slot) {

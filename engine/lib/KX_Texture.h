@@ -55,10 +55,17 @@ struct KX_Texture {
   uint8_t Multi;     // carried through KXO files
 };
 
+// What a user texture slot holds.
+enum KX_UserTextureKind : int32_t {
+  KX_USER_RENDER_TEXTURE = 0,
+  KX_USER_CUBE_MAP = 1,
+  KX_USER_SHADOW_MAP = 2,
+};
+
 struct KX_UserTexture {
   int32_t InUse;
   char Name[KX_USER_TEXTURE_NAME_SIZE];
-  int32_t Kind;  // 0 render texture, 1 cube map, 2 shadow map
+  int32_t Kind;  // a KX_UserTextureKind
   int32_t TextureIndex;
   int32_t Stage;
   int32_t Width;

@@ -7,6 +7,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Math.h"
 #include "KX_Memory.h"
 #include "KX_TextureFormatsInternal.h"
@@ -132,7 +133,7 @@ IDirect3DTexture8* NewTexture(int32_t width, int32_t height, int32_t levels, int
                                                     (D3DFORMAT)d3dFormat, D3DPOOL_MANAGED, &texture)
                             : D3DERR_INVALIDCALL;
   if (FAILED(hr) || !texture) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     KX_FatalError("CreateSurface for texture failed", kConvertTitle);
     return nullptr;
   }
@@ -161,7 +162,7 @@ bool LockLevel(IDirect3DTexture8* texture, int32_t level, Cover cover, LockedLev
   const bool whole = cover.width >= (int32_t)desc.Width && cover.height >= (int32_t)desc.Height;
   if (SUCCEEDED(hr)) hr = texture->LockRect((UINT)level, &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     KX_FatalError("Lock failed while loading surface.", kConvertTitle);
     return false;
   }
@@ -204,7 +205,7 @@ bool UploadPalette(const uint8_t* palette, int32_t index) {
   IDirect3DDevice8* device = KX_Globals.Device;
   HRESULT hr = device->SetPaletteEntries((UINT)index, entries);
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     KX_FatalError("Create palette failed while loading surface.", kConvertTitle);
     return false;
   }
@@ -333,8 +334,7 @@ int32_t KX_ProbeTextureFormat(int32_t format) {
 
 void KX_FindTextureFormats(void) {
   KX_GlobalsRecord& g = KX_Globals;
-  const bool log = KX_Settings.LogEnabled != 0;
-  if (log) KX_LogMessage("Finding the default texture formats");
+  KX_LOG("Finding the default texture formats");
   g.NumTextureFormats = 0;
   for (D3DFORMAT f : kCandidates) KX_ProbeTextureFormat(f);
 
@@ -344,25 +344,25 @@ void KX_FindTextureFormats(void) {
   for (int32_t i = 0; i < g.NumTextureFormats; ++i) {
     const KX_TextureFormat& e = g.TextureFormats[i];
     if (e.Palettised) continue;
-    if (log) KX_LogMessage(" Looking at %i", i);
+    KX_LOG(" Looking at %i", i);
     if (e.D3DFormat == D3DFMT_L6V5U5) g.FormatL6V5U5 = i;
     if (e.D3DFormat == D3DFMT_X8L8V8U8) g.FormatX8L8V8U8 = i;
     if (e.D3DFormat == D3DFMT_V8U8) g.FormatV8U8 = i;
     if (e.RedBits == 8 && e.GreenBits == 8 && e.BlueBits == 8 && e.AlphaBits == 8) {
       g.FormatRGBA8888 = i;
-      if (log) KX_LogMessage(" Found RGBA8888 at %i", i);
+      KX_LOG(" Found RGBA8888 at %i", i);
     }
     if (e.RedBits == 5 && e.GreenBits == 6 && e.BlueBits == 5) {
       g.FormatRGB565 = i;
-      if (log) KX_LogMessage(" Found RGB565 at %i", i);
+      KX_LOG(" Found RGB565 at %i", i);
     }
     if (e.RedBits == 5 && e.GreenBits == 5 && e.BlueBits == 5) {
       g.FormatRGB555 = i;
-      if (log) KX_LogMessage(" Found RGB555 at %i", i);
+      KX_LOG(" Found RGB555 at %i", i);
     }
     if (e.RedBits == 4 && e.GreenBits == 4 && e.BlueBits == 4) {
       g.FormatRGBA4444 = i;
-      if (log) KX_LogMessage(" Found RGBA4444 at %i", i);
+      KX_LOG(" Found RGBA4444 at %i", i);
     }
   }
   if (g.FormatRGB565 == -1) g.FormatRGB565 = g.FormatRGB555;
@@ -374,9 +374,8 @@ namespace {
 // is empty).
 int32_t ChooseEntry(int32_t* baseOut) {
   const KX_GlobalsRecord& g = KX_Globals;
-  const bool log = KX_Settings.LogEnabled != 0;
   const int32_t kind = g.TextureFormat;
-  if (log) KX_LogMessage("Determine texture format.. current format is %i", kind);
+  KX_LOG("Determine texture format.. current format is %i", kind);
   int32_t base;
   switch (kind) {
     case 0: case 2: case 5: case 7: base = KX_BASE_RGB565; break;
@@ -387,11 +386,11 @@ int32_t ChooseEntry(int32_t* baseOut) {
     case 15: base = KX_BASE_V8U8; break;
     case 16: base = KX_BASE_RGBA8888; break;
     default:
-      if (log) KX_LogMessage("  Unknown texture format.. assuming RGB565");
+      KX_LOG("  Unknown texture format.. assuming RGB565");
       base = KX_BASE_RGB565;
       break;
   }
-  if (log) KX_LogMessage("  Modified format is %i", base);
+  KX_LOG("  Modified format is %i", base);
   int32_t entry = SlotOf(base);
   if (entry == -1) {
     switch (base) {
@@ -403,16 +402,16 @@ int32_t ChooseEntry(int32_t* baseOut) {
     entry = SlotOf(base);
   }
   if (entry == -1) {
-    if (log) KX_LogMessage("  Still unknown texture format.. assuming 8 bit");
+    KX_LOG("  Still unknown texture format.. assuming 8 bit");
     base = KX_BASE_PALETTISED;
     entry = g.FormatP8;
     if (entry == -1) {
-      if (log) KX_LogMessage("  Still unknown texture format.. assuming first format");
+      KX_LOG("  Still unknown texture format.. assuming first format");
       base = KX_BASE_RGB565;
       entry = 0;
     }
   }
-  if (log) KX_LogMessage("  Format Chosen: %i", entry);
+  KX_LOG("  Format Chosen: %i", entry);
   *baseOut = base;
   return ValidEntry(entry) ? entry : -1;
 }
@@ -447,7 +446,7 @@ int32_t KX_MipMapLevelCount(int32_t width, int32_t height) {
     h /= 2;
     ++count;
   }
-  if (KX_Settings.LogEnabled) KX_LogMessage("Mipmaps: %i  from width %i height %i", count, width, height);
+  KX_LOG("Mipmaps: %i  from width %i height %i", count, width, height);
   return count;
 }
 

@@ -93,7 +93,7 @@ TEST_F(GameSettingsPageTest, ResetKeysRestoresTheDefaultBindings) {
   for (int i = 0; i < GameConfig::KeyCount; ++i) EXPECT_EQ(read.keys[i], defaults.keys[i]) << i;
 }
 
-TEST(KeyList, HoldsNinetyOneEntriesWithTwoDeletes) {
+TEST(GameSettingsPageKeyList, HoldsNinetyOneEntriesWithTwoDeletes) {
   int deletes = 0;
   for (const keylist::KeyEntry& k : keylist::kKeys) deletes += std::string(k.text) == "Delete";
   EXPECT_EQ(deletes, 2);

@@ -1,16 +1,16 @@
 #include "KX_Init.h"
 
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include <d3d8.h>
 #include <ddraw.h>
 #include <direct.h>
 #include <dmusicc.h>
 #include <kxp/modules.h>
 #include <objbase.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "KXLIB.h"
 #include "KX_Camera.h"
@@ -20,6 +20,7 @@
 #include "KX_Input.h"
 #include "KX_InputInternal.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Math.h"
 #include "KX_Memory.h"
 #include "KX_PixelShader.h"
@@ -222,7 +223,7 @@ void KX_Initialize(int32_t vertexLimit) {
   KX_InitMemoryTracking();
 
   int32_t version = GetDXVersion();
-  if (KX_Settings.LogEnabled) KX_LogMessage("DirectX version %x", version);
+  KX_LOG("DirectX version %x", version);
   if (version < 0x801) KX_ExitMultimediaMissing();
 
   KX_InitializeMath();
@@ -263,6 +264,7 @@ void KX_InitializeD3D(void) {
         KX_malloc(uint32_t(KX_Globals.ElementBufferSize) * uint32_t(sizeof(KX_StoredTriangle))));
 }
 
+// Deliberately empty: the Cg runtime lives as long as the library and frees its contexts itself.
 void KX_ShutdownCG(void) {}
 
 void KX_ShutDown(void) {
@@ -279,7 +281,7 @@ void KX_ShutdownD3D(void) {
   KX_FreeAllVertexShaders();
   KX_FreeAllPixelShaders();
   KX_ShutdownCG();
-  if (KX_Settings.LogEnabled) KX_LogMessage("Shutting down D3D");
+  KX_LOG("Shutting down D3D");
   if (KX_Globals.Device)
     for (DWORD stage = 0; stage < 8; ++stage) KX_Globals.Device->SetTexture(stage, nullptr);
   // The adapter records hold copies of the same interfaces: they go too.
@@ -299,7 +301,7 @@ void KX_ShutdownD3D(void) {
     KX_Globals.D3D->Release();
     KX_Globals.D3D = nullptr;
   }
-  if (KX_Settings.LogEnabled) KX_LogMessage("Done shutdown  D3D");
+  KX_LOG("Done shutdown  D3D");
   if (KX_Globals.TransformedVertices) {
     KX_free(KX_Globals.TransformedVertices);
     KX_Globals.TransformedVertices = nullptr;

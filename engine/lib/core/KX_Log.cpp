@@ -9,6 +9,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Init.h"
+#include "KX_LogInternal.h"
 
 KX_ErrorHandlerProc KX_ErrorHandler = nullptr;
 
@@ -145,10 +146,10 @@ int32_t KX_FileExists(const char* name) {
 }
 
 int32_t KX_FatalError(const char* message, const char* title) {
-  if (KX_Settings.LogEnabled) KX_LogMessage("%s %s", message, title);
+  KX_LOG("%s %s", message, title);
   if (KX_ErrorHandler) return KX_ErrorHandler(message, title);
   KX_ShutDown();
-  if (KX_Settings.LogEnabled) KX_LogMessage("Shutting down Kexel");
+  KX_LOG("Shutting down Kexel");
   MessageBoxA(KX_Globals.GameWindow, message, title, MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_SETFOREGROUND);
   std::exit(1);
 }

@@ -1,13 +1,14 @@
 #include "KX_D3D.h"
-#include "KX_D3DInternal.h"
+
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
 
-#include <windows.h>
-
+#include "KX_D3DInternal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 
 KX_DeviceSelectionProc KX_DeviceSelectionCallback = KX_DefaultDeviceSelection;
 
@@ -133,8 +134,7 @@ void KX_AddVideoMode(int32_t index, int32_t width, int32_t height, uint8_t bits,
     m.Format = format;
     KX_Globals.DisplayModes[n + 1].Index = -1;
   }
-  if (KX_Settings.LogEnabled)
-    KX_LogMessage("Add Mode Width: %i  Height %i  Bits: %i  Format: %i", width, height, int(bits), format);
+  KX_LOG("Add Mode Width: %i  Height %i  Bits: %i  Format: %i", width, height, int(bits), format);
 }
 
 void KX_EnumerateDisplayModes(void) {
@@ -185,18 +185,17 @@ int32_t KX_DetectD3D(void) {
   KX_DeviceRecord& chosen = KX_Globals.Devices[dev];
   HRESULT hr = d3d ? d3d->GetDeviceCaps(UINT(KX_Globals.CurrentAdapter), D3DDEVTYPE(chosen.DeviceType), &chosen.Caps)
                    : D3DERR_INVALIDCALL;
-  if (KX_Settings.LogEnabled)
-    KX_LogMessage("File: %s\nLine: %d\nError: %s\n", "KXHRDWRE", __LINE__, KX_getErrorString(hr));
+  KX_LOG_DEVICE(hr);
   KX_Globals.HasAGP = (chosen.Caps.DevCaps & D3DDEVCAPS_TEXTURENONLOCALVIDMEM) ? 1 : 0;
   if (chosen.Caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED) {
-    if (KX_Settings.LogEnabled) KX_LogMessage("Device can render to a window");
+    KX_LOG("Device can render to a window");
     KX_Globals.CanWindow = 1;
   }
 
   KX_Globals.DisplayModes[0].Index = -1;
   KX_Globals.NumDevices = 0;
   KX_EnumerateDevices(KX_Globals.PrimaryAdapter);
-  if (KX_Settings.LogEnabled) KX_LogMessage("%i suitable device(s) found", KX_Globals.NumDevices);
+  KX_LOG("%i suitable device(s) found", KX_Globals.NumDevices);
   if (KX_Globals.NumDevices == 0) {
     KX_Globals.DetectOK = 0;
     return 0;

@@ -1,8 +1,8 @@
 #include "KX_Device.h"
 
-#include <cstring>
-
 #include <windows.h>
+
+#include <cstring>
 
 #include "KXGFX.h"
 #include "KX_Cg.h"
@@ -10,17 +10,13 @@
 #include "KX_Globals.h"
 #include "KX_Light.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Math.h"
 #include "KX_RenderMethods.h"
 #include "KX_TextureFormats.h"
 #include "KX_TnL.h"
 #include "KX_TnLInternal.h"
 #include "KX_VertexBuffer.h"
-
-// Device failures are reported under the name of the unit that owns the
-// hardware set-up.
-#define KX_LogDeviceError(hr) \
-  KX_LogMessage("File: %s\nLine: %d\nError: %s\n", "KXHRDWRE", __LINE__, KX_getErrorString(hr))
 
 KX_API int32_t KX_FindDepthStencilFormat(int32_t adapter, D3DDEVTYPE type, int32_t bits, int32_t stencil,
                                          D3DFORMAT displayFormat, D3DFORMAT* format) {
@@ -243,23 +239,23 @@ KX_API int32_t KX_SetMode(int32_t width, int32_t height, int32_t refresh) {
   if (deviceRecord.Caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
     g.HardwareTnL = 1;
     flags |= D3DCREATE_MIXED_VERTEXPROCESSING;
-    if (KX_Settings.LogEnabled) KX_LogMessage("Hardware Vertex Processing\n");
+    KX_LOG("Hardware Vertex Processing\n");
   } else {
     g.HardwareTnL = 0;
     flags |= D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-    if (KX_Settings.LogEnabled) KX_LogMessage("Software Vertex Processing\n");
+    KX_LOG("Software Vertex Processing\n");
   }
   const HRESULT created = g.D3D ? g.D3D->CreateDevice(UINT(g.CurrentAdapter), deviceType, g.GameWindow, flags,
                                                       &pp, &adapter.Device)
                                 : D3DERR_INVALIDCALL;
   if (FAILED(created) || !adapter.Device) {
     adapter.Device = nullptr;
-    if (KX_Settings.LogEnabled) KX_LogDeviceError(created);
+    KX_LOG_DEVICE(created);
     KX_FatalError(KX_getErrorString(created), "CreateDevice Failed");
     // Without a device nothing below can run.
     return 0;
   }
-  if (KX_Settings.LogEnabled) KX_LogMessage("KX_SetMode: W: %i H: %i BPP:%i\n", width, height, bits);
+  KX_LOG("KX_SetMode: W: %i H: %i BPP:%i\n", width, height, bits);
 
   adapter.Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &g.BackBuffer);
 
@@ -288,7 +284,7 @@ KX_API int32_t KX_SetMode(int32_t width, int32_t height, int32_t refresh) {
   vp.MaxZ = 1.0f;
   const HRESULT viewport = adapter.Device->SetViewport(&vp);
   if (FAILED(viewport)) {
-    if (KX_Settings.LogEnabled) KX_LogDeviceError(viewport);
+    KX_LOG_DEVICE(viewport);
     KX_FatalError("SetViewport Failed", "KX_SetMode");
   }
 

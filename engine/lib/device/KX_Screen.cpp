@@ -7,12 +7,10 @@
 #include "KX_Device.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Surface.h"
 #include "KX_SurfaceInternal.h"
 #include "KX_Texture.h"
-
-#define KX_LogDeviceError(hr) \
-  KX_LogMessage("File: %s\nLine: %d\nError: %s\n", "KXHRDWRE", __LINE__, KX_getErrorString(hr))
 
 namespace {
 
@@ -25,7 +23,7 @@ bool WaitUntilResettable(IDirect3DDevice8* device) {
     const HRESULT hr = device->TestCooperativeLevel();
     if (hr == D3DERR_DEVICENOTRESET) return true;
     if (hr != D3DERR_DEVICELOST) {
-      if (KX_Settings.LogEnabled) KX_LogDeviceError(hr);
+      KX_LOG_DEVICE(hr);
       KX_FatalError(KX_getErrorString(hr), "KX_Flip");
       return false;
     }
@@ -74,16 +72,15 @@ KX_API void KX_EndScreen(void) { KX_CloseDest(); }
 
 KX_API void KX_SetRenderTarget(IDirect3DSurface8* surface) {
   if (!surface) return;
-  if (KX_Settings.LogEnabled)
-    KX_LogMessage("Switching Render Target: w: %i h: %i", KX_GetSurfaceWidth(surface), KX_GetSurfaceHeight(surface));
+  KX_LOG("Switching Render Target: w: %i h: %i", KX_GetSurfaceWidth(surface), KX_GetSurfaceHeight(surface));
   KX_Globals.RenderTarget = surface;
   IDirect3DDevice8* device = KX_Globals.Device;
   if (!device) return;
   HRESULT hr = device->SetRenderTarget(surface, nullptr);
-  if (FAILED(hr) && KX_Settings.LogEnabled) KX_LogDeviceError(hr);
+  if (FAILED(hr)) KX_LOG_DEVICE(hr);
   hr = device->SetViewport(&KX_Globals.D3DViewport);
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogDeviceError(hr);
+    KX_LOG_DEVICE(hr);
     KX_FatalError("SetViewport Failed", "KX_SetMode");
   }
   KX_ClearViewportOpt(&KX_Globals.Viewport, 1);

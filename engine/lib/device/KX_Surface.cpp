@@ -9,6 +9,7 @@
 #include "KXGFX.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_MaterialInternal.h"
 #include "KX_SurfaceInternal.h"
@@ -48,14 +49,14 @@ bool Describe(KX_Surface* surface, D3DSURFACE_DESC* desc) {
 }  // namespace
 
 KX_Surface* KX_AllocateSurface(int32_t width, int32_t height, int32_t format) {
-  if (KX_Settings.LogEnabled) KX_LogMessage("Allocate Surface: w %i  h %i", width, height);
+  KX_LOG("Allocate Surface: w %i  h %i", width, height);
   if (width < 1 || height < 1) return nullptr;
   IDirect3DDevice8* device = KX_Globals.Device;
   if (!device) return nullptr;
   KX_Surface* surface = nullptr;
   const HRESULT hr = device->CreateImageSurface((UINT)width, (UINT)height, (D3DFORMAT)format, &surface);
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     return nullptr;
   }
   return surface;
@@ -80,7 +81,7 @@ void* KX_LockSurface(KX_Surface* surface, int32_t* pitch) {
   D3DLOCKED_RECT locked{};
   const HRESULT hr = surface->LockRect(&locked, nullptr, 0);
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     return nullptr;
   }
   if (pitch) *pitch = locked.Pitch;
@@ -106,10 +107,10 @@ void KX_CopySurfaceRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_Surfa
   const RECT rect{x1, y1, x2 + 1, y2 + 1};
   const POINT point{destX, destY};
   const HRESULT hr = KX_Globals.Device->CopyRects(source, &rect, 1, destination, &point);
-  if (FAILED(hr) && KX_Settings.LogEnabled) {
-    KX_LogMessage("Source (%d,%d,%d,%d)     Dest (%d,%d)", (int)rect.left, (int)rect.top, (int)rect.right,
-                  (int)rect.bottom, (int)destX, (int)destY);
-    KX_LogD3DError(hr);
+  if (FAILED(hr)) {
+    KX_LOG("Source (%d,%d,%d,%d)     Dest (%d,%d)", (int)rect.left, (int)rect.top, (int)rect.right, (int)rect.bottom,
+           (int)destX, (int)destY);
+    KX_LOG_D3D(hr);
   }
 }
 
@@ -193,7 +194,7 @@ void KX_StretchBitsToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const 
 
 void KX_StretchToDest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, KX_Surface* source, int32_t transparent) {
   if (!source) {
-    if (KX_Settings.LogEnabled) KX_LogMessage("ERROR - Attempt to resize NULL Surface");
+    KX_LOG("ERROR - Attempt to resize NULL Surface");
     return;
   }
   const int32_t width = KX_GetSurfaceWidth(source);

@@ -1,9 +1,9 @@
 // The frame's element queue: opening a frame, and handing the faces of
 // entities and segments to their rendering methods, drawn at once, clipped
 // or kept for sorted drawing.
-#include <cmath>
-
 #include <d3d8.h>
+
+#include <cmath>
 
 #include "KX_Clip.h"
 #include "KX_Entity.h"
@@ -12,6 +12,7 @@
 #include "KX_Globals.h"
 #include "KX_Light.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_MethodLighting.h"
 #include "KX_Object.h"
@@ -181,8 +182,7 @@ void KX_NewFrame(void) {
   g.LastMethodState = -1;
   if (g.DetectOK == kDetected && g.Device) {
     const HRESULT hr = g.Device->BeginScene();
-    if (FAILED(hr) && KX_Settings.LogEnabled)
-      KX_LogMessage("%i File: %s\nLine: %d\nError: %s\n", int(hr), __FILE__, __LINE__, KX_getErrorString(hr));
+    if (FAILED(hr)) KX_LOG("%i File: %s\nLine: %d\nError: %s\n", int(hr), __FILE__, __LINE__, KX_getErrorString(hr));
   }
   if (g.FrameNumber == INT32_MAX) {
     g.FrameNumber = 0;

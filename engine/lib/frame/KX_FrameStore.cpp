@@ -1,10 +1,10 @@
 // The frame's triangle store: keys, appending and growing, and drawing it
 // sorted at the alpha pass and at the end of the frame.
+#include <d3d8.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include <d3d8.h>
 
 #include "KX_Camera.h"
 #include "KX_Clip.h"
@@ -13,6 +13,7 @@
 #include "KX_Globals.h"
 #include "KX_GlobalsInternal.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_RenderMethods.h"
@@ -106,7 +107,7 @@ void DrawStore(bool alphaPass) {
         if (m->TexLayers < 2) {
           KXGFX_LoadTriangle(&t.Corners[0].Vertex, &t.Corners[1].Vertex, &t.Corners[2].Vertex);
           const HRESULT hr = KX_DrawLoadedTriangle();
-          if (alphaPass && FAILED(hr) && KX_Settings.LogEnabled) KX_LogD3DError(hr);
+          if (alphaPass && FAILED(hr)) KX_LOG_D3D(hr);
         } else if (g.MethodPassCount < 2) {
           KXGFX_LoadTriangleStored(&t.Corners[0], &t.Corners[1], &t.Corners[2]);
         } else {
@@ -119,8 +120,8 @@ void DrawStore(bool alphaPass) {
   }
   if (!alphaPass && g.Device) {
     const HRESULT hr = g.Device->EndScene();
-    if (FAILED(hr) && KX_Settings.LogEnabled)
-      KX_LogMessage("%x File: %s\nLine: %d\nError: %s\n", unsigned(hr), __FILE__, __LINE__, KX_getErrorString(hr));
+    if (FAILED(hr))
+      KX_LOG("%x File: %s\nLine: %d\nError: %s\n", unsigned(hr), __FILE__, __LINE__, KX_getErrorString(hr));
   }
   if (alphaPass) g.ElementCount = 0;
   LastVertexProcessing = -1;

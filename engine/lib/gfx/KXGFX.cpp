@@ -5,6 +5,7 @@
 #include "KXGFX_Internal.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_SurfaceInternal.h"
 
 KX_PixelFormat KX_BackBufferFormat;
@@ -12,7 +13,7 @@ KX_PixelFormat KX_BackBufferFormat;
 namespace {
 
 // 16.16 copies of the clip edges for the fixed-point drawing loops.
-int32_t clipLeftFixed, clipTopFixed, clipRightFixed, clipBottomFixed;
+int32_t g_clipLeftFixed, g_clipTopFixed, g_clipRightFixed, g_clipBottomFixed;
 
 KX_PixelChannel Channel(int32_t bits, int32_t shift, bool deep) {
   return {(1u << bits) - 1, deep ? 0 : 8 - bits, shift};
@@ -53,9 +54,7 @@ void KX_FindPixelFormatQuiet(KX_Surface* surface) {
 KX_API int32_t KX_FindPixelFormat(KX_Surface* surface) {
   KX_FindPixelFormatQuiet(surface);
   const KX_PixelFormat& f = KX_BackBufferFormat;
-  if (KX_Settings.LogEnabled)
-    KX_LogMessage("Pixel Format is: %i, %i red, %i green, %i blue", f.Format, f.Red.Shift, f.Green.Shift,
-                  f.Blue.Shift);
+  KX_LOG("Pixel Format is: %i, %i red, %i green, %i blue", f.Format, f.Red.Shift, f.Green.Shift, f.Blue.Shift);
   return 1;
 }
 
@@ -64,10 +63,10 @@ KX_API void KXGFX_Clip(int16_t left, int16_t top, int16_t right, int16_t bottom)
   KX_Dest.ClipTop = top;
   KX_Dest.ClipRight = right;
   KX_Dest.ClipBottom = bottom;
-  clipLeftFixed = int32_t(uint32_t(int32_t(left)) << 16);
-  clipTopFixed = int32_t(uint32_t(int32_t(top)) << 16);
-  clipRightFixed = int32_t(uint32_t(int32_t(right)) << 16);
-  clipBottomFixed = int32_t(uint32_t(int32_t(bottom)) << 16);
+  g_clipLeftFixed = int32_t(uint32_t(int32_t(left)) << 16);
+  g_clipTopFixed = int32_t(uint32_t(int32_t(top)) << 16);
+  g_clipRightFixed = int32_t(uint32_t(int32_t(right)) << 16);
+  g_clipBottomFixed = int32_t(uint32_t(int32_t(bottom)) << 16);
 }
 
 KX_API uint32_t KXGFX_MakeColor(int32_t red, int32_t green, int32_t blue) {
@@ -109,7 +108,7 @@ void ClearOrStop(int32_t left, int32_t top, int32_t right, int32_t bottom, DWORD
   if (!buffers || !KX_Globals.Device) return;
   const HRESULT hr = ClearRect(left, top, right, bottom, buffers);
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     KX_FatalError("Clear failed", "");
   }
 }
@@ -125,7 +124,7 @@ KX_API void KXGFX_Bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   y2 = std::min(y2, KX_Dest.ClipBottom);
   if (x1 > x2 || y1 > y2) return;
   const HRESULT hr = ClearRect(x1, y1, x2 + 1, y2 + 1, D3DCLEAR_TARGET);
-  if (FAILED(hr) && KX_Settings.LogEnabled) KX_LogD3DError(hr);
+  if (FAILED(hr)) KX_LOG_D3D(hr);
 }
 
 KX_API void KXGFX_HLine(int32_t x1, int32_t x2, int32_t y) { KXGFX_Bar(x1, y, x2, y); }

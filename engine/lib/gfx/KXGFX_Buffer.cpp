@@ -4,12 +4,13 @@
 
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Memory.h"
 
 KX_API uint8_t* KXGFX_ResizeBuffer32(int32_t newWidth, int32_t newHeight, const uint8_t* pixels, int32_t width,
                                      int32_t height) {
   if (!pixels) {
-    if (KX_Settings.LogEnabled) KX_LogMessage("ERROR - Attempt to resize NULL Surface");
+    KX_LOG("ERROR - Attempt to resize NULL Surface");
     return nullptr;
   }
   if (newWidth < 1 || newHeight < 1 || width < 1 || height < 1) return nullptr;

@@ -6,6 +6,7 @@
 #include "KX_Camera.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_SurfaceInternal.h"
 #include "KX_Texture.h"
 
@@ -20,7 +21,7 @@ constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | 
 constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
 
 void Check(HRESULT hr) {
-  if (FAILED(hr) && KX_Settings.LogEnabled) KX_LogD3DError(hr);
+  if (FAILED(hr)) KX_LOG_D3D(hr);
 }
 
 // Plain textured drawing; the rendering methods set their states again.

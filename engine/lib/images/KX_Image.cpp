@@ -32,7 +32,7 @@ bool ReadExact(KXLIB_File* file, void* destination, int64_t n) {
   if (n < 0) return false;
   if (n == 0) return true;
   if (n > Remaining(file)) {
-    KXLIB_fseek(file, 0, 2);
+    KXLIB_fseek(file, 0, SEEK_END);
     return false;
   }
   return KXLIB_fread(destination, 1, (int32_t)n, file) == (int32_t)n;

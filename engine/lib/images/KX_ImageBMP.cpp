@@ -47,7 +47,7 @@ int64_t RoundUp4(int64_t n) { return (n + 3) & ~(int64_t)3; }
 // Moves to the pixel data and checks that height rows of rowBytes follow.
 bool SeekPixels(KXLIB_File* file, uint32_t offset, int64_t rowBytes, int64_t height) {
   if (offset > (uint32_t)file->Size) return false;
-  KXLIB_fseek(file, (int32_t)offset, 0);
+  KXLIB_fseek(file, (int32_t)offset, SEEK_SET);
   return Remaining(file) >= rowBytes * height;
 }
 
@@ -92,7 +92,7 @@ bool KX_ReadBMPIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out)
     if (h.dataOffset > start) entries = std::min<int64_t>(entries, (h.dataOffset - start) / kQuadBytes);
     else entries = 0;
     if (start > file->Size) return false;
-    KXLIB_fseek(file, (int32_t)start, 0);
+    KXLIB_fseek(file, (int32_t)start, SEEK_SET);
     memset(palette, 0, 3 << h.bits);
     uint8_t quad[kQuadBytes * 256];
     if (!ReadExact(file, quad, kQuadBytes * entries)) return false;

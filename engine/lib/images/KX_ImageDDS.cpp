@@ -8,6 +8,7 @@
 #include "KX_Image.h"
 #include "KX_ImageInternal.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ IDirect3DBaseTexture8* KX_LoadDDSTexture(const char* file, int32_t* width, int32
                                (D3DFORMAT)layout.Format, D3DPOOL_MANAGED, &texture);
   }
   if (FAILED(hr)) {
-    if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+    KX_LOG_D3D(hr);
     KXLIB_fclose(f);
     KX_FatalError("CreateSurface for texture failed", "KX_LoadDDSTexture");
     return nullptr;
@@ -159,7 +160,7 @@ IDirect3DBaseTexture8* KX_LoadDDSTexture(const char* file, int32_t* width, int32
         CopyLevel(layout, level, data, desc, locked);
         surface->UnlockRect();
       } else {
-        if (KX_Settings.LogEnabled) KX_LogD3DError(hr);
+        KX_LOG_D3D(hr);
         ok = false;
       }
       if (surface) surface->Release();

@@ -66,6 +66,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
   src->bytes_in_buffer -= (size_t)count;
 }
 
+// Deliberately empty: the buffer lives in libjpeg's pool and the reader closes the file.
 void TermSource(j_decompress_ptr) {}
 
 void UseLayerSource(j_decompress_ptr cinfo, KXLIB_File* file) {

@@ -29,7 +29,7 @@ bool UnpackByteRun1(KXLIB_File* file, uint8_t* row, int64_t n) {
       if (!ReadExact(file, row + filled, keep)) return false;
       if (count > keep) {
         if (Remaining(file) < count - keep) return false;
-        KXLIB_fseek(file, (int32_t)(count - keep), 1);
+        KXLIB_fseek(file, (int32_t)(count - keep), SEEK_CUR);
       }
       filled += keep;
     } else if (c != -128) {
@@ -121,7 +121,7 @@ bool KX_ReadLBMIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out)
       for (int i = 0; i < 768; ++i) palette[i] >>= 2;
     }
     if (start + padded > file->Size) return false;
-    KXLIB_fseek(file, (int32_t)(start + padded), 0);
+    KXLIB_fseek(file, (int32_t)(start + padded), SEEK_SET);
   }
 }
 

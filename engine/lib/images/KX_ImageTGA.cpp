@@ -57,7 +57,7 @@ KX_API uint8_t* KX_LoadTGA(const char* name, int32_t* width, int32_t* height) {
   const uint8_t descriptor = h[17];
   if (width) *width = w;
   if (height) *height = ht;
-  KXLIB_fseek(file, h[0], 1);  // identification field
+  KXLIB_fseek(file, h[0], SEEK_CUR);  // identification field
   if (h[1] != 0 || !KX_ImageSizeOK(w, ht, 4)) {
     KXLIB_fclose(file);
     return nullptr;

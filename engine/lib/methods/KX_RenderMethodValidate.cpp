@@ -4,6 +4,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_RenderMethodsInternal.h"
 #include "KX_Texture.h"
 
@@ -53,8 +54,7 @@ bool TestSlot(int32_t id) {
   DWORD passes = 0;
   HRESULT result = g.Device ? g.Device->ValidateDevice(&passes) : D3DERR_INVALIDCALL;
   if (KX_Settings.SingleTextureOnly && g.MethodTables.PassCount[id] == 1) result = kSingleTextureRefusal;
-  if (KX_Settings.LogEnabled)
-    KX_LogMessage("res = %s, passes = %i", KX_ValidationResultName(result), int(passes));
+  KX_LOG("res = %s, passes = %i", KX_ValidationResultName(result), int(passes));
   return result == D3D_OK;
 }
 

@@ -9,6 +9,7 @@
 #include "KX_KXO.h"
 #include "KX_KXOReadInternal.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
@@ -144,7 +145,7 @@ KX_Object* KX_LoadKXO(const char* name, int32_t flags) {
       else if (!KXO_CheckLinks(object))
         load->Fail("segment links that loop");
       if (load->Error) {
-        if (KX_Settings.LogEnabled) KX_LogMessage("LoadKXO: %s refused: %s", name, load->Error);
+        KX_LOG("LoadKXO: %s refused: %s", name, load->Error);
         KX_FreeObject(object);
         object = nullptr;
       }

@@ -5,6 +5,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Math.h"
 #include "KX_TnL.h"
 #include "KX_TnLInternal.h"
@@ -93,6 +94,5 @@ void KX_CreateBasisVectors(IDirect3DVertexBuffer8* vertexBuffer, IDirect3DIndexB
   }
   KX_UnlockIndexBuffer(indexBuffer);
   KX_UnlockVertexBuffer(vertexBuffer);
-  if (skipped && KX_Settings.LogEnabled)
-    KX_LogMessage("Basis vectors: %u triangles name vertices past the buffer; skipped", skipped);
+  if (skipped) KX_LOG("Basis vectors: %u triangles name vertices past the buffer; skipped", skipped);
 }

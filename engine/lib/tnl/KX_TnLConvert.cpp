@@ -11,6 +11,7 @@
 #include "KX_FVF.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
@@ -42,13 +43,13 @@ struct TnLWork {
   std::vector<int32_t> OlderSameHash;
 };
 
-TnLWork& Work() {
+TnLWork& Conversion() {
   static TnLWork work;
   return work;
 }
 
 void ResetWorkCounts() {
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   w.VertexCount = 0;
   w.IndexCount = 0;
   w.Newest.clear();
@@ -105,7 +106,7 @@ bool BuildCorner(const KX_Segment* segment, int32_t faceIndex, int32_t corner, K
   out.Color = 0xFF000000u | ((shade & 0xFF) << 16) | (shade & 0xFF00) | ((shade >> 16) & 0xFF);
   out.U[0] = face.U[corner];
   out.V[0] = face.V[corner];
-  const TnLWork& w = Work();
+  const TnLWork& w = Conversion();
   for (int32_t k = 1; k < w.SetCount; ++k) {
     const float* set = segment->UVSets[k - 1] + faceIndex * kFloatsPerSetFace;
     out.U[k] = set[corner];
@@ -116,9 +117,8 @@ bool BuildCorner(const KX_Segment* segment, int32_t faceIndex, int32_t corner, K
 }
 
 void LogSkippedFace(const KX_Segment* segment, int32_t face) {
-  if (KX_Settings.LogEnabled)
-    KX_LogMessage("TnL conversion: face %i of segment %s has a corner outside the segment; skipped", face,
-                  segment->Name ? segment->Name : "");
+  KX_LOG("TnL conversion: face %i of segment %s has a corner outside the segment; skipped", face,
+         segment->Name ? segment->Name : "");
 }
 
 // Writes size bytes at offset when they fit inside the vertex.
@@ -169,7 +169,7 @@ uint32_t BatchLayout(const KX_Material* material, int32_t sets, uint32_t* stride
 // Closes the current buffer into a record and adds it to the running totals.
 void CloseBuffer(KX_D3DSegmentBuffer* record, KX_MaterialBatch* batch) {
   KX_BuildTnLBuffer(record, batch);
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   record->NumTriangles += w.IndexCount / 3;
   record->NumVertices += w.VertexCount;
   ResetWorkCounts();
@@ -201,7 +201,7 @@ void ConvertBatches(KX_Segment* segment, KX_D3DSegmentBuffer* record, bool fast)
   record->NumTriangles = 0;
   segment->Flags |= KX_SEGMENT_TNL;
   if (!record->Batches) return;
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   w.Vertices.assign(KX_TNL_BUFFER_LIMIT, KX_WorkVertex{});
   w.SetCount = ExtraSetCount(segment) + 1;
   ResetWorkCounts();
@@ -267,7 +267,7 @@ int32_t KX_CountMaterialRuns(const KX_Segment* segment) {
 }
 
 int32_t KX_AddWorkVertex(const KX_WorkVertex& vertex) {
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   const uint64_t hash = HashKey(vertex, w.SetCount);
   auto found = w.Newest.find(hash);
   // Equal vertices are never added twice, so the one match is the first.
@@ -285,13 +285,13 @@ bool KX_AddFaceShared(KX_Segment* segment, int32_t face) {
   KX_WorkVertex corners[3];
   for (int32_t c = 0; c < 3; ++c)
     if (!BuildCorner(segment, face, c, corners[c])) return false;
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   for (const KX_WorkVertex& corner : corners) w.Indices[size_t(w.IndexCount++)] = uint16_t(KX_AddWorkVertex(corner));
   return true;
 }
 
 void KX_BuildTnLBuffer(KX_D3DSegmentBuffer* record, KX_MaterialBatch* batch) {
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   const KX_Material* material = w.Material;
   uint32_t stride = 0;
   const uint32_t format = BatchLayout(material, w.SetCount, &stride);
@@ -303,7 +303,7 @@ void KX_BuildTnLBuffer(KX_D3DSegmentBuffer* record, KX_MaterialBatch* batch) {
   IDirect3DVertexBuffer8* vertices = KX_MakeVertexBuffer(format, stride, w.VertexCount, software);
   IDirect3DIndexBuffer8* indices = vertices ? KX_MakeIndexBuffer(w.IndexCount, software) : nullptr;
   if (!buffer || !indexCopy || !sources || !vertices || !indices) {
-    if (KX_Settings.LogEnabled) KX_LogMessage("TnL conversion: a buffer of %i vertices was not made", w.VertexCount);
+    KX_LOG("TnL conversion: a buffer of %i vertices was not made", w.VertexCount);
     KX_FreeVertexBuffer(vertices);
     KX_FreeIndexBuffer(indices);
     if (buffer) KX_free(buffer);
@@ -344,7 +344,7 @@ bool KX_AddFaceUnshared(KX_Segment* segment, int32_t face) {
   KX_WorkVertex corners[3];
   for (int32_t c = 0; c < 3; ++c)
     if (!BuildCorner(segment, face, c, corners[c])) return false;
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   for (const KX_WorkVertex& corner : corners) {
     KX_StoreWorkVertex(int32_t(corner.Source), corner);
     w.Indices[size_t(w.IndexCount++)] = uint16_t(corner.Source);
@@ -353,7 +353,7 @@ bool KX_AddFaceUnshared(KX_Segment* segment, int32_t face) {
 }
 
 void KX_StoreWorkVertex(int32_t slot, const KX_WorkVertex& vertex) {
-  TnLWork& w = Work();
+  TnLWork& w = Conversion();
   w.Vertices[size_t(slot)] = vertex;
   ++w.VertexCount;
 }
@@ -367,9 +367,8 @@ void KX_ConvertSegmentToTnLFast(KX_Segment* segment, KX_D3DSegmentBuffer* record
   if (!segment || !record) return;
   // Corner numbers are the indices, so they must fit the 16-bit index copy.
   if (segment->NumVertices > KX_TNL_BUFFER_LIMIT) {
-    if (KX_Settings.LogEnabled)
-      KX_LogMessage("TnL conversion: segment %s has too many vertices for the fast conversion",
-                    segment->Name ? segment->Name : "");
+    KX_LOG("TnL conversion: segment %s has too many vertices for the fast conversion",
+           segment->Name ? segment->Name : "");
     return;
   }
   ConvertBatches(segment, record, true);

@@ -12,6 +12,7 @@
 #include "KX_Globals.h"
 #include "KX_Light.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_Object.h"
 #include "KX_PixelShader.h"
@@ -70,7 +71,7 @@ KX_Material* BeginBatch(const KX_MaterialBatch& batch) {
   KX_GlobalsRecord& g = KX_Globals;
   KX_Material* material = KX_TnLMaterial(batch.Material);
   if (!material) {
-    if (KX_Settings.LogEnabled) KX_LogMessage("TnL drawing: batch material %u is past the table", batch.Material);
+    KX_LOG("TnL drawing: batch material %u is past the table", batch.Material);
     return nullptr;
   }
   g.MethodMaterial = material;
@@ -103,8 +104,8 @@ int32_t NodeIndexCount(const KX_LODIndexBuffer& node) {
   D3DINDEXBUFFER_DESC desc{};
   if (!node.IndexBuffer || FAILED(node.IndexBuffer->GetDesc(&desc))) return 0;
   const int32_t room = int32_t(desc.Size / (desc.Format == D3DFMT_INDEX32 ? 4u : 2u));
-  if (node.IndexCount > room && KX_Settings.LogEnabled)
-    KX_LogMessage("TnL drawing: %i level-of-detail indices in a buffer of %i", node.IndexCount, room);
+  if (node.IndexCount > room)
+    KX_LOG("TnL drawing: %i level-of-detail indices in a buffer of %i", node.IndexCount, room);
   return std::clamp(node.IndexCount, 0, room);
 }
 

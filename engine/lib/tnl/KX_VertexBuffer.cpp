@@ -6,6 +6,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Log.h"
+#include "KX_LogInternal.h"
 
 int32_t LastVertexProcessing = -1;
 
@@ -31,9 +32,7 @@ DWORD BufferUsage(int32_t software) {
   return usage;
 }
 
-void LogRefusedLock(HRESULT hr) {
-  if (KX_Settings.LogEnabled) KX_LogMessage("Buffer lock refused: %s", KX_getErrorString(hr));
-}
+void LogRefusedLock(HRESULT hr) { KX_LOG("Buffer lock refused: %s", KX_getErrorString(hr)); }
 
 void ApplyVertexProcessing(int32_t mode) {
   if (IDirect3DDevice8* device = KX_Globals.Device) device->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, DWORD(mode));

@@ -16,7 +16,7 @@
 #include "TW_Engine.h"
 #include "core_fixture.h"
 
-TEST(GlobalsTest, AccessorsReturnTheRecords) {
+TEST(CoreGlobals, AccessorsReturnTheRecords) {
   const struct {
     const void* got;
     const void* want;
@@ -47,7 +47,7 @@ TEST(GlobalsTest, AccessorsReturnTheRecords) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
-TEST(GlobalsTest, ValuesAtLoad) {
+TEST(CoreGlobals, ValuesAtLoad) {
   EXPECT_EQ(KX_DeviceSelectionCallback, &KX_DefaultDeviceSelection);
   EXPECT_EQ(KX_ErrorHandler, nullptr);
   EXPECT_EQ(DebugMemory, 0);

@@ -27,14 +27,16 @@ HWND FakeWindow() {
 }
 }  // namespace
 
-TEST_F(InitTest, LibraryLoadRecordsTheModule) { EXPECT_NE(KX_Globals.Module, nullptr); }
+using CoreInit = InitTest;
 
-TEST_F(InitTest, SetWindowIgnoresItsSecondArgument) {
+TEST_F(CoreInit, LibraryLoadRecordsTheModule) { EXPECT_NE(KX_Globals.Module, nullptr); }
+
+TEST_F(CoreInit, SetWindowIgnoresItsSecondArgument) {
   KX_SetWindow(FakeWindow(), 12345);
   EXPECT_EQ(KX_Globals.GameWindow, FakeWindow());
 }
 
-TEST_F(InitTest, InitializeResetsTheGlobalsButKeepsWindowAndActivity) {
+TEST_F(CoreInit, InitializeResetsTheGlobalsButKeepsWindowAndActivity) {
   HMODULE module = KX_Globals.Module;
   KX_SetWindow(FakeWindow(), 0);
   KX_Globals.AppActive = 1;
@@ -83,7 +85,7 @@ TEST_F(InitTest, InitializeResetsTheGlobalsButKeepsWindowAndActivity) {
   KX_ShutDown();
 }
 
-TEST_F(InitTest, StartAndStopWithoutLoggingWriteNoLog) {
+TEST_F(CoreInit, StartAndStopWithoutLoggingWriteNoLog) {
   KX_SetWindow(FakeWindow(), 0);
   KX_Initialize(5000);
   ASSERT_EQ(KX_DetectD3D(), 6);
@@ -104,7 +106,7 @@ TEST_F(InitTest, StartAndStopWithoutLoggingWriteNoLog) {
   KX_ShutDown();
 }
 
-TEST_F(InitTest, LoggedStartAndStop) {
+TEST_F(CoreInit, LoggedStartAndStop) {
   KX_Settings.LogEnabled = 1;
   KX_Initialize(10);
   KX_DetectD3D();
@@ -117,7 +119,7 @@ TEST_F(InitTest, LoggedStartAndStop) {
   EXPECT_TRUE(LogHas("Done shutdown  D3D"));
 }
 
-TEST_F(InitTest, LeakReportAtShutDownWithMemoryTracking) {
+TEST_F(CoreInit, LeakReportAtShutDownWithMemoryTracking) {
   DebugMemory = 1;
   KX_Initialize(10);
   void* kept = _KX_malloc(33, "game.cpp", 12);
@@ -129,7 +131,7 @@ TEST_F(InitTest, LeakReportAtShutDownWithMemoryTracking) {
   EXPECT_FALSE(LogHas("Shutting down D3D"));  // LogEnabled is still 0
 }
 
-TEST_F(InitTest, VersionProbe) {
+TEST_F(CoreInit, VersionProbe) {
   struct Case {
     const char* missing;
     int32_t version;
@@ -162,7 +164,7 @@ static void PrintBoxesAtExit() {
   }
 }
 
-TEST_F(InitTest, OldDirectXShowsTheNeutralBoxAndEndsWithMinusOne) {
+TEST_F(CoreInit, OldDirectXShowsTheNeutralBoxAndEndsWithMinusOne) {
   kxp::SetModuleMissing("dpnhpast.dll", true);
   const UINT type = MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL | MB_SETFOREGROUND;
   char expected[160];
@@ -178,12 +180,12 @@ TEST_F(InitTest, OldDirectXShowsTheNeutralBoxAndEndsWithMinusOne) {
       ::testing::ExitedWithCode(255), expected);
 }
 
-TEST_F(InitTest, MissingDirect3DLibraryEndsWithOne) {
+TEST_F(CoreInit, MissingDirect3DLibraryEndsWithOne) {
   kxp::SetModuleMissing("d3d8.dll", true);
   EXPECT_EXIT(KX_InitD3D(), ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(InitTest, InitPathWithDriveAndFolder) {
+TEST_F(CoreInit, InitPathWithDriveAndFolder) {
   KX_InitPath("C:\\games\\demo\\varn.exe");
   EXPECT_EQ(KX_GetStartDrive(), 3);
   EXPECT_STREQ(origpath, "\\games\\demo");
@@ -197,7 +199,7 @@ TEST_F(InitTest, InitPathWithDriveAndFolder) {
   EXPECT_EQ(KX_GetUserDrive(), toupper(cwd[0]) - 64);
 }
 
-TEST_F(InitTest, InitPathWithABareNameTakesTheCurrentFolder) {
+TEST_F(CoreInit, InitPathWithABareNameTakesTheCurrentFolder) {
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);
   KX_InitPath("varn.exe");
@@ -205,7 +207,7 @@ TEST_F(InitTest, InitPathWithABareNameTakesTheCurrentFolder) {
   EXPECT_EQ(KX_GetStartDrive(), toupper(cwd[0]) - 64);
 }
 
-TEST_F(InitTest, GoStartAndUserPaths) {
+TEST_F(CoreInit, GoStartAndUserPaths) {
   std::filesystem::create_directories(dir_ / "Game" / "Bin");
   std::filesystem::create_directories(dir_ / "User");
   std::string exe = kxp::ToWindowsPath((dir_ / "Game" / "Bin").string()) + "\\Varn.exe";
@@ -297,7 +299,7 @@ int32_t KeepFatal(const char* message, const char*) {
 
 }  // namespace
 
-TEST_F(InitTest, NoDirect3DStopsTheStartWithAMessage) {
+TEST_F(CoreInit, NoDirect3DStopsTheStartWithAMessage) {
   kxp::RegisterModule("d3d8.dll", {{"Direct3DCreate8", reinterpret_cast<FARPROC>(&CreateNothing)}});
   EXPECT_EQ(KX_InitD3D(), 0);
   EXPECT_EXIT(KX_Initialize(10), ::testing::ExitedWithCode(1), "");
@@ -310,7 +312,7 @@ TEST_F(InitTest, NoDirect3DStopsTheStartWithAMessage) {
   KX_ShutDown();
 }
 
-TEST_F(InitTest, MoreThanTenAdaptersFillTheTableOnly) {
+TEST_F(CoreInit, MoreThanTenAdaptersFillTheTableOnly) {
   HMODULE lib = LoadLibraryA("d3d8.dll");
   g_realCreate = GetProcAddress(lib, "Direct3DCreate8");
   ASSERT_NE(g_realCreate, nullptr);

@@ -6,9 +6,9 @@
 #include "KX_Log.h"
 #include "core_fixture.h"
 
-using LogTest = CoreTest;
+using CoreLog = CoreTest;
 
-TEST_F(LogTest, EachEntryIsOneStampedLineAndTheFileIsClosed) {
+TEST_F(CoreLog, EachEntryIsOneStampedLineAndTheFileIsClosed) {
   EXPECT_EQ(KX_LogMessage("value %d and %s", 7, "text"), 0);
   EXPECT_EQ(KX_LogMessage("100%% sure"), 0);
   std::string log = ReadFile("kx.log");
@@ -17,7 +17,7 @@ TEST_F(LogTest, EachEntryIsOneStampedLineAndTheFileIsClosed) {
       << log;
 }
 
-TEST_F(LogTest, ResultNames) {
+TEST_F(CoreLog, ResultNames) {
   struct Case {
     HRESULT code;
     const char* name;
@@ -38,7 +38,7 @@ TEST_F(LogTest, ResultNames) {
   for (const auto& c : cases) EXPECT_STREQ(KX_getErrorString(c.code), c.name) << std::hex << c.code;
 }
 
-TEST_F(LogTest, DebugFileGetsMessagesAndStatusTexts) {
+TEST_F(CoreLog, DebugFileGetsMessagesAndStatusTexts) {
   KX_SetDebugFile("debug.txt", 2);
   EXPECT_EQ(KX_Globals.DebugFlags, 2);
   EXPECT_TRUE(Exists("debug.txt"));
@@ -59,7 +59,7 @@ TEST_F(LogTest, DebugFileGetsMessagesAndStatusTexts) {
   EXPECT_STREQ(KX_Globals.DebugFile, "debug.txt");
 }
 
-TEST_F(LogTest, UnusableDebugFileNamesLeaveDebugMessagesOff) {
+TEST_F(CoreLog, UnusableDebugFileNamesLeaveDebugMessagesOff) {
   KX_SetDebugFile("no/such/folder/debug.txt", 0);
   EXPECT_EQ(KX_Globals.DebugFile[0], 0);
   KX_DebugMessage("lost", nullptr);
@@ -73,7 +73,7 @@ TEST_F(LogTest, UnusableDebugFileNamesLeaveDebugMessagesOff) {
   EXPECT_EQ(std::string(KX_Globals.DebugFile), fits);
 }
 
-TEST_F(LogTest, FileExists) {
+TEST_F(CoreLog, FileExists) {
   { std::ofstream("here.bin") << "x"; }
   EXPECT_EQ(KX_FileExists("here.bin"), 1);
   EXPECT_EQ(KX_FileExists("missing.bin"), 0);
@@ -88,7 +88,7 @@ int32_t Handler(const char* m, const char* t) {
 }
 }  // namespace
 
-TEST_F(LogTest, FatalErrorWithAHandlerReturnsItsResult) {
+TEST_F(CoreLog, FatalErrorWithAHandlerReturnsItsResult) {
   EXPECT_EQ(KX_RegisterErrorHandler(Handler), &Handler);
   EXPECT_EQ(KX_ErrorHandler, &Handler);
   KX_Settings.LogEnabled = 1;
@@ -100,7 +100,7 @@ TEST_F(LogTest, FatalErrorWithAHandlerReturnsItsResult) {
   EXPECT_EQ(lines[0], "Bad thing Title");
 }
 
-TEST_F(LogTest, FatalErrorWithoutAHandlerEndsWithCodeOne) {
+TEST_F(CoreLog, FatalErrorWithoutAHandlerEndsWithCodeOne) {
   KX_Settings.LogEnabled = 1;
   EXPECT_EXIT(KX_FatalError("Broken", "Oops"), ::testing::ExitedWithCode(1), "");
   // Logged, then the engine shut down, then the engine's farewell.
@@ -111,13 +111,13 @@ TEST_F(LogTest, FatalErrorWithoutAHandlerEndsWithCodeOne) {
   EXPECT_TRUE(LogHas("Shutting down D3D"));
 }
 
-TEST_F(LogTest, FatalErrorWithoutLoggingWritesNoLog) {
+TEST_F(CoreLog, FatalErrorWithoutLoggingWritesNoLog) {
   KX_RegisterErrorHandler(Handler);
   KX_FatalError("a", "b");
   EXPECT_FALSE(Exists("kx.log"));
 }
 
-TEST(GlobalsTest, RoundingIsToNearestEven) {
+TEST(CoreLogRounding, RoundingIsToNearestEven) {
   struct Case {
     float in;
     int32_t out;

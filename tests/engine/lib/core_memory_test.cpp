@@ -7,9 +7,9 @@
 #include "KX_Log.h"
 #include "core_fixture.h"
 
-using MemoryTest = CoreTest;
+using CoreMemory = CoreTest;
 
-TEST_F(MemoryTest, PlainBlocksAreZeroedAndSizeZeroGivesSixteen) {
+TEST_F(CoreMemory, PlainBlocksAreZeroedAndSizeZeroGivesSixteen) {
   KX_InitMemoryTracking();
   auto* p = static_cast<unsigned char*>(KX_malloc(0));
   ASSERT_NE(p, nullptr);
@@ -27,12 +27,12 @@ TEST_F(MemoryTest, PlainBlocksAreZeroedAndSizeZeroGivesSixteen) {
   EXPECT_FALSE(Exists("kx.log"));  // plain mode writes nothing
 }
 
-TEST_F(MemoryTest, TrackedModeNeedsInitialisation) {
+TEST_F(CoreMemory, TrackedModeNeedsInitialisation) {
   DebugMemory = 1;
   EXPECT_EQ(KX_malloc(10), nullptr);
 }
 
-TEST_F(MemoryTest, TrackedBlockHasGuardsAndIsLogged) {
+TEST_F(CoreMemory, TrackedBlockHasGuardsAndIsLogged) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
   auto* p = static_cast<unsigned char*>(KX_malloc(0));
@@ -67,7 +67,7 @@ TEST_F(MemoryTest, TrackedBlockHasGuardsAndIsLogged) {
   EXPECT_FALSE(LogHas("leak"));
 }
 
-TEST_F(MemoryTest, OverrunsAreReportedAndTheBlockStillFreed) {
+TEST_F(CoreMemory, OverrunsAreReportedAndTheBlockStillFreed) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
   auto* after = static_cast<unsigned char*>(KX_malloc(10));
@@ -89,7 +89,7 @@ TEST_F(MemoryTest, OverrunsAreReportedAndTheBlockStillFreed) {
   EXPECT_FALSE(LogHas("leak"));  // both blocks went back
 }
 
-TEST_F(MemoryTest, DoubleFreeIsLoggedAndLeavesTheHeapAlone) {
+TEST_F(CoreMemory, DoubleFreeIsLoggedAndLeavesTheHeapAlone) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
   void* p = KX_malloc(32);
@@ -106,7 +106,7 @@ TEST_F(MemoryTest, DoubleFreeIsLoggedAndLeavesTheHeapAlone) {
   EXPECT_TRUE(LogHas("Size:7 Owner:after.cpp (L3)"));
 }
 
-TEST_F(MemoryTest, LeaksAreReportedAtTheEndWithTheirOwners) {
+TEST_F(CoreMemory, LeaksAreReportedAtTheEndWithTheirOwners) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
   _KX_malloc(24, "leaky.cpp", 42);
@@ -127,7 +127,7 @@ TEST_F(MemoryTest, LeaksAreReportedAtTheEndWithTheirOwners) {
   EXPECT_EQ(LogLines().size(), n);
 }
 
-TEST_F(MemoryTest, SecondInitialisationReportsTheOldLeaks) {
+TEST_F(CoreMemory, SecondInitialisationReportsTheOldLeaks) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
   _KX_malloc(5, "first.cpp", 1);
@@ -136,7 +136,7 @@ TEST_F(MemoryTest, SecondInitialisationReportsTheOldLeaks) {
   KX_EndMemoryTracking();
 }
 
-TEST_F(MemoryTest, DumpListsBlocksInOrderWithTotals) {
+TEST_F(CoreMemory, DumpListsBlocksInOrderWithTotals) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
   void* a = _KX_malloc(10, "a.cpp", 1);
@@ -167,7 +167,7 @@ TEST_F(MemoryTest, DumpListsBlocksInOrderWithTotals) {
   KX_EndMemoryTracking();
 }
 
-TEST_F(MemoryTest, EmptyDumpInPlainMode) {
+TEST_F(CoreMemory, EmptyDumpInPlainMode) {
   KX_InitMemoryTracking();
   KX_DumpMemoryLog();
   std::string dump = ReadFile("mem.log");
@@ -176,7 +176,7 @@ TEST_F(MemoryTest, EmptyDumpInPlainMode) {
   KX_EndMemoryTracking();
 }
 
-TEST_F(MemoryTest, BlocksAreFreedTheWayTheyWereMade) {
+TEST_F(CoreMemory, BlocksAreFreedTheWayTheyWereMade) {
   KX_InitMemoryTracking();
   void* plain = KX_malloc(12);
   DebugMemory = 1;
@@ -189,7 +189,7 @@ TEST_F(MemoryTest, BlocksAreFreedTheWayTheyWereMade) {
   EXPECT_FALSE(LogHas("Unable to find"));
 }
 
-TEST_F(MemoryTest, FreeOutsideTheTrackingWindowIsIgnored) {
+TEST_F(CoreMemory, FreeOutsideTheTrackingWindowIsIgnored) {
   KX_InitMemoryTracking();
   void* p = KX_malloc(4);
   KX_EndMemoryTracking();
@@ -199,7 +199,7 @@ TEST_F(MemoryTest, FreeOutsideTheTrackingWindowIsIgnored) {
   KX_EndMemoryTracking();
 }
 
-TEST_F(MemoryTest, DebugMemoryAccessor) {
+TEST_F(CoreMemory, DebugMemoryAccessor) {
   EXPECT_EQ(KX_GetDebugMemory(), &DebugMemory);
   EXPECT_EQ(DebugMemory, 0);
 }

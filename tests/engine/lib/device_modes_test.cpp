@@ -5,9 +5,9 @@
 #include "core_fixture.h"
 #include "present.h"
 
-using ModeTableTest = CoreTest;
+using DeviceModes = CoreTest;
 
-TEST_F(ModeTableTest, FormatDepths) {
+TEST_F(DeviceModes, FormatDepths) {
   struct Case {
     int32_t format, bits;
   } cases[] = {{20, 24}, {21, 32}, {22, 32}, {62, 32}, {65, 32}, {23, 16}, {26, 16}, {29, 16}, {30, 16},
@@ -16,7 +16,7 @@ TEST_F(ModeTableTest, FormatDepths) {
   for (const auto& c : cases) EXPECT_EQ(KX_FormatBits(c.format), c.bits) << c.format;
 }
 
-TEST_F(ModeTableTest, TableHoldsAtMost255ModesAndAlwaysEnds) {
+TEST_F(DeviceModes, TableHoldsAtMost255ModesAndAlwaysEnds) {
   KX_Globals.DisplayModes[0].Index = -1;
   for (int i = 0; i < 300; ++i) KX_AddVideoMode(i, 640 + i, 480, 16, 23);
   EXPECT_EQ(KX_Globals.DisplayModes[254].Index, 254);
@@ -25,7 +25,7 @@ TEST_F(ModeTableTest, TableHoldsAtMost255ModesAndAlwaysEnds) {
   EXPECT_FALSE(Exists("kx.log"));
 }
 
-TEST_F(ModeTableTest, AddedModeIsLoggedWithLoggingOn) {
+TEST_F(DeviceModes, AddedModeIsLoggedWithLoggingOn) {
   KX_Settings.LogEnabled = 1;
   KX_Globals.DisplayModes[0].Index = -1;
   KX_AddVideoMode(3, 800, 600, 32, 22);
@@ -34,7 +34,7 @@ TEST_F(ModeTableTest, AddedModeIsLoggedWithLoggingOn) {
   EXPECT_TRUE(LogHas("Add Mode Width: 800  Height 600  Bits: 32  Format: 22"));
 }
 
-TEST_F(ModeTableTest, SelectionSortByArea) {
+TEST_F(DeviceModes, SelectionSortByArea) {
   KX_Globals.DisplayModes[0].Index = -1;
   KX_AddVideoMode(0, 800, 600, 16, 23);
   KX_AddVideoMode(1, 640, 480, 16, 23);
@@ -48,7 +48,7 @@ TEST_F(ModeTableTest, SelectionSortByArea) {
   EXPECT_EQ(KX_Globals.DisplayModes[5].Index, -1);
 }
 
-TEST_F(ModeTableTest, SetMonitorLimitsItsArgumentToTheAdapterCount) {
+TEST_F(DeviceModes, SetMonitorLimitsItsArgumentToTheAdapterCount) {
   KX_Globals.NumAdapters = 1;
   KX_Globals.PrimaryAdapter = 0;
   KX_Globals.SecondAdapter = 1;
@@ -61,7 +61,7 @@ TEST_F(ModeTableTest, SetMonitorLimitsItsArgumentToTheAdapterCount) {
   EXPECT_EQ(KX_Globals.CurrentAdapter, 0);
 }
 
-TEST_F(ModeTableTest, RegisteredChooserReplacesTheDefault) {
+TEST_F(DeviceModes, RegisteredChooserReplacesTheDefault) {
   EXPECT_EQ(KX_DeviceSelectionCallback, &KX_DefaultDeviceSelection);
   auto chooser = [](int32_t* a, int32_t* b, int32_t* d) -> int32_t {
     *a = 0;
@@ -100,9 +100,9 @@ int32_t RecordFatal(const char* message, const char* title) {
 
 }  // namespace
 
-using AdapterTest = CoreTest;
+using DeviceModesAdapters = CoreTest;
 
-TEST_F(AdapterTest, ModesAreFilteredDeduplicatedAndSortedByArea) {
+TEST_F(DeviceModesAdapters, ModesAreFilteredDeduplicatedAndSortedByArea) {
   kxp::d3dtest::SetDisplayModes({
       Mode(800, 600, 60, D3DFMT_R5G6B5),     // 0
       Mode(640, 480, 60, D3DFMT_R5G6B5),     // 1
@@ -137,7 +137,7 @@ TEST_F(AdapterTest, ModesAreFilteredDeduplicatedAndSortedByArea) {
   KX_ShutDown();
 }
 
-TEST_F(AdapterTest, DeviceRecordsAndCapabilities) {
+TEST_F(DeviceModesAdapters, DeviceRecordsAndCapabilities) {
   KX_Settings.LogEnabled = 1;
   KX_Initialize(10);
   ASSERT_EQ(KX_DetectD3D(), 6);
@@ -162,7 +162,7 @@ TEST_F(AdapterTest, DeviceRecordsAndCapabilities) {
   KX_ShutDown();
 }
 
-TEST_F(AdapterTest, ReferenceDeviceOnly) {
+TEST_F(DeviceModesAdapters, ReferenceDeviceOnly) {
   auto caps = kxp::d3dtest::CurrentCapsProfile();
   caps.halAvailable = false;
   caps.canRenderWindowed = false;
@@ -176,7 +176,7 @@ TEST_F(AdapterTest, ReferenceDeviceOnly) {
   KX_ShutDown();
 }
 
-TEST_F(AdapterTest, NoModeAtAllMeansNoUsableDevice) {
+TEST_F(DeviceModesAdapters, NoModeAtAllMeansNoUsableDevice) {
   kxp::d3dtest::SetDisplayModes({});
   KX_Settings.LogEnabled = 1;
   KX_Initialize(10);
@@ -186,7 +186,7 @@ TEST_F(AdapterTest, NoModeAtAllMeansNoUsableDevice) {
   KX_ShutDown();
 }
 
-TEST_F(AdapterTest, NoModeLargeEnoughIsFatal) {
+TEST_F(DeviceModesAdapters, NoModeLargeEnoughIsFatal) {
   kxp::d3dtest::SetDisplayModes({Mode(320, 200, 60, D3DFMT_R5G6B5), Mode(512, 384, 60, D3DFMT_R5G6B5)});
   KX_RegisterErrorHandler(RecordFatal);
   KX_Initialize(10);
@@ -197,7 +197,7 @@ TEST_F(AdapterTest, NoModeLargeEnoughIsFatal) {
   KX_ShutDown();
 }
 
-TEST_F(AdapterTest, WindowedChooserTakesTheDesktopDepth) {
+TEST_F(DeviceModesAdapters, WindowedChooserTakesTheDesktopDepth) {
   KX_RegisterErrorHandler(RecordFatal);
   KX_Settings.Windowed = 1;
   struct Case {
@@ -226,7 +226,7 @@ TEST_F(AdapterTest, WindowedChooserTakesTheDesktopDepth) {
   KX_ShutDown();
 }
 
-TEST_F(AdapterTest, RegisteredChooserIsAskedAfterTheAdapterList) {
+TEST_F(DeviceModesAdapters, RegisteredChooserIsAskedAfterTheAdapterList) {
   static int32_t seenAdapters;
   KX_RegisterDeviceSelectionCallback([](int32_t* a, int32_t* b, int32_t* d) -> int32_t {
     seenAdapters = KX_Globals.NumAdapters;
@@ -243,7 +243,7 @@ TEST_F(AdapterTest, RegisteredChooserIsAskedAfterTheAdapterList) {
   KX_ShutDown();
 }
 
-TEST_F(AdapterTest, MonitorChoiceLoadsTheDeviceAndShutDownReleasesIt) {
+TEST_F(DeviceModesAdapters, MonitorChoiceLoadsTheDeviceAndShutDownReleasesIt) {
   KX_Initialize(10);
   ASSERT_NE(KX_Globals.D3D, nullptr);
   D3DPRESENT_PARAMETERS pp = kxtest::WindowedPresent(64, 64, D3DFMT_UNKNOWN);

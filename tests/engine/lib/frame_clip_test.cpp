@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kCFlat = 2;
 
-class Clip : public FrameTest {
+class FrameClip : public FrameTest {
  protected:
   // The current method context for clipping faces of a fresh material;
   // stored (translucent) unless draw is set.
@@ -35,7 +35,7 @@ class Clip : public FrameTest {
   }
 };
 
-TEST_F(Clip, NearCutGivesTwoPiecesOnTheNearPlaneWithLinearValues) {
+TEST_F(FrameClip, NearCutGivesTwoPiecesOnTheNearPlaneWithLinearValues) {
   ASSERT_NO_FATAL_FAILURE(Prepare(false));
   KX_TransformedVertex a = Coloured(At(-5, 5, 10), 200, 0, 100, 255, 0, 0);
   KX_TransformedVertex b = Coloured(At(0.5f, 0, 0.5f), 0, 100, 200, 55, 1, 2);
@@ -68,7 +68,7 @@ TEST_F(Clip, NearCutGivesTwoPiecesOnTheNearPlaneWithLinearValues) {
   KX_RenderFrame();
 }
 
-TEST_F(Clip, AVertexMadeAtTheNearPlaneBeyondTheRightIsCutAgain) {
+TEST_F(FrameClip, AVertexMadeAtTheNearPlaneBeyondTheRightIsCutAgain) {
   ASSERT_NO_FATAL_FAILURE(Prepare(false));
   KX_TransformedVertex inside = At(0, 0, 10), outside = At(30, 0, -10), made{};
   KX_ClipEdge(0x20, &inside, &outside, &made);
@@ -86,7 +86,7 @@ TEST_F(Clip, AVertexMadeAtTheNearPlaneBeyondTheRightIsCutAgain) {
   KX_RenderFrame();
 }
 
-TEST_F(Clip, ATriangleWhollyLeftProducesNothing) {
+TEST_F(FrameClip, ATriangleWhollyLeftProducesNothing) {
   ASSERT_NO_FATAL_FAILURE(Prepare(false));
   KX_TransformedVertex a = At(-30, 5, 10), b = At(-20, 5, 10), c = At(-30, -5, 10);
   KX_ClipAndRenderTri(&a, &b, &c, 0x20);
@@ -94,7 +94,7 @@ TEST_F(Clip, ATriangleWhollyLeftProducesNothing) {
   KX_RenderFrame();
 }
 
-TEST_F(Clip, LinesDrawFromTheInsideEndOrNotAtAll) {
+TEST_F(FrameClip, LinesDrawFromTheInsideEndOrNotAtAll) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   KX_TransformedVertex front1 = At(0, 0, 0.5f), front2 = At(1, 0, 0.25f), inside = At(-5, 0, 10);
   uint64_t before = Draws();
@@ -108,7 +108,7 @@ TEST_F(Clip, LinesDrawFromTheInsideEndOrNotAtAll) {
   KX_RenderFrame();
 }
 
-TEST_F(Clip, WireEdgesOfABackFaceAreNotDrawn) {
+TEST_F(FrameClip, WireEdgesOfABackFaceAreNotDrawn) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   FrameMesh mesh;
   KX_Face& face = AddFace(mesh, 0, At(-5, 5, 10), At(1, 0, 0), At(-5, -5, 10));
@@ -123,7 +123,7 @@ TEST_F(Clip, WireEdgesOfABackFaceAreNotDrawn) {
   KX_RenderFrame();
 }
 
-TEST_F(Clip, DeviceVerticesPackColourRoundedAndFogFromTheRange) {
+TEST_F(FrameClip, DeviceVerticesPackColourRoundedAndFogFromTheRange) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   KX_Settings.FogEnabled = 1;
   KX_Globals.CanFogVertex = 1;
@@ -154,7 +154,7 @@ TEST_F(Clip, DeviceVerticesPackColourRoundedAndFogFromTheRange) {
   KX_RenderFrame();
 }
 
-TEST_F(Clip, SecondProjectionBitTwoMovesStageOneCoordinates) {
+TEST_F(FrameClip, SecondProjectionBitTwoMovesStageOneCoordinates) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   KX_Globals.MethodMaterial->TexLayers = 2;
   KX_Globals.MethodUVSetCount = 1;

@@ -14,7 +14,7 @@ namespace {
 
 using GfxDraw = GfxTest;
 
-TEST(GfxColour, WordsAndDeviceColours) {
+TEST(GfxDrawColour, WordsAndDeviceColours) {
   EXPECT_EQ(KXGFX_MakeColor(255, 128, 0), 0xFF8000FFu);
   EXPECT_EQ(KXGFX_MakeColor(255, 128, 0) >> 8, 0x00FF8000u);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(GfxBuiltinFont, LayoutHoldsEightByEightGlyphsInCodeOrder) {
+TEST(GfxTextBuiltinFont, LayoutHoldsEightByEightGlyphsInCodeOrder) {
   const uint8_t* font = KXGFX_BuiltinFont;
   EXPECT_EQ(sizeof KXGFX_BuiltinFont, 1809u);
   EXPECT_EQ(std::memcmp(font, "NTK Font File  ", 15), 0);

@@ -10,9 +10,9 @@
 
 namespace {
 
-class ImageArchiveTest : public ImageTest {};
+class ImageArchive : public ImageTest {};
 
-TEST_F(ImageArchiveTest, ReadersTakeLibraryAndZipMembers) {
+TEST_F(ImageArchive, ReadersTakeLibraryAndZipMembers) {
   const int w = 5, h = 3;
   Bytes index((size_t)w * h), palette(768), rgba((size_t)w * h * 4);
   for (size_t i = 0; i < index.size(); ++i) index[i] = (uint8_t)(i * 13);

@@ -47,9 +47,9 @@ Bytes Make24() {
                  {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {255, 255, 255, 0, 0, 0, 128, 128, 128}});
 }
 
-class BmpTest : public ImageTest {};
+class ImageBmp : public ImageTest {};
 
-TEST_F(BmpTest, TwentyFourBitThreeWideReadsWithBothReaders) {
+TEST_F(ImageBmp, TwentyFourBitThreeWideReadsWithBothReaders) {
   WriteFile("rgb.bmp", Make24());
   EXPECT_EQ(KX_GetBMPBitDepth("rgb.bmp"), 24);
 
@@ -72,7 +72,7 @@ TEST_F(BmpTest, TwentyFourBitThreeWideReadsWithBothReaders) {
   }
 }
 
-TEST_F(BmpTest, PalettisedDepthsGiveIndicesAndSixBitPalette) {
+TEST_F(ImageBmp, PalettisedDepthsGiveIndicesAndSixBitPalette) {
   Bytes quads16;
   for (int i = 0; i < 16; ++i) PutBytes(quads16, {i * 16, i * 8, i * 4 + 3, 99});
   Bytes quads256;
@@ -114,7 +114,7 @@ TEST_F(BmpTest, PalettisedDepthsGiveIndicesAndSixBitPalette) {
 
 // The palette follows the information header of any size (108 and 124 are
 // common tools' defaults) and holds the colours-used count of entries.
-TEST_F(BmpTest, PaletteFollowsLongerHeadersAndHonoursColoursUsed) {
+TEST_F(ImageBmp, PaletteFollowsLongerHeadersAndHonoursColoursUsed) {
   // Entry i: blue 4i, green 8i, red 12i, so the six-bit palette is 3i, 2i, i.
   auto quads = [](int n) {
     Bytes q;
@@ -145,7 +145,7 @@ TEST_F(BmpTest, PaletteFollowsLongerHeadersAndHonoursColoursUsed) {
   }
 }
 
-TEST_F(BmpTest, ThirtyTwoBitKeepsAlphaAndRowsBottomUp) {
+TEST_F(ImageBmp, ThirtyTwoBitKeepsAlphaAndRowsBottomUp) {
   WriteFile("a.bmp", MakeBMP(32, 2, 2, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}));
   auto [ok, rgba] = Load(KX_LoadBMP32bit, "a.bmp");
   ASSERT_TRUE(ok);
@@ -153,14 +153,14 @@ TEST_F(BmpTest, ThirtyTwoBitKeepsAlphaAndRowsBottomUp) {
   EXPECT_FALSE(ReadIndexed(KX_ReadBMPIndexed, "a.bmp").ok);  // no 32-bit palettised picture
 }
 
-TEST_F(BmpTest, RunLengthCompressedIsRefusedByEveryReader) {
+TEST_F(ImageBmp, RunLengthCompressedIsRefusedByEveryReader) {
   WriteFile("rle.bmp", MakeBMP(8, 4, 1, {{1, 2, 3, 4}}, Bytes(1024, 0), 1));
   EXPECT_EQ(KX_GetBMPBitDepth("rle.bmp"), 0);
   EXPECT_FALSE(ReadIndexed(KX_ReadBMPIndexed, "rle.bmp").ok);
   EXPECT_FALSE(Load(KX_LoadBMP32bit, "rle.bmp").first);
 }
 
-TEST_F(BmpTest, WriterRoundTripsOddWidths) {
+TEST_F(ImageBmp, WriterRoundTripsOddWidths) {
   Bytes palette(768);
   for (int i = 0; i < 768; ++i) palette[i] = (uint8_t)(i * 7 % 64);
   for (int32_t w : {1, 3, 6, 33}) {
@@ -191,7 +191,7 @@ TEST_F(BmpTest, WriterRoundTripsOddWidths) {
   }
 }
 
-TEST_F(BmpTest, DamagedFilesFailCleanly) {
+TEST_F(ImageBmp, DamagedFilesFailCleanly) {
   auto cases = DamagedVersions(Make24());
   // Sizes the file cannot hold, and sizes no reader takes.
   Bytes big = Make24();

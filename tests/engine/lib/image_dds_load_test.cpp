@@ -14,7 +14,7 @@ using ddsfix::DXT;
 using ddsfix::Make;
 using ddsfix::Plain;
 
-class DDSLoad : public EngineDeviceTest {
+class ImageDdsLoad : public EngineDeviceTest {
  protected:
   void SetUp() override {
     EngineDeviceTest::SetUp();
@@ -44,7 +44,7 @@ class DDSLoad : public EngineDeviceTest {
 // One DXT1 block: colour 0 red, colour 1 blue; the first row takes colour 1.
 std::vector<uint8_t> Block() { return {0x00, 0xF8, 0x1F, 0x00, 0x55, 0x00, 0x00, 0x00}; }
 
-TEST_F(DDSLoad, DXT1LevelsAndDrawing) {
+TEST_F(ImageDdsLoad, DXT1LevelsAndDrawing) {
   std::vector<uint8_t> data;
   for (int i = 0; i < 4 + 1; ++i) {
     const auto b = Block();
@@ -70,7 +70,7 @@ TEST_F(DDSLoad, DXT1LevelsAndDrawing) {
   base->Release();
 }
 
-TEST_F(DDSLoad, UncompressedRowsGoToTheLockedPitch) {
+TEST_F(ImageDdsLoad, UncompressedRowsGoToTheLockedPitch) {
   // 3 x 2 R5G6B5: red, green, blue / white, black, red.
   const std::vector<uint8_t> rows = {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xF8};
   IDirect3DBaseTexture8* base = Load(Make(Plain(0x40, 16, 0xF800, 0x7E0, 0x1F, 0, 3, 2), rows));
@@ -98,7 +98,7 @@ TEST_F(DDSLoad, UncompressedRowsGoToTheLockedPitch) {
   base->Release();
 }
 
-TEST_F(DDSLoad, CubeMapFacesInOrder) {
+TEST_F(ImageDdsLoad, CubeMapFacesInOrder) {
   // 6 faces x 3 levels of 4 x 4 A8R8G8B8; each level block filled with its
   // face and level.
   auto h = Plain(0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 4, 4, 3);
@@ -133,7 +133,7 @@ TEST_F(DDSLoad, CubeMapFacesInOrder) {
   EXPECT_EQ(Load(Make(h, data)), nullptr);
 }
 
-TEST_F(DDSLoad, RefusedFilesGiveNull) {
+TEST_F(ImageDdsLoad, RefusedFilesGiveNull) {
   EXPECT_EQ(KX_LoadDDSTexture((dir_ / "missing.dds").string().c_str(), nullptr, nullptr), nullptr);
   int32_t w = -1, h = -1;
   EXPECT_EQ(Load(Make(Plain(0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, 1, 1), {1, 2, 3, 4}), &w, &h), nullptr);

@@ -13,7 +13,7 @@ using ddsfix::Plain;
 
 bool Parse(const std::vector<uint8_t>& file, KX_DDSLayout* out) { return KX_ParseDDS(file.data(), file.size(), out); }
 
-TEST(DDSParse, AcceptedPixelFormats) {
+TEST(ImageDdsParse, AcceptedPixelFormats) {
   struct Case {
     ddsfix::Header header;
     int32_t format, bytesPerPixel, blockBytes;
@@ -43,7 +43,7 @@ TEST(DDSParse, AcceptedPixelFormats) {
   }
 }
 
-TEST(DDSParse, RefusedFiles) {
+TEST(ImageDdsParse, RefusedFiles) {
   const std::vector<uint8_t> data(4096, 0);
   std::vector<std::vector<uint8_t>> refused = {
       Make(Plain(0x40, 32, 0xFF0000, 0xFF00, 0xFF, 0, 8, 8), data),           // 32-bit RGB without alpha
@@ -69,7 +69,7 @@ TEST(DDSParse, RefusedFiles) {
   EXPECT_FALSE(KX_ParseDDS(nullptr, 0, &l));
 }
 
-TEST(DDSParse, LevelSizesAndTruncatedData) {
+TEST(ImageDdsParse, LevelSizesAndTruncatedData) {
   // DXT1 256 x 256 with 9 levels: 32768 + 8192 + ... + 8 + 8 + 8 bytes.
   KX_DDSLayout l{};
   size_t total = 0;
@@ -96,7 +96,7 @@ TEST(DDSParse, LevelSizesAndTruncatedData) {
   EXPECT_FALSE(Parse(rgb, &l));
 }
 
-TEST(DDSParse, CubeMapsNeedAllSixFaces) {
+TEST(ImageDdsParse, CubeMapsNeedAllSixFaces) {
   // 4 x 4 A8R8G8B8 with 3 levels: 64 + 16 + 4 bytes per face.
   auto h = Plain(0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 4, 4, 3);
   h.caps2 = 0xFE00;

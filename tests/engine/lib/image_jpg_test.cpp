@@ -62,9 +62,9 @@ size_t FrameSizeOffset(const Bytes& b) {
   return 0;
 }
 
-class JpgTest : public ImageTest {};
+class ImageJpg : public ImageTest {};
 
-TEST_F(JpgTest, WriterRoundTripsWithinTolerance) {
+TEST_F(ImageJpg, WriterRoundTripsWithinTolerance) {
   const int w = 37, h = 21;
   const Bytes src = Gradient(w, h);
   KX_SaveJPG("rt.jpg", 95, src.data(), w, h);
@@ -90,7 +90,7 @@ TEST_F(JpgTest, WriterRoundTripsWithinTolerance) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
+TEST_F(ImageJpg, GreyPicturesSpreadToThreeColours) {
   WriteFile("grey.jpg", LibJpeg(29, 9, 1, JCS_GRAYSCALE, [](int x, int y, int) { return (uint8_t)(x * 8 + y * 2); }));
   auto [ok, img] = Load(KX_LoadJPG, "grey.jpg");
   ASSERT_TRUE(ok);
@@ -108,7 +108,7 @@ TEST_F(JpgTest, GreyPicturesSpreadToThreeColours) {
 
 // Inverted inks c, m, y, k give red c * k / 255, green m * k / 255, blue
 // y * k / 255 (each ink's complement times black's complement).
-TEST_F(JpgTest, CmykAndYcckPicturesConvertFromInvertedInks) {
+TEST_F(ImageJpg, CmykAndYcckPicturesConvertFromInvertedInks) {
   struct Case {
     const char* what;
     uint8_t stored[4];
@@ -136,7 +136,7 @@ TEST_F(JpgTest, CmykAndYcckPicturesConvertFromInvertedInks) {
     }
 }
 
-TEST_F(JpgTest, TruncatedFileDecodesToTheEndWithAWarningOnly) {
+TEST_F(ImageJpg, TruncatedFileDecodesToTheEndWithAWarningOnly) {
   const int w = 64, h = 64;
   const Bytes src = Gradient(w, h);
   KX_SaveJPG("full.jpg", 90, src.data(), w, h);
@@ -151,7 +151,7 @@ TEST_F(JpgTest, TruncatedFileDecodesToTheEndWithAWarningOnly) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(JpgTest, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
+TEST_F(ImageJpg, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
   const Bytes src = Gradient(16, 16);
   KX_SaveJPG("good.jpg", 80, src.data(), 16, 16);
   const Bytes good = ReadFile("good.jpg");
@@ -196,9 +196,9 @@ TEST_F(JpgTest, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-using JpgDeathTest = JpgTest;
+using ImageJpgDeathTest = ImageJpg;
 
-TEST_F(JpgDeathTest, WithoutAHandlerADecodingErrorEndsTheProcess) {
+TEST_F(ImageJpgDeathTest, WithoutAHandlerADecodingErrorEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WriteFile("bad.jpg", {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3});
   auto load = [] {
@@ -209,7 +209,7 @@ TEST_F(JpgDeathTest, WithoutAHandlerADecodingErrorEndsTheProcess) {
   EXPECT_EXIT(load(), testing::ExitedWithCode(1), "");
 }
 
-TEST_F(JpgDeathTest, WriterEndsTheProcessWhenItCannotCreateItsFile) {
+TEST_F(ImageJpgDeathTest, WriterEndsTheProcessWhenItCannotCreateItsFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Bytes src = Gradient(4, 4);
   EXPECT_EXIT(KX_SaveJPG("no/such/folder/x.jpg", 75, src.data(), 4, 4), testing::ExitedWithCode(1),

@@ -34,9 +34,9 @@ Bytes Form(const char* type, const std::vector<std::pair<const char*, Bytes>>& c
   return b;
 }
 
-class LbmTest : public ImageTest {};
+class ImageLbm : public ImageTest {};
 
-TEST_F(LbmTest, ChunkyWriterRoundTripsAndPacksRowsEvenly) {
+TEST_F(ImageLbm, ChunkyWriterRoundTripsAndPacksRowsEvenly) {
   Bytes palette(768);
   for (int i = 0; i < 768; ++i) palette[i] = (uint8_t)((i * 5 + 1) % 64);
   const int32_t w = 301, h = 4;
@@ -69,7 +69,7 @@ TEST_F(LbmTest, ChunkyWriterRoundTripsAndPacksRowsEvenly) {
   EXPECT_EQ(idx.palette, palette);
 }
 
-TEST_F(LbmTest, PlanarRowsRawAndPacked) {
+TEST_F(ImageLbm, PlanarRowsRawAndPacked) {
   // 10 pixels, 2 planes: each plane row is 2 bytes. Pixel values 0-3.
   const Bytes plane0 = {0xA0, 0x40}, plane1 = {0xC0, 0xC0};
   const Bytes expect = {3, 2, 1, 0, 0, 0, 0, 0, 2, 3};
@@ -97,7 +97,7 @@ TEST_F(LbmTest, PlanarRowsRawAndPacked) {
   }
 }
 
-TEST_F(LbmTest, RunsPastTheRowEndStayInTheirRow) {
+TEST_F(ImageLbm, RunsPastTheRowEndStayInTheirRow) {
   // One plane of 10 pixels: 2 bytes a row. Row 0 is a run of 5 bytes, row 1 a
   // literal of 5; the bytes past each row are dropped, and row 2 still
   // starts where the data says.
@@ -117,7 +117,7 @@ TEST_F(LbmTest, RunsPastTheRowEndStayInTheirRow) {
   EXPECT_EQ(idx.pixels, (Bytes{5, 5, 5, 6, 7, 8}));
 }
 
-TEST_F(LbmTest, DamagedFilesFailCleanly) {
+TEST_F(ImageLbm, DamagedFilesFailCleanly) {
   const Bytes good = Form("PBM ", {{"BMHD", Bmhd(4, 2, 8, 0)}, {"BODY", Bytes(8, 3)}});
   WriteFile("good.lbm", good);
   ASSERT_TRUE(ReadIndexed(KX_ReadLBMIndexed, "good.lbm").ok);

@@ -26,9 +26,9 @@ Bytes WithPalette(Bytes b) {
   return b;
 }
 
-class PcxTest : public ImageTest {};
+class ImagePcx : public ImageTest {};
 
-TEST_F(PcxTest, WriterRoundTripsRunsAndHighBytes) {
+TEST_F(ImagePcx, WriterRoundTripsRunsAndHighBytes) {
   Bytes palette(768);
   for (int i = 0; i < 768; ++i) palette[i] = (uint8_t)((i * 3 + 2) % 64);
   const int32_t w = 151, h = 3, pitch = 160;
@@ -63,7 +63,7 @@ TEST_F(PcxTest, WriterRoundTripsRunsAndHighBytes) {
   EXPECT_EQ(idx.palette, palette);
 }
 
-TEST_F(PcxTest, PaddedLinesAndLongRunsStayInTheirRow) {
+TEST_F(ImagePcx, PaddedLinesAndLongRunsStayInTheirRow) {
   // Three pixels wide, four bytes a line. Row 0 is a run of 5 (the part past
   // the line is dropped), row 1 four literal bytes, the last of them padding.
   Bytes b = PcxHeader(10, 20, 12, 21, 4);
@@ -85,7 +85,7 @@ TEST_F(PcxTest, PaddedLinesAndLongRunsStayInTheirRow) {
   EXPECT_FALSE(ReadIndexed(KX_ReadPCXIndexed, "np.pcx").ok);  // palette wanted, file ends
 }
 
-TEST_F(PcxTest, DamagedFilesFailCleanly) {
+TEST_F(ImagePcx, DamagedFilesFailCleanly) {
   Bytes good = PcxHeader(0, 0, 1, 1, 2);
   PutBytes(good, {1, 2, 3, 4});
   good = WithPalette(good);

@@ -86,9 +86,9 @@ Bytes EncodePng(const PngShape& s) {
   return out;
 }
 
-class PngTest : public ImageTest {};
+class ImagePng : public ImageTest {};
 
-TEST_F(PngTest, EveryColourTypeBecomesRgba) {
+TEST_F(ImagePng, EveryColourTypeBecomesRgba) {
   PngShape rgb;
   PngShape rgba;
   rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -140,7 +140,7 @@ TEST_F(PngTest, EveryColourTypeBecomesRgba) {
   }
 }
 
-TEST_F(PngTest, TransparencyGivesAlphaZero) {
+TEST_F(ImagePng, TransparencyGivesAlphaZero) {
   // A palette picture whose entry 1 is transparent.
   PngShape pal;
   pal.colorType = PNG_COLOR_TYPE_PALETTE;
@@ -172,7 +172,7 @@ TEST_F(PngTest, TransparencyGivesAlphaZero) {
 
 // Pictures that compress far better than their 32-bit size suggests are
 // legal: the file's size bounds the rows as stored, not the expanded picture.
-TEST_F(PngTest, WellCompressedPicturesLoad) {
+TEST_F(ImagePng, WellCompressedPicturesLoad) {
   struct Case {
     const char* what;
     int side, colorType, depth;
@@ -201,7 +201,7 @@ TEST_F(PngTest, WellCompressedPicturesLoad) {
 
 // Ancillary chunks larger than any picture of ours carries end the load
 // instead of being warned about and read into memory.
-TEST_F(PngTest, OversizedAncillaryChunkIsRefused) {
+TEST_F(ImagePng, OversizedAncillaryChunkIsRefused) {
   const Bytes good = EncodePng(PngShape{});
   constexpr size_t kAfterHeader = 8 + 12 + 13;  // signature, IHDR chunk
   auto withChunk = [&](const char* type, uint32_t declared, size_t present) {
@@ -225,7 +225,7 @@ TEST_F(PngTest, OversizedAncillaryChunkIsRefused) {
   EXPECT_FALSE(Load(KX_LoadPNG, "claims.png").first);
 }
 
-TEST_F(PngTest, DamagedFilesFailCleanly) {
+TEST_F(ImagePng, DamagedFilesFailCleanly) {
   PngShape s;
   s.w = 40;
   s.h = 40;

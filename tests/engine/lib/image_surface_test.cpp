@@ -4,9 +4,9 @@
 
 namespace {
 
-using ImageSurfaceTest = TextureDeviceTest;
+using ImageSurface = TextureDeviceTest;
 
-TEST_F(ImageSurfaceTest, WritersRoundTripThroughTheirReaders) {
+TEST_F(ImageSurface, WritersRoundTripThroughTheirReaders) {
   const int32_t w = 13, h = 7;
   KX_Surface* surface = KX_AllocateSurface(w, h, D3DFMT_P8);
   ASSERT_NE(surface, nullptr);

@@ -27,9 +27,9 @@ Bytes PixelBytes(int i, int depth) {
   return b;
 }
 
-class TgaTest : public ImageTest {};
+class ImageTga : public ImageTest {};
 
-TEST_F(TgaTest, RawAndPackedGiveTheSamePicture) {
+TEST_F(ImageTga, RawAndPackedGiveTheSamePicture) {
   for (int depth : {24, 32}) {
     SCOPED_TRACE(depth);
     Bytes raw = TgaHeader(2, 2, 2, depth, 0, 5);
@@ -70,7 +70,7 @@ TEST_F(TgaTest, RawAndPackedGiveTheSamePicture) {
   }
 }
 
-TEST_F(TgaTest, RowOrderAndDirectionFollowTheDescriptor) {
+TEST_F(ImageTga, RowOrderAndDirectionFollowTheDescriptor) {
   // One row of three and two rows: the same picture stored four ways.
   auto make = [](int descriptor, bool packed) {
     const uint8_t top[3] = {1, 2, 3}, bottom[3] = {4, 5, 6};
@@ -102,7 +102,7 @@ TEST_F(TgaTest, RowOrderAndDirectionFollowTheDescriptor) {
   }
 }
 
-TEST_F(TgaTest, SixteenAndFifteenBitPixelsConvertFromFiveFiveFive) {
+TEST_F(ImageTga, SixteenAndFifteenBitPixelsConvertFromFiveFiveFive) {
   // 0x7C00 red, 0x03E0 green, 0x001F blue, 0x8000 | 0x4210 grey with the top bit.
   const uint16_t values[4] = {0x7C00, 0x03E0, 0x001F, 0xC210};
   struct Case {
@@ -123,7 +123,7 @@ TEST_F(TgaTest, SixteenAndFifteenBitPixelsConvertFromFiveFiveFive) {
   }
 }
 
-TEST_F(TgaTest, PacketsRunOnAcrossRowsButNeverPastThePicture) {
+TEST_F(ImageTga, PacketsRunOnAcrossRowsButNeverPastThePicture) {
   // A 3 x 2 picture packed as one run of 6 and, in the second file, one raw
   // packet of 2 followed by a run of 128 that overshoots the picture.
   Bytes run = TgaHeader(10, 3, 2, 24, 0x20);
@@ -143,7 +143,7 @@ TEST_F(TgaTest, PacketsRunOnAcrossRowsButNeverPastThePicture) {
   for (int i = 2; i < 6; ++i) EXPECT_EQ(img.pixels[i * 4], 3) << i;
 }
 
-TEST_F(TgaTest, RefusedAndDamagedFiles) {
+TEST_F(ImageTga, RefusedAndDamagedFiles) {
   Bytes good = TgaHeader(2, 2, 2, 32, 0);
   for (int i = 0; i < 16; ++i) good.push_back((uint8_t)i);
   WriteFile("good.tga", good);

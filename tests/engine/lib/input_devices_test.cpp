@@ -8,7 +8,9 @@ namespace {
 
 using namespace kxp::inputtest;
 
-TEST_F(EngineInputTest, ScriptedInputReachesTheRecordsThroughUpdateMessages) {
+using InputDevices = EngineInputTest;
+
+TEST_F(InputDevices, ScriptedInputReachesTheRecordsThroughUpdateMessages) {
   StartMouseAndKeyboard();
   int a = AttachJoystick(), b = AttachJoystick();
   ASSERT_GE(b, 0);
@@ -43,7 +45,7 @@ TEST_F(EngineInputTest, ScriptedInputReachesTheRecordsThroughUpdateMessages) {
   EXPECT_EQ(mouse.Wheel, 120);  // accumulated, never reset by a read
 }
 
-TEST_F(EngineInputTest, MinitSetsBoundsAndPositionAndLeavesTheMouseUnacquired) {
+TEST_F(InputDevices, MinitSetsBoundsAndPositionAndLeavesTheMouseUnacquired) {
   mouse.Wheel = 7;
   ASSERT_EQ(minit(), 1);
   EXPECT_EQ(KX_InputGlobals.MouseMaxX, 639);
@@ -54,7 +56,7 @@ TEST_F(EngineInputTest, MinitSetsBoundsAndPositionAndLeavesTheMouseUnacquired) {
   EXPECT_FALSE(Acquired(DeviceKind::Mouse));
 }
 
-TEST_F(EngineInputTest, MousePositionIsClampedToItsBoundsAlways) {
+TEST_F(InputDevices, MousePositionIsClampedToItsBoundsAlways) {
   StartMouseAndKeyboard();
   const struct {
     int dx, dy;
@@ -75,7 +77,7 @@ TEST_F(EngineInputTest, MousePositionIsClampedToItsBoundsAlways) {
   EXPECT_EQ(mouse.Y, 0);
 }
 
-TEST_F(EngineInputTest, MouseSumsAreSixteenBit) {
+TEST_F(InputDevices, MouseSumsAreSixteenBit) {
   StartMouseAndKeyboard();
   msetbounds(-40000, -40000, 40000, 40000);
   msetxy(32000, 0);
@@ -84,7 +86,7 @@ TEST_F(EngineInputTest, MouseSumsAreSixteenBit) {
   EXPECT_EQ(mouse.X, int16_t(33000));
 }
 
-TEST_F(EngineInputTest, KeyboardIsNotReadWithAnEmptyClientArea) {
+TEST_F(InputDevices, KeyboardIsNotReadWithAnEmptyClientArea) {
   StartMouseAndKeyboard();
   kbdon[DIK_Q] = 0x55;
   SetKey(DIK_W, true);
@@ -94,7 +96,7 @@ TEST_F(EngineInputTest, KeyboardIsNotReadWithAnEmptyClientArea) {
   EXPECT_EQ(kbdon[DIK_W], 0);
 }
 
-TEST_F(EngineInputTest, LostKeyboardIsReacquiredAndItsFrameIsLost) {
+TEST_F(InputDevices, LostKeyboardIsReacquiredAndItsFrameIsLost) {
   StartMouseAndKeyboard();
   SetKey(DIK_SPACE, true);
   ScriptResults(DeviceKind::Keyboard, 0, {DIERR_INPUTLOST});
@@ -106,7 +108,7 @@ TEST_F(EngineInputTest, LostKeyboardIsReacquiredAndItsFrameIsLost) {
   EXPECT_EQ(kbdon[DIK_SPACE], 0x80);
 }
 
-TEST_F(EngineInputTest, KeyboardLostOutOfFrontStaysUnacquiredUntilSynced) {
+TEST_F(InputDevices, KeyboardLostOutOfFrontStaysUnacquiredUntilSynced) {
   StartMouseAndKeyboard();
   kxp::DeactivateApp();
   // The window event leaves the keyboard alone; the layer took it away.
@@ -118,7 +120,7 @@ TEST_F(EngineInputTest, KeyboardLostOutOfFrontStaysUnacquiredUntilSynced) {
   EXPECT_TRUE(Acquired(DeviceKind::Keyboard));
 }
 
-TEST_F(EngineInputTest, DeactivationPausesUpdateMessagesUntilReactivation) {
+TEST_F(InputDevices, DeactivationPausesUpdateMessagesUntilReactivation) {
   StartMouseAndKeyboard();
   AttachJoystick();
   ASSERT_EQ(joyinit(), 1);
@@ -135,7 +137,7 @@ TEST_F(EngineInputTest, DeactivationPausesUpdateMessagesUntilReactivation) {
   EXPECT_EQ(KX_InputGlobals.KeyboardAcquired, 1);
 }
 
-TEST_F(EngineInputTest, NoclickWaitsForTheButtonsToBeReleased) {
+TEST_F(InputDevices, NoclickWaitsForTheButtonsToBeReleased) {
   StartMouseAndKeyboard();
   SetMouseButton(1, true);
   UpdateMessages();
@@ -147,7 +149,7 @@ TEST_F(EngineInputTest, NoclickWaitsForTheButtonsToBeReleased) {
 
 // ---- joysticks ----------------------------------------------------------------------
 
-TEST_F(EngineInputTest, JoystickAxesMapIntoPlusMinusThousand) {
+TEST_F(InputDevices, JoystickAxesMapIntoPlusMinusThousand) {
   int j = AttachJoystick();
   ASSERT_EQ(joyinit(), 1);
   for (auto [sdl, want] : {std::pair{-32768, -1000}, {0, 0}, {32767, 1000}}) {
@@ -159,19 +161,19 @@ TEST_F(EngineInputTest, JoystickAxesMapIntoPlusMinusThousand) {
   }
 }
 
-TEST_F(EngineInputTest, AThirdJoystickIsNotTaken) {
+TEST_F(InputDevices, AThirdJoystickIsNotTaken) {
   for (int i = 0; i < 3; ++i) ASSERT_GE(AttachJoystick(), 0);
   ASSERT_EQ(joyinit(), 1);
   EXPECT_EQ(NumJoysticksAvailable, 2);
   EXPECT_FALSE(DeviceExists(DeviceKind::Joystick, 2));
 }
 
-TEST_F(EngineInputTest, NoJoystickGivesZero) {
+TEST_F(InputDevices, NoJoystickGivesZero) {
   EXPECT_EQ(joyinit(), 0);
   EXPECT_EQ(NumJoysticksAvailable, 0);
 }
 
-TEST_F(EngineInputTest, JoystickReadRetriesAfterLossAndWhilePending) {
+TEST_F(InputDevices, JoystickReadRetriesAfterLossAndWhilePending) {
   int j = AttachJoystick();
   ASSERT_EQ(joyinit(), 1);
   SetJoystickAxis(j, 0, 32767);
@@ -195,7 +197,7 @@ TEST_F(EngineInputTest, JoystickReadRetriesAfterLossAndWhilePending) {
   }
 }
 
-TEST_F(EngineInputTest, UnpluggedJoystickReadsCentredAndReleasedSlotsReadZero) {
+TEST_F(InputDevices, UnpluggedJoystickReadsCentredAndReleasedSlotsReadZero) {
   int j = AttachJoystick();
   ASSERT_EQ(joyinit(), 1);
   SetJoystickAxis(j, 0, -32768);

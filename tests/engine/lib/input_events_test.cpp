@@ -11,7 +11,9 @@ namespace {
 
 using namespace kxp::inputtest;
 
-TEST_F(EngineInputTest, ActivationFollowsTheLowWordUnlessMinimised) {
+using InputEvents = EngineInputTest;
+
+TEST_F(InputEvents, ActivationFollowsTheLowWordUnlessMinimised) {
   StartMouseAndKeyboard();
   const struct {
     WORD state;
@@ -30,7 +32,7 @@ TEST_F(EngineInputTest, ActivationFollowsTheLowWordUnlessMinimised) {
   }
 }
 
-TEST_F(EngineInputTest, MenuLoopsPauseAndResumeWithTheDevices) {
+TEST_F(InputEvents, MenuLoopsPauseAndResumeWithTheDevices) {
   StartMouseAndKeyboard();
   KX_EVENT_EnterMenuLoop(window_, WM_ENTERMENULOOP, 0, 0);
   EXPECT_EQ(KX_Globals.AppActive, 0);
@@ -45,7 +47,7 @@ TEST_F(EngineInputTest, MenuLoopsPauseAndResumeWithTheDevices) {
   EXPECT_EQ(KX_Globals.AppActive, 0);
 }
 
-TEST_F(EngineInputTest, SetCursorRemovesTheCursorOnlyInFullScreen) {
+TEST_F(InputEvents, SetCursorRemovesTheCursorOnlyInFullScreen) {
   constexpr WORD kOverCaption = 2;
   HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
   for (int windowed : {1, 0}) {
@@ -59,7 +61,7 @@ TEST_F(EngineInputTest, SetCursorRemovesTheCursorOnlyInFullScreen) {
   EXPECT_EQ(KX_EVENT_SetCursor(window_, WM_SETCURSOR, WPARAM(window_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
 }
 
-TEST_F(EngineInputTest, ResizeWindowSetsScreenBoundsAndAspectWithoutADevice) {
+TEST_F(InputEvents, ResizeWindowSetsScreenBoundsAndAspectWithoutADevice) {
   KX_Camera camera{};
   KX_Globals.ActiveCamera = &camera;
   KX_EVENT_ResizeWindow(800, 400);
@@ -77,7 +79,7 @@ TEST_F(EngineInputTest, ResizeWindowSetsScreenBoundsAndAspectWithoutADevice) {
   KX_Globals.ActiveCamera = nullptr;
 }
 
-TEST_F(EngineInputTest, StartFailuresShowTheirBoxesAndReturnZero) {
+TEST_F(InputEvents, StartFailuresShowTheirBoxesAndReturnZero) {
   const char* const kErrorCaption = nullptr;  // the result's error name
   const struct {
     const char* method;
@@ -110,7 +112,7 @@ TEST_F(EngineInputTest, StartFailuresShowTheirBoxesAndReturnZero) {
   }
 }
 
-TEST_F(EngineInputTest, JoystickSetUpFailuresReturnZeroWithoutABox) {
+TEST_F(InputEvents, JoystickSetUpFailuresReturnZeroWithoutABox) {
   AttachJoystick();
   for (const char* method : {"EnumDevices", "SetDataFormat", "SetCooperativeLevel", "Acquire", "SetProperty"}) {
     FailNextCall(method, DIERR_GENERIC);
@@ -120,9 +122,9 @@ TEST_F(EngineInputTest, JoystickSetUpFailuresReturnZeroWithoutABox) {
   EXPECT_EQ(joyinit(), 1);
 }
 
-using EngineInputDeathTest = EngineInputTest;
+using InputEventsDeathTest = EngineInputTest;
 
-TEST_F(EngineInputDeathTest, MissingDirectInputLibraryEndsTheProcessWithMinusOne) {
+TEST_F(InputEventsDeathTest, MissingDirectInputLibraryEndsTheProcessWithMinusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

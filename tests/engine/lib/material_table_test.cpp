@@ -14,7 +14,7 @@
 
 namespace {
 
-class MaterialTest : public ::testing::Test {
+class MaterialTable : public ::testing::Test {
  protected:
   void SetUp() override { KX_InitMemoryTracking(); }
   void TearDown() override {
@@ -35,7 +35,7 @@ class MaterialTest : public ::testing::Test {
   static KX_Material* Table() { return KX_Globals.MaterialTable; }
 };
 
-TEST_F(MaterialTest, AllocClearsToWhite) {
+TEST_F(MaterialTable, AllocClearsToWhite) {
   KX_AllocMaterials(3);
   ASSERT_NE(Table(), nullptr);
   EXPECT_EQ(KX_Globals.MaterialCount, 3);
@@ -67,7 +67,7 @@ TEST_F(MaterialTableMemory, AllocatingAgainFreesTheTableHeldBefore) {
   EXPECT_FALSE(LogHas("leak"));
 }
 
-TEST_F(MaterialTest, AddingGrowsTheTableByAHundred) {
+TEST_F(MaterialTable, AddingGrowsTheTableByAHundred) {
   KX_AllocMaterials(0);
   EXPECT_EQ(AddNamed("first"), 0);
   EXPECT_EQ(KX_Globals.MaterialCount, 100);
@@ -91,7 +91,7 @@ TEST_F(MaterialTest, AddingGrowsTheTableByAHundred) {
   EXPECT_EQ(KX_Globals.MaterialCount, 100);
 }
 
-TEST_F(MaterialTest, FindAndDeleteGiveTheStatusCodes) {
+TEST_F(MaterialTable, FindAndDeleteGiveTheStatusCodes) {
   EXPECT_EQ(KX_FindMaterial("anything"), KX_MATERIAL_NOT_FOUND);  // no table
   KX_AllocMaterials(10);
   EXPECT_EQ(AddNamed("stone"), 0);
@@ -118,7 +118,7 @@ TEST_F(MaterialTest, FindAndDeleteGiveTheStatusCodes) {
   EXPECT_EQ(KX_DeleteMaterialByIndex(-1), KX_MATERIAL_DELETED);
 }
 
-TEST_F(MaterialTest, NamesStayWithinTheirField) {
+TEST_F(MaterialTable, NamesStayWithinTheirField) {
   KX_Material m = {};
   memset(&m, 'Z', sizeof(m));
   KX_SetMaterialName(&m, "a_name_that_is_far_longer_than_twenty");
@@ -138,7 +138,7 @@ TEST_F(MaterialTest, NamesStayWithinTheirField) {
   EXPECT_EQ(KX_FindMaterial("abcdefghijklmnopqrs"), KX_MATERIAL_NOT_FOUND);
 }
 
-TEST_F(MaterialTest, SettersWriteOneFieldEach) {
+TEST_F(MaterialTable, SettersWriteOneFieldEach) {
   KX_Material m = {};
   m.Specular[3] = 77.0f;
   KX_SetMaterialMethod(&m, 133);
@@ -164,7 +164,7 @@ TEST_F(MaterialTest, SettersWriteOneFieldEach) {
   EXPECT_EQ(m.TwoSided, 1);
 }
 
-TEST_F(MaterialTest, MethodNamesCoverEveryId) {
+TEST_F(MaterialTable, MethodNamesCoverEveryId) {
   EXPECT_STREQ(KX_ReturnMethodName(0), "NULL_TYPE");
   EXPECT_STREQ(KX_ReturnMethodName(68), "T_SOURCETRANSFORM");
   EXPECT_STREQ(KX_ReturnMethodName(96), "T_GOURTEX_BUMP_ADD");
@@ -176,7 +176,7 @@ TEST_F(MaterialTest, MethodNamesCoverEveryId) {
   EXPECT_STREQ(KX_ReturnMethodName(-1), "");
 }
 
-TEST_F(MaterialTest, ObjectMaterialReachesEveryFace) {
+TEST_F(MaterialTable, ObjectMaterialReachesEveryFace) {
   KX_Face faces[5] = {};
   KX_Segment segments[2] = {};
   segments[0].Faces = faces;

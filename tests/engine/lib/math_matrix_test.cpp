@@ -213,7 +213,7 @@ TEST_P(MathMatrix, TransformVertexWritesViewCoordinates) {
   EXPECT_EQ(out.LitAlpha, -99.0f);
 }
 
-TEST(MathTransform, TransformMovesTheWorkPointInPlace) {
+TEST(MathMatrixTransform, TransformMovesTheWorkPointInPlace) {
   KX_SelectMathProcedures(false);
   M m;
   KX_MatrixRotate(m.data(), 0, 0, 90);

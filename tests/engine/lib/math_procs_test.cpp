@@ -46,7 +46,7 @@ std::array<uint32_t, 4> VendorLeaf(uint32_t maxLeaf, const char* vendor) {
   return r;
 }
 
-TEST(MathProcessor, FeatureMaskFromIdentificationLeaves) {
+TEST(MathProcsProcessor, FeatureMaskFromIdentificationLeaves) {
   constexpr uint32_t kEdx1 = (1u << 4) | (1u << 23) | (1u << 15) | (1u << 12);  // TSC MMX CMOV MTRR
   struct Case {
     const char* name;
@@ -85,7 +85,7 @@ TEST(MathProcessor, FeatureMaskFromIdentificationLeaves) {
   fake = nullptr;
 }
 
-TEST(MathProcessor, InitializeChoosesTheSetByTheHostProcessor) {
+TEST(MathProcsProcessor, InitializeChoosesTheSetByTheHostProcessor) {
   KX_InitializeMath();
   const bool host3DNow = (KX_ProcessorFeatures(KX_HostCpuid) & KX_CPU_3DNOW) != 0;
   EXPECT_EQ(KX_Has3DNow(), host3DNow);
@@ -94,9 +94,9 @@ TEST(MathProcessor, InitializeChoosesTheSetByTheHostProcessor) {
   EXPECT_EQ(v[0], host3DNow ? 0.001f : 1.0f);
 }
 
-class MathLog : public CoreTest {};
+class MathProcsLog : public CoreTest {};
 
-TEST_F(MathLog, InitializeLogsTheChoiceOnlyWithLoggingOn) {
+TEST_F(MathProcsLog, InitializeLogsTheChoiceOnlyWithLoggingOn) {
   KX_Settings.LogEnabled = 0;
   KX_InitializeMath();
   EXPECT_FALSE(Exists("kx.log"));
@@ -106,7 +106,7 @@ TEST_F(MathLog, InitializeLogsTheChoiceOnlyWithLoggingOn) {
   EXPECT_EQ(LogLines().size(), 1u);
 }
 
-TEST(MathProcessor, UnfilledPointerEndsTheProcess) {
+TEST(MathProcsProcessor, UnfilledPointerEndsTheProcess) {
   const std::string path = testing::TempDir() + "kx_trap_stdout.txt";
   std::remove(path.c_str());
   auto callUnfilled = [&] {
@@ -248,7 +248,7 @@ TEST_P(MathProcs, RootsAndTrigonometry) {
   EXPECT_TRUE(std::isnan(KXVIRT_KXMATH_asin(-1.5f)));
 }
 
-TEST(MathSets, AgreeOverSweepsOfArguments) {
+TEST(MathProcsSets, AgreeOverSweepsOfArguments) {
   KX_SelectMathProcedures(false);
   const KX_ScalarProc plain[] = {KXVIRT_KXMATH_sqrt, KXVIRT_KXMATH_sin, KXVIRT_KXMATH_cos,
                                  KXVIRT_KXMATH_atan, KXVIRT_KXMATH_acos, KXVIRT_KXMATH_asin};

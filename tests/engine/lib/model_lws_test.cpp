@@ -77,9 +77,9 @@ void ExpectQuaternion(const float* q, float x, float y, float z, float w) {
 
 }  // namespace
 
-class SceneLwsTest : public ModelTest {};
+class ModelLwsTest : public ModelTest {};
 
-TEST_F(SceneLwsTest, ObjectsBecomeSegmentsWithKeysPivotsParentsAndTheCamera) {
+TEST_F(ModelLwsTest, ObjectsBecomeSegmentsWithKeysPivotsParentsAndTheCamera) {
   WriteBox();
   WriteText("s.lws", kScene);
   KX_Object* o = KX_LoadLWS("s.lws", 2.0f, KX_MODEL_NO_TEXTURES);
@@ -137,7 +137,7 @@ TEST_F(SceneLwsTest, ObjectsBecomeSegmentsWithKeysPivotsParentsAndTheCamera) {
   KX_FreeObject(o);
 }
 
-TEST_F(SceneLwsTest, MissingObjectsAndLayerLinesTakeTheExitPath) {
+TEST_F(ModelLwsTest, MissingObjectsAndLayerLinesTakeTheExitPath) {
   EXPECT_EQ(KX_LoadLWS("absent.lws", 1.0f, 0), nullptr);
   EXPECT_TRUE(Exits().empty());
   WriteBox();
@@ -163,7 +163,7 @@ TEST_F(SceneLwsTest, MissingObjectsAndLayerLinesTakeTheExitPath) {
   EXPECT_EXIT(KX_LoadLWS("x.lws", 1.0f, 0), testing::ExitedWithCode(1), "");
 }
 
-TEST_F(SceneLwsTest, DamagedLinesReadAsZeroAndBadNumbersLinkNothing) {
+TEST_F(ModelLwsTest, DamagedLinesReadAsZeroAndBadNumbersLinkNothing) {
   const struct {
     const char* what;
     const char* scene;
@@ -223,7 +223,7 @@ namespace {
 const char kScenes[] = "/usr/share/assimp/models/LWS";
 }
 
-TEST_F(SceneLwsTest, PackageVersionTwoSceneLoadsAndLayerScenesExit) {
+TEST_F(ModelLwsTest, PackageVersionTwoSceneLoadsAndLayerScenesExit) {
   if (!std::filesystem::exists(kScenes)) GTEST_SKIP() << "assimp-testmodels is not installed";
   namespace fs = std::filesystem;
   fs::copy_file(fs::path(kScenes) / "simple_cube.lwo", "simple_cube.lwo");

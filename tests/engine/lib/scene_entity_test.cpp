@@ -164,7 +164,7 @@ KX_VectorKey VKey(int frame, V3 v, float tension = 0, float continuity = 0, floa
 }
 
 // An object of one segment whose tracks the test fills.
-class ScenePose : public SceneTest {
+class SceneEntityPose : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
@@ -191,7 +191,7 @@ class ScenePose : public SceneTest {
   KX_Entity* entity_ = nullptr;
 };
 
-TEST_F(ScenePose, FramesWrapOrHoldAndKeysPickTheirSpan) {
+TEST_F(SceneEntityPose, FramesWrapOrHoldAndKeysPickTheirSpan) {
   struct Case {
     const char* what;
     std::vector<KX_VectorKey> keys;
@@ -218,7 +218,7 @@ TEST_F(ScenePose, FramesWrapOrHoldAndKeysPickTheirSpan) {
   }
 }
 
-TEST_F(ScenePose, PositionsSubtractThePivot) {
+TEST_F(SceneEntityPose, PositionsSubtractThePivot) {
   SetPositions({VKey(0, {5, 6, 7})});
   Seg().Pivot[0] = 1;
   Seg().Pivot[2] = 2;
@@ -252,7 +252,7 @@ double SplineValue(const std::vector<KX_VectorKey>& k, int a, int b, double t, i
   return h1 * P(a) + h2 * P(b) + h3 * out + h4 * in;
 }
 
-TEST_F(ScenePose, SplineMatchesTheKochanekBartelsFormulas) {
+TEST_F(SceneEntityPose, SplineMatchesTheKochanekBartelsFormulas) {
   const std::vector<KX_VectorKey> keys = {
       VKey(0, {0, 10, -5}, 0.2f, 0.1f, -0.3f), VKey(10, {4, 12, 0}, -0.4f, 0.5f, 0.2f),
       VKey(25, {9, 3, 5}, 0.5f, -0.2f, 0.6f), VKey(40, {-2, 0, 1}, 0.1f, 0.3f, -0.5f)};
@@ -275,7 +275,7 @@ std::array<float, 4> AboutZ(double degrees) {
   return {0, 0, float(std::sin(h)), float(std::cos(h))};
 }
 
-TEST_F(ScenePose, RotationsSlerpTheAbsoluteQuaternions) {
+TEST_F(SceneEntityPose, RotationsSlerpTheAbsoluteQuaternions) {
   // Relative turns of 30 and then 60 degrees about z: absolute 30 and 90.
   Seg().NumRotKeys = 2;
   Seg().RotKeys = static_cast<KX_RotKey*>(KX_malloc(2 * sizeof(KX_RotKey)));
@@ -294,7 +294,7 @@ TEST_F(ScenePose, RotationsSlerpTheAbsoluteQuaternions) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(entity_->SegmentBlocks[0].Rotation[i], want[i], 1e-5) << i;
 }
 
-TEST_F(ScenePose, StoreAndBlendKeepOrReplaceThePose) {
+TEST_F(SceneEntityPose, StoreAndBlendKeepOrReplaceThePose) {
   SetPositions({VKey(0, {0, 0, 0}, 0, 0, 0, KX_KEY_LINEAR), VKey(10, {10, 0, 0}, 0, 0, 0, KX_KEY_LINEAR)});
   Create();
   float rotations[4] = {9, 9, 9, 9}, positions[3] = {0, 0, 0}, scales[3] = {5, 5, 5};

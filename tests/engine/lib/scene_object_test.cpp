@@ -180,7 +180,7 @@ TEST_F(SceneObject, FreeObjectFreesBuffersSegmentsAndCollisionData) {
   KX_FreeObject(nullptr);
 }
 
-class SceneSprite : public SceneTest {
+class SceneObjectSprite : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
@@ -200,7 +200,7 @@ class SceneSprite : public SceneTest {
   KX_Material material_[3];
 };
 
-TEST_F(SceneSprite, SpriteIsAFiveVertexQuadOfTheTextureSize) {
+TEST_F(SceneObjectSprite, SpriteIsAFiveVertexQuadOfTheTextureSize) {
   KX_Object* object = KX_AllocSprite(2);
   ASSERT_NE(object, nullptr);
   ASSERT_EQ(object->NumSegments, 1);
@@ -246,7 +246,7 @@ TEST_F(SceneSprite, SpriteIsAFiveVertexQuadOfTheTextureSize) {
   KX_FreeObject(object);
 }
 
-TEST_F(SceneSprite, SpriteBuildersReturnNullWhenMemoryIsExhausted) {
+TEST_F(SceneObjectSprite, SpriteBuildersReturnNullWhenMemoryIsExhausted) {
   // With tracking switched on but never started, the allocator has no memory.
   const int32_t saved = DebugMemory;
   DebugMemory = 1;

@@ -218,7 +218,7 @@ TEST_F(SceneTransform, ViewNormalsTurnWithSegmentAndEntityRotation) {
 // A three-level hierarchy: 0 is the root, 1 its child, 2 the sibling of 1,
 // 3 the child of 1; each segment carries one light that is on, told apart
 // by its strength, so the scene list shows the order of the transforms.
-class SceneHierarchy : public SceneTransform {
+class SceneTransformHierarchy : public SceneTransform {
  protected:
   void SetUp() override {
     SceneTransform::SetUp();
@@ -261,7 +261,7 @@ class SceneHierarchy : public SceneTransform {
   KX_Entity* entity_ = nullptr;
 };
 
-TEST_F(SceneHierarchy, SiblingsGoFirstThenChildrenThenTheSegmentItself) {
+TEST_F(SceneTransformHierarchy, SiblingsGoFirstThenChildrenThenTheSegmentItself) {
   KX_TransformEntity(entity_);
   const KX_LightList& scene = KX_Globals.SceneLights;
   ASSERT_EQ(scene.NumUsed, 4);
@@ -269,7 +269,7 @@ TEST_F(SceneHierarchy, SiblingsGoFirstThenChildrenThenTheSegmentItself) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.LightArray[i].Strength, order[i]) << i;
 }
 
-TEST_F(SceneHierarchy, ChildrenComposeWithTheirParentsAndTurnAboutTheirPivot) {
+TEST_F(SceneTransformHierarchy, ChildrenComposeWithTheirParentsAndTurnAboutTheirPivot) {
   KX_PositionEntity(entity_, 100, 0, 0);
   KX_RotateSegmentAbs(entity_, 1, 0, 0, 90);
   KX_TransformEntity(entity_);
@@ -295,7 +295,7 @@ TEST_F(SceneHierarchy, ChildrenComposeWithTheirParentsAndTurnAboutTheirPivot) {
   expectAt(World(2, {0, 0, 0}), {110, 0, 50}, "rebuilt");
 }
 
-TEST_F(SceneHierarchy, UntransformedEntitiesAreLeftAlone) {
+TEST_F(SceneTransformHierarchy, UntransformedEntitiesAreLeftAlone) {
   KX_SetEntityFlags(entity_, KX_ENTITY_NOTRANSFORM, 0);
   KX_PositionEntity(entity_, 100, 0, 0);
   KX_TransformEntity(entity_);
@@ -305,7 +305,7 @@ TEST_F(SceneHierarchy, UntransformedEntitiesAreLeftAlone) {
 
 // --- Sprites ---
 
-class SceneSpriteTransform : public SceneTransform {
+class SceneTransformSprite : public SceneTransform {
  protected:
   // A sprite object of half size 8 x 4 with box radius 16 at depth z.
   KX_Object* SpriteAt(float z) {
@@ -316,7 +316,7 @@ class SceneSpriteTransform : public SceneTransform {
   }
 };
 
-TEST_F(SceneSpriteTransform, SpritesAreCulledByCentreDepthAndRadius) {
+TEST_F(SceneTransformSprite, SpritesAreCulledByCentreDepthAndRadius) {
   struct Case {
     const char* what;
     float z;
@@ -338,7 +338,7 @@ TEST_F(SceneSpriteTransform, SpritesAreCulledByCentreDepthAndRadius) {
   }
 }
 
-TEST_F(SceneSpriteTransform, CornersTurnWithRollLessMovementRollAndScale) {
+TEST_F(SceneTransformSprite, CornersTurnWithRollLessMovementRollAndScale) {
   KX_Object* object = SpriteAt(80);
   KX_Entity* entity = KX_CreateEntity(object, nullptr);
   camera_->Roll = 50;

@@ -92,9 +92,9 @@ TEST_F(SurfaceDevice, StretchBetweenSurfaces) {
   KX_FreeSurface(dst);
 }
 
-class SurfaceLog : public CoreTest {};
+class SurfaceDeviceLog : public CoreTest {};
 
-TEST_F(SurfaceLog, AllocationLogsItsSize) {
+TEST_F(SurfaceDeviceLog, AllocationLogsItsSize) {
   KX_Settings.LogEnabled = 1;
   EXPECT_EQ(KX_AllocateSurface(0, 10, D3DFMT_P8), nullptr);
   KX_StretchToDest(0, 0, 1, 1, nullptr, 0);
@@ -108,9 +108,9 @@ TEST_F(SurfaceLog, AllocationLogsItsSize) {
 
 namespace {
 
-class SurfaceText : public SurfaceDevice {};
+class SurfaceDeviceText : public SurfaceDevice {};
 
-TEST_F(SurfaceText, PrintfDrawsFormattedTextIntoTheDestination) {
+TEST_F(SurfaceDeviceText, PrintfDrawsFormattedTextIntoTheDestination) {
   KX_Surface* s = KX_AllocateSurface(64, 16, D3DFMT_P8);
   KX_SetDest(s);
   SetDestTextForeground(5);
@@ -135,7 +135,7 @@ TEST_F(SurfaceText, PrintfDrawsFormattedTextIntoTheDestination) {
   KX_FreeSurface(s);
 }
 
-TEST_F(SurfaceText, LongTextsAreCutAtTheBuffer) {
+TEST_F(SurfaceDeviceText, LongTextsAreCutAtTheBuffer) {
   KX_Surface* s = KX_AllocateSurface(16, 8, D3DFMT_P8);
   KX_SetDest(s);
   SetDestTextForeground(3);

@@ -112,7 +112,7 @@ TEST(SurfaceStretch, TransparentSkipsIndexZero) {
   EXPECT_EQ(d.at(0, 0), 0);
 }
 
-TEST(SurfacePalette, NoRegisteredColourMakesOneWhiteMaterialAndAGreyRamp) {
+TEST(SurfaceStretchPalette, NoRegisteredColourMakesOneWhiteMaterialAndAGreyRamp) {
   KX_AllocMaterials(0);
   KX_CreateMaterialPalette();
   EXPECT_EQ(NumMaterialColors, 1);
@@ -135,7 +135,7 @@ TEST(SurfacePalette, NoRegisteredColourMakesOneWhiteMaterialAndAGreyRamp) {
   KX_DeleteAllMaterials();
 }
 
-TEST(SurfacePalette, RegisteredColoursGetMethodsAndRamps) {
+TEST(SurfaceStretchPalette, RegisteredColoursGetMethodsAndRamps) {
   KX_AllocMaterials(0);
   const uint8_t colours[3][3] = {{63, 0, 0}, {0, 40, 0}, {10, 20, 30}};
   memcpy(MaterialColors, colours, sizeof colours);
@@ -165,7 +165,7 @@ TEST(SurfacePalette, RegisteredColoursGetMethodsAndRamps) {
   KX_DeleteAllMaterials();
 }
 
-TEST(SurfacePalette, TheMaterialTableGrowsAsOftenAsNeeded) {
+TEST(SurfaceStretchPalette, TheMaterialTableGrowsAsOftenAsNeeded) {
   KX_AllocMaterials(0);
   KX_BaseMaterialNumber = 350;
   KX_MakePaletteMaterial(0, 10, 63, 63, 63);

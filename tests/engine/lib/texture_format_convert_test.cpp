@@ -46,7 +46,7 @@ uint32_t Texel32(const std::vector<uint8_t>& t, int pitch, int x, int y) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-TEST(TexFmtPack, PlacesComponentsAsTheDeviceFormatsDefine) {
+TEST(TextureFormatConvertPack, PlacesComponentsAsTheDeviceFormatsDefine) {
   struct Case {
     KX_TextureFormat format;
     uint8_t r, g, b, a;
@@ -73,7 +73,7 @@ TEST(TexFmtPack, PlacesComponentsAsTheDeviceFormatsDefine) {
   EXPECT_EQ(KX_FormatBytesPerTexel(D3DFMT_DXT1), 0);
 }
 
-TEST(TexFmtConvert8, BlackIsTransparentAndColoursExpandFromSixBits) {
+TEST(TextureFormatConvert8, BlackIsTransparentAndColoursExpandFromSixBits) {
   const auto palette = TestPalette();
   const uint8_t image[2][3] = {{0, 1, 2}, {3, 4, 0}};
   std::vector<uint8_t> t(2 * 8, 0xCD);
@@ -100,7 +100,7 @@ TEST(TexFmtConvert8, BlackIsTransparentAndColoursExpandFromSixBits) {
   EXPECT_EQ(Texel16(a, 6, 0, 1), 0x801F);
 }
 
-TEST(TexFmtConvert8, KindOneSpreadsOpaqueColoursIntoTransparentNeighbours) {
+TEST(TextureFormatConvert8, KindOneSpreadsOpaqueColoursIntoTransparentNeighbours) {
   const auto palette = TestPalette();
   // Two opaque interior texels: red at (1,1), blue at (2,1); the last visited
   // neighbour wins, so the blue one colours the texels both touch.
@@ -120,7 +120,7 @@ TEST(TexFmtConvert8, KindOneSpreadsOpaqueColoursIntoTransparentNeighbours) {
   EXPECT_EQ(Texel32(t, 16, 0, 0), 0u);
 }
 
-TEST(TexFmtConvert8, PalettisedFormatsCopyTheIndices) {
+TEST(TextureFormatConvert8, PalettisedFormatsCopyTheIndices) {
   const auto palette = TestPalette();
   const uint8_t image[2][2] = {{7, 9}, {200, 0}};
   KX_TextureFormat p8{};
@@ -135,7 +135,7 @@ TEST(TexFmtConvert8, PalettisedFormatsCopyTheIndices) {
   EXPECT_EQ(t[5], 0);
 }
 
-TEST(TexFmtConvertAlpha, AlphaComesFromTheAlphaPicture) {
+TEST(TextureFormatConvertAlpha, AlphaComesFromTheAlphaPicture) {
   const auto palette = TestPalette();
   const uint8_t colour[1][3] = {{0, 1, 4}};
   const uint8_t alpha[1][3] = {{0x80, 0x00, 0x3F}};
@@ -146,7 +146,7 @@ TEST(TexFmtConvertAlpha, AlphaComesFromTheAlphaPicture) {
   EXPECT_EQ(Texel16(t, 8, 2, 0), 0x3555);
 }
 
-TEST(TexFmtConvert32, PacksEachTexel) {
+TEST(TextureFormatConvert32, PacksEachTexel) {
   const uint8_t pixels[] = {0xFF, 0x00, 0x00, 0x10, 0x00, 0xFF, 0x00, 0xFF,
                             0x08, 0x04, 0x08, 0x00, 0xFF, 0xFF, 0xFF, 0xF0};
   std::vector<uint8_t> t(2 * 4, 0);
@@ -163,7 +163,7 @@ TEST(TexFmtConvert32, PacksEachTexel) {
 
 // Whole rows of every layout the device table fills, and of layouts it does
 // not (packed texel by texel), agree with packing each texel alone.
-TEST(TexFmtConvert32, RowsOfEveryLayoutMatchTexelPacking) {
+TEST(TextureFormatConvert32, RowsOfEveryLayoutMatchTexelPacking) {
   const KX_TextureFormat formats[] = {
       kRGB565, kARGB1555, kARGB4444, kARGB8888, kRGB332, Format(D3DFMT_A8R3G3B2, 3, 3, 2, 8),
       Format(D3DFMT_R8G8B8, 8, 8, 8, 0), Format(D3DFMT_X8R8G8B8, 8, 8, 8, 0), Format(D3DFMT_L8, 0, 0, 0, 0)};
@@ -188,7 +188,7 @@ TEST(TexFmtConvert32, RowsOfEveryLayoutMatchTexelPacking) {
   }
 }
 
-TEST(TexFmtMipMap, EightBitReductions) {
+TEST(TextureFormatConvertMipMap, EightBitReductions) {
   auto palette = TestPalette();
   // Entry 5: (40, 0, 0), halfway-ish between black and red.
   palette[15] = 32;
@@ -222,7 +222,7 @@ TEST(TexFmtMipMap, EightBitReductions) {
   EXPECT_EQ(one, 0xEE);
 }
 
-TEST(TexFmtMipMap, ThirtyTwoBitReductionsKeepTheCornerAlpha) {
+TEST(TextureFormatConvertMipMap, ThirtyTwoBitReductionsKeepTheCornerAlpha) {
   // 2 x 2 block: averages 2.5 truncate to 2, alpha from the top-left texel.
   const uint8_t pixels[] = {0, 10, 255, 7, 1, 10, 255, 99, 4, 10, 255, 99, 5, 11, 254, 99};
   uint8_t* half = KX_MipMapCreate32(pixels, 2, 2, 1, 1);
@@ -240,7 +240,7 @@ TEST(TexFmtMipMap, ThirtyTwoBitReductionsKeepTheCornerAlpha) {
   EXPECT_EQ(KX_MipMapCreate(nullptr, 1, 1, nullptr), nullptr);
 }
 
-TEST(TexFmtMipMap, LevelCounts) {
+TEST(TextureFormatConvertMipMap, LevelCounts) {
   struct Case {
     int32_t setting, width, height, levels;
   } cases[] = {
@@ -255,7 +255,7 @@ TEST(TexFmtMipMap, LevelCounts) {
   }
 }
 
-TEST(TexFmtBump, SlopesOfEachFormat) {
+TEST(TextureFormatConvertBump, SlopesOfEachFormat) {
   // Heights of one 3 x 3 picture; the row ends clamp to the row.
   const uint8_t h[3][3] = {{10, 20, 30}, {10, 5, 30}, {40, 40, 40}};
   std::vector<uint8_t> v(3 * 6, 0);
@@ -288,7 +288,7 @@ TEST(TexFmtBump, SlopesOfEachFormat) {
   EXPECT_EQ(x[12 + 7], 0xAA) << "the fourth byte is left as is";
 }
 
-TEST(TexFmtNormalMap, FlatZeroAndSlopedPictures) {
+TEST(TextureFormatConvertNormalMap, FlatZeroAndSlopedPictures) {
   KX_InitializeMath();
   std::vector<uint8_t> flat(3 * 3 * 4);
   for (size_t i = 0; i < flat.size(); i += 4) flat[i] = 100, flat[i + 1] = 100, flat[i + 2] = 100, flat[i + 3] = 255;
@@ -323,7 +323,7 @@ void SetEntries(std::initializer_list<KX_TextureFormat> entries) {
   g.FormatL6V5U5 = g.FormatX8L8V8U8 = g.FormatV8U8 = -1;
 }
 
-TEST(TexFmtChoose, KindsMapToBaseKindsWithFallBacks) {
+TEST(TextureFormatConvertChoose, KindsMapToBaseKindsWithFallBacks) {
   SetEntries({kRGB565, kARGB4444, kARGB8888, Format(D3DFMT_V8U8, 0, 0, 0, 0), Format(D3DFMT_X8L8V8U8, 0, 0, 0, 0)});
   KX_GlobalsRecord& g = KX_Globals;
   g.FormatRGB565 = 0;
@@ -354,7 +354,7 @@ TEST(TexFmtChoose, KindsMapToBaseKindsWithFallBacks) {
   EXPECT_EQ(format, D3DFMT_R5G6B5);
 }
 
-TEST(TexFmtChoose, LastResortsArePaletteThenTheFirstEntry) {
+TEST(TextureFormatConvertChoose, LastResortsArePaletteThenTheFirstEntry) {
   SetEntries({kRGB332});
   KX_GlobalsRecord& g = KX_Globals;
   g.TextureFormat = 4;

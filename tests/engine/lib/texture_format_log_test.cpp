@@ -6,9 +6,9 @@
 
 namespace {
 
-class TexFmtLog : public CoreTest {};
+class TextureFormatLog : public CoreTest {};
 
-TEST_F(TexFmtLog, ChoiceThroughEveryLastResort) {
+TEST_F(TextureFormatLog, ChoiceThroughEveryLastResort) {
   KX_Settings.LogEnabled = 1;
   KX_GlobalsRecord& g = KX_Globals;
   g.NumTextureFormats = 1;

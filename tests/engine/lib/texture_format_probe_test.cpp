@@ -25,9 +25,9 @@ void ExpectSlots(const Slots& got, const Slots& want) {
   EXPECT_EQ(got.v8u8, want.v8u8);
 }
 
-class TexFmtProbe : public EngineDeviceTest {};
+class TextureFormatProbe : public EngineDeviceTest {};
 
-TEST_F(TexFmtProbe, EveryCandidateOffered) {
+TEST_F(TextureFormatProbe, EveryCandidateOffered) {
   Open(AllCandidateFormats());
   KX_FindTextureFormats();
   // The two unknown candidates are refused: 15 entries in probe order.
@@ -49,7 +49,7 @@ TEST_F(TexFmtProbe, EveryCandidateOffered) {
   ExpectSlots(Current(), {-1, 0, 1, 4, 14, 11, 12, 13});
 }
 
-TEST_F(TexFmtProbe, ProfilesReachTheFallBacks) {
+TEST_F(TextureFormatProbe, ProfilesReachTheFallBacks) {
   struct Case {
     const char* name;
     std::vector<D3DFORMAT> formats;
@@ -70,7 +70,7 @@ TEST_F(TexFmtProbe, ProfilesReachTheFallBacks) {
   }
 }
 
-TEST_F(TexFmtProbe, ProbeAppendsOnlyOfferedFormats) {
+TEST_F(TextureFormatProbe, ProbeAppendsOnlyOfferedFormats) {
   Open({D3DFMT_R5G6B5});
   KX_Globals.NumTextureFormats = 0;
   EXPECT_EQ(KX_ProbeTextureFormat(D3DFMT_A4R4G4B4), 0);
@@ -83,7 +83,7 @@ TEST_F(TexFmtProbe, ProbeAppendsOnlyOfferedFormats) {
   EXPECT_EQ(KX_Globals.NumTextureFormats, 50);
 }
 
-TEST_F(TexFmtProbe, AsksAboutTheSelectedAdapterAndDeviceType) {
+TEST_F(TextureFormatProbe, AsksAboutTheSelectedAdapterAndDeviceType) {
   Open({D3DFMT_R5G6B5});
   auto profile = kxp::d3dtest::CurrentCapsProfile();
   profile.halAvailable = false;

@@ -16,7 +16,7 @@ std::vector<uint8_t> Palette() {
   return p;
 }
 
-class TexFmtTexture : public EngineDeviceTest {
+class TextureFormatTexture : public EngineDeviceTest {
  protected:
   // A P8 surface filled by f(x, y).
   template <typename F>
@@ -52,7 +52,7 @@ class TexFmtTexture : public EngineDeviceTest {
   const std::vector<uint8_t> palette = Palette();
 };
 
-TEST_F(TexFmtTexture, KindZeroIsFiveSixFiveAndDraws) {
+TEST_F(TextureFormatTexture, KindZeroIsFiveSixFiveAndDraws) {
   Prepare(AllCandidateFormats());
   KX_Surface* s = Picture(4, 4, [](int x, int) { return x + 1; });
   IDirect3DTexture8* t = KX_CreateTextureFromSurface(s, palette.data(), 0);
@@ -71,7 +71,7 @@ TEST_F(TexFmtTexture, KindZeroIsFiveSixFiveAndDraws) {
   KX_FreeSurface(s);
 }
 
-TEST_F(TexFmtTexture, WithoutFiveSixFiveTheAlphaBitMarksOpaqueTexels) {
+TEST_F(TextureFormatTexture, WithoutFiveSixFiveTheAlphaBitMarksOpaqueTexels) {
   Prepare({D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4});
   KX_Surface* s = Picture(2, 2, [](int x, int y) { return (x + y) % 2 ? 1 : 0; });
   IDirect3DTexture8* t = KX_CreateTextureFromSurface(s, palette.data(), 0);
@@ -83,7 +83,7 @@ TEST_F(TexFmtTexture, WithoutFiveSixFiveTheAlphaBitMarksOpaqueTexels) {
   KX_FreeSurface(s);
 }
 
-TEST_F(TexFmtTexture, KindOneSpreadsAndDrawsFourFourFourFour) {
+TEST_F(TextureFormatTexture, KindOneSpreadsAndDrawsFourFourFourFour) {
   Prepare(AllCandidateFormats());
   KX_Globals.TextureFormat = 1;
   KX_Surface* s = Picture(4, 4, [](int x, int y) { return x == 1 && y == 1 ? 2 : 0; });
@@ -98,7 +98,7 @@ TEST_F(TexFmtTexture, KindOneSpreadsAndDrawsFourFourFourFour) {
   KX_FreeSurface(s);
 }
 
-TEST_F(TexFmtTexture, MipLevelsAreBoxAverages) {
+TEST_F(TextureFormatTexture, MipLevelsAreBoxAverages) {
   Prepare(AllCandidateFormats());
   KX_Settings.MipMapLevels = -1;
   // 16 x 16: left half red, right half blue, top-left 2 x 2 block half white.
@@ -121,7 +121,7 @@ TEST_F(TexFmtTexture, MipLevelsAreBoxAverages) {
   KX_FreeSurface(s);
 }
 
-TEST_F(TexFmtTexture, BumpKindsNeedTheirFormat) {
+TEST_F(TextureFormatTexture, BumpKindsNeedTheirFormat) {
   Prepare({D3DFMT_R5G6B5, D3DFMT_V8U8});
   KX_Globals.TextureFormat = 14;
   KX_Surface* s = Picture(4, 4, [](int x, int) { return x; });
@@ -149,7 +149,7 @@ TEST_F(TexFmtTexture, BumpKindsNeedTheirFormat) {
   KX_FreeSurface(s);
 }
 
-TEST_F(TexFmtTexture, ColourWithAlphaPictures) {
+TEST_F(TextureFormatTexture, ColourWithAlphaPictures) {
   Prepare(AllCandidateFormats());
   KX_Surface* c = Picture(2, 2, [](int x, int) { return x ? 1 : 0; });
   KX_Surface* a = Picture(2, 2, [](int, int y) { return y ? 0xFF : 0x40; });
@@ -164,7 +164,7 @@ TEST_F(TexFmtTexture, ColourWithAlphaPictures) {
   KX_FreeSurface(a);
 }
 
-TEST_F(TexFmtTexture, ThirtyTwoBitPictures) {
+TEST_F(TextureFormatTexture, ThirtyTwoBitPictures) {
   Prepare(AllCandidateFormats());
   std::vector<uint8_t> px(4 * 4 * 4);
   for (int i = 0; i < 16; ++i) {
@@ -191,7 +191,7 @@ TEST_F(TexFmtTexture, ThirtyTwoBitPictures) {
   t->Release();
 }
 
-TEST_F(TexFmtTexture, NormalMapOfAFlatPicture) {
+TEST_F(TextureFormatTexture, NormalMapOfAFlatPicture) {
   Prepare(AllCandidateFormats());
   KX_InitializeMath();
   KX_Settings.MipMapLevels = -1;
@@ -207,7 +207,7 @@ TEST_F(TexFmtTexture, NormalMapOfAFlatPicture) {
   t->Release();
 }
 
-TEST_F(TexFmtTexture, MissingBumpPicturesAreFatal) {
+TEST_F(TextureFormatTexture, MissingBumpPicturesAreFatal) {
   Prepare(AllCandidateFormats());
   static std::string message, title;
   KX_RegisterErrorHandler([](const char* m, const char* t) -> int32_t {
@@ -225,7 +225,7 @@ TEST_F(TexFmtTexture, MissingBumpPicturesAreFatal) {
   EXPECT_EQ(message, "Bump map image not loaded");
 }
 
-TEST_F(TexFmtTexture, ConvertersFillTheTableRecord) {
+TEST_F(TextureFormatTexture, ConvertersFillTheTableRecord) {
   Prepare(AllCandidateFormats());
   KX_Texture records[2] = {};
   KX_Globals.Textures = records;

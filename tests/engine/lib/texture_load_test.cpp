@@ -25,7 +25,9 @@ Bytes Palette(int seed) {
 
 Bytes Png(int w, int h) { return PngOf(Bytes((size_t)w * h * 4, 200), w, h); }
 
-TEST_F(TextureDeviceTest, EveryKindLoadsOncePerName) {
+using TextureLoad = TextureDeviceTest;
+
+TEST_F(TextureLoad, EveryKindLoadsOncePerName) {
   KX_AllocTextures(4);
   const Bytes pcxPalette = Palette(1), lbmPalette = Palette(2), bmpPalette = Palette(3);
   WriteFile("a.pcx", IndexedFile(KX_WritePCXIndexed, 16, 8, pcxPalette));
@@ -75,7 +77,7 @@ TEST_F(TextureDeviceTest, EveryKindLoadsOncePerName) {
   EXPECT_EQ(0, memcmp(KX_Globals.EnginePalette, bmpPalette.data(), 768));
 }
 
-TEST_F(TextureDeviceTest, TexturesComeFromLibraryMembersAndDamagedFilesLeaveTheTableUsable) {
+TEST_F(TextureLoad, TexturesComeFromLibraryMembersAndDamagedFilesLeaveTheTableUsable) {
   KX_AllocTextures(8);
   const Bytes png = Png(8, 8);
   const NTK_WriteMember members[] = {{"Tex\\grass.png", png.data(), (uint32_t)png.size()},
@@ -101,7 +103,7 @@ TEST_F(TextureDeviceTest, TexturesComeFromLibraryMembersAndDamagedFilesLeaveTheT
   EXPECT_EQ(KX_LoadTexture("ok.tga"), 1);
 }
 
-TEST_F(TextureDeviceTest, PicturesAreFittedToTheDevice) {
+TEST_F(TextureLoad, PicturesAreFittedToTheDevice) {
   KX_AllocTextures(4);
   KX_Settings.Pow2TexturesOnly = 1;
   WriteFile("p.pcx", IndexedFile(KX_WritePCXIndexed, 100, 60, Palette(4)));
@@ -130,7 +132,7 @@ TEST_F(TextureDeviceTest, PicturesAreFittedToTheDevice) {
   EXPECT_EQ(Tex(k).Height, 60);
 }
 
-TEST_F(TextureDeviceTest, SelectingBindsTheStageTheDeviceHas) {
+TEST_F(TextureLoad, SelectingBindsTheStageTheDeviceHas) {
   KX_AllocTextures(4);
   WriteTga("t.tga", 4, 4, 0xFFFFFFFF);
   KX_SetTextureStage(3);
@@ -170,7 +172,7 @@ TEST_F(TextureDeviceTest, SelectingBindsTheStageTheDeviceHas) {
   EXPECT_EQ(Fatals()[0].title, "KXGFX_SelectTexture");
 }
 
-TEST_F(TextureDeviceTest, MaterialStagesFollowTheMethodPass) {
+TEST_F(TextureLoad, MaterialStagesFollowTheMethodPass) {
   KX_AllocTextures(8);
   KX_Material m = {};
   int32_t ids[4];
@@ -212,7 +214,7 @@ TEST_F(TextureDeviceTest, MaterialStagesFollowTheMethodPass) {
   EXPECT_EQ(Bound(0), Tex(ids[1]).DeviceTexture);
 }
 
-TEST_F(TextureDeviceTest, ColourWithAlphaPicture) {
+TEST_F(TextureLoad, ColourWithAlphaPicture) {
   KX_AllocTextures(4);
   WriteFile("c.pcx", IndexedFile(KX_WritePCXIndexed, 8, 8, Palette(5), 3));
   WriteFile("a.pcx", IndexedFile(KX_WritePCXIndexed, 8, 8, Palette(6), 0x80));
@@ -241,7 +243,7 @@ TEST_F(TextureDeviceTest, ColourWithAlphaPicture) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(TextureDeviceTest, UserTexturesAreMadeAgainAfterALostDeviceAndDraw) {
+TEST_F(TextureLoad, UserTexturesAreMadeAgainAfterALostDeviceAndDraw) {
   KX_AllocTextures(4);
   WriteTga("first.tga", 4, 4, 0xFFFFFFFF);
   ASSERT_EQ(KX_LoadTexture("first.tga"), 0);
@@ -318,7 +320,7 @@ TEST_F(TextureDeviceTest, UserTexturesAreMadeAgainAfterALostDeviceAndDraw) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(TextureDeviceTest, ShadowMapSupportFollowsTheDeviceFormats) {
+TEST_F(TextureLoad, ShadowMapSupportFollowsTheDeviceFormats) {
   EXPECT_EQ(KX_GetShadowMapSupport(), 1);
   KX_Settings.Windowed = 1;  // asked with the desktop's format
   EXPECT_EQ(KX_GetShadowMapSupport(), 1);

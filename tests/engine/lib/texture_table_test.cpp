@@ -8,7 +8,9 @@
 
 namespace {
 
-TEST_F(TextureTest, RecordsAreReusedFirstFreeAndTheTableGrowsByAHundred) {
+using TextureTable = TextureTest;
+
+TEST_F(TextureTable, RecordsAreReusedFirstFreeAndTheTableGrowsByAHundred) {
   KX_AllocTextures(3);
   ASSERT_EQ(KX_Globals.NumTextures, 3);
   KX_SetTextureStage(2);
@@ -49,7 +51,7 @@ TEST_F(TextureTest, RecordsAreReusedFirstFreeAndTheTableGrowsByAHundred) {
   EXPECT_EQ(KX_AddTexture("f", nullptr), 0);
 }
 
-TEST_F(TextureTest, ImageKindsByExtension) {
+TEST_F(TextureTable, ImageKindsByExtension) {
   const std::pair<const char*, int32_t> cases[] = {
       {"a.pcx", 1},        {"A.PCX", 1},      {"x.blk", 3},         {"x.pak", 4},
       {"x.lbm", 5},        {"x.Iff", 5},      {"x.bmp", 6},         {"x.3df", 7},
@@ -59,7 +61,7 @@ TEST_F(TextureTest, ImageKindsByExtension) {
   for (const auto& [path, kind] : cases) EXPECT_EQ(KX_GetImageType(path), kind) << path;
 }
 
-TEST_F(TextureTest, FailedLoadsGiveNotFoundOrTheFatalError) {
+TEST_F(TextureTable, FailedLoadsGiveNotFoundOrTheFatalError) {
   KX_AllocTextures(4);
   WriteFile("odd.blk", Bytes(100, 1));
   WriteFile("broken.png", Bytes(10, 0));
@@ -89,7 +91,7 @@ TEST_F(TextureTest, FailedLoadsGiveNotFoundOrTheFatalError) {
   EXPECT_EQ(Fatals()[2].title, "Tex\\absent.dds");
 }
 
-TEST_F(TextureTest, PathIsPutDirectlyBeforeTheNameAndLongPathsFailCleanly) {
+TEST_F(TextureTable, PathIsPutDirectlyBeforeTheNameAndLongPathsFailCleanly) {
   KX_AllocTextures(4);
   KX_SetDebugFile("debug.txt", 0);
   // Which file is opened shows in the debug messages.
@@ -113,7 +115,7 @@ TEST_F(TextureTest, PathIsPutDirectlyBeforeTheNameAndLongPathsFailCleanly) {
   EXPECT_EQ(KX_LoadTexture((std::string(300, 'n') + ".png").c_str()), KX_TEXTURE_NOT_FOUND);
 }
 
-TEST_F(TextureTest, FittingSizesToTheDevice) {
+TEST_F(TextureTable, FittingSizesToTheDevice) {
   struct Case {
     int32_t w, h;
     bool pow2, square;
@@ -157,7 +159,7 @@ TEST_F(TextureTest, FittingSizesToTheDevice) {
   KX_free(fitted);
 }
 
-TEST_F(TextureTest, CacheFields) {
+TEST_F(TextureTable, CacheFields) {
   KX_AllocTextures(5);
   for (const char* n : {"a", "b", "c", "d", "e"}) KX_AddTexture(n, nullptr);
   EXPECT_EQ(KX_FindLastTexture(), -1);
@@ -190,7 +192,7 @@ TEST_F(TextureTest, CacheFields) {
   KX_ReleaseTexture(99);  // out of the table: nothing
 }
 
-TEST_F(TextureTest, WithoutADeviceSelectingAndUserTexturesDoNothing) {
+TEST_F(TextureTable, WithoutADeviceSelectingAndUserTexturesDoNothing) {
   KX_AllocTextures(2);
   KX_AddTexture("a", nullptr);
   KX_SelectTexture(0);

@@ -5,7 +5,7 @@
 
 namespace {
 
-class VertexBuffers : public MethodTest {
+class VertexBuffer : public MethodTest {
  protected:
   void SetUp() override {
     MethodTest::SetUp();
@@ -31,7 +31,7 @@ class VertexBuffers : public MethodTest {
   }
 };
 
-TEST_F(VertexBuffers, SixteenBitIndicesLimitTheVertexCount) {
+TEST_F(VertexBuffer, SixteenBitIndicesLimitTheVertexCount) {
   ASSERT_NO_FATAL_FAILURE(StartWithMode());
   IDirect3DVertexBuffer8* b = KX_MakeVertexBuffer(0x152, 36, 65535, 0);
   ASSERT_NE(b, nullptr);
@@ -47,7 +47,7 @@ TEST_F(VertexBuffers, SixteenBitIndicesLimitTheVertexCount) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(VertexBuffers, ExtraBytesFormatHasNoVertexFormatButFullLength) {
+TEST_F(VertexBuffer, ExtraBytesFormatHasNoVertexFormatButFullLength) {
   ASSERT_NO_FATAL_FAILURE(StartWithMode());
   IDirect3DVertexBuffer8* b = KX_MakeVertexBuffer(0x153, 72, 10, 0);
   ASSERT_NE(b, nullptr);
@@ -56,7 +56,7 @@ TEST_F(VertexBuffers, ExtraBytesFormatHasNoVertexFormatButFullLength) {
   KX_FreeVertexBuffer(b);
 }
 
-TEST_F(VertexBuffers, UsageFollowsWriteOnlySwitchAndProcessing) {
+TEST_F(VertexBuffer, UsageFollowsWriteOnlySwitchAndProcessing) {
   struct Case {
     int32_t writeOnly, hardwareTnL, software;
     DWORD usage;
@@ -88,7 +88,7 @@ TEST_F(VertexBuffers, UsageFollowsWriteOnlySwitchAndProcessing) {
   KX_Globals.WriteOnlyBuffers = 0;
 }
 
-TEST_F(VertexBuffers, CreationFailureIsFatalWithTheOperationAsCaption) {
+TEST_F(VertexBuffer, CreationFailureIsFatalWithTheOperationAsCaption) {
   ASSERT_NO_FATAL_FAILURE(StartWithMode());
   kxp::d3dtest::FailNextBufferCreation();
   EXPECT_EQ(KX_MakeVertexBuffer(0x52, 28, 3, 0), nullptr);
@@ -100,7 +100,7 @@ TEST_F(VertexBuffers, CreationFailureIsFatalWithTheOperationAsCaption) {
   EXPECT_EQ(Fatals()[1].title, "MakeIndexBuffer");
 }
 
-TEST_F(VertexBuffers, LocksGiveTheDataOrNull) {
+TEST_F(VertexBuffer, LocksGiveTheDataOrNull) {
   ASSERT_NO_FATAL_FAILURE(StartWithMode());
   IDirect3DIndexBuffer8* i = KX_MakeIndexBuffer(4, 0);
   auto* all = static_cast<uint16_t*>(KX_LockIndexBuffer(i, 0));
@@ -123,7 +123,7 @@ TEST_F(VertexBuffers, LocksGiveTheDataOrNull) {
   EXPECT_EQ(KX_LockVertexBuffer(nullptr), nullptr);
 }
 
-TEST_F(VertexBuffers, RestoreStreamsSkipsClearedStreams) {
+TEST_F(VertexBuffer, RestoreStreamsSkipsClearedStreams) {
   ASSERT_NO_FATAL_FAILURE(StartWithMode());
   IDirect3DDevice8* d = KX_Globals.Device;
   IDirect3DVertexBuffer8* a = KX_MakeVertexBuffer(0x52, 28, 3, 0);
@@ -150,7 +150,7 @@ TEST_F(VertexBuffers, RestoreStreamsSkipsClearedStreams) {
   KX_FreeVertexBuffer(b);
 }
 
-TEST_F(VertexBuffers, VertexProcessingModes) {
+TEST_F(VertexBuffer, VertexProcessingModes) {
   profile_.vertexShaderVersion = 0;  // hardware transform and light, no shaders
   ASSERT_NO_FATAL_FAILURE(StartWithMode());
   IDirect3DDevice8* d = KX_Globals.Device;

@@ -14,7 +14,9 @@ KXLIB_File* OpenBytes(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-TEST_F(VfsTest, PlainFileIsReadWholeAndMissingFileGivesNull) {
+using VfsFile = VfsTest;
+
+TEST_F(VfsFile, PlainFileIsReadWholeAndMissingFileGivesNull) {
   const Bytes data = Pattern(3000, 1);
   WriteBytes(Path("Sub/Data.bin"), data);
   auto [ok, got] = ReadThroughLayer(Path("Sub/Data.bin").c_str());
@@ -32,7 +34,7 @@ TEST_F(VfsTest, PlainFileIsReadWholeAndMissingFileGivesNull) {
   EXPECT_EQ(KXLIB_fopen(nullptr), nullptr);
 }
 
-TEST_F(VfsTest, EmptyPlainFileOpensAtItsEnd) {
+TEST_F(VfsFile, EmptyPlainFileOpensAtItsEnd) {
   KXLIB_File* f = OpenBytes(Path("empty.txt"), "");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Size, 0);
@@ -45,22 +47,22 @@ TEST_F(VfsTest, EmptyPlainFileOpensAtItsEnd) {
   KXLIB_fclose(nullptr);
 }
 
-TEST_F(VfsTest, FreadCountsBytesAndStopsAtTheEnd) {
+TEST_F(VfsFile, FreadCountsBytesAndStopsAtTheEnd) {
   KXLIB_File* f = OpenBytes(Path("f.bin"), std::string(30, 'x'));
   ASSERT_NE(f, nullptr);
-  KXLIB_fseek(f, 5, 0);
+  KXLIB_fseek(f, 5, SEEK_SET);
   char buf[64] = {};
   EXPECT_EQ(KXLIB_fread(buf, 4, 10, f), 25);  // 25 left: bytes, not items
   EXPECT_EQ(KXLIB_ftell(f), 30);
   EXPECT_EQ(f->ReadPointer, f->Buffer + 30);
   EXPECT_EQ(KXLIB_fread(buf, 4, 10, f), 0);
-  KXLIB_fseek(f, 0, 0);
+  KXLIB_fseek(f, 0, SEEK_SET);
   EXPECT_EQ(KXLIB_fread(buf, -1, 10, f), 0);
   EXPECT_EQ(KXLIB_fread(buf, 0x10000, 0x10000, f), 30);  // no overflow of size x count
   KXLIB_fclose(f);
 }
 
-TEST_F(VfsTest, FgetsSplitsLines) {
+TEST_F(VfsFile, FgetsSplitsLines) {
   struct Case {
     std::string content;
     int n;
@@ -88,7 +90,7 @@ TEST_F(VfsTest, FgetsSplitsLines) {
   }
 }
 
-TEST_F(VfsTest, FgetsWithNoRoomWritesOnlyTheTerminator) {
+TEST_F(VfsFile, FgetsWithNoRoomWritesOnlyTheTerminator) {
   KXLIB_File* f = OpenBytes(Path("l.txt"), "abc\n");
   ASSERT_NE(f, nullptr);
   char line[2] = {'Q', 'Q'};
@@ -101,26 +103,26 @@ TEST_F(VfsTest, FgetsWithNoRoomWritesOnlyTheTerminator) {
   KXLIB_fclose(f);
 }
 
-TEST_F(VfsTest, FseekClampsToTheFile) {
+TEST_F(VfsFile, FseekClampsToTheFile) {
   KXLIB_File* f = OpenBytes(Path("s.bin"), "0123456789");
   ASSERT_NE(f, nullptr);
-  KXLIB_fseek(f, 10, 2);
+  KXLIB_fseek(f, 10, SEEK_END);
   EXPECT_EQ(KXLIB_ftell(f), 10);
   EXPECT_EQ(KXLIB_feof(f), 1);
   EXPECT_EQ(KXLIB_fgetc(f), 0);
   EXPECT_EQ(KXLIB_ftell(f), 10);
 
-  KXLIB_fseek(f, -3, 2);
+  KXLIB_fseek(f, -3, SEEK_END);
   EXPECT_EQ(KXLIB_fgetc(f), '7');
-  KXLIB_fseek(f, -2, 1);
+  KXLIB_fseek(f, -2, SEEK_CUR);
   EXPECT_EQ(KXLIB_fgetc(f), '6');
   KXLIB_fseek(f, 4, 7);  // unknown origin: no move
   EXPECT_EQ(KXLIB_ftell(f), 7);
-  KXLIB_fseek(f, -100, 1);  // before the start: clamped at 0
+  KXLIB_fseek(f, -100, SEEK_CUR);  // before the start: clamped at 0
   EXPECT_EQ(KXLIB_ftell(f), 0);
   EXPECT_EQ(f->ReadPointer, f->Buffer);
-  KXLIB_fseek(f, INT32_MAX, 1);
-  KXLIB_fseek(f, INT32_MAX, 2);
+  KXLIB_fseek(f, INT32_MAX, SEEK_CUR);
+  KXLIB_fseek(f, INT32_MAX, SEEK_END);
   EXPECT_EQ(KXLIB_ftell(f), 10);
   EXPECT_EQ(f->ReadPointer, f->Buffer + 10);
   KXLIB_fclose(f);
@@ -147,7 +149,7 @@ void RegisterFake(const char* ext) {
 }
 }  // namespace
 
-TEST_F(VfsTest, StartUpRegistersTheFiveLoadersInOrder) {
+TEST_F(VfsFile, StartUpRegistersTheFiveLoadersInOrder) {
   ASSERT_EQ(KXLIB_Settings.NumLoaders, 5);
   const char* exts[] = {".LIB", ".CHR", ".TWL", ".PBS", ".ZIP"};
   for (int i = 0; i < 5; ++i) EXPECT_STREQ(KXLIB_Settings.Loaders[i].Extension, exts[i]);
@@ -161,7 +163,7 @@ TEST_F(VfsTest, StartUpRegistersTheFiveLoadersInOrder) {
   EXPECT_EQ(sizeof(KXLIB_Loader), 5 + 6 * sizeof(void*));  // packed entries
 }
 
-TEST_F(VfsTest, LoaderIsChosenByExtension) {
+TEST_F(VfsFile, LoaderIsChosenByExtension) {
   KXLIB_Settings.NumLoaders = 0;
   RegisterFake<0>(".lib");  // stored upper-cased
   RegisterFake<1>(".CHR");
@@ -192,7 +194,7 @@ TEST_F(VfsTest, LoaderIsChosenByExtension) {
   EXPECT_EQ(KXLIB_Settings.LibraryOpen, 0);
 }
 
-TEST_F(VfsTest, RegistrationStopsAtTheTableEndAndRefusesLongExtensions) {
+TEST_F(VfsFile, RegistrationStopsAtTheTableEndAndRefusesLongExtensions) {
   KXLIB_Settings.NumLoaders = 0;
   for (int i = 0; i < 63; ++i) RegisterFake<1>((".E" + std::to_string(i)).c_str());
   EXPECT_EQ(KXLIB_Settings.NumLoaders, 63);
@@ -210,7 +212,7 @@ TEST_F(VfsTest, RegistrationStopsAtTheTableEndAndRefusesLongExtensions) {
   EXPECT_EQ(KXLIB_Settings.NumLoaders, 1);
 }
 
-TEST_F(VfsTest, OverlongLibraryPathIsRefusedAndServesNothing) {
+TEST_F(VfsFile, OverlongLibraryPathIsRefusedAndServesNothing) {
   const Bytes data = Pattern(100, 2);
   ASSERT_TRUE(MakeZip(Path("a.zip"), {{"m.bin", data}}));
   ASSERT_NE(KXLIB_OpenLibrary(Path("a.zip").c_str()), 0);
@@ -223,7 +225,7 @@ TEST_F(VfsTest, OverlongLibraryPathIsRefusedAndServesNothing) {
   EXPECT_FALSE(ReadThroughLayer("m.bin").first);
 }
 
-TEST_F(VfsTest, OpenLibraryHidesDiskFilesAndOpenedFilesOutliveIt) {
+TEST_F(VfsFile, OpenLibraryHidesDiskFilesAndOpenedFilesOutliveIt) {
   const Bytes data = Pattern(500, 3);
   WriteBytes(Path("disk.bin"), data);
   ASSERT_TRUE(MakeZip(Path("a.zip"), {{"m.bin", data}}));

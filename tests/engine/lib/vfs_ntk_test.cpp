@@ -28,7 +28,9 @@ size_t RecordOffset(const Bytes& lib, int index) {
 
 }  // namespace
 
-TEST_F(VfsTest, NtkMembersReadBackInBothRecordForms) {
+using VfsNtk = VfsTest;
+
+TEST_F(VfsNtk, NtkMembersReadBackInBothRecordForms) {
   struct Case {
     int32_t form;
     const char* file;
@@ -65,7 +67,7 @@ TEST_F(VfsTest, NtkMembersReadBackInBothRecordForms) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(VfsTest, NtkNamesAreStoredScrambledWithTheFixedGenerator) {
+TEST_F(VfsNtk, NtkNamesAreStoredScrambledWithTheFixedGenerator) {
   // These values are part of the format: every library written depends on them.
   int32_t state = NTK_DEFAULT_SEED;
   int32_t first[6];
@@ -81,7 +83,7 @@ TEST_F(VfsTest, NtkNamesAreStoredScrambledWithTheFixedGenerator) {
   EXPECT_EQ(lib[NTK_HEADER_SIZE], 11);
 }
 
-TEST_F(VfsTest, NtkFirstOfTwoEqualNamesWins) {
+TEST_F(VfsNtk, NtkFirstOfTwoEqualNamesWins) {
   const Bytes a = Pattern(10, 1), b = Pattern(20, 2);
   WriteBytes(Path("dup.lib"), EncodeNtk({{"same.bin", a}, {"SAME.BIN", b}}));
   KXLIB_OpenLibrary(Path("dup.lib").c_str());
@@ -89,7 +91,7 @@ TEST_F(VfsTest, NtkFirstOfTwoEqualNamesWins) {
   EXPECT_EQ(ReadThroughLayer("Same.Bin").second, a);
 }
 
-TEST_F(VfsTest, NtkEmptyLibraryHasNoMembers) {
+TEST_F(VfsNtk, NtkEmptyLibraryHasNoMembers) {
   WriteBytes(Path("empty.lib"), EncodeNtk({}));
   EXPECT_EQ(KXLIB_OpenLibrary(Path("empty.lib").c_str()), 1);
   EXPECT_EQ(KXLIB_GetNumFiles(), 0);
@@ -100,7 +102,7 @@ TEST_F(VfsTest, NtkEmptyLibraryHasNoMembers) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(VfsTest, NtkLowerLevelOperationsServeDirectReaders) {
+TEST_F(VfsNtk, NtkLowerLevelOperationsServeDirectReaders) {
   const auto members = SampleMembers();
   WriteBytes(Path("level.twl"), EncodeNtk(members));
   ASSERT_EQ(KXLIB_DefaultOpenLibrary(Path("level.twl").c_str()), 1);
@@ -135,7 +137,7 @@ TEST_F(VfsTest, NtkLowerLevelOperationsServeDirectReaders) {
   EXPECT_EQ(memberfound, 0);
 }
 
-TEST_F(VfsTest, NtkMissingLibraryIsFatalAndServesNothing) {
+TEST_F(VfsNtk, NtkMissingLibraryIsFatalAndServesNothing) {
   WriteBytes(Path("good.lib"), EncodeNtk({{"a.bin", Pattern(5, 1)}}));
   KXLIB_OpenLibrary(Path("good.lib").c_str());
   ASSERT_TRUE(ReadThroughLayer("a.bin").first);
@@ -156,7 +158,7 @@ TEST_F(VfsTest, NtkMissingLibraryIsFatalAndServesNothing) {
   EXPECT_EQ(Fatals().back().message, "Cannot find library file:");
 }
 
-TEST_F(VfsTest, NtkMemberThatCannotBeReadWholeIsFatal) {
+TEST_F(VfsNtk, NtkMemberThatCannotBeReadWholeIsFatal) {
   // A member of size 0, and a member whose size runs far past the file.
   Bytes lib = EncodeNtk({{"zero.bin", {}}, {"ok.bin", Pattern(50, 3)}, {"huge.bin", Pattern(8, 4)}});
   const size_t huge = RecordOffset(lib, 2) + NTK_LONG_RECORD_SIZE - 4;
@@ -174,7 +176,7 @@ TEST_F(VfsTest, NtkMemberThatCannotBeReadWholeIsFatal) {
   EXPECT_EQ(ReadThroughLayer("ok.bin").second, Pattern(50, 3));
 }
 
-TEST_F(VfsTest, NtkOverlongNamesAreRefusedRecordByRecord) {
+TEST_F(VfsNtk, NtkOverlongNamesAreRefusedRecordByRecord) {
   for (int32_t form : {NTK_LONG_FORM, 0}) {
     SCOPED_TRACE(form);
     Bytes lib = EncodeNtk({{"first.bin", Pattern(30, 1)},
@@ -197,7 +199,7 @@ TEST_F(VfsTest, NtkOverlongNamesAreRefusedRecordByRecord) {
   }
 }
 
-TEST_F(VfsTest, NtkTruncatedLibraryNeverReadsPastItsEnd) {
+TEST_F(VfsNtk, NtkTruncatedLibraryNeverReadsPastItsEnd) {
   const auto members = SampleMembers();
   const Bytes lib = EncodeNtk({members[0], members[1]});
   for (size_t len = 0; len <= lib.size(); len += (len < 200 ? 1 : 97)) {
@@ -218,7 +220,7 @@ TEST_F(VfsTest, NtkTruncatedLibraryNeverReadsPastItsEnd) {
   EXPECT_EQ(ReadThroughLayer("terrain.lvl").second, members[0].data);
 }
 
-TEST_F(VfsTest, NtkWriterRefusesNamesThatDoNotFit) {
+TEST_F(VfsNtk, NtkWriterRefusesNamesThatDoNotFit) {
   Bytes out = {1, 2, 3};
   const uint8_t byte = 0;
   const std::string longest(NTK_LONG_NAME_MAX, 'n');

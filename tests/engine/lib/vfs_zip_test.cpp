@@ -21,7 +21,9 @@ size_t FirstDataOffset(const Bytes& zip) {
 
 }  // namespace
 
-TEST_F(VfsTest, SameMembersFromFolderNtkAndZipAreIdentical) {
+using VfsZip = VfsTest;
+
+TEST_F(VfsZip, SameMembersFromFolderNtkAndZipAreIdentical) {
   const auto members = SampleMembers();
   std::vector<Member> flat;  // the engine's own format keeps plain names
   for (const auto& m : members) {
@@ -48,7 +50,7 @@ TEST_F(VfsTest, SameMembersFromFolderNtkAndZipAreIdentical) {
   }
 }
 
-TEST_F(VfsTest, ZipMembersAreFoundWithoutRegardToCase) {
+TEST_F(VfsZip, ZipMembersAreFoundWithoutRegardToCase) {
   const auto members = SampleMembers();
   ASSERT_TRUE(MakeZip(Path("Pack.ZIP"), members, /*compress=*/false));
   EXPECT_NE(KXLIB_OpenLibrary((dir_.string() + "\\pack.zip").c_str()), 0);
@@ -62,7 +64,7 @@ TEST_F(VfsTest, ZipMembersAreFoundWithoutRegardToCase) {
   EXPECT_EQ(KXLIB_GetFileSize("absent"), 0);
 }
 
-TEST_F(VfsTest, ZipListsItsMembers) {
+TEST_F(VfsZip, ZipListsItsMembers) {
   const auto members = SampleMembers();
   ASSERT_TRUE(MakeZip(Path("a.zip"), members));
   KXLIB_OpenLibrary(Path("a.zip").c_str());
@@ -94,14 +96,14 @@ TEST_F(VfsTest, ZipListsItsMembers) {
   EXPECT_EQ(KXZIP_GetNumFiles(), 0);
 }
 
-TEST_F(VfsTest, ZipEmptyMemberCannotBeOpened) {
+TEST_F(VfsZip, ZipEmptyMemberCannotBeOpened) {
   ASSERT_TRUE(MakeZip(Path("a.zip"), {{"empty.txt", {}}, {"one.txt", {'1'}}}));
   KXLIB_OpenLibrary(Path("a.zip").c_str());
   EXPECT_FALSE(ReadThroughLayer("empty.txt").first);
   EXPECT_EQ(ReadThroughLayer("one.txt").second, Bytes{'1'});
 }
 
-TEST_F(VfsTest, FailedZipOpenNeverServesThePreviousArchive) {
+TEST_F(VfsZip, FailedZipOpenNeverServesThePreviousArchive) {
   ASSERT_TRUE(MakeZip(Path("first.zip"), {{"m.bin", Pattern(10, 1)}}));
   EXPECT_NE(KXLIB_OpenLibrary(Path("first.zip").c_str()), 0);
   ASSERT_TRUE(ReadThroughLayer("m.bin").first);
@@ -119,7 +121,7 @@ TEST_F(VfsTest, FailedZipOpenNeverServesThePreviousArchive) {
   EXPECT_EQ(KXZIP_Open(nullptr), 0);
 }
 
-TEST_F(VfsTest, CorruptOrTruncatedZipGivesFailuresOnly) {
+TEST_F(VfsZip, CorruptOrTruncatedZipGivesFailuresOnly) {
   const Bytes data = Pattern(3000, 5);
   ASSERT_TRUE(MakeZip(Path("good.zip"), {{"a.bin", data}, {"b.bin", Pattern(100, 6)}}, false));
   const Bytes zip = ReadBytes(Path("good.zip"));
@@ -166,7 +168,7 @@ TEST_F(VfsTest, CorruptOrTruncatedZipGivesFailuresOnly) {
 
 // A member whose declared size is more than its data can give is refused
 // before its buffer is allocated (the allocations show in kx.log).
-TEST_F(VfsTest, ZipMemberDeclaringMoreThanItsDataIsRefusedUnallocated) {
+TEST_F(VfsZip, ZipMemberDeclaringMoreThanItsDataIsRefusedUnallocated) {
   struct Case {
     const char* what;
     bool compress;

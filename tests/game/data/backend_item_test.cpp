@@ -223,7 +223,7 @@ TEST(BackendItem, ItemsInAnInventoryRemoveAndPowerUps) {
   EXPECT_EQ(none.CountPowerUpsFor("HITPOINTS"), 0);
 }
 
-TEST(PowerUp, LoadKeepsOtherEntriesAndSaveWritesTheMap) {
+TEST(BackendItemPowerUp, LoadKeepsOtherEntriesAndSaveWritesTheMap) {
   gb::PowerUp p;
   p.PowerUpSec["OXYGEN"] = 5;
   Section s;
@@ -241,7 +241,7 @@ TEST(PowerUp, LoadKeepsOtherEntriesAndSaveWritesTheMap) {
   EXPECT_EQ(Dump(*out.GetSection("PowerUpSec")), "[HITPOINTS]i:25\n[MANA]i:0\n[OXYGEN]i:5\n");
 }
 
-TEST(AnimSystem, TablesLoadSaveAndCopy) {
+TEST(BackendItemAnimSystem, TablesLoadSaveAndCopy) {
   Section s;
   Section* motions = s.AddSection("Motions");
   Section* walk = motions->AddSection("1")->AddSection("DEFAULT WEAPON");
@@ -286,7 +286,7 @@ TEST(AnimSystem, TablesLoadSaveAndCopy) {
   EXPECT_EQ(std::string(gb::MotionTypeNames[gb::MT_STRIFE_LEFT]), "STRIFE LEFT");
 }
 
-TEST(AIData, LoadSaveAndMissingKeys) {
+TEST(BackendItemAIData, LoadSaveAndMissingKeys) {
   gb::AIData ai;
   ai.ViewRange = 500;
   ai.HearRange = 100;
@@ -322,7 +322,7 @@ TEST(AIData, LoadSaveAndMissingKeys) {
   EXPECT_FALSE(back.GuardianMode);
 }
 
-TEST(Stat, ChangesClampLoadingDoesNot) {
+TEST(BackendItemStat, ChangesClampLoadingDoesNot) {
   gb::Stat s("X");
   EXPECT_EQ(s.CurValue, 0);
   EXPECT_EQ(s.BaseValue, 1);

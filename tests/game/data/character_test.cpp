@@ -43,7 +43,7 @@ gb::PowerUp* Potion(const std::string& stat, int amount) {
 
 }  // namespace
 
-TEST(Weapon, DamageRollsFollowActionAndDice) {
+TEST(CharacterWeapon, DamageRollsFollowActionAndDice) {
   FixSeed(5);
   gb::Weapon w;
   EXPECT_EQ(RollRange(w), std::make_pair(1, 1));  // defaults: one die of one face
@@ -74,7 +74,7 @@ TEST(Weapon, DamageRollsFollowActionAndDice) {
   EXPECT_EQ(RollRange(m, 50), std::make_pair(0, 0));
 }
 
-TEST(Weapon, SaveLoadCopyAndReset) {
+TEST(CharacterWeapon, SaveLoadCopyAndReset) {
   gb::Weapon w;
   w.TypeItemId = "Bow";
   w.WeaponDistance = 12.5;
@@ -139,7 +139,7 @@ TEST(Weapon, SaveLoadCopyAndReset) {
   EXPECT_EQ(w.TypeItemId, "Bow");  // the item part is not the weapon's reset
 }
 
-TEST(Missile, FlightFieldsSurviveSaveAndLoad) {
+TEST(CharacterMissile, FlightFieldsSurviveSaveAndLoad) {
   gb::Missile m;
   m.MissileDicesNum = 2;
   m.MissileFacesNum = 3;
@@ -245,7 +245,7 @@ TEST(Character, ResetLoadAndWhoControls) {
   EXPECT_THROW(cc->Save(&saved), EKeySectionExist);
 }
 
-TEST(Hero, CopiesAreNeverAIControlledLoadsMayBe) {
+TEST(CharacterHero, CopiesAreNeverAIControlledLoadsMayBe) {
   gb::Hero h;
   EXPECT_FALSE(h.ControledByAI);
   h.ControledByAI = true;
@@ -257,7 +257,7 @@ TEST(Hero, CopiesAreNeverAIControlledLoadsMayBe) {
   EXPECT_TRUE(h.ControledByAI);
 }
 
-TEST(Hero, WeaponsTakenAndSelectedInOrderWithinTheList) {
+TEST(CharacterHero, WeaponsTakenAndSelectedInOrderWithinTheList) {
   gb::Hero h;
   h.WeaponsList = {"W0", "W1", "W2"};
   h.NextWeaponIndex = 2;
@@ -298,7 +298,7 @@ TEST(Hero, WeaponsTakenAndSelectedInOrderWithinTheList) {
   EXPECT_FALSE(h.TakeNextWeapon(id));
 }
 
-TEST(Hero, WeaponListSavesAndLoadsInKeyOrder) {
+TEST(CharacterHero, WeaponListSavesAndLoadsInKeyOrder) {
   gb::Hero h;
   for (int i = 0; i < 12; ++i) h.WeaponsList.push_back("W" + std::to_string(i));
   h.NextWeaponIndex = 4;

@@ -35,7 +35,7 @@ TEST(Exception, MessageSurvivesCopyingAndLongKeysAreKeptWhole) {
   }
 }
 
-TEST(StringTrim, TrimsListedCharactersAtTheEnds) {
+TEST(ExceptionStringTrim, TrimsListedCharactersAtTheEnds) {
   const char* blanks = " \n\r\f\t";
   struct Case {
     const char* in;

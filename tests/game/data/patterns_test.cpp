@@ -175,7 +175,7 @@ std::string ItemsLibrary(const std::string& patterns) {
                  "</SECTION>\n");
 }
 
-class BackendTest : public ::testing::Test {
+class Patterns : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = kxtest::FreshTempFolder("kx_backend_");
@@ -216,7 +216,7 @@ std::list<std::string> Names(const gb::Patterns& patterns) {
 
 }  // namespace
 
-TEST_F(BackendTest, LibrariesLoadAndHandOutIndependentCopies) {
+TEST_F(Patterns, LibrariesLoadAndHandOutIndependentCopies) {
   EXPECT_EQ(Load("Stats.pat", kStatsLibrary), 0);
   EXPECT_EQ(Load("Items.pat", kItemsLibrary), 1);
   const gb::Patterns& patterns = backend.Patterns;
@@ -319,7 +319,7 @@ TEST_F(BackendTest, LibrariesLoadAndHandOutIndependentCopies) {
   EXPECT_EQ(static_cast<gb::PowerUp*>(potion.get())->GetStatValue("HITPOINTS"), 25);
 }
 
-TEST_F(BackendTest, ComponentsFindTheFirstPatternInNameOrder) {
+TEST_F(Patterns, ComponentsFindTheFirstPatternInNameOrder) {
   Load("Items.pat", kItemsLibrary);
   EXPECT_EQ(backend.Patterns.FindPatternWithComponent("Enemy"), "Goblin");  // loaded after Orc
   EXPECT_EQ(backend.Patterns.FindPatternWithComponent("GoblinObject"), "Goblin");
@@ -328,7 +328,7 @@ TEST_F(BackendTest, ComponentsFindTheFirstPatternInNameOrder) {
   EXPECT_EQ(backend.Patterns.FindPatternWithComponent(static_cast<const char*>(nullptr)), "");
 }
 
-TEST_F(BackendTest, SharedNamesGoWithTheFirstLibraryUnloadedInEitherOrder) {
+TEST_F(Patterns, SharedNamesGoWithTheFirstLibraryUnloadedInEitherOrder) {
   const std::string first = ItemsLibrary(ItemPattern("Sword", 0) + ItemPattern("Axe", 0));
   const std::string second =
       ItemsLibrary(ItemPattern("Sword", 0, "<INT name = \"ManaUsed\" value = \"4\" />") + ItemPattern("Shield", 2));
@@ -371,7 +371,7 @@ TEST_F(BackendTest, SharedNamesGoWithTheFirstLibraryUnloadedInEitherOrder) {
   EXPECT_TRUE(Names(backend.Patterns).empty());
 }
 
-TEST_F(BackendTest, BrokenPatternFilesGiveTheirMessages) {
+TEST_F(Patterns, BrokenPatternFilesGiveTheirMessages) {
   for (const char* format :
        {"", "<STR name = \"Format\" value = \"ITEMS\" />", "<INT name = \"Format\" value = \"2\" />"}) {
     EXPECT_EQ(Failure([&] { Load("bad.pat", Library(format)); }), "Exception: Invalid file format!") << format;
@@ -410,7 +410,7 @@ TEST_F(BackendTest, BrokenPatternFilesGiveTheirMessages) {
       std::string(typeid(EInvalidFileRead).name()).size());
 }
 
-TEST_F(BackendTest, PackedPatternFilesLoadToo) {
+TEST_F(Patterns, PackedPatternFilesLoadToo) {
   {
     // The text library's prototypes saved again into a packed library.
     std::unique_ptr<TextFileIOArchive> in(CreateTextFileIOArchive(Write("Items.pat", kItemsLibrary)));
@@ -437,7 +437,7 @@ TEST_F(BackendTest, PackedPatternFilesLoadToo) {
   EXPECT_EQ(prince->GetStatBase("HITPOINTS"), 100);
 }
 
-TEST_F(BackendTest, LevelListInByteOrderWithEveryKeyAndDefault) {
+TEST_F(Patterns, LevelListInByteOrderWithEveryKeyAndDefault) {
   const std::string path = Write("Levels.desc", kLevelsDesc);
   backend.LoadLevels(path, UsePackedArchives);
   gb::Levels& levels = backend.Levels;
@@ -491,7 +491,7 @@ TEST_F(BackendTest, LevelListInByteOrderWithEveryKeyAndDefault) {
   EXPECT_EQ(levels.GetCurrentLevel(), nullptr);
 }
 
-TEST_F(BackendTest, EmptyLevelSectionTakesEveryDefault) {
+TEST_F(Patterns, EmptyLevelSectionTakesEveryDefault) {
   backend.LoadLevels(
       Write("One.desc", Library("<SECTION name = \"L\" ></SECTION>"
                                 "<SECTION name = \"M\" ><STR name = \"TwlFileName\" value = \"NoPoint\" />"

@@ -105,7 +105,7 @@ TEST_F(ControlsTest, PushButtonShowsItsStatePictureWithoutFallback) {
   EXPECT_EQ(b->GetStateImage()->GetAlpha(), 255);
 }
 
-class TrackBarTest : public ControlsTest {
+class ControlsTrackBar : public ControlsTest {
  protected:
   // The options' volume bar: 267 wide, margins 60 and 60, 0..100, step 10.
   GfxTrackBar* VolumeBar(Window* parent, int* runs) {
@@ -115,7 +115,7 @@ class TrackBarTest : public ControlsTest {
   }
 };
 
-TEST_F(TrackBarTest, PointsMapToValuesOnTheStepGrid) {
+TEST_F(ControlsTrackBar, PointsMapToValuesOnTheStepGrid) {
   Window root(dev, nullptr, "root", 0, 0, 800, 600, "");
   int runs = 0;
   GfxTrackBar* bar = VolumeBar(&root, &runs);
@@ -152,7 +152,7 @@ TEST_F(TrackBarTest, PointsMapToValuesOnTheStepGrid) {
   bar->Detach(&watcher);
 }
 
-TEST_F(TrackBarTest, DraggingMovesTheSliderCentredOnItsPoint) {
+TEST_F(ControlsTrackBar, DraggingMovesTheSliderCentredOnItsPoint) {
   Window root(dev, nullptr, "root", 0, 0, 800, 600, "");
   GfxTrackBar* bar = VolumeBar(&root, nullptr);
   root.OnMouseMove(115 + 100, 300, 0);
@@ -171,7 +171,7 @@ TEST_F(TrackBarTest, DraggingMovesTheSliderCentredOnItsPoint) {
   EXPECT_EQ(slider->GetQuad()[0].y, 295 + 20 - 24);
 }
 
-TEST_F(TrackBarTest, VerticalBarsAndDegenerateBars) {
+TEST_F(ControlsTrackBar, VerticalBarsAndDegenerateBars) {
   Window root(dev, nullptr, "root", 0, 0, 800, 600, "");
   WriteSolidTga("slider.tga", 20, 20, 0xFFFFFFFF);
   auto* down = new GfxTrackBar(dev, &root, "down", 0, 0, 20, 110, "", "", "slider.tga", false, 20, 20, 5, 5, 0, 10, 1,

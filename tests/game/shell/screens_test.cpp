@@ -11,7 +11,9 @@ namespace {
 
 using namespace menuart;
 
-TEST_P(MenuSizeTest, EveryScreenBuildsFromTheArtInBothLanguages) {
+using ScreensSize = MenuSizeTest;
+
+TEST_P(ScreensSize, EveryScreenBuildsFromTheArtInBothLanguages) {
   BuildScreens();
   for (int index : {1, 0}) {
     mgr->SetLanguageIndex(index);
@@ -36,7 +38,7 @@ TEST_P(MenuSizeTest, EveryScreenBuildsFromTheArtInBothLanguages) {
   EXPECT_FLOAT_EQ(confirm->GetX(), (width_ - 600 * width_ / 800.0f) / 2);
 }
 
-TEST_P(MenuSizeTest, ButtonsShowTheirStatesAndNewGameAsksOverTheMenu) {
+TEST_P(ScreensSize, ButtonsShowTheirStatesAndNewGameAsksOverTheMenu) {
   BuildScreens();
   const POINT onNew = At(572 + 8, 180 + 8);
   EXPECT_EQ(Shot(onNew), kButton[kEnglish][kNormal] & 0xFFFFFF);
@@ -56,13 +58,15 @@ TEST_P(MenuSizeTest, ButtonsShowTheirStatesAndNewGameAsksOverTheMenu) {
   EXPECT_EQ(mgr->GetActiveWindow(), mgr->FindWindow(MainMenuName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MenuSizeTest,
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreensSize,
                          ::testing::Values(std::pair<UINT, UINT>{800, 600}, std::pair<UINT, UINT>{1024, 768}),
                          [](const auto& info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
 
-TEST_F(MenuTest, EscapeRunsTheCancelButtonsCommand) {
+using Screens = MenuTest;
+
+TEST_F(Screens, EscapeRunsTheCancelButtonsCommand) {
   BuildScreens();
   EXPECT_FALSE(mgr->OnCancel());  // the main menu has none
   struct {
@@ -90,7 +94,7 @@ TEST_F(MenuTest, EscapeRunsTheCancelButtonsCommand) {
   EXPECT_FALSE(mgr->OnCancel());
 }
 
-TEST_F(MenuTest, OptionsSwitchTheLanguageAndKeepTheVolumeOnlyOnOk) {
+TEST_F(Screens, OptionsSwitchTheLanguageAndKeepTheVolumeOnlyOnOk) {
   config.UILanguage = 0;
   config.MusicVolume = 70;
   BuildScreens();
@@ -129,7 +133,7 @@ TEST_F(MenuTest, OptionsSwitchTheLanguageAndKeepTheVolumeOnlyOnOk) {
   EXPECT_EQ(volume->GetValue(), 40);
 }
 
-TEST_F(MenuTest, HeroChoiceOffersTheEnabledHeroesAndConfirms) {
+TEST_F(Screens, HeroChoiceOffersTheEnabledHeroesAndConfirms) {
   heroes.EnableHero("Warrior", true);
   BuildScreens();
   mgr->OpenWindow(ChooseCharWinName);
@@ -159,7 +163,7 @@ TEST_F(MenuTest, HeroChoiceOffersTheEnabledHeroesAndConfirms) {
   EXPECT_FALSE(mgr->FindWindow(ConfirmCharWinName)->IsVisible());
 }
 
-TEST_F(MenuTest, CreditsTurnTheirPagesWhileShown) {
+TEST_F(Screens, CreditsTurnTheirPagesWhileShown) {
   BuildScreens();
   mgr->OpenWindow(OptionsMenuName);
   Click(At(115 + 100, 405 + 20));  // btnCredits
@@ -178,12 +182,12 @@ TEST_F(MenuTest, CreditsTurnTheirPagesWhileShown) {
 }
 
 // Without any art every screen still builds, draws and answers.
-class MenuWithoutArtTest : public MenuTest {
+class ScreensWithoutArt : public MenuTest {
  protected:
   void SetUp() override { SetUpAt(800, 600, false); }
 };
 
-TEST_F(MenuWithoutArtTest, ScreensStayUsable) {
+TEST_F(ScreensWithoutArt, ScreensStayUsable) {
   BuildScreens();
   EXPECT_EQ(mgr->FindWindow(MainMenuName)->GetBackground(), nullptr);
   EXPECT_EQ(static_cast<CreditsWindow*>(mgr->FindWindow(CreditsWinName))->GetPages().Count(), 0);
@@ -199,7 +203,7 @@ TEST_F(MenuWithoutArtTest, ScreensStayUsable) {
 
 // --- Input through the platform ---
 
-TEST_F(MenuTest, OptionsOpenBySdlMouseEventsThroughThePump) {
+TEST_F(Screens, OptionsOpenBySdlMouseEventsThroughThePump) {
   BuildScreens();
   {
     InputWindow window(mgr);

@@ -225,7 +225,7 @@ TEST(Message, PickRandomName) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(PickRandomName("  Idle 2 "), "Idle 2");
 }
 
-TEST(MsgItem, SendsThroughItsRouterAsItself) {
+TEST(MessageItem, SendsThroughItsRouterAsItself) {
   kxp::UseTestClock(5000);
   RecordingRouter router;
   MsgItem item(&router);

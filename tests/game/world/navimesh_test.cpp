@@ -48,7 +48,7 @@ void ExpectConnectedRoute(const NaviRoute& route) {
 // ---------------------------------------------------------------------------
 // 2D lines, planes and single cells
 
-TEST(NaviLine2D, NormalPointsRightAndFollowsEnds) {
+TEST(NaviMeshLine2D, NormalPointsRightAndFollowsEnds) {
   NaviLine2D line(V2(0, 0), V2(0, 10));  // up the page: right is +x
   EXPECT_FLOAT_EQ(line.Normal().x, 1.0f);
   EXPECT_FLOAT_EQ(line.Normal().z, 0.0f);
@@ -66,7 +66,7 @@ TEST(NaviLine2D, NormalPointsRightAndFollowsEnds) {
   EXPECT_EQ(point.SignedDistance(V2(7, 1)), 0.0f);
 }
 
-TEST(NaviLine2D, IntersectCases) {
+TEST(NaviMeshLine2D, IntersectCases) {
   const NaviLine2D p(V2(0, 0), V2(10, 0));
   struct Case {
     NaviVector2 q0, q1;
@@ -91,7 +91,7 @@ TEST(NaviLine2D, IntersectCases) {
   }
 }
 
-TEST(NaviCell, GeometryCachedAtConstruction) {
+TEST(NaviMeshCell, GeometryCachedAtConstruction) {
   NaviMesh mesh;
   NaviCell* c = mesh.AddCell(P(0, 0, 0), P(0, 0, 10), P(10, 0, 10));
   EXPECT_FLOAT_EQ(c->Plane().Normal().y, 1.0f);
@@ -109,7 +109,7 @@ TEST(NaviCell, GeometryCachedAtConstruction) {
   EXPECT_EQ(c->SearchId(), 0u);
 }
 
-TEST(NaviCell, ContainsIncludesSidesAndNeedsClockwiseWinding) {
+TEST(NaviMeshCell, ContainsIncludesSidesAndNeedsClockwiseWinding) {
   NaviMesh mesh;
   NaviCell* c = mesh.AddCell(P(0, 0, 0), P(0, 0, 10), P(10, 0, 10));
   EXPECT_TRUE(c->Contains(P(1, 50, 5)));  // height does not matter
@@ -125,7 +125,7 @@ TEST(NaviCell, ContainsIncludesSidesAndNeedsClockwiseWinding) {
   EXPECT_FALSE(reversed->Contains(reversed->Centre()));
 }
 
-TEST(NaviCell, HeightsFromThePlane) {
+TEST(NaviMeshCell, HeightsFromThePlane) {
   NaviMesh mesh;
   NaviCell* ramp = mesh.AddCell(P(0, 0, 0), P(0, 0, 10), P(10, 5, 10));  // y = x / 2
   NaviVector3 p = P(4, 99, 6);
@@ -139,7 +139,7 @@ TEST(NaviCell, HeightsFromThePlane) {
   EXPECT_EQ(q.y, 0.0f);
 }
 
-TEST(NaviCell, PullInsideAndPushOffSide) {
+TEST(NaviMeshCell, PullInsideAndPushOffSide) {
   NaviMesh mesh;
   NaviCell* c = mesh.AddCell(P(0, 0, 0), P(0, 0, 10), P(10, 0, 10));
   NaviVector2 in = V2(2, 6);
@@ -364,7 +364,7 @@ TEST(NaviMeshSnap, PullsIntoCellAndOntoPlane) {
 // ---------------------------------------------------------------------------
 // The open list and the path search
 
-TEST(NaviOpenList, MinHeapWithItsTieDiscipline) {
+TEST(NaviMeshOpenList, MinHeapWithItsTieDiscipline) {
   NaviMesh mesh;
   std::vector<NaviCell*> c;
   for (int i = 0; i < 6; ++i) c.push_back(mesh.AddCell(P(0, 0, 0), P(0, 0, 1), P(1, 0, 1)));

@@ -27,7 +27,7 @@ LRESULT CALLBACK GameLikeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
-class RealInput : public kxtest::RealDisplayTest {
+class InputX11 : public kxtest::RealDisplayTest {
  protected:
   void SetUp() override {
     kxtest::RealDisplayTest::SetUp();
@@ -87,7 +87,7 @@ class RealInput : public kxtest::RealDisplayTest {
   HWND window_ = nullptr;
 };
 
-TEST_F(RealInput, KeysAndMouseMotionReachTheEngineRecordsAndTheExclusiveMouseIsRelative) {
+TEST_F(InputX11, KeysAndMouseMotionReachTheEngineRecordsAndTheExclusiveMouseIsRelative) {
   KX_Settings.Windowed = 1;
   ASSERT_EQ(minit(), 1);
   ASSERT_EQ(installkbd(), 1);

@@ -6,7 +6,7 @@ namespace {
 
 using kxtest::ChannelRms;
 
-class Sound3DTest : public SoundTest {
+class Sound3D : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
@@ -16,7 +16,7 @@ class Sound3DTest : public SoundTest {
   int32_t wav_ = -1;
 };
 
-TEST_F(Sound3DTest, ANewRecordTakesTheDefaults) {
+TEST_F(Sound3D, ANewRecordTakesTheDefaults) {
   SND_3DSound* s = SND_Initialize3DSound(wav_, 1);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s, &SND_3DSoundList[0]);
@@ -40,7 +40,7 @@ TEST_F(Sound3DTest, ANewRecordTakesTheDefaults) {
   EXPECT_EQ(SND_Initialize3DSound(kWavs, 0), nullptr);
 }
 
-TEST_F(Sound3DTest, PositionVolumeAndDistanceAreHeardAsComputed) {
+TEST_F(Sound3D, PositionVolumeAndDistanceAreHeardAsComputed) {
   SND_3DSound* s = SND_Initialize3DSound(wav_, 1);
   SND_Set3DSoundPosition(s, -5.0f, 0.0f, 0.0f);
   SND_Set3DSoundDistance(s, 5.0f, 100.0f);
@@ -65,7 +65,7 @@ TEST_F(Sound3DTest, PositionVolumeAndDistanceAreHeardAsComputed) {
 
 // A looping record given no distance keeps the 3D buffer's default maximum
 // for culling, not whatever the record held before.
-TEST_F(Sound3DTest, ASoundFollowsItsEntity) {
+TEST_F(Sound3D, ASoundFollowsItsEntity) {
   KX_Entity entity{};
   entity.Transform.Position[0] = -5.0f;
   SND_3DSound* s = SND_Initialize3DSound(wav_, 1);
@@ -79,7 +79,7 @@ TEST_F(Sound3DTest, ASoundFollowsItsEntity) {
   EXPECT_GT(ChannelRms(heard, 1, 4096), 2 * ChannelRms(heard, 0, 4096));
 }
 
-TEST_F(Sound3DTest, WithAllChannelsTakenSoundsWaitAndLoopingOnesAreRetried) {
+TEST_F(Sound3D, WithAllChannelsTakenSoundsWaitAndLoopingOnesAreRetried) {
   SND_MaxChannels = 2;
   SND_AllocateChannelList(8);
   SND_3DSound* a = SND_Initialize3DSound(wav_, 1);
@@ -104,7 +104,7 @@ TEST_F(Sound3DTest, WithAllChannelsTakenSoundsWaitAndLoopingOnesAreRetried) {
   EXPECT_EQ(once->InUse, 1);
 }
 
-TEST_F(Sound3DTest, CullingComparesStrictlyWithTheMaximumDistance) {
+TEST_F(Sound3D, CullingComparesStrictlyWithTheMaximumDistance) {
   struct Case {
     const char* what;
     float x;
@@ -129,7 +129,7 @@ TEST_F(Sound3DTest, CullingComparesStrictlyWithTheMaximumDistance) {
   }
 }
 
-TEST_F(Sound3DTest, FinishedOneShotSoundsFreeThemselvesAndFlushingFreesEveryChannel) {
+TEST_F(Sound3D, FinishedOneShotSoundsFreeThemselvesAndFlushingFreesEveryChannel) {
   kxtest::WavFormat format{1, 1, 44100, 16};
   int32_t click = Load("click.wav", format, kxtest::SineSamples(format, 1000, 441));
   SND_3DSound* once = SND_Initialize3DSound(click, 0);
@@ -153,7 +153,7 @@ TEST_F(Sound3DTest, FinishedOneShotSoundsFreeThemselvesAndFlushingFreesEveryChan
   EXPECT_EQ(SND_FindFree3DSound(), 0);
 }
 
-TEST_F(Sound3DTest, WithUse3DSoundOffThereIsNoListenerNoCullingAndNoDistance) {
+TEST_F(Sound3D, WithUse3DSoundOffThereIsNoListenerNoCullingAndNoDistance) {
   SND_3DSoundList[0] = SND_3DSound{};
   SND_Free3DSoundList();
   SND_FreeWAVList();

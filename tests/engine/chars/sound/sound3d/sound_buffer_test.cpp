@@ -5,7 +5,9 @@
 
 namespace {
 
-TEST_F(SoundTest, VolumeLevelsFollowTheLogarithmicTable) {
+using SoundBuffer = SoundTest;
+
+TEST_F(SoundBuffer, VolumeLevelsFollowTheLogarithmicTable) {
   int32_t wav = LoadTone();
   ASSERT_GE(wav, 0);
   IDirectSoundBuffer* b = SND_WAVList[wav].Buffer;
@@ -20,7 +22,7 @@ TEST_F(SoundTest, VolumeLevelsFollowTheLogarithmicTable) {
     EXPECT_EQ(SND_VolumeOfLevel(i), int32_t(std::trunc(1000.0 * std::log(i / 63.0)))) << i;
 }
 
-TEST_F(SoundTest, WrappersOfANullBufferDoNothing) {
+TEST_F(SoundBuffer, WrappersOfANullBufferDoNothing) {
   void* p = reinterpret_cast<void*>(1);
   uint32_t n = 7;
   SND_BufferLock(nullptr, 0, 4, &p, &n, &p, &n);
@@ -34,7 +36,7 @@ TEST_F(SoundTest, WrappersOfANullBufferDoNothing) {
   EXPECT_EQ(SND_BufferDuplicate2D(nullptr), nullptr);
 }
 
-TEST_F(SoundTest, LostBuffersAreRestoredOnceToLockAndPlay) {
+TEST_F(SoundBuffer, LostBuffersAreRestoredOnceToLockAndPlay) {
   int32_t wav = LoadTone();
   IDirectSoundBuffer* b = SND_WAVList[wav].Buffer;
   kxp::soundtest::LoseAllBuffers();
@@ -50,7 +52,7 @@ TEST_F(SoundTest, LostBuffersAreRestoredOnceToLockAndPlay) {
   SND_BufferStop(b);
 }
 
-TEST_F(SoundTest, DuplicatesPlayTheSameSoundAtHalfVolumeLevel) {
+TEST_F(SoundBuffer, DuplicatesPlayTheSameSoundAtHalfVolumeLevel) {
   int32_t wav = LoadTone();
   IDirectSound3DBuffer* b3d = nullptr;
   IDirectSoundBuffer* copy = nullptr;

@@ -3,7 +3,9 @@
 
 namespace {
 
-TEST_F(SoundTest, WithoutASoundDeviceStartUpFailsAndLaterCallsDoNothing) {
+using SoundDevice = SoundTest;
+
+TEST_F(SoundDevice, WithoutASoundDeviceStartUpFailsAndLaterCallsDoNothing) {
   SND_Free3DSoundList();
   SND_FreeWAVList();
   SND_CloseSound();
@@ -20,7 +22,7 @@ TEST_F(SoundTest, WithoutASoundDeviceStartUpFailsAndLaterCallsDoNothing) {
   EXPECT_TRUE(kxtest::Fatals().empty());
 }
 
-TEST_F(SoundTest, ChannelsAreSizedBySettingNotByTheCount) {
+TEST_F(SoundDevice, ChannelsAreSizedBySettingNotByTheCount) {
   SND_MaxChannels = 5;
   SND_AllocateChannelList(8);
   for (int i = 0; i < 5; ++i) SND_ChannelList[i].InUse = 1;
@@ -29,9 +31,9 @@ TEST_F(SoundTest, ChannelsAreSizedBySettingNotByTheCount) {
   EXPECT_EQ(SND_FindFreeChannel(), 3);
 }
 
-using SoundDeathTest = SoundTest;
+using SoundDeviceDeathTest = SoundTest;
 
-TEST_F(SoundDeathTest, AMissingDirectSoundLibraryEndsTheProcessAfterTheBox) {
+TEST_F(SoundDeviceDeathTest, AMissingDirectSoundLibraryEndsTheProcessAfterTheBox) {
   // A fresh process for the child: a forked one inherits the parent's threads.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -5,7 +5,9 @@
 
 namespace {
 
-TEST_F(SoundTest, EnvironmentNamesFollowTheEnvironmentNumbers) {
+using SoundEax = SoundTest;
+
+TEST_F(SoundEax, EnvironmentNamesFollowTheEnvironmentNumbers) {
   EXPECT_STREQ(EnvironmentName[EAX_ENVIRONMENT_GENERIC], "EAX_ENVIRONMENT_GENERIC");
   EXPECT_STREQ(EnvironmentName[EAX_ENVIRONMENT_HANGAR], "EAX_ENVIRONMENT_HANGAR");
   EXPECT_STREQ(EnvironmentName[EAX_ENVIRONMENT_PSYCHOTIC], "EAX_ENVIRONMENT_PSYCHOTIC");
@@ -17,7 +19,7 @@ TEST_F(SoundTest, EnvironmentNamesFollowTheEnvironmentNumbers) {
   EXPECT_EQ(preset.fDamping, 1.0f);
 }
 
-TEST_F(SoundTest, AHangarGivesAClickAReverbTailThatVolumeZeroRemoves) {
+TEST_F(SoundEax, AHangarGivesAClickAReverbTailThatVolumeZeroRemoves) {
   SND_EAXSetEnvironment(EAX_ENVIRONMENT_HANGAR);  // nothing yet: no property set is held
   ASSERT_EQ(SND_TestEAXPresent(), 1);
   kxtest::WavFormat format{1, 1, 44100, 16};

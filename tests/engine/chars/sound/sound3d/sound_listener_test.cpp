@@ -3,7 +3,9 @@
 
 namespace {
 
-TEST_F(SoundTest, TheListenerFollowsTheActiveCamera) {
+using SoundListener = SoundTest;
+
+TEST_F(SoundListener, TheListenerFollowsTheActiveCamera) {
   struct Case {
     const char* what;
     float source[3], target[3], up[3], roll;
@@ -35,7 +37,7 @@ TEST_F(SoundTest, TheListenerFollowsTheActiveCamera) {
   KX_Globals.ActiveCamera = nullptr;
 }
 
-TEST_F(SoundTest, ListenerVelocityIsTheCameraMovePerUpdate) {
+TEST_F(SoundListener, ListenerVelocityIsTheCameraMovePerUpdate) {
   KX_Camera camera{};
   camera.Target[2] = 1.0f;
   camera.Up[1] = 1.0f;
@@ -53,7 +55,7 @@ TEST_F(SoundTest, ListenerVelocityIsTheCameraMovePerUpdate) {
   KX_Globals.ActiveCamera = nullptr;
 }
 
-TEST_F(SoundTest, ListenerSettingsWaitForTheUpdate) {
+TEST_F(SoundListener, ListenerSettingsWaitForTheUpdate) {
   SND_SetListenerDistanceFactor(100.0f);
   SND_SetListenerDopplerFactor(0.0f);
   DS3DLISTENER l{sizeof(l)};

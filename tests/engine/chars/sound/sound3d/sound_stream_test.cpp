@@ -14,7 +14,9 @@ float SongSample(const std::vector<uint8_t>& pcm, size_t frame, int channel) {
   return int16_t(uint16_t(pcm[at] | pcm[at + 1] << 8)) / 32768.0f;
 }
 
-TEST_F(SoundTest, ASongLoopsSeamlesslyFromItsFirstFrame) {
+using SoundStream = SoundTest;
+
+TEST_F(SoundStream, ASongLoopsSeamlesslyFromItsFirstFrame) {
   // Three seconds of a slowly gliding tone, different on each channel, so
   // that any slip or gap shows in the samples.
   const size_t frames = 3 * 44100;
@@ -37,7 +39,7 @@ TEST_F(SoundTest, ASongLoopsSeamlesslyFromItsFirstFrame) {
   EXPECT_EQ(kxtest::ChannelRms(Render(0.2), 0), 0.0);
 }
 
-TEST_F(SoundTest, EmptyOrBrokenSongsEndWithoutHanging) {
+TEST_F(SoundStream, EmptyOrBrokenSongsEndWithoutHanging) {
   kxtest::WriteBytes(dir_ / "empty.wav", kxtest::WavBytes(kSongSpec, {}));
   ASSERT_EQ(SND_LoadStreamingSong((dir_ / "empty.wav").string().c_str()), 1);
   EXPECT_EQ(kxtest::ChannelRms(Render(2.5), 0), 0.0) << "silence, refilled without end";
@@ -50,7 +52,7 @@ TEST_F(SoundTest, EmptyOrBrokenSongsEndWithoutHanging) {
   EXPECT_EQ(kxtest::ChannelRms(Render(0.2), 0), 0.0) << "a failed load leaves no song playing";
 }
 
-TEST_F(SoundTest, ANewSongReplacesThePlayingOne) {
+TEST_F(SoundStream, ANewSongReplacesThePlayingOne) {
   kxtest::WavFormat mono{1, 1, 22050, 16};
   kxtest::WriteBytes(dir_ / "a.wav", kxtest::WavBytes(mono, kxtest::SineSamples(mono, 100, 22050)));
   kxtest::WriteBytes(dir_ / "b.wav", kxtest::WavBytes(mono, kxtest::SineSamples(mono, 1000, 22050)));

@@ -28,7 +28,9 @@ int32_t LoadBytes(const std::vector<uint8_t>& bytes) {
   return SND_LoadWAV(name);
 }
 
-TEST_F(SoundTest, BrokenWavFilesAreRefusedAndLeaveTheEntryFree) {
+using SoundWav = SoundTest;
+
+TEST_F(SoundWav, BrokenWavFilesAreRefusedAndLeaveTheEntryFree) {
   for (const kxtest::WavCase& c : kxtest::BrokenWavFiles()) {
     EXPECT_EQ(LoadBytes(c.bytes), -1) << c.what;
     EXPECT_EQ(SND_WAVList[0].Loaded, 0) << c.what;
@@ -36,7 +38,7 @@ TEST_F(SoundTest, BrokenWavFilesAreRefusedAndLeaveTheEntryFree) {
   EXPECT_TRUE(kxtest::Fatals().empty());
 }
 
-TEST_F(SoundTest, ChunksBeforeTheFormatAndOddSizesAreWalked) {
+TEST_F(SoundWav, ChunksBeforeTheFormatAndOddSizesAreWalked) {
   // "LIST" of odd size 3 (padded to 4) before "fmt ", and a data size past the file.
   std::vector<uint8_t> b;
   kxtest::PutText(b, "RIFF");
@@ -59,7 +61,7 @@ TEST_F(SoundTest, ChunksBeforeTheFormatAndOddSizesAreWalked) {
   EXPECT_EQ(BufferBytes(SND_WAVList[index].Buffer), 64u);
 }
 
-TEST_F(SoundTest, FilesMadeBySoxAndEspeakLoad) {
+TEST_F(SoundWav, FilesMadeBySoxAndEspeakLoad) {
   if (std::system("command -v sox >/dev/null && command -v espeak-ng >/dev/null") != 0)
     GTEST_SKIP() << "sox or espeak-ng is missing";
   ASSERT_EQ(std::system("sox -n -r 11025 -c 2 -b 8 tone.wav synth 0.1 sine 440 2>/dev/null"), 0);
@@ -75,7 +77,7 @@ TEST_F(SoundTest, FilesMadeBySoxAndEspeakLoad) {
   }
 }
 
-TEST_F(SoundTest, NamesAreLowerCasedAndFoundInAnyCase) {
+TEST_F(SoundWav, NamesAreLowerCasedAndFoundInAnyCase) {
   kxtest::WriteBytes("door.wav", WavBytes(kPcm, std::vector<uint8_t>(64)));
   char loaded[] = "DOOR.wav";
   int32_t index = SND_LoadWAV(loaded);
@@ -91,7 +93,7 @@ TEST_F(SoundTest, NamesAreLowerCasedAndFoundInAnyCase) {
   EXPECT_EQ(SND_FindSound(other), -1);
 }
 
-TEST_F(SoundTest, AFileThatCannotBeOpenedIsFatal) {
+TEST_F(SoundWav, AFileThatCannotBeOpenedIsFatal) {
   char name[] = "Missing.wav";
   EXPECT_EQ(SND_LoadWAV(name), -1);
   ASSERT_EQ(kxtest::Fatals().size(), 1u);
@@ -99,7 +101,7 @@ TEST_F(SoundTest, AFileThatCannotBeOpenedIsFatal) {
   EXPECT_EQ(kxtest::Fatals()[0].title, "missing.wav");
 }
 
-TEST_F(SoundTest, TheListRefusesWhenFull) {
+TEST_F(SoundWav, TheListRefusesWhenFull) {
   SND_FreeWAVList();
   SND_AllocateWAVList(1);
   EXPECT_GE(LoadTone(), 0);
