@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Globals.h"
 #include "KX_KXO.h"
@@ -83,23 +85,20 @@ Model& Get() {
   return model;
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 // The peer: the file through the file layer, the segment block found by its
 // chunk headers, and the vertex and face records copied field by field.
 void ReadRecords(const std::string& name, std::vector<KX_Vertex>& vertices, std::vector<KX_Face>& faces) {
   KXLIB_File* f = KXLIB_fopen(name.c_str());
   if (!f) return;
   const uint8_t* b = f->Buffer;
-  const uint32_t end = Le32(b + 2);
-  for (uint32_t p = 6; p + 6 <= end; p += Le32(b + p + 2)) {
-    if (Le16(b + p) != 0x1000) continue;
-    const uint32_t blockEnd = p + Le32(b + p + 2);
-    for (uint32_t q = p + 10; q + 6 <= blockEnd; q += Le32(b + q + 2)) {
-      const uint16_t id = Le16(b + q);
+  const uint32_t end = kxp::LE32(b + 2);
+  for (uint32_t p = 6; p + 6 <= end; p += kxp::LE32(b + p + 2)) {
+    if (kxp::LE16(b + p) != 0x1000) continue;
+    const uint32_t blockEnd = p + kxp::LE32(b + p + 2);
+    for (uint32_t q = p + 10; q + 6 <= blockEnd; q += kxp::LE32(b + q + 2)) {
+      const uint16_t id = kxp::LE16(b + q);
       const uint8_t* r = b + q + 6;
-      const uint32_t n = Le32(r);
+      const uint32_t n = kxp::LE32(r);
       r += 4;
       if (id == 0x1030) {
         vertices.resize(n);

@@ -1,6 +1,7 @@
 // Octree files: the triangle set and the node block written field by field
 // in the file's own layout (68-byte node records with 32-bit offsets), and
 // read back only after the whole file has been checked.
+#include <kxp/byte_order.h>
 #include <kxp/paths.h>
 
 #include <cstdio>
@@ -13,14 +14,13 @@
 #include "KXOCT_OctreeInternal.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
-#include "KX_ImageInternal.h"
 #include "KX_Log.h"
 #include "KX_LogInternal.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
 
-using kximg::LE32;
-using kximg::PutLE32;
+using kxp::LE32;
+using kxp::PutLE32;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Font.h"
 #include "KX_Globals.h"
@@ -22,7 +24,7 @@ constexpr uint8_t kOpaque = 255;
 uint32_t ReadU32(KXLIB_File* file) {
   uint8_t b[4] = {};
   KXLIB_fread(b, 1, 4, file);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return kxp::LE32(b);
 }
 
 float ReadF32(KXLIB_File* file) {

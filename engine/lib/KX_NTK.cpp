@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KXLIB_Internal.h"
 #include "KX_Log.h"
@@ -59,10 +61,6 @@ int64_t FileLength(FILE* f) {
   return length;
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 // Walks the records of libfile after the header into the directory.
 void ReadDirectory() {
   const bool longForm = libheader[0] == NTK_LONG_FORM;
@@ -76,7 +74,7 @@ void ReadDirectory() {
     if (fseeko(libfile, (off_t)p, SEEK_SET) != 0) break;
     if (fread(record, 1, (size_t)recordSize, libfile) != (size_t)recordSize) break;
     const int64_t q = p + recordSize;
-    const uint32_t size = ReadU32(record + recordSize - 4);
+    const uint32_t size = kxp::LE32(record + recordSize - 4);
     p = q + size;
     if (q > (int64_t)UINT32_MAX) break;
     const int length = (int8_t)record[0];
@@ -134,7 +132,7 @@ void readheader(void) {
     const size_t got = fread(libheader, 1, NTK_HEADER_SIZE, libfile);
     (void)got;  // a short header reads as zeros; the directory walk then finds nothing
   }
-  NTK_ScramblerSeed = (int32_t)ReadU32(libheader + 2);
+  NTK_ScramblerSeed = (int32_t)kxp::LE32(libheader + 2);
   NTK_ScramblerState = NTK_ScramblerSeed;
   memcpy(NTK_ProtectedField, libheader + 6, NTK_HEADER_SIZE - 6);
   NTK_ProtectedField[NTK_HEADER_SIZE - 6] = 0;

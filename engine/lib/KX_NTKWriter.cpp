@@ -5,19 +5,10 @@
 
 #include <windows.h>
 
+#include <kxp/byte_order.h>
+
 #include "KX_NTK.h"
 #include "KX_NTKInternal.h"
-
-namespace {
-
-void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)v;
-  p[1] = (uint8_t)(v >> 8);
-  p[2] = (uint8_t)(v >> 16);
-  p[3] = (uint8_t)(v >> 24);
-}
-
-}  // namespace
 
 bool NTK_EncodeLibrary(std::vector<uint8_t>& out, int32_t recordForm, int32_t seed,
                        const NTK_WriteMember* members, int32_t count) {
@@ -36,7 +27,7 @@ bool NTK_EncodeLibrary(std::vector<uint8_t>& out, int32_t recordForm, int32_t se
   lib.reserve(total);
   lib[0] = (uint8_t)recordForm;
   lib[1] = 1;
-  PutU32(&lib[2], (uint32_t)seed);
+  kxp::PutLE32(&lib[2], (uint32_t)seed);
   // The protected field holds filler: the scrambler's first offsets + 32.
   int32_t state = seed;
   for (int i = 6; i < NTK_HEADER_SIZE; ++i) lib[i] = (uint8_t)(NTK_ScrambleStep(&state) + 32);
@@ -51,7 +42,7 @@ bool NTK_EncodeLibrary(std::vector<uint8_t>& out, int32_t recordForm, int32_t se
       const int plain = toupper((unsigned char)member.Name[i]);
       record[1 + i] = (uint8_t)(plain + NTK_ScrambleStep(&state));
     }
-    PutU32(record + recordSize - 4, member.Size);
+    kxp::PutLE32(record + recordSize - 4, member.Size);
     lib.insert(lib.end(), record, record + recordSize);
     const auto* data = (const uint8_t*)member.Data;
     if (member.Size) lib.insert(lib.end(), data, data + member.Size);

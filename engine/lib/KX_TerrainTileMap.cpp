@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "KX_Memory.h"
 #include "KX_NTK.h"
 #include "KX_NTKInternal.h"
@@ -69,8 +71,6 @@ bool Open(const char* name, MapFile& map) {
   return true;
 }
 
-uint16_t Word(const uint8_t* b) { return uint16_t(b[0] | (b[1] << 8)); }
-
 }  // namespace
 
 void KX_SetTileMapExit(KX_TileMapExitProc proc) { g_exit = proc ? proc : ExitProcess1; }
@@ -85,7 +85,7 @@ int16_t* KX_ReadTileMapCounted(const char* file, int32_t* entries) {
     g_exit(1);
     return nullptr;
   }
-  const uint16_t header = Word(head);
+  const uint16_t header = kxp::LE16(head);
   if (header != kTileMapHeader) {
     printf("Invalid map header: %i\n", int(header));
     if (header > kEarliestOldHeader && header < kTileMapHeader) {
@@ -101,7 +101,7 @@ int16_t* KX_ReadTileMapCounted(const char* file, int32_t* entries) {
     g_exit(1);
     return nullptr;
   }
-  const int32_t first = int16_t(Word(dims)), second = int16_t(Word(dims + 2));
+  const int32_t first = int16_t(kxp::LE16(dims)), second = int16_t(kxp::LE16(dims + 2));
   // Negative dimensions end like a short file; the entries are checked
   // against what the file holds before anything is allocated.
   const int64_t count = int64_t(first) * second;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KX_Globals.h"
 #include "KX_Log.h"
 #include "KX_LogInternal.h"
@@ -690,10 +692,7 @@ void KX_BumpBits(const uint8_t* heights, int32_t heightPitch, int32_t width, int
 }
 
 void KX_NormalMapBits(const uint8_t* pixels, int32_t width, int32_t height, uint8_t* target, int32_t targetPitch) {
-  auto word = [&](int32_t x, int32_t y) {
-    const uint8_t* p = pixels + ((size_t)y * width + x) * 4;
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-  };
+  auto word = [&](int32_t x, int32_t y) { return kxp::LE32(pixels + ((size_t)y * width + x) * 4); };
   auto heightAt = [&](int32_t x, int32_t y) { return (float)pixels[((size_t)y * width + x) * 4] / 255.0f; };
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* out = target + (size_t)y * targetPitch;

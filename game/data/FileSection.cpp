@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <kxp/byte_order.h>
+
 #include "Exception.h"
 #include "Parser.h"
 
@@ -37,8 +39,7 @@ void ReadBytes(std::FILE* file, void* data, std::size_t size) {
 std::uint32_t ReadU32(std::FILE* file) {
   unsigned char bytes[4];
   ReadBytes(file, bytes, 4);
-  return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-         std::uint32_t(bytes[3]) << 24;
+  return kxp::LE32(bytes);
 }
 
 // A stored string: its length comes from the file, so it is read in slices

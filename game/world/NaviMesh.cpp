@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <kxp/byte_order.h>
+
 #include "kxp/paths.h"
 
 namespace {
@@ -41,12 +43,8 @@ bool SameVertex(const NaviVector3& a, const NaviVector3& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-uint32_t ReadU32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 float ReadF32(const unsigned char* p) {
-  uint32_t bits = ReadU32(p);
+  uint32_t bits = kxp::LE32(p);
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
@@ -403,8 +401,8 @@ bool NaviMesh::Load(const char* path) {
   const unsigned char* p = data.data();
   size_t left = data.size();
   if (left < 8) return false;
-  if (ReadU32(p) != 0x46444D4Eu) return false;
-  uint32_t n = ReadU32(p + 4);
+  if (kxp::LE32(p) != 0x46444D4Eu) return false;
+  uint32_t n = kxp::LE32(p + 4);
   p += 8;
   left -= 8;
 
@@ -425,7 +423,7 @@ bool NaviMesh::Load(const char* path) {
     if (left < 12) return false;
     if (i < cells_.size()) {
       NaviCell& cell = *cells_[i];
-      for (int s = 0; s < 3; ++s) cell.SetNeighbourIndex(s, int32_t(ReadU32(p + 4 * s)));
+      for (int s = 0; s < 3; ++s) cell.SetNeighbourIndex(s, int32_t(kxp::LE32(p + 4 * s)));
     }
     p += 12;
     left -= 12;

@@ -1,7 +1,8 @@
 // Seeds for the Truevision target, built byte by byte (we write no TGA):
 // raw and run-length files of every depth the reader converts.
-#include "KX_ImageInternal.h"
+
 #include "fuzz_input.h"
+#include <kxp/byte_order.h>
 
 using kxfuzz::Bytes;
 
@@ -12,8 +13,8 @@ constexpr uint8_t kRaw = 2, kPacked = 10, kTopDown = 0x20;
 Bytes Header(uint8_t type, int width, int height, int depth, uint8_t descriptor) {
   Bytes h(18, 0);
   h[2] = type;
-  kximg::PutLE16(&h[12], uint32_t(width));
-  kximg::PutLE16(&h[14], uint32_t(height));
+  kxp::PutLE16(&h[12], uint32_t(width));
+  kxp::PutLE16(&h[14], uint32_t(height));
   h[16] = uint8_t(depth);
   h[17] = descriptor;
   return h;

@@ -2,7 +2,8 @@
 // compressed with mip levels, uncompressed formats, and a cube map.
 #include <cstring>
 
-#include "KX_ImageInternal.h"
+#include <kxp/byte_order.h>
+
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;
@@ -28,7 +29,7 @@ Bytes Dds(const Form& f, uint32_t width, uint32_t height, uint32_t mips, uint32_
                                 {28, mips},      {76, 32},        {80, f.flags},   {84, f.fourCC},
                                 {88, f.bits},    {92, f.red},     {96, f.green},   {100, f.blue},
                                 {104, f.alpha},  {112, caps2}};
-  for (const auto& field : fields) kximg::PutLE32(&v[field[0]], field[1]);  // file offset, value
+  for (const auto& field : fields) kxp::PutLE32(&v[field[0]], field[1]);  // file offset, value
   for (size_t i = 0; i < dataBytes; ++i) v.push_back(uint8_t(i * 29 + 3));
   return v;
 }

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "KX_ImageInternal.h"
+#include <kxp/byte_order.h>
+
 #include "fuzz_input.h"
 
 using kxfuzz::Bytes;
@@ -22,12 +23,12 @@ void PutFloat(Bytes& out, float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   out.resize(out.size() + 4);
-  kximg::PutLE32(&out[out.size() - 4], bits);
+  kxp::PutLE32(&out[out.size() - 4], bits);
 }
 
 void PutWord(Bytes& out, uint32_t v) {
   out.resize(out.size() + 4);
-  kximg::PutLE32(&out[out.size() - 4], v);
+  kxp::PutLE32(&out[out.size() - 4], v);
 }
 
 // A row of n squares of side 10 along x, wound clockwise seen from above.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "KXGFX.h"
 #include "KXGFX_Internal.h"
 #include "KX_Globals.h"
@@ -14,7 +16,8 @@ constexpr int32_t kGlyphCodes = 128;
 constexpr int32_t kTableOffsetAt = 15;
 constexpr int32_t kMaxGlyphWidth = 64;
 
-int32_t Read16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+// A signed 16-bit word of the font.
+int32_t Read16(const uint8_t* p) { return int16_t(kxp::LE16(p)); }
 
 struct TextState {
   int32_t CursorX;
@@ -36,7 +39,7 @@ int32_t KXGFX_outcharSized(int32_t character, int32_t x, int32_t y, const uint8_
   if (entry < 0 || uint64_t(entry) + 2 > size) return 0;
   const int64_t at = Read16(font + entry);
   if (at < 0 || uint64_t(at) + 4 > size) return 0;
-  const int32_t width = std::min<int32_t>(font[at] | font[at + 1] << 8, kMaxGlyphWidth);
+  const int32_t width = std::min<int32_t>(kxp::LE16(font + at), kMaxGlyphWidth);
   const int32_t height = Read16(font + at + 2);
   const int32_t rowBytes = (width + 7) / 8;
   const uint8_t* bits = font + at + 4;

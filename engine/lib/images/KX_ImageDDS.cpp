@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
@@ -30,7 +32,7 @@ constexpr uint32_t kRGBWithAlpha = 0x41;
 // Larger sides than any device offers are no texture.
 constexpr uint32_t kMaxSide = 65536;
 
-using kximg::LE32;
+using kxp::LE32;
 
 int32_t MostLevels(int32_t width, int32_t height) {
   int32_t levels = 1;

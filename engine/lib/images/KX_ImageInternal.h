@@ -1,6 +1,6 @@
 // Inside the image readers and writers: the palettised picture before it
 // becomes a surface, the size limit, the decoders and encoders behind the
-// exported calls, the byte helpers they share and the DDS layout.
+// exported calls, the file helpers they share and the DDS layout.
 #pragma once
 
 #include <cstddef>
@@ -55,33 +55,8 @@ KX_Surface* KX_LoadIndexed(const char* name, uint8_t* palette, KX_IndexedReader 
 // cannot be created or written or the surface cannot be locked.
 int32_t KX_SaveIndexed(const char* name, KX_Surface* surface, const uint8_t* palette, KX_IndexedWriter writer);
 
-// Byte helpers of the readers and writers.
+// File helpers of the readers and writers.
 namespace kximg {
-
-inline uint32_t LE16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-inline uint32_t LE32(const uint8_t* p) {
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-inline uint32_t BE16(const uint8_t* p) { return (uint32_t)p[0] << 8 | (uint32_t)p[1]; }
-inline uint32_t BE32(const uint8_t* p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
-}
-inline void PutLE16(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)v;
-  p[1] = (uint8_t)(v >> 8);
-}
-inline void PutLE32(uint8_t* p, uint32_t v) {
-  PutLE16(p, v);
-  PutLE16(p + 2, v >> 16);
-}
-inline void PutBE16(uint8_t* p, uint32_t v) {
-  p[0] = (uint8_t)(v >> 8);
-  p[1] = (uint8_t)v;
-}
-inline void PutBE32(uint8_t* p, uint32_t v) {
-  PutBE16(p, v >> 16);
-  PutBE16(p + 2, v);
-}
 
 // Bytes left to read in a file of the file layer.
 int64_t Remaining(const KXLIB_File* file);

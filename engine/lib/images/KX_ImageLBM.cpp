@@ -3,12 +3,18 @@
 #include <cstring>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Image.h"
 #include "KX_ImageInternal.h"
 #include "KX_Memory.h"
 
 using namespace kximg;
+using kxp::BE16;
+using kxp::BE32;
+using kxp::PutBE16;
+using kxp::PutBE32;
 
 namespace {
 

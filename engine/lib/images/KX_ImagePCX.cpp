@@ -3,12 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Image.h"
 #include "KX_ImageInternal.h"
 #include "KX_Memory.h"
 
 using namespace kximg;
+using kxp::LE16;
+using kxp::PutLE16;
 
 namespace {
 

@@ -2,12 +2,15 @@
 // packed; colour-mapped files are refused.
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Image.h"
 #include "KX_ImageInternal.h"
 #include "KX_Memory.h"
 
 using namespace kximg;
+using kxp::LE16;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KX_KXOInternal.h"
 #include "KX_Material.h"
 
@@ -43,12 +45,12 @@ struct KXO_Span {
   uint16_t U16() {
     uint8_t b[2];
     Read(b, 2);
-    return uint16_t(b[0] | b[1] << 8);
+    return kxp::LE16(b);
   }
   uint32_t U32() {
     uint8_t b[4];
     Read(b, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return kxp::LE32(b);
   }
   int32_t I32() { return int32_t(U32()); }
   int16_t I16() { return int16_t(U16()); }

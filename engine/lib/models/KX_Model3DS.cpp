@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Camera.h"
 #include "KX_Globals.h"
@@ -81,14 +83,13 @@ struct Cursor {
   bool Has(size_t n) const { return end - pos >= n; }
   uint16_t U16() {
     if (!Has(2)) return Fail(), 0;
-    const uint16_t v = uint16_t(data[pos] | data[pos + 1] << 8);
+    const uint16_t v = kxp::LE16(data + pos);
     pos += 2;
     return v;
   }
   uint32_t U32() {
     if (!Has(4)) return Fail(), 0;
-    const uint32_t v = uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8 | uint32_t(data[pos + 2]) << 16 |
-                       uint32_t(data[pos + 3]) << 24;
+    const uint32_t v = kxp::LE32(data + pos);
     pos += 4;
     return v;
   }

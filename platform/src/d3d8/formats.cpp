@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "d3d8_internal.h"
 
 namespace kxp::d3d {
@@ -52,8 +54,6 @@ inline uint32_t Reduce(uint8_t v, int bits) {
   uint32_t max = (1u << bits) - 1;
   return (v * max + 127) / 255;
 }
-inline uint16_t Rd16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-inline uint32_t Rd32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
 inline void Wr16(uint8_t* p, uint32_t v) {
   p[0] = (uint8_t)v;
   p[1] = (uint8_t)(v >> 8);
@@ -86,7 +86,7 @@ void Rgb565(uint16_t c, uint8_t* o) {
 
 void DecodeDxtBlock(D3DFORMAT f, const uint8_t* b, uint8_t out[16][4]) {
   const uint8_t* colour = (f == D3DFMT_DXT1) ? b : b + 8;
-  uint16_t c0 = Rd16(colour), c1 = Rd16(colour + 2);
+  uint16_t c0 = kxp::LE16(colour), c1 = kxp::LE16(colour + 2);
   uint8_t pal[4][4];
   Rgb565(c0, pal[0]);
   Rgb565(c1, pal[1]);
@@ -105,7 +105,7 @@ void DecodeDxtBlock(D3DFORMAT f, const uint8_t* b, uint8_t out[16][4]) {
     pal[2][3] = 255;
     pal[3][3] = 0;
   }
-  uint32_t bits = Rd32(colour + 4);
+  uint32_t bits = kxp::LE32(colour + 4);
   for (int i = 0; i < 16; ++i) std::memcpy(out[i], pal[(bits >> (2 * i)) & 3], 4);
   if (f == D3DFMT_DXT2 || f == D3DFMT_DXT3) {
     for (int i = 0; i < 16; ++i) {
@@ -236,12 +236,12 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
           break;
         }
         case D3DFMT_R5G6B5:
-          Rgb565(Rd16(s + x * 2), o);
+          Rgb565(kxp::LE16(s + x * 2), o);
           o[3] = 255;
           break;
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5: {
-          uint16_t c = Rd16(s + x * 2);
+          uint16_t c = kxp::LE16(s + x * 2);
           o[0] = Expand((c >> 10) & 31, 5);
           o[1] = Expand((c >> 5) & 31, 5);
           o[2] = Expand(c & 31, 5);
@@ -250,7 +250,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
         }
         case D3DFMT_A4R4G4B4:
         case D3DFMT_X4R4G4B4: {
-          uint16_t c = Rd16(s + x * 2);
+          uint16_t c = kxp::LE16(s + x * 2);
           o[0] = Expand((c >> 8) & 15, 4);
           o[1] = Expand((c >> 4) & 15, 4);
           o[2] = Expand(c & 15, 4);
@@ -259,7 +259,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
         }
         case D3DFMT_R3G3B2:
         case D3DFMT_A8R3G3B2: {
-          uint16_t c = format == D3DFMT_R3G3B2 ? s[x] : Rd16(s + x * 2);
+          uint16_t c = format == D3DFMT_R3G3B2 ? s[x] : kxp::LE16(s + x * 2);
           o[0] = Expand((c >> 5) & 7, 3);
           o[1] = Expand((c >> 2) & 7, 3);
           o[2] = Expand(c & 3, 2);
@@ -275,7 +275,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
           o[3] = 255;
           break;
         case D3DFMT_A8L8: {
-          uint16_t c = Rd16(s + x * 2);
+          uint16_t c = kxp::LE16(s + x * 2);
           o[0] = o[1] = o[2] = (uint8_t)c;
           o[3] = (uint8_t)(c >> 8);
           break;
@@ -286,7 +286,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
           break;
         case D3DFMT_P8:
         case D3DFMT_A8P8: {
-          uint16_t c = format == D3DFMT_P8 ? s[x] : Rd16(s + x * 2);
+          uint16_t c = format == D3DFMT_P8 ? s[x] : kxp::LE16(s + x * 2);
           const PALETTEENTRY& e = palette ? palette[c & 0xff] : PALETTEENTRY{0, 0, 0, 255};
           o[0] = e.peRed;
           o[1] = e.peGreen;
@@ -295,7 +295,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
           break;
         }
         case D3DFMT_V8U8: {
-          uint16_t c = Rd16(s + x * 2);
+          uint16_t c = kxp::LE16(s + x * 2);
           o[0] = SignedByte(c & 0xff, 8);
           o[1] = SignedByte(c >> 8, 8);
           o[2] = 127;
@@ -303,7 +303,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
           break;
         }
         case D3DFMT_L6V5U5: {
-          uint16_t c = Rd16(s + x * 2);
+          uint16_t c = kxp::LE16(s + x * 2);
           o[0] = SignedByte(c & 31, 5);
           o[1] = SignedByte((c >> 5) & 31, 5);
           o[2] = UnsignedInSigned(c >> 10, 6);
@@ -311,7 +311,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
           break;
         }
         case D3DFMT_X8L8V8U8: {
-          uint32_t c = Rd32(s + x * 4);
+          uint32_t c = kxp::LE32(s + x * 4);
           o[0] = SignedByte(c & 0xff, 8);
           o[1] = SignedByte((c >> 8) & 0xff, 8);
           o[2] = UnsignedInSigned((c >> 16) & 0xff, 8);
@@ -319,7 +319,7 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
           break;
         }
         case D3DFMT_Q8W8V8U8: {
-          uint32_t c = Rd32(s + x * 4);
+          uint32_t c = kxp::LE32(s + x * 4);
           o[0] = SignedByte(c & 0xff, 8);
           o[1] = SignedByte((c >> 8) & 0xff, 8);
           o[2] = SignedByte((c >> 16) & 0xff, 8);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d3dx8.h"
+#include "kxp/byte_order.h"
 #include "kxp/paths.h"
 #include "../d3d8/d3d8_internal.h"
 
@@ -51,9 +52,6 @@ struct Image {
   bool alpha = false;
 };
 
-uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
-
 int MaskShift(uint32_t m) {
   int s = 0;
   if (!m) return 0;
@@ -76,24 +74,24 @@ uint8_t FromMask(uint32_t v, uint32_t mask) {
 
 bool DecodeBmp(const std::vector<uint8_t>& f, Image& img) {
   if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return false;
-  uint32_t dataOff = Le32(&f[10]);
-  uint32_t hdr = Le32(&f[14]);
+  uint32_t dataOff = kxp::LE32(&f[10]);
+  uint32_t hdr = kxp::LE32(&f[14]);
   if (hdr < 40 || 14 + (size_t)hdr > f.size()) return false;
-  int32_t w = (int32_t)Le32(&f[18]);
-  int32_t h = (int32_t)Le32(&f[22]);
-  uint32_t bpp = Le16(&f[28]);
-  uint32_t comp = Le32(&f[30]);
-  uint32_t clrUsed = Le32(&f[46]);
+  int32_t w = (int32_t)kxp::LE32(&f[18]);
+  int32_t h = (int32_t)kxp::LE32(&f[22]);
+  uint32_t bpp = kxp::LE16(&f[28]);
+  uint32_t comp = kxp::LE32(&f[30]);
+  uint32_t clrUsed = kxp::LE32(&f[46]);
   if (w <= 0 || h == 0 || w > 16384 || h > 16384 || h < -16384) return false;
   bool topDown = h < 0;
   UINT H = (UINT)(topDown ? -h : h), W = (UINT)w;
   uint32_t rm = 0, gm = 0, bmask = 0, am = 0;
   if (comp == 3) {  // bit fields
     if (f.size() < 14 + 40 + 12) return false;
-    rm = Le32(&f[54]);
-    gm = Le32(&f[58]);
-    bmask = Le32(&f[62]);
-    if (hdr >= 56 && f.size() >= 14 + 56) am = Le32(&f[66]);
+    rm = kxp::LE32(&f[54]);
+    gm = kxp::LE32(&f[58]);
+    bmask = kxp::LE32(&f[62]);
+    if (hdr >= 56 && f.size() >= 14 + 56) am = kxp::LE32(&f[66]);
   } else if (comp != 0) {
     return false;  // compressed bitmaps are not read
   } else if (bpp == 16) {
@@ -136,7 +134,7 @@ bool DecodeBmp(const std::vector<uint8_t>& f, Image& img) {
         o[1] = row[x * 3 + 1];
         o[2] = row[x * 3 + 0];
       } else {
-        uint32_t v = bpp == 16 ? Le16(row + x * 2) : Le32(row + x * 4);
+        uint32_t v = bpp == 16 ? kxp::LE16(row + x * 2) : kxp::LE32(row + x * 4);
         o[0] = FromMask(v, rm);
         o[1] = FromMask(v, gm);
         o[2] = FromMask(v, bmask);
@@ -150,8 +148,8 @@ bool DecodeBmp(const std::vector<uint8_t>& f, Image& img) {
 bool DecodeTga(const std::vector<uint8_t>& f, Image& img) {
   if (f.size() < 18) return false;
   uint32_t idLen = f[0], cmapType = f[1], type = f[2];
-  uint32_t cmapFirst = Le16(&f[3]), cmapLen = Le16(&f[5]), cmapBits = f[7];
-  UINT W = Le16(&f[12]), H = Le16(&f[14]);
+  uint32_t cmapFirst = kxp::LE16(&f[3]), cmapLen = kxp::LE16(&f[5]), cmapBits = f[7];
+  UINT W = kxp::LE16(&f[12]), H = kxp::LE16(&f[14]);
   uint32_t bpp = f[16], desc = f[17];
   bool rle = type >= 9;
   uint32_t base = rle ? type - 8 : type;
@@ -199,7 +197,7 @@ bool DecodeTga(const std::vector<uint8_t>& f, Image& img) {
       o[0] = o[1] = o[2] = p[0];
       o[3] = 255;
     } else if (bytes == 2) {
-      uint32_t v = Le16(p);
+      uint32_t v = kxp::LE16(p);
       o[0] = FromMask(v, 0x7C00);
       o[1] = FromMask(v, 0x03E0);
       o[2] = FromMask(v, 0x001F);
@@ -222,7 +220,7 @@ bool DecodeTga(const std::vector<uint8_t>& f, Image& img) {
       const uint8_t* p = &raw[((size_t)sy * W + x) * pb];
       uint8_t* o = &img.rgba[((size_t)y * W + x) * 4];
       if (base == 1) {
-        uint32_t idx = pb == 1 ? p[0] : Le16(p);
+        uint32_t idx = pb == 1 ? p[0] : kxp::LE16(p);
         if (idx < cmapFirst || idx - cmapFirst >= cmapLen) {
           o[0] = o[1] = o[2] = 0;
           continue;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "windows.h"
 
 struct _MMIOINFO_KXP {
@@ -20,8 +22,6 @@ namespace {
 constexpr LONG kDefaultBufferSize = 8192;
 constexpr uint64_t kChunkHeader = 8;
 constexpr uint64_t kFormTypeSize = 4;
-
-uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 uint64_t Offset(const _MMIOINFO_KXP& m) { return uint64_t(m.info.lBufOffset) + uint64_t(m.info.pchNext - m.info.pchBuffer); }
 
@@ -127,8 +127,8 @@ MMRESULT WINAPI mmioDescend(HMMIO mmio, LPMMCKINFO chunk, LPCMMCKINFO parent, UI
     uint8_t header[kChunkHeader];
     if (mmioSeek(mmio, LONG(at), SEEK_SET) < 0 || !ReadExact(*mmio, header, kChunkHeader))
       return MMIOERR_CHUNKNOTFOUND;
-    chunk->ckid = LE32(header);
-    chunk->cksize = LE32(header + 4);
+    chunk->ckid = kxp::LE32(header);
+    chunk->cksize = kxp::LE32(header + 4);
     chunk->dwDataOffset = DWORD(at + kChunkHeader);
     chunk->dwFlags = 0;
     chunk->fccType = 0;
@@ -136,7 +136,7 @@ MMRESULT WINAPI mmioDescend(HMMIO mmio, LPMMCKINFO chunk, LPCMMCKINFO parent, UI
     if (hasType) {
       uint8_t type[kFormTypeSize];
       if (!ReadExact(*mmio, type, kFormTypeSize)) return MMIOERR_CHUNKNOTFOUND;
-      chunk->fccType = LE32(type);
+      chunk->fccType = kxp::LE32(type);
     }
     bool match = !find || (chunk->ckid == wantId && (!(flags & (MMIO_FINDRIFF | MMIO_FINDLIST)) ||
                                                      chunk->fccType == wantType));

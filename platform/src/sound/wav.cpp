@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "sound_internal.h"
 
 namespace kxp::sound {
@@ -11,9 +13,6 @@ constexpr size_t kRiffHeader = 12;
 constexpr size_t kChunkHeader = 8;
 constexpr size_t kPcmFormatBytes = 16;
 
-uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 }  // namespace
 
 bool ParseWav(const uint8_t* file, size_t size, WavData* out) {
@@ -21,17 +20,18 @@ bool ParseWav(const uint8_t* file, size_t size, WavData* out) {
     return false;
   // The walk ends at the RIFF chunk's end or the file's, whichever is first;
   // sizes are 64-bit so a size near 4 GB cannot wrap.
-  uint64_t end = std::min<uint64_t>(size, uint64_t(LE32(file + 4)) + kChunkHeader);
+  uint64_t end = std::min<uint64_t>(size, uint64_t(kxp::LE32(file + 4)) + kChunkHeader);
   uint64_t at = kRiffHeader;
   bool haveFormat = false;
   while (at + kChunkHeader <= end) {
     const uint8_t* chunk = file + at;
-    uint64_t chunkSize = LE32(chunk + 4);
+    uint64_t chunkSize = kxp::LE32(chunk + 4);
     uint64_t body = at + kChunkHeader;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (chunkSize < kPcmFormatBytes || body + kPcmFormatBytes > end) return false;
       const uint8_t* f = file + body;
-      out->format = {LE16(f), LE16(f + 2), LE32(f + 4), LE32(f + 8), LE16(f + 12), LE16(f + 14), 0};
+      out->format = {
+          kxp::LE16(f), kxp::LE16(f + 2), kxp::LE32(f + 4), kxp::LE32(f + 8), kxp::LE16(f + 12), kxp::LE16(f + 14), 0};
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat || !IsPlayableFormat(out->format)) return false;

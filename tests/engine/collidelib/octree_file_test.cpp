@@ -4,9 +4,10 @@
 #include <fstream>
 #include <functional>
 
+#include <kxp/byte_order.h>
+
 #include "../lib/vfs_fixture.h"
 #include "KX_Image.h"
-#include "KX_ImageInternal.h"
 #include "byte_builder.h"
 #include "file_text.h"
 #include "octree_fixture.h"
@@ -80,7 +81,7 @@ Bytes ThreeNodeFile() {
   return b;
 }
 
-void Patch(Bytes& b, size_t at, uint32_t v) { kximg::PutLE32(&b[at], v); }
+void Patch(Bytes& b, size_t at, uint32_t v) { kxp::PutLE32(&b[at], v); }
 
 TEST_F(OctreeFile, HandBuiltThreeNodeFileLoads) {
   WriteBytes(dir_ / "three.oct", ThreeNodeFile());

@@ -1,6 +1,8 @@
 // Windows bitmaps: both readers on files made byte by byte, the writer's
 // round trip, and damaged files.
 #include "KX_ImageInternal.h"
+#include <kxp/byte_order.h>
+
 #include "image_fixture.h"
 
 namespace {
@@ -177,8 +179,8 @@ TEST_F(ImageBmp, WriterRoundTripsOddWidths) {
     const Bytes file = ReadFile("rt.bmp");
     const uint32_t rowBytes = (uint32_t)(w + 3) & ~3u;
     ASSERT_EQ(file.size(), 1078 + rowBytes * h);
-    EXPECT_EQ(kximg::LE32(&file[2]), file.size());
-    EXPECT_EQ(kximg::LE32(&file[34]), (uint32_t)(w * h));
+    EXPECT_EQ(kxp::LE32(&file[2]), file.size());
+    EXPECT_EQ(kxp::LE32(&file[34]), (uint32_t)(w * h));
     EXPECT_EQ(KX_GetBMPBitDepth("rt.bmp"), 8);
 
     Indexed idx = ReadIndexed(KX_ReadBMPIndexed, "rt.bmp");
@@ -195,18 +197,18 @@ TEST_F(ImageBmp, DamagedFilesFailCleanly) {
   auto cases = DamagedVersions(Make24());
   // Sizes the file cannot hold, and sizes no reader takes.
   Bytes big = Make24();
-  kximg::PutLE32(&big[18], 30000);
-  kximg::PutLE32(&big[22], 30000);
+  kxp::PutLE32(&big[18], 30000);
+  kxp::PutLE32(&big[22], 30000);
   cases.push_back({"rows missing", big});
   Bytes huge = Make24();
-  kximg::PutLE32(&huge[18], 0x7FFFFFFF);
-  kximg::PutLE32(&huge[22], 0x7FFFFFFF);
+  kxp::PutLE32(&huge[18], 0x7FFFFFFF);
+  kxp::PutLE32(&huge[22], 0x7FFFFFFF);
   cases.push_back({"oversized", huge});
   Bytes negative = Make24();
-  kximg::PutLE32(&negative[22], (uint32_t)-2);
+  kxp::PutLE32(&negative[22], (uint32_t)-2);
   cases.push_back({"negative height", negative});
   Bytes offset = Make24();
-  kximg::PutLE32(&offset[10], 0xFFFFFFF0u);
+  kxp::PutLE32(&offset[10], 0xFFFFFFF0u);
   cases.push_back({"offset past the end", offset});
   Bytes shortPalette = MakeBMP(8, 1, 1, {{0}}, Bytes(40, 0));
   shortPalette.resize(54 + 40);

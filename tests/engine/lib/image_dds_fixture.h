@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 namespace ddsfix {
 
 struct Header {
@@ -16,10 +18,6 @@ struct Header {
   uint32_t caps2 = 0;
 };
 
-inline void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = (uint8_t)(x >> (8 * i));
-}
-
 inline uint32_t FourCC(const char* s) {
   return (uint32_t)(uint8_t)s[0] | (uint32_t)(uint8_t)s[1] << 8 | (uint32_t)(uint8_t)s[2] << 16 |
          (uint32_t)(uint8_t)s[3] << 24;
@@ -28,20 +26,20 @@ inline uint32_t FourCC(const char* s) {
 inline std::vector<uint8_t> Make(const Header& h, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> v(128, 0);
   memcpy(v.data(), "DDS ", 4);
-  Put32(v, 4, 124);
-  Put32(v, 4 + 4, 0x1007);
-  Put32(v, 4 + 8, h.height);
-  Put32(v, 4 + 12, h.width);
-  Put32(v, 4 + 24, h.mipCount);
-  Put32(v, 4 + 72, 32);
-  Put32(v, 4 + 76, h.flags);
-  Put32(v, 4 + 80, h.fourCC);
-  Put32(v, 4 + 84, h.bits);
-  Put32(v, 4 + 88, h.red);
-  Put32(v, 4 + 92, h.green);
-  Put32(v, 4 + 96, h.blue);
-  Put32(v, 4 + 100, h.alpha);
-  Put32(v, 4 + 108, h.caps2);
+  kxp::PutLE32(&v[4], 124);
+  kxp::PutLE32(&v[4 + 4], 0x1007);
+  kxp::PutLE32(&v[4 + 8], h.height);
+  kxp::PutLE32(&v[4 + 12], h.width);
+  kxp::PutLE32(&v[4 + 24], h.mipCount);
+  kxp::PutLE32(&v[4 + 72], 32);
+  kxp::PutLE32(&v[4 + 76], h.flags);
+  kxp::PutLE32(&v[4 + 80], h.fourCC);
+  kxp::PutLE32(&v[4 + 84], h.bits);
+  kxp::PutLE32(&v[4 + 88], h.red);
+  kxp::PutLE32(&v[4 + 92], h.green);
+  kxp::PutLE32(&v[4 + 96], h.blue);
+  kxp::PutLE32(&v[4 + 100], h.alpha);
+  kxp::PutLE32(&v[4 + 108], h.caps2);
   v.insert(v.end(), data.begin(), data.end());
   return v;
 }

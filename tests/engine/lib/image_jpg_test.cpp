@@ -5,7 +5,8 @@
 
 #include <jpeglib.h>
 
-#include "KX_ImageInternal.h"
+#include <kxp/byte_order.h>
+
 #include "image_fixture.h"
 
 namespace {
@@ -166,17 +167,17 @@ TEST_F(ImageJpg, DecodingErrorsAreFatalAndGiveZeroWhenTheHandlerReturns) {
   magic[0] = 0x12;
   cases.push_back({"wrong magic", magic});
   Bytes huge = good;
-  kximg::PutBE16(&huge[sof], 60000);
-  kximg::PutBE16(&huge[sof + 2], 60000);
+  kxp::PutBE16(&huge[sof], 60000);
+  kxp::PutBE16(&huge[sof + 2], 60000);
   cases.push_back({"oversized", huge});
   // A header the file cannot back: 4000 x 4000 from a file of a few hundred
   // bytes would otherwise decode 64 MiB of fill.
   Bytes claims = good;
-  kximg::PutBE16(&claims[sof], 4000);
-  kximg::PutBE16(&claims[sof + 2], 4000);
+  kxp::PutBE16(&claims[sof], 4000);
+  kxp::PutBE16(&claims[sof + 2], 4000);
   cases.push_back({"more pixels than the file can hold", claims});
   Bytes zero = good;
-  kximg::PutBE16(&zero[sof + 2], 0);
+  kxp::PutBE16(&zero[sof + 2], 0);
   cases.push_back({"no width", zero});
   Bytes components = good;
   components[sof + 4] = 2;  // two components, but the segment describes three

@@ -1,6 +1,8 @@
 // IFF pictures: the chunky writer's round trip and its packing, planar files
 // made byte by byte, runs that pass a row's end, and damaged files.
 #include "KX_ImageInternal.h"
+#include <kxp/byte_order.h>
+
 #include "image_fixture.h"
 
 namespace {
@@ -56,10 +58,10 @@ TEST_F(ImageLbm, ChunkyWriterRoundTripsAndPacksRowsEvenly) {
   ASSERT_GT(file.size(), 824u);
   EXPECT_EQ(file.size() % 2, 0u);
   EXPECT_EQ(0, memcmp(file.data(), "FORM", 4));
-  EXPECT_EQ(kximg::BE32(&file[4]), file.size() - 8);
+  EXPECT_EQ(kxp::BE32(&file[4]), file.size() - 8);
   EXPECT_EQ(0, memcmp(&file[8], "PBM BMHD", 8));
   EXPECT_EQ(0, memcmp(&file[816], "BODY", 4));
-  EXPECT_EQ(kximg::BE32(&file[820]), file.size() - 824);
+  EXPECT_EQ(kxp::BE32(&file[820]), file.size() - 824);
 
   Indexed idx = ReadIndexed(KX_ReadLBMIndexed, "pic.lbm");
   ASSERT_TRUE(idx.ok);
@@ -131,7 +133,7 @@ TEST_F(ImageLbm, DamagedFilesFailCleanly) {
   cases.push_back({"rows missing", Form("ILBM", {{"BMHD", Bmhd(8000, 8000, 8, 0)}, {"BODY", Bytes(64, 0)}})});
   cases.push_back({"short header", Form("PBM ", {{"BMHD", Bytes(10, 1)}})});
   Bytes bigChunk = Form("PBM ", {{"ANNO", Bytes(4, 0)}, {"BMHD", Bmhd(4, 2, 8, 0)}, {"BODY", Bytes(8, 3)}});
-  kximg::PutBE32(&bigChunk[16], 0xFFFFFFF0u);
+  kxp::PutBE32(&bigChunk[16], 0xFFFFFFF0u);
   cases.push_back({"chunk size past the end", bigChunk});
   for (const auto& [what, bytes] : cases) {
     SCOPED_TRACE(what);

@@ -1,6 +1,8 @@
 // PCX pictures: the writer's round trip and header, padded lines and runs
 // that pass a line's end, and damaged files.
 #include "KX_ImageInternal.h"
+#include <kxp/byte_order.h>
+
 #include "image_fixture.h"
 
 namespace {
@@ -11,12 +13,12 @@ Bytes PcxHeader(int xmin, int ymin, int xmax, int ymax, int bytesPerLine, int bi
   h[1] = 5;
   h[2] = 1;
   h[3] = (uint8_t)bits;
-  kximg::PutLE16(&h[4], (uint32_t)xmin);
-  kximg::PutLE16(&h[6], (uint32_t)ymin);
-  kximg::PutLE16(&h[8], (uint32_t)xmax);
-  kximg::PutLE16(&h[10], (uint32_t)ymax);
+  kxp::PutLE16(&h[4], (uint32_t)xmin);
+  kxp::PutLE16(&h[6], (uint32_t)ymin);
+  kxp::PutLE16(&h[8], (uint32_t)xmax);
+  kxp::PutLE16(&h[10], (uint32_t)ymax);
   h[65] = 1;
-  kximg::PutLE16(&h[66], (uint32_t)bytesPerLine);
+  kxp::PutLE16(&h[66], (uint32_t)bytesPerLine);
   return h;
 }
 
@@ -46,8 +48,8 @@ TEST_F(ImagePcx, WriterRoundTripsRunsAndHighBytes) {
   const Bytes file = ReadFile("rt.pcx");
   // The writer's own header, whatever was read before.
   Bytes header = PcxHeader(0, 0, w - 1, h - 1, w);
-  kximg::PutLE16(&header[12], 75);
-  kximg::PutLE16(&header[14], 75);
+  kxp::PutLE16(&header[12], 75);
+  kxp::PutLE16(&header[14], 75);
   header[64] = 0x13;
   ASSERT_GT(file.size(), 128u + 769u);
   EXPECT_EQ(Bytes(file.begin(), file.begin() + 128), header);
@@ -100,16 +102,16 @@ TEST_F(ImagePcx, DamagedFilesFailCleanly) {
     cases.push_back({std::to_string(planes) + " planes", planar});
   }
   Bytes huge = good;
-  kximg::PutLE16(&huge[8], 65535);
-  kximg::PutLE16(&huge[10], 65535);
+  kxp::PutLE16(&huge[8], 65535);
+  kxp::PutLE16(&huge[10], 65535);
   cases.push_back({"oversized", huge});
   Bytes rows = good;
-  kximg::PutLE16(&rows[8], 1999);
-  kximg::PutLE16(&rows[10], 1999);
-  kximg::PutLE16(&rows[66], 2000);
+  kxp::PutLE16(&rows[8], 1999);
+  kxp::PutLE16(&rows[10], 1999);
+  kxp::PutLE16(&rows[66], 2000);
   cases.push_back({"rows missing", rows});
   Bytes inverted = good;
-  kximg::PutLE16(&inverted[4], 5);
+  kxp::PutLE16(&inverted[4], 5);
   cases.push_back({"xmin past xmax", inverted});
   Bytes runEnds = PcxHeader(0, 0, 1, 0, 2);
   PutBytes(runEnds, {0xC2});

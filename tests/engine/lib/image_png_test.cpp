@@ -3,7 +3,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "KX_ImageInternal.h"
+#include <kxp/byte_order.h>
+
 #include "image_fixture.h"
 
 namespace {
@@ -206,11 +207,11 @@ TEST_F(ImagePng, OversizedAncillaryChunkIsRefused) {
   constexpr size_t kAfterHeader = 8 + 12 + 13;  // signature, IHDR chunk
   auto withChunk = [&](const char* type, uint32_t declared, size_t present) {
     Bytes chunk(8 + present + 4, 'a');
-    kximg::PutBE32(&chunk[0], declared);
+    kxp::PutBE32(&chunk[0], declared);
     memcpy(&chunk[4], type, 4);
     std::string keyword = "Comment";
     memcpy(&chunk[8], keyword.c_str(), keyword.size() + 1);
-    kximg::PutBE32(&chunk[8 + present], (uint32_t)crc32(0, &chunk[4], (uInt)(4 + present)));
+    kxp::PutBE32(&chunk[8 + present], (uint32_t)crc32(0, &chunk[4], (uInt)(4 + present)));
     Bytes b(good.begin(), good.begin() + kAfterHeader);
     b.insert(b.end(), chunk.begin(), chunk.end());
     b.insert(b.end(), good.begin() + kAfterHeader, good.end());
@@ -235,9 +236,9 @@ TEST_F(ImagePng, DamagedFilesFailCleanly) {
   // The header claims a huge picture (its CRC fixed up so libpng reads on).
   auto withSize = [&](uint32_t w, uint32_t h) {
     Bytes b = good;
-    kximg::PutBE32(&b[16], w);
-    kximg::PutBE32(&b[20], h);
-    kximg::PutBE32(&b[29], (uint32_t)crc32(0, &b[12], 17));
+    kxp::PutBE32(&b[16], w);
+    kxp::PutBE32(&b[20], h);
+    kxp::PutBE32(&b[29], (uint32_t)crc32(0, &b[12], 17));
     return b;
   };
   cases.push_back({"oversized", withSize(100000, 100000)});

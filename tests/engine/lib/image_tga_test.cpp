@@ -1,8 +1,9 @@
 // Truevision pictures made byte by byte: raw and run-length, every depth,
 // both row orders, packets that run on past a row or the picture, and
 // damaged files.
-#include "KX_ImageInternal.h"
+
 #include "image_fixture.h"
+#include <kxp/byte_order.h>
 
 namespace {
 
@@ -158,15 +159,15 @@ TEST_F(ImageTga, RefusedAndDamagedFiles) {
   mapped[1] = 1;
   cases.push_back({"colour-mapped", mapped});
   Bytes zero = good;
-  kximg::PutLE16(&zero[12], 0);
+  kxp::PutLE16(&zero[12], 0);
   cases.push_back({"no width", zero});
   Bytes big = good;
-  kximg::PutLE16(&big[12], 65535);
-  kximg::PutLE16(&big[14], 65535);
+  kxp::PutLE16(&big[12], 65535);
+  kxp::PutLE16(&big[14], 65535);
   cases.push_back({"oversized", big});
   Bytes rows = good;
-  kximg::PutLE16(&rows[12], 4000);
-  kximg::PutLE16(&rows[14], 4000);
+  kxp::PutLE16(&rows[12], 4000);
+  kxp::PutLE16(&rows[14], 4000);
   cases.push_back({"rows missing", rows});
   // Depths without a conversion: refused, not a blank picture (an 18-byte
   // header alone once gave a zeroed picture of the size it claimed).

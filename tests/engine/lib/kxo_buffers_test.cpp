@@ -5,8 +5,9 @@
 #include <fstream>
 #include <functional>
 
+#include <kxp/byte_order.h>
+
 #include "KX_Image.h"
-#include "KX_ImageInternal.h"
 #include "KX_KXO.h"
 #include "KX_KXOWriteInternal.h"
 #include "KX_ProgressiveMesh.h"
@@ -30,10 +31,10 @@ KX_Object* LoadBytes(const Bytes& b) {
 // The ids of the chunks directly inside a segment block, every segment's.
 std::vector<uint16_t> SegmentChunkIds(const Bytes& b) {
   std::vector<uint16_t> ids;
-  for (size_t p = 6; p + 6 <= b.size(); p += kximg::LE32(&b[p + 2])) {
-    if (kximg::LE16(&b[p]) != KXO_SEGMENTS) continue;
-    const size_t end = p + kximg::LE32(&b[p + 2]);
-    for (size_t q = p + 10; q + 6 <= end; q += kximg::LE32(&b[q + 2])) ids.push_back(uint16_t(kximg::LE16(&b[q])));
+  for (size_t p = 6; p + 6 <= b.size(); p += kxp::LE32(&b[p + 2])) {
+    if (kxp::LE16(&b[p]) != KXO_SEGMENTS) continue;
+    const size_t end = p + kxp::LE32(&b[p + 2]);
+    for (size_t q = p + 10; q + 6 <= end; q += kxp::LE32(&b[q + 2])) ids.push_back(uint16_t(kxp::LE16(&b[q])));
   }
   return ids;
 }

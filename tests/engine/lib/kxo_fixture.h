@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KX_Bounds.h"
 #include "KX_Camera.h"
-#include "KX_ImageInternal.h"
 #include "KX_KXO.h"
 #include "KX_KXOWriteInternal.h"
 #include "KX_Material.h"
@@ -20,8 +21,8 @@
 #include "scene_fixture.h"
 #include "texture_fixture.h"
 
-using kximg::LE16;
-using kximg::LE32;
+using kxp::LE16;
+using kxp::LE32;
 
 class KxoTest : public TextureDeviceTest {
  protected:

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KX_Globals.h"
 #include "KX_Math.h"
 #include "KX_Memory.h"
@@ -37,14 +39,9 @@ std::vector<uint8_t> TestPalette() {
   return p;
 }
 
-uint16_t Texel16(const std::vector<uint8_t>& t, int pitch, int x, int y) {
-  return (uint16_t)(t[y * pitch + x * 2] | t[y * pitch + x * 2 + 1] << 8);
-}
+uint16_t Texel16(const std::vector<uint8_t>& t, int pitch, int x, int y) { return kxp::LE16(&t[y * pitch + x * 2]); }
 
-uint32_t Texel32(const std::vector<uint8_t>& t, int pitch, int x, int y) {
-  const uint8_t* p = &t[y * pitch + x * 4];
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
+uint32_t Texel32(const std::vector<uint8_t>& t, int pitch, int x, int y) { return kxp::LE32(&t[y * pitch + x * 4]); }
 
 TEST(TextureFormatConvertPack, PlacesComponentsAsTheDeviceFormatsDefine) {
   struct Case {

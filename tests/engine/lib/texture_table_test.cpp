@@ -1,8 +1,10 @@
 // The texture table without a device: records, growth, look-up, deletion,
 // image kinds, the texture path, failed loads, fitting sizes and the cache
 // fields.
-#include "KX_ImageInternal.h"
+
 #include "KX_TextureInternal.h"
+#include <kxp/byte_order.h>
+
 #include "file_text.h"
 #include "texture_fixture.h"
 
@@ -149,13 +151,13 @@ TEST_F(TextureTable, FittingSizesToTheDevice) {
   EXPECT_EQ(h, 5);
   // Otherwise it is resampled nearest-neighbour into a new buffer.
   KX_Settings.MaxTextureWidth = 2048;
-  for (int i = 0; i < 15; ++i) kximg::PutLE32(pixels + i * 4, (uint32_t)i);
+  for (int i = 0; i < 15; ++i) kxp::PutLE32(pixels + i * 4, (uint32_t)i);
   uint8_t* fitted = KX_FitTextureBuffer32(pixels, &w, &h);
   ASSERT_NE(fitted, nullptr);
   EXPECT_EQ(w, 8);
   EXPECT_EQ(h, 8);
-  EXPECT_EQ(kximg::LE32(fitted), 0u);
-  EXPECT_EQ(kximg::LE32(fitted + (7 * 8 + 7) * 4), 14u);  // the last source texel
+  EXPECT_EQ(kxp::LE32(fitted), 0u);
+  EXPECT_EQ(kxp::LE32(fitted + (7 * 8 + 7) * 4), 14u);  // the last source texel
   KX_free(fitted);
 }
 

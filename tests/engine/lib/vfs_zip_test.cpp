@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include <kxp/byte_order.h>
+
 #include "vfs_fixture.h"
 
 namespace {
@@ -189,9 +191,9 @@ TEST_F(VfsZip, ZipMemberDeclaringMoreThanItsDataIsRefusedUnallocated) {
     if (c.declared) {
       // The size is in the local header (offset 22) and the central one (24).
       for (size_t at = 0; at + 4 <= zip.size(); ++at) {
-        const uint32_t sig = zip[at] | zip[at + 1] << 8 | zip[at + 2] << 16 | uint32_t(zip[at + 3]) << 24;
+        const uint32_t sig = kxp::LE32(&zip[at]);
         const size_t field = sig == 0x04034b50u ? at + 22 : sig == 0x02014b50u ? at + 24 : 0;
-        for (int i = 0; field && i < 4; ++i) zip[field + i] = uint8_t(c.declared >> (8 * i));
+        if (field) kxp::PutLE32(&zip[field], c.declared);
       }
     }
     WriteBytes(Path("m.zip"), zip);

@@ -2,6 +2,8 @@
 #include <cctype>
 #include <cstring>
 
+#include <kxp/byte_order.h>
+
 #include "KXLIB.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
@@ -18,9 +20,6 @@ constexpr uint32_t Tag(const char (&t)[5]) {
   return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
          uint32_t(uint8_t(t[3])) << 24;
 }
-
-uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 void LowerCase(char* s) {
   for (; *s; ++s) *s = char(std::tolower(static_cast<unsigned char>(*s)));
@@ -41,9 +40,9 @@ bool Skip(KXLIB_File* f, uint64_t bytes) {
 bool FindPcmData(KXLIB_File* f, WAVEFORMATEX* format, uint64_t* dataSize) {
   uint8_t header[kRiffHeaderBytes];
   if (!ReadExact(f, header, kRiffHeaderBytes)) return false;
-  uint64_t riffSize = LE32(header + 4);
+  uint64_t riffSize = kxp::LE32(header + 4);
   riffSize += riffSize & 1;
-  if (LE32(header) != Tag("RIFF") || LE32(header + 8) != Tag("WAVE")) return false;
+  if (kxp::LE32(header) != Tag("RIFF") || kxp::LE32(header + 8) != Tag("WAVE")) return false;
   *format = WAVEFORMATEX{};
   // Signed 64-bit, so that sizes near 4 GB count down below zero instead of wrapping.
   int64_t left = int64_t(riffSize) - kFormType;
@@ -51,8 +50,8 @@ bool FindPcmData(KXLIB_File* f, WAVEFORMATEX* format, uint64_t* dataSize) {
   for (;;) {
     uint8_t chunk[kChunkHeaderBytes];
     if (!ReadExact(f, chunk, kChunkHeaderBytes)) return false;
-    uint32_t id = LE32(chunk);
-    uint64_t size = LE32(chunk + 4);
+    uint32_t id = kxp::LE32(chunk);
+    uint64_t size = kxp::LE32(chunk + 4);
     size += size & 1;
     left -= int64_t(size + kChunkHeaderBytes);
     if (id == Tag("data")) {
@@ -63,7 +62,8 @@ bool FindPcmData(KXLIB_File* f, WAVEFORMATEX* format, uint64_t* dataSize) {
       // A chunk too short for the fields would have them read from the next chunk.
       uint8_t b[kPcmFormatBytes];
       if (size < kPcmFormatBytes || !ReadExact(f, b, kPcmFormatBytes)) return false;
-      *format = {LE16(b), LE16(b + 2), LE32(b + 4), LE32(b + 8), LE16(b + 12), LE16(b + 14), 0};
+      *format = {
+          kxp::LE16(b), kxp::LE16(b + 2), kxp::LE32(b + 4), kxp::LE32(b + 8), kxp::LE16(b + 12), kxp::LE16(b + 14), 0};
       if (!Skip(f, size - kPcmFormatBytes)) return false;
     } else if (!Skip(f, size)) {
       return false;
