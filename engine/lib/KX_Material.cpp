@@ -81,7 +81,10 @@ int32_t FirstFreeSlot() {
 }  // namespace
 
 void KX_AllocMaterials(int32_t count) {
-  KX_DeleteAllMaterials();  // a table held before is replaced, not leaked
+  // A table held before is the caller's: it deletes it first when it replaces
+  // the table, or keeps it (it may hold on to it to restore it later).
+  KX_Globals.MaterialTable = nullptr;
+  KX_Globals.MaterialCount = 0;
   if (count < 0) return;
   KX_Material* table = AllocTable(count);
   if (!table) return;

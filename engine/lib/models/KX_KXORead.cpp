@@ -153,7 +153,10 @@ KX_Object* KX_LoadKXO(const char* name, int32_t flags) {
   }
   KXLIB_fclose(file);
   if (object) Finish(*load);
-  for (KX_Camera* camera : load->Cameras) KX_FreeCamera(camera);
+  for (KX_Camera* camera : load->Cameras) {
+    if (camera->Keys) KX_free(camera->Keys);
+    KX_FreeCamera(camera);
+  }
   delete load;
   return object;
 }

@@ -123,8 +123,7 @@ void KX_FreeCamera(KX_Camera* camera) {
   if (!camera) return;
   ForgetIfActive(camera);
   if (camera->Name) KX_free(camera->Name);
-  if (camera->Keys) KX_free(camera->Keys);
-  KX_free(camera);
+  KX_free(camera);  // keys stay the caller's: cameras outside the list may share them
 }
 
 // --- Setters ----------------------------------------------------------------

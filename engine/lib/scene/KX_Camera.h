@@ -69,7 +69,8 @@ KX_API KX_Camera* KX_GetCamera(const char* name);
 KX_API KX_Camera* KX_FindClosestCamera(float x, float y, float z);
 // Unlinks and frees a camera of the list; nothing for others.
 KX_API void KX_DeleteCamera(KX_Camera* camera);
-// Frees the name, the keys and the record of a camera outside the list.
+// Frees the name and the record of a camera outside the list; its keys stay
+// the caller's.
 KX_API void KX_FreeCamera(KX_Camera* camera);
 
 // --- Setters ----------------------------------------------------------------

@@ -55,13 +55,16 @@ TEST_F(MaterialTable, AllocClearsToWhite) {
 // Tracked blocks still held when tracking ends are logged as leaks.
 using MaterialTableMemory = CoreTest;
 
-TEST_F(MaterialTableMemory, AllocatingAgainFreesTheTableHeldBefore) {
+TEST_F(MaterialTableMemory, AllocatingAgainLeavesTheTableHeldBeforeToTheCaller) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
   KX_AllocMaterials(3);
+  KX_Material* before = KX_Globals.MaterialTable;
   KX_AllocMaterials(5);
   EXPECT_EQ(KX_Globals.MaterialCount, 5);
   EXPECT_EQ(KX_Globals.MaterialTable[4].Color[0], 255.0f);
+  EXPECT_EQ(before[2].Color[0], 255.0f);  // still the caller's, still readable
+  KX_free(before);
   KX_DeleteAllMaterials();
   KX_EndMemoryTracking();
   EXPECT_FALSE(LogHas("leak"));

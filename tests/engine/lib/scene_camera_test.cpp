@@ -45,14 +45,23 @@ TEST_F(SceneCamera, DefaultCameraLooksFrom256AtTheOrigin) {
 // Tracked blocks still held when tracking ends are logged as leaks.
 using SceneCameraMemory = CoreTest;
 
-TEST_F(SceneCameraMemory, FreeingACameraFreesItsNameAndKeys) {
+// A camera of the list owns its keys; one outside it leaves them to its caller.
+TEST_F(SceneCameraMemory, DeletingFreesTheKeysFreeingLeavesThemToTheCaller) {
   DebugMemory = 1;
   KX_InitMemoryTracking();
-  KX_Camera* c = KX_AllocCamera();
-  KX_SetCameraName(c, "Keyed");
-  c->NumKeys = 2;
-  c->Keys = static_cast<KX_CameraKey*>(KX_malloc(sizeof(KX_CameraKey) * 2));
-  KX_FreeCamera(c);
+  KX_Camera* listed = KX_AllocCamera();
+  KX_SetCameraName(listed, "Keyed");
+  listed->NumKeys = 2;
+  listed->Keys = static_cast<KX_CameraKey*>(KX_malloc(sizeof(KX_CameraKey) * 2));
+  KX_AddCamera(listed);
+  KX_DeleteCamera(listed);
+  KX_Camera* loose = KX_AllocCamera();
+  KX_SetCameraName(loose, "Loose");
+  KX_CameraKey* keys = static_cast<KX_CameraKey*>(KX_malloc(sizeof(KX_CameraKey)));
+  loose->Keys = keys;
+  KX_FreeCamera(loose);
+  keys[0] = KX_CameraKey{};  // still the caller's
+  KX_free(keys);
   KX_EndMemoryTracking();
   EXPECT_FALSE(LogHas("leak"));
 }
