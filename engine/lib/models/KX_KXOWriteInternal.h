@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <kxp/byte_order.h>
+
 #include "KX_KXOInternal.h"
 
 struct KX_D3DSegmentBuffer;
@@ -36,11 +38,14 @@ struct KXO_Writer {
   }
   void U8(uint8_t v) { Bytes.push_back(v); }
   void U16(uint16_t v) {
-    Bytes.push_back(uint8_t(v));
-    Bytes.push_back(uint8_t(v >> 8));
+    uint8_t b[2];
+    kxp::PutLE16(b, v);
+    Raw(b, 2);
   }
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) Bytes.push_back(uint8_t(v >> (8 * i)));
+    uint8_t b[4];
+    kxp::PutLE32(b, v);
+    Raw(b, 4);
   }
   void F32(float f) {
     uint32_t bits;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <kxp/byte_order.h>
+
 #include "KX_SurfaceInternal.h"
 #include "model_fixture.h"
 #include "model_lwo_bytes.h"
@@ -255,9 +257,7 @@ namespace {
 
 const char kSamples[] = "/usr/share/assimp/models/LWO";
 
-uint32_t BE32(const Bytes& b, size_t at) {
-  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
+uint32_t BE32(const Bytes& b, size_t at) { return kxp::BE32(&b[at]); }
 
 // The points and triangles a file should give, counted by a plain IFF walk:
 // every PNTS chunk's points; n - 2 triangles per FACE polygon (one for two points).

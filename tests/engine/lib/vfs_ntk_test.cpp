@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include <kxp/byte_order.h>
+
 #include "KX_NTKInternal.h"
 #include "vfs_fixture.h"
 
@@ -19,8 +21,7 @@ size_t RecordOffset(const Bytes& lib, int index) {
   const size_t rs = lib[0] == NTK_LONG_FORM ? NTK_LONG_RECORD_SIZE : NTK_SHORT_RECORD_SIZE;
   size_t p = NTK_HEADER_SIZE;
   for (int i = 0; i < index; ++i) {
-    const uint32_t size = lib[p + rs - 4] | lib[p + rs - 3] << 8 | lib[p + rs - 2] << 16 |
-                          (uint32_t)lib[p + rs - 1] << 24;
+    const uint32_t size = kxp::LE32(&lib[p + rs - 4]);
     p += rs + size;
   }
   return p;

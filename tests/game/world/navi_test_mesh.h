@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <kxp/byte_order.h>
+
 #include "NaviMesh.h"
 
 namespace navitest {
@@ -54,7 +56,8 @@ struct MeshDesc {
 };
 
 inline void PutU32(std::vector<unsigned char>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  out.resize(out.size() + 4);
+  kxp::PutLE32(&out[out.size() - 4], v);
 }
 
 inline void PutF32(std::vector<unsigned char>& out, float f) {
