@@ -1,6 +1,7 @@
 // Inside the component layer: the registry of stand-in components behind
 // LoadLibraryA, GetProcAddress and GetModuleHandleA (kxp/modules.h), and COM
 // start-up and CoCreateInstance over the classes they serve (kxp/com.h).
+// The IUnknown part of the layer's COM objects is in unknown.h.
 //
 // Stands in for: the loader and COM's in-process servers ("ole32.dll").
 // Backed by: tables in this library; each component registers itself from a

@@ -1,71 +1,28 @@
 // DirectDraw objects that answer the DirectX version probe: they can be
 // created, queried for the interfaces of each DirectX release, given a
 // cooperative level and asked for a primary surface. They draw nothing.
-#include <atomic>
-
+#include "com/unknown.h"
 #include "ddraw_internal.h"
 
 namespace {
 
-class Surface final : public IDirectDrawSurface,
-                      public IDirectDrawSurface3,
-                      public IDirectDrawSurface4,
-                      public IDirectDrawSurface7 {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDirectDrawSurface || iid == IID_IDirectDrawSurface2) {
-      *out = static_cast<IDirectDrawSurface*>(this);
-    } else if (iid == IID_IDirectDrawSurface3) {
-      *out = static_cast<IDirectDrawSurface3*>(this);
-    } else if (iid == IID_IDirectDrawSurface4) {
-      *out = static_cast<IDirectDrawSurface4*>(this);
-    } else if (iid == IID_IDirectDrawSurface7) {
-      *out = static_cast<IDirectDrawSurface7*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    ++refs_;
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
+class Surface final : public kxp::com::Unknown<IDirectDrawSurface, IDirectDrawSurface3, IDirectDrawSurface4,
+                                               IDirectDrawSurface7> {
  private:
-  ~Surface() = default;
-  std::atomic<ULONG> refs_{1};
+  ~Surface() override = default;
+  void* Find(REFIID iid) override {
+    if (iid == IID_IUnknown || iid == IID_IDirectDrawSurface || iid == IID_IDirectDrawSurface2)
+      return static_cast<IDirectDrawSurface*>(this);
+    if (iid == IID_IDirectDrawSurface3) return static_cast<IDirectDrawSurface3*>(this);
+    if (iid == IID_IDirectDrawSurface4) return static_cast<IDirectDrawSurface4*>(this);
+    if (iid == IID_IDirectDrawSurface7) return static_cast<IDirectDrawSurface7*>(this);
+    return nullptr;
+  }
 };
 
 // One object behind all three DirectDraw interfaces, as DirectDraw has it.
-class DirectDraw final : public IDirectDraw, public IDirectDraw2, public IDirectDraw7 {
+class DirectDraw final : public kxp::com::Unknown<IDirectDraw, IDirectDraw2, IDirectDraw7> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDirectDraw) {
-      *out = static_cast<IDirectDraw*>(this);
-    } else if (iid == IID_IDirectDraw2) {
-      *out = static_cast<IDirectDraw2*>(this);
-    } else if (iid == IID_IDirectDraw7) {
-      *out = static_cast<IDirectDraw7*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    ++refs_;
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
   HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND hwnd, DWORD flags) override {
     if (hwnd && !IsWindow(hwnd)) return DDERR_INVALIDPARAMS;
     bool exclusive = flags & DDSCL_EXCLUSIVE;
@@ -95,7 +52,7 @@ class DirectDraw final : public IDirectDraw, public IDirectDraw2, public IDirect
   }
 
  private:
-  ~DirectDraw() = default;
+  ~DirectDraw() override = default;
 
   // Only the primary surface, which needs no size or format, is offered.
   HRESULT MakeSurface(DWORD flags, DWORD caps, IUnknown* outer, REFIID iid, void** out) {
@@ -103,13 +60,16 @@ class DirectDraw final : public IDirectDraw, public IDirectDraw2, public IDirect
     if (outer) return CLASS_E_NOAGGREGATION;
     if (!level_) return DDERR_NOCOOPERATIVELEVELSET;
     if (!(flags & DDSD_CAPS) || !(caps & DDSCAPS_PRIMARYSURFACE)) return DDERR_UNSUPPORTED;
-    Surface* s = new Surface;
-    HRESULT hr = s->QueryInterface(iid, out);
-    s->Release();
-    return hr;
+    return kxp::com::HandOut(new Surface, iid, out);
   }
 
-  std::atomic<ULONG> refs_{1};
+  void* Find(REFIID iid) override {
+    if (iid == IID_IUnknown || iid == IID_IDirectDraw) return static_cast<IDirectDraw*>(this);
+    if (iid == IID_IDirectDraw2) return static_cast<IDirectDraw2*>(this);
+    if (iid == IID_IDirectDraw7) return static_cast<IDirectDraw7*>(this);
+    return nullptr;
+  }
+
   DWORD level_ = 0;
 };
 

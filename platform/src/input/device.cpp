@@ -48,25 +48,6 @@ Device::~Device() {
   if (joystick_) SDL_JoystickClose(joystick_);
 }
 
-HRESULT Device::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDirectInputDevice8A) {
-    AddRef();
-    *out = this;
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Device::AddRef() { return ++refs_; }
-
-ULONG Device::Release() {
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
-}
-
 bool Device::Attached() const { return kind_ != DeviceKind::Joystick || SDL_JoystickGetAttached(joystick_); }
 
 HRESULT Device::GetCapabilities(LPDIDEVCAPS caps) {

@@ -13,25 +13,8 @@ namespace {
 constexpr GUID kJoystickBase = {0x4B580000, 0x4A53, 0x11D0, {0x8A, 0x10, 0x00, 0x4B, 0x58, 0x50, 0x4A, 0x53}};
 constexpr DWORD kIdMask = 0xFFFF;
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public com::UnknownOf<IDirectInput8A, IID_IDirectInput8A> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectInput8A) {
-      AddRef();
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
-
   HRESULT STDMETHODCALLTYPE CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8A* device, LPUNKNOWN outer) override {
     if (!device) return DIERR_INVALIDPARAM;
     *device = nullptr;
@@ -86,15 +69,13 @@ class DirectInput final : public IDirectInput8A {
   }
 
  private:
-  ~DirectInput() = default;
+  ~DirectInput() override = default;
 
   // Whether a device of this class and type is asked for: all, its class,
   // or its own device type.
   static bool Wanted(DWORD asked, DWORD cls, DWORD type) {
     return asked == DI8DEVCLASS_ALL || asked == cls || GET_DIDEVICE_TYPE(asked) == type;
   }
-
-  ULONG refs_ = 1;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "com/unknown.h"
 #include "dinput.h"
 #include "kxp/input_test.h"
 
@@ -74,13 +75,10 @@ bool JoystickIdOfGuid(const GUID& guid, SDL_JoystickID* id);
 // Null when the joystick is gone.
 Device* CreateDevice(DeviceKind kind, SDL_JoystickID joystickId);
 
-class Device final : public IDirectInputDevice8A {
+class Device final : public com::UnknownOf<IDirectInputDevice8A, IID_IDirectInputDevice8A> {
  public:
   Device(DeviceKind kind, SDL_Joystick* joystick);
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetCapabilities(LPDIDEVCAPS caps) override;
   HRESULT STDMETHODCALLTYPE GetProperty(REFGUID prop, LPDIPROPHEADER header) override;
   HRESULT STDMETHODCALLTYPE SetProperty(REFGUID prop, LPCDIPROPHEADER header) override;
@@ -104,12 +102,11 @@ class Device final : public IDirectInputDevice8A {
   std::deque<HRESULT>& script() { return script_; }
 
  private:
-  ~Device();
+  ~Device() override;
   bool Attached() const;
   void FillJoystick(DIJOYSTATE* st) const;
   int AxisSlot(const DIPROPHEADER& h) const;
 
-  ULONG refs_ = 1;
   DeviceKind kind_;
   SDL_Joystick* joystick_;
   const DIDATAFORMAT* format_ = nullptr;

@@ -15,24 +15,10 @@ void CopyName(WCHAR* to, size_t capacity, const std::wstring& name) {
 }
 
 template <class Interface, class Item>
-class Enumerator final : public Interface {
+class Enumerator final : public com::Unknown<Interface> {
  public:
   explicit Enumerator(std::vector<Item*> items) : items_(std::move(items)) {
     for (Item* i : items_) i->AddRef();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) {
-      for (Item* i : items_) i->Release();
-      delete this;
-    }
-    return n;
   }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, Item** out, ULONG* fetched) override {
     if (!out) return E_POINTER;
@@ -66,8 +52,12 @@ class Enumerator final : public Interface {
   }
 
  private:
-  ~Enumerator() = default;
-  std::atomic<ULONG> refs_{1};
+  ~Enumerator() override {
+    for (Item* i : items_) i->Release();
+  }
+  // Reached only through the calls that make it: it answers no interface.
+  void* Find(REFIID) override { return nullptr; }
+
   std::vector<Item*> items_;
   size_t next_ = 0;
 };
@@ -303,22 +293,11 @@ HRESULT Node::JoinFilterGraph(IFilterGraph*, LPCWSTR name) {
 // --- Filter ---
 
 HRESULT Filter::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_KxpFilterNode) {
+  if (out && iid == IID_KxpFilterNode) {
     *out = static_cast<Node*>(this);
     return S_OK;  // not referenced: an inside view
   }
-  if (iid != IID_IUnknown && iid != IID_IBaseFilter) return E_NOINTERFACE;
-  *out = static_cast<IBaseFilter*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG Filter::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
+  return UnknownOf::QueryInterface(iid, out);
 }
 
 HRESULT Filter::GetClassID(CLSID* clsid) {

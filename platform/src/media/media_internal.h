@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "com/unknown.h"
 #include "dshow.h"
 
 extern "C" {
@@ -153,14 +154,13 @@ class Node {
 };
 
 // The filters made by the layer itself: IBaseFilter over a Node.
-class Filter : public IBaseFilter, public Node {
+class Filter : public com::UnknownOf<IBaseFilter, IID_IBaseFilter>, public Node {
  public:
   explicit Filter(const CLSID& clsid) : Node(clsid) {}
   IBaseFilter* Outer() override { return this; }
 
+  // Also answers IID_KxpFilterNode with the node, unreferenced.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
   HRESULT STDMETHODCALLTYPE Stop() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Pause() override { return S_OK; }
@@ -175,8 +175,7 @@ class Filter : public IBaseFilter, public Node {
   HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
  protected:
-  virtual ~Filter() = default;
-  std::atomic<ULONG> refs_{1};
+  ~Filter() override = default;
 };
 
 // The view of a filter when it is ours (null for a filter of another kind).

@@ -6,14 +6,14 @@
 namespace kxp::music {
 namespace {
 
-class DirectMusic final : public Unknown<IDirectMusic, IID_IDirectMusic> {
+class DirectMusic final : public com::UnknownOf<IDirectMusic, IID_IDirectMusic> {
  private:
   ~DirectMusic() override = default;
 };
 
 }  // namespace
 
-HRESULT CreateDirectMusic(REFIID iid, void** out) { return Create<DirectMusic>(iid, out); }
+HRESULT CreateDirectMusic(REFIID iid, void** out) { return com::HandOut(new DirectMusic, iid, out); }
 
 namespace {
 const bool kRegistered = RegisterModule("dmusic.dll", {}) &&

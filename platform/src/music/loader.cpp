@@ -40,7 +40,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-class Loader final : public Unknown<IDirectMusicLoader8, IID_IDirectMusicLoader8> {
+class Loader final : public com::UnknownOf<IDirectMusicLoader8, IID_IDirectMusicLoader8> {
  public:
   HRESULT STDMETHODCALLTYPE SetSearchDirectory(REFGUID, WCHAR* path, BOOL clear) override {
     if (!path) return E_POINTER;
@@ -97,7 +97,7 @@ class Loader final : public Unknown<IDirectMusicLoader8, IID_IDirectMusicLoader8
 
 }  // namespace
 
-HRESULT CreateLoader(REFIID iid, void** out) { return Create<Loader>(iid, out); }
+HRESULT CreateLoader(REFIID iid, void** out) { return com::HandOut(new Loader, iid, out); }
 
 HRESULT Segment::SetParam(REFGUID type, DWORD, DWORD, MUSIC_TIME, void* param) {
   if (type != GUID_Download && type != GUID_Unload) return DMUS_E_SET_UNSUPPORTED;

@@ -21,7 +21,7 @@ class SynthVoice final : public audio::Voice {
 
 void QuietLog(int, const char*, void*) {}
 
-class Performance final : public Unknown<IDirectMusicPerformance8, IID_IDirectMusicPerformance8> {
+class Performance final : public com::UnknownOf<IDirectMusicPerformance8, IID_IDirectMusicPerformance8> {
  public:
   HRESULT STDMETHODCALLTYPE Init(IDirectMusic** music, LPDIRECTSOUND, HWND) override {
     std::lock_guard<std::recursive_mutex> core(audio::Lock());
@@ -161,7 +161,7 @@ size_t SynthVoice::Pull(void* out, size_t frames) { return owner_->Render(static
 
 }  // namespace
 
-HRESULT CreatePerformance(REFIID iid, void** out) { return Create<Performance>(iid, out); }
+HRESULT CreatePerformance(REFIID iid, void** out) { return com::HandOut(new Performance, iid, out); }
 
 HRESULT DownloadInstruments(IDirectMusicPerformance8* performance, bool download) {
   auto* p = dynamic_cast<Performance*>(performance);

@@ -114,37 +114,14 @@ Buffer* Buffer::Duplicate() {
   return copy;
 }
 
-HRESULT Buffer::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer) {
-    *out = static_cast<IDirectSoundBuffer*>(this);
-  } else if (iid == IID_IDirectSound3DBuffer && (flags_ & DSBCAPS_CTRL3D)) {
-    *out = static_cast<IDirectSound3DBuffer*>(this);
-  } else if (iid == IID_IKsPropertySet && (flags_ & DSBCAPS_CTRL3D)) {
-    *out = static_cast<IKsPropertySet*>(this);
-  } else if (iid == IID_IDirectSoundNotify && (flags_ & DSBCAPS_CTRLPOSITIONNOTIFY)) {
-    *out = static_cast<IDirectSoundNotify*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG Buffer::AddRef() {
-  Guard g(audio::Lock());
-  return ++refs_;
-}
-
-ULONG Buffer::Release() {
-  ULONG left;
-  {
-    Guard g(audio::Lock());
-    left = --refs_;
-  }
-  if (left == 0) delete this;
-  return left;
+void* Buffer::Find(REFIID iid) {
+  if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer) return static_cast<IDirectSoundBuffer*>(this);
+  bool has3D = flags_ & DSBCAPS_CTRL3D;
+  if (iid == IID_IDirectSound3DBuffer && has3D) return static_cast<IDirectSound3DBuffer*>(this);
+  if (iid == IID_IKsPropertySet && has3D) return static_cast<IKsPropertySet*>(this);
+  if (iid == IID_IDirectSoundNotify && (flags_ & DSBCAPS_CTRLPOSITIONNOTIFY))
+    return static_cast<IDirectSoundNotify*>(this);
+  return nullptr;
 }
 
 HRESULT Buffer::GetCaps(LPDSBCAPS caps) {

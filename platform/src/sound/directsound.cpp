@@ -13,33 +13,11 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 constexpr DWORD kOldBufferDescSize = offsetof(DSBUFFERDESC, guid3DAlgorithm);
 constexpr int kSilence8 = 0x80;
 
-class DirectSound final : public IDirectSound {
+class DirectSound final : public com::UnknownOf<IDirectSound, IID_IDirectSound> {
  public:
   DirectSound() : device_(std::make_shared<DeviceState>()) {
     device_->listener.applied = device_->listener.pending = DefaultListener();
     device_->primaryFormat = {WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDirectSound) return E_NOINTERFACE;
-    *out = static_cast<IDirectSound*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override {
-    Guard g(audio::Lock());
-    return ++refs_;
-  }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left;
-    {
-      Guard g(audio::Lock());
-      left = --refs_;
-    }
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** out,
@@ -115,7 +93,6 @@ class DirectSound final : public IDirectSound {
   HRESULT STDMETHODCALLTYPE Initialize(const GUID*) override { return DSERR_ALREADYINITIALIZED; }
 
  private:
-  ULONG refs_ = 1;
   std::shared_ptr<DeviceState> device_;
 };
 

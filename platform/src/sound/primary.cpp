@@ -14,33 +14,11 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 PrimaryBuffer::PrimaryBuffer(std::shared_ptr<DeviceState> device, DWORD flags)
     : device_(std::move(device)), flags_(flags) {}
 
-HRESULT PrimaryBuffer::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer) {
-    *out = static_cast<IDirectSoundBuffer*>(this);
-  } else if (iid == IID_IDirectSound3DListener && (flags_ & DSBCAPS_CTRL3D)) {
-    *out = static_cast<IDirectSound3DListener*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG PrimaryBuffer::AddRef() {
-  Guard g(audio::Lock());
-  return ++refs_;
-}
-
-ULONG PrimaryBuffer::Release() {
-  ULONG left;
-  {
-    Guard g(audio::Lock());
-    left = --refs_;
-  }
-  if (left == 0) delete this;
-  return left;
+void* PrimaryBuffer::Find(REFIID iid) {
+  if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer) return static_cast<IDirectSoundBuffer*>(this);
+  if (iid == IID_IDirectSound3DListener && (flags_ & DSBCAPS_CTRL3D))
+    return static_cast<IDirectSound3DListener*>(this);
+  return nullptr;
 }
 
 HRESULT PrimaryBuffer::GetCaps(LPDSBCAPS caps) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "audio_core.h"
+#include "com/unknown.h"
 #include "dsound.h"
 #include "eax.h"
 
@@ -101,20 +102,13 @@ struct PulledRun {
 
 // A secondary sound buffer with its 3D, notification and property-set
 // interfaces (those exist only with the matching control flag).
-class Buffer final : public IDirectSoundBuffer,
-                     public IDirectSound3DBuffer,
-                     public IDirectSoundNotify,
-                     public IKsPropertySet {
+class Buffer final
+    : public com::Unknown<IDirectSoundBuffer, IDirectSound3DBuffer, IDirectSoundNotify, IKsPropertySet> {
  public:
   Buffer(std::shared_ptr<DeviceState> device, std::shared_ptr<BufferStore> store, DWORD flags);
-  ~Buffer();
+  ~Buffer() override;
   // A new buffer on the same bytes with the same settings, stopped at 0.
   Buffer* Duplicate();
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   // IDirectSoundBuffer (buffer.cpp)
   KXP_DIRECTSOUNDBUFFER_METHODS
@@ -173,8 +167,8 @@ class Buffer final : public IDirectSoundBuffer,
   DWORD Size() const { return DWORD(store_->bytes.size()); }
   DWORD Align() const { return store_->format.nBlockAlign; }
   HRESULT Set3D(DWORD apply, void (*change)(DS3DBUFFER&, const void*), const void* value);
+  void* Find(REFIID iid) override;
 
-  ULONG refs_ = 1;
   std::shared_ptr<DeviceState> device_;
   std::shared_ptr<BufferStore> store_;
   DWORD flags_;
@@ -202,13 +196,9 @@ class Buffer final : public IDirectSoundBuffer,
 };
 
 // The primary buffer, with the listener interface when made with 3D control.
-class PrimaryBuffer final : public IDirectSoundBuffer, public IDirectSound3DListener {
+class PrimaryBuffer final : public com::Unknown<IDirectSoundBuffer, IDirectSound3DListener> {
  public:
   PrimaryBuffer(std::shared_ptr<DeviceState> device, DWORD flags);
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   KXP_DIRECTSOUNDBUFFER_METHODS
 
@@ -232,7 +222,7 @@ class PrimaryBuffer final : public IDirectSoundBuffer, public IDirectSound3DList
 
  private:
   HRESULT SetListener(DWORD apply, void (*change)(DS3DLISTENER&, const void*), const void* value);
-  ULONG refs_ = 1;
+  void* Find(REFIID iid) override;
   std::shared_ptr<DeviceState> device_;
   DWORD flags_;
   bool playing_ = false;
