@@ -35,42 +35,20 @@ struct Event {
   LONG_PTR param1, param2;
 };
 
-class FilterGraph final : public IGraphBuilder,
-                          public IMediaControl,
-                          public IMediaSeeking,
-                          public IMediaPosition,
-                          public IMediaEvent,
-                          public IBasicAudio,
+// Waits on wake until ready holds: for ever when milliseconds is negative, not
+// at all when it is 0.
+template <class Ready>
+void WaitUpTo(std::condition_variable& wake, std::unique_lock<std::mutex>& g, long milliseconds, Ready ready) {
+  if (milliseconds < 0)
+    wake.wait(g, ready);
+  else if (milliseconds > 0)
+    wake.wait_for(g, std::chrono::milliseconds(milliseconds), ready);
+}
+
+class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMediaSeeking, IMediaPosition,
+                                              IMediaEvent, IBasicAudio>,
                           public Graph {
  public:
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IGraphBuilder || iid == IID_IFilterGraph)
-      *out = static_cast<IGraphBuilder*>(this);
-    else if (iid == IID_IMediaControl)
-      *out = static_cast<IMediaControl*>(this);
-    else if (iid == IID_IMediaSeeking)
-      *out = static_cast<IMediaSeeking*>(this);
-    else if (iid == IID_IMediaPosition)
-      *out = static_cast<IMediaPosition*>(this);
-    else if (iid == IID_IMediaEvent)
-      *out = static_cast<IMediaEvent*>(this);
-    else if (iid == IID_IBasicAudio)
-      *out = static_cast<IBasicAudio*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
   // IFilterGraph
   HRESULT STDMETHODCALLTYPE AddFilter(IBaseFilter* filter, LPCWSTR name) override {
     if (!filter) return E_POINTER;
@@ -259,11 +237,7 @@ class FilterGraph final : public IGraphBuilder,
   HRESULT STDMETHODCALLTYPE GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2, long milliseconds) override {
     if (!code || !param1 || !param2) return E_POINTER;
     std::unique_lock<std::mutex> g(eventLock_);
-    auto ready = [&] { return !events_.empty(); };
-    if (milliseconds < 0)
-      eventCame_.wait(g, ready);
-    else if (milliseconds > 0)
-      eventCame_.wait_for(g, std::chrono::milliseconds(milliseconds), ready);
+    WaitUpTo(eventCame_, g, milliseconds, [&] { return !events_.empty(); });
     if (events_.empty()) return E_ABORT;
     *code = events_.front().code;
     *param1 = events_.front().param1;
@@ -274,11 +248,7 @@ class FilterGraph final : public IGraphBuilder,
   HRESULT STDMETHODCALLTYPE WaitForCompletion(long milliseconds, long* code) override {
     if (!code) return E_POINTER;
     std::unique_lock<std::mutex> g(eventLock_);
-    auto done = [&] { return complete_.load(); };
-    if (milliseconds < 0)
-      eventCame_.wait(g, done);
-    else
-      eventCame_.wait_for(g, std::chrono::milliseconds(milliseconds), done);
+    WaitUpTo(eventCame_, g, milliseconds, [&] { return complete_.load(); });
     *code = complete_ ? EC_COMPLETE : 0;
     return complete_ ? S_OK : E_ABORT;
   }
@@ -531,7 +501,17 @@ class FilterGraph final : public IGraphBuilder,
     running_ = false;
   }
 
-  std::atomic<ULONG> refs_{1};
+  void* Find(REFIID iid) override {
+    if (iid == IID_IUnknown || iid == IID_IGraphBuilder || iid == IID_IFilterGraph)
+      return static_cast<IGraphBuilder*>(this);
+    if (iid == IID_IMediaControl) return static_cast<IMediaControl*>(this);
+    if (iid == IID_IMediaSeeking) return static_cast<IMediaSeeking*>(this);
+    if (iid == IID_IMediaPosition) return static_cast<IMediaPosition*>(this);
+    if (iid == IID_IMediaEvent) return static_cast<IMediaEvent*>(this);
+    if (iid == IID_IBasicAudio) return static_cast<IBasicAudio*>(this);
+    return nullptr;
+  }
+
   std::recursive_mutex api_;
   std::vector<Entry> filters_;
   bool running_ = false;
@@ -553,19 +533,12 @@ class FilterGraph final : public IGraphBuilder,
 
 }  // namespace
 
-HRESULT CreateFilterGraph(REFIID iid, void** out) {
-  auto* g = new FilterGraph;
-  HRESULT hr = g->QueryInterface(iid, out);
-  g->Release();
-  return hr;
-}
+HRESULT CreateFilterGraph(REFIID iid, void** out) { return com::HandOut(new FilterGraph, iid, out); }
 
 HRESULT CreateSoundRenderer(REFIID iid, void** out) {
   Filter* r = NewSoundRenderer();
   if (!r) return E_FAIL;
-  HRESULT hr = r->QueryInterface(iid, out);
-  r->Release();
-  return hr;
+  return com::HandOut(r, iid, out);
 }
 
 }  // namespace kxp::media
