@@ -59,9 +59,7 @@ const kxp::Dialog::MessageEntry* ConfigDialog::GetMessageMap() const {
 
 BOOL ConfigDialog::OnInitDialog() {
   kxp::Dialog::OnInitDialog();
-  HWND hwnd = GetSafeHwnd();
-  SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  SetIcon(icon_);
 
   HWND tab = GetDlgItem(IDC_TAB);
   TCITEMA item{};

@@ -29,17 +29,8 @@ class ConfigDialog : public kxp::Dialog {
   const MessageEntry* GetMessageMap() const override;
 
  private:
-  LRESULT OnPaint(WPARAM, LPARAM);
-  LRESULT OnQueryDragIcon(WPARAM, LPARAM);
-  LRESULT OnSetFocus(WPARAM, LPARAM);
-  LRESULT OnActivate(WPARAM, LPARAM);
-  LRESULT OnTabChanged(WPARAM, LPARAM);
-  LRESULT OnSysCommand(WPARAM, LPARAM);
-  LRESULT OnExit(WPARAM, LPARAM);
-  LRESULT OnSave(WPARAM, LPARAM);
-  LRESULT OnLaunchGame(WPARAM, LPARAM);
-  LRESULT OnSupport(WPARAM, LPARAM);
-  LRESULT OnResetKeys(WPARAM, LPARAM);
+  MessageHandler OnPaint, OnQueryDragIcon, OnSetFocus, OnActivate, OnTabChanged, OnSysCommand;
+  MessageHandler OnExit, OnSave, OnLaunchGame, OnSupport, OnResetKeys;  // the buttons
 
   // The duplicate check, then the pages into the record and the record into
   // Config.ini. False when duplicates refused the save.

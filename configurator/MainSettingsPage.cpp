@@ -49,8 +49,7 @@ const kxp::Dialog::MessageEntry* MainSettingsPage::GetMessageMap() const {
 BOOL MainSettingsPage::OnInitDialog() {
   kxp::Dialog::OnInitDialog();
   icon_ = LoadIconA(kxp::ProgramInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
-  SendMessageA(GetSafeHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageA(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  SetIcon(icon_);
   HWND track = GetDlgItem(IDC_SENSITIVITY);
   SendMessageA(track, TBM_SETRANGE, TRUE, MAKELONG(kSensitivityMin, kSensitivityMax));
   SendMessageA(track, TBM_SETLINESIZE, 0, kSensitivityStep);

@@ -32,12 +32,8 @@ class MainSettingsPage : public kxp::Dialog {
   const MessageEntry* GetMessageMap() const override;
 
  private:
-  LRESULT OnDestroy(WPARAM, LPARAM);
-  LRESULT OnAdapterChanged(WPARAM, LPARAM);
-  LRESULT OnDeviceChanged(WPARAM, LPARAM);
-  LRESULT OnModeChanged(WPARAM, LPARAM);
-  LRESULT OnHScroll(WPARAM, LPARAM);
-  LRESULT OnDefault(WPARAM, LPARAM);
+  MessageHandler OnDestroy, OnHScroll, OnDefault;
+  MessageHandler OnAdapterChanged, OnDeviceChanged, OnModeChanged;  // the lists
   void UpdateSensitivityText();
 
   std::vector<std::unique_ptr<AdapterInfo>> adapters_;

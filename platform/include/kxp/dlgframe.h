@@ -9,7 +9,11 @@ namespace kxp {
 
 class Dialog {
  public:
-  using Handler = LRESULT (Dialog::*)(WPARAM, LPARAM);
+  // A message handler's shape. A dialog declares its handlers with it
+  // (`MessageHandler OnPaint, OnSave;`) and defines each one as
+  // `LRESULT Class::OnPaint(WPARAM, LPARAM)`.
+  using MessageHandler = LRESULT(WPARAM, LPARAM);
+  using Handler = MessageHandler Dialog::*;
   // One line of a message table. For WM_COMMAND, code is the notification
   // (BN_CLICKED, CBN_SELCHANGE) and id the control; for WM_NOTIFY the
   // NMHDR's code and idFrom; otherwise both are 0. A table ends with a line
@@ -45,6 +49,8 @@ class Dialog {
 
   // Inside a handler: the default handling of the message being handled.
   LRESULT Default();
+  // Gives the dialog's window the icon, large and small alike.
+  void SetIcon(HICON icon);
 
  private:
   static INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -48,6 +48,11 @@ LRESULT Dialog::Default() {
   return current_ ? DefDlgProcA(hwnd_, current_->msg, current_->wParam, current_->lParam) : 0;
 }
 
+void Dialog::SetIcon(HICON icon) {
+  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
 bool Dialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   const MessageEntry* table = GetMessageMap();
   UINT code = 0, id = 0;
