@@ -6,9 +6,7 @@
 #include <unistd.h>
 #include <windows.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kxp/window_test.h"
@@ -32,17 +30,6 @@ class RealDisplay : public kxtest::RealDisplayTest {
     wc.lpfnWndProc = Record;
     wc.lpszClassName = "KXClass";
     ASSERT_NE(RegisterClassA(&wc), 0);
-  }
-  // Pumps until cond holds or about ms milliseconds pass.
-  template <class F>
-  bool PumpUntil(F cond, int ms = 2000) {
-    for (int i = 0; i < ms / 10; ++i) {
-      MSG m;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
   }
 };
 

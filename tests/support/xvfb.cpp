@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <windows.h>
 
 #include "kxp/window_test.h"
 
@@ -78,5 +79,10 @@ void RealDisplayTest::SetUp() {
 }
 
 void RealDisplayTest::TearDown() { StopXvfb(xvfb_); }
+
+void RealDisplayTest::DispatchWaiting() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
 
 }  // namespace kxtest

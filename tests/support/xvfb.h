@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace kxtest {
 
@@ -22,6 +24,25 @@ class RealDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Dispatches the layer's messages until cond holds or about ms milliseconds
+  // pass; false when it never held.
+  template <class F>
+  static bool PumpUntil(F cond, int ms = 2000) {
+    for (int i = 0; i < ms / kPumpStepMs; ++i) {
+      DispatchWaiting();
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPumpStepMs));
+    }
+    return false;
+  }
+  // Dispatches what arrives for about ms milliseconds.
+  static void Pump(int ms) {
+    PumpUntil([] { return false; }, ms);
+  }
+  // Dispatches the messages waiting now.
+  static void DispatchWaiting();
+  static constexpr int kPumpStepMs = 10;
 
   pid_t xvfb_ = 0;
   const char* screen_ = "800x600x24";  // a fixture may ask for another before SetUp

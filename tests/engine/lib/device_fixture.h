@@ -18,6 +18,7 @@
 #include "KX_Log.h"
 #include "core_fixture.h"
 #include "fatal_record.h"
+#include "popup_window.h"
 
 using kxtest::Fatals;
 using kxtest::RecordFatal;
@@ -41,16 +42,7 @@ class DeviceTest : public CoreTest {
 
   // A borderless window, so its client area is exactly width x height.
   HWND MakeWindow(int width, int height) {
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = DefWindowProcA;
-      wc.lpszClassName = "KXDeviceTest";
-      RegisterClassA(&wc);
-      registered = true;
-    }
-    window_ = CreateWindowExA(0, "KXDeviceTest", "device test", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                              nullptr, nullptr, nullptr, nullptr);
+    window_ = kxtest::MakePopupWindow("KXDeviceTest", DefWindowProcA, "device test", width, height);
     return window_;
   }
 

@@ -16,6 +16,7 @@
 #include "KX_Globals.h"
 #include "KX_Input.h"
 #include "KX_InputInternal.h"
+#include "popup_window.h"
 
 using kxp::inputtest::DeviceKind;
 
@@ -38,16 +39,8 @@ class EngineInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kxp::EnsureVideo());
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = GameLikeProc;
-      wc.lpszClassName = "KXEngineInputTest";
-      registered = RegisterClassA(&wc) != 0;
-    }
     KX_Settings.Windowed = 1;
-    window_ = CreateWindowExA(0, "KXEngineInputTest", "input", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = kxtest::MakePopupWindow("KXEngineInputTest", GameLikeProc, "input", 640, 480);
     ASSERT_TRUE(window_);
     KX_Globals.GameWindow = window_;
     ASSERT_EQ(KX_Globals.AppActive, 1);

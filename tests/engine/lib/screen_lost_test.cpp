@@ -17,6 +17,7 @@
 #include "KX_Math.h"
 #include "KX_Screen.h"
 #include "fatal_record.h"
+#include "popup_window.h"
 
 namespace {
 
@@ -154,12 +155,7 @@ class ScreenLost : public ::testing::Test {
     Fatals().clear();
     KX_InitializeMath();
     KX_RegisterErrorHandler(RecordFatal);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "KXLostTest";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "KXLostTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = kxtest::MakePopupWindow("KXLostTest", DefWindowProcA, "", 64, 48);
     KX_Globals.GameWindow = window_;
     KX_Globals.Device = &device_;
     kxp::UseTestClock();

@@ -142,7 +142,9 @@ TEST_F(MovieTest, FrameFillsTheTextureTopRowFirst) {
     EXPECT_EQ(Texel(m, x, 1), kBlueTexel) << x;
     EXPECT_EQ(Texel(m, x, 239), kBlueTexel) << x;
   }
-  if (m->TextureWidth > 320) EXPECT_EQ(Texel(m, 320, 5), 0u);  // right of the frame: untouched
+  if (m->TextureWidth > 320) {
+    EXPECT_EQ(Texel(m, 320, 5), 0u);  // right of the frame: untouched
+  }
 }
 
 TEST_F(MovieTest, OddWidthRowsKeepTheirPitch) {

@@ -10,6 +10,7 @@
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
 #include "kxp/window_test.h"
+#include "popup_window.h"
 #include "present.h"
 
 namespace {
@@ -30,12 +31,7 @@ class Direct3DFullScreenMode : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kxp::EnsureVideo());
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Record;
-    wc.lpszClassName = "KXFullScreenMode";
-    RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "KXFullScreenMode", "Varn", WS_POPUP | WS_VISIBLE, 10, 20, 320, 200, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = kxtest::MakePopupWindow("KXFullScreenMode", Record, "Varn", 320, 200, 10, 20);
     ASSERT_TRUE(window_);
     kxp::d3dtest::SetDisplayModes({{640, 480, 60, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_X8R8G8B8}});
     d3d_ = Direct3DCreate8(D3D_SDK_VERSION);

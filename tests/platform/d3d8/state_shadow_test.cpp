@@ -135,7 +135,9 @@ TEST_F(StateShadowTest, ModulateScalesShareAProgramAndFollowEachChange) {
     Quad(0, 0, 16, 16, 0xFFFFFFFF);
     EXPECT_EQ(Pixel(8, 8), s.want) << "operation " << s.op;
     const uint64_t now = kxp::d3dtest::GetCounters(dev).programBuilds;
-    if (&s != steps) EXPECT_EQ(now, builds) << "operation " << s.op << " built a program";
+    if (&s != steps) {
+      EXPECT_EQ(now, builds) << "operation " << s.op << " built a program";
+    }
     builds = now;
   }
   dev->SetTexture(0, nullptr);

@@ -10,6 +10,7 @@
 
 #include "kxp/input_test.h"
 #include "kxp/window_test.h"
+#include "popup_window.h"
 
 using kxp::inputtest::DeviceKind;
 
@@ -17,15 +18,7 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kxp::EnsureVideo());
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = DefWindowProcA;
-      wc.lpszClassName = "KXInputTest";
-      registered = RegisterClassA(&wc) != 0;
-    }
-    window_ = CreateWindowExA(0, "KXInputTest", "input", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = kxtest::MakePopupWindow("KXInputTest", DefWindowProcA, "input", 320, 200);
     ASSERT_TRUE(window_);
     ASSERT_EQ(GetForegroundWindow(), window_);
     ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A,

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
-#include <thread>
 
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
@@ -20,14 +18,6 @@ class FullScreenOnX : public kxtest::RealDisplayTest {
  protected:
   FullScreenOnX() { screen_ = "1024x768x24"; }
 
-  // Dispatches what arrives for about ms milliseconds.
-  static void Pump(int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-      MSG m;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
   static RECT WindowRect(HWND w) {
     RECT r{};
     GetWindowRect(w, &r);

@@ -59,20 +59,6 @@ class InputX11 : public kxtest::RealDisplayTest {
     KX_InputGlobals = {};
     kxtest::RealDisplayTest::TearDown();
   }
-  static void Pump(int ms) {
-    PumpUntil([] { return false; }, ms);
-  }
-  // Runs UpdateMessages until cond holds or about ms milliseconds pass.
-  template <class F>
-  static bool PumpUntil(F cond, int ms = 2000) {
-    for (int i = 0; i < ms / 10; ++i) {
-      MSG m;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
   template <class F>
   static bool UpdateUntil(F cond, int rounds = 200) {
     for (int i = 0; i < rounds; ++i) {
