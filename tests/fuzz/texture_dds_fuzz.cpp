@@ -5,34 +5,11 @@
 #include <cstdlib>
 
 #include "KX_ImageDDS.h"
-#include "KX_Globals.h"
 #include "fuzz_input.h"
 
 namespace {
 
 volatile uint32_t g_sum;
-
-// The engine's device on no window, made once per process.
-void OpenDeviceOnce() {
-  static bool opened = false;
-  if (opened) return;
-  opened = true;
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp = {};
-  pp.BackBufferWidth = 32;
-  pp.BackBufferHeight = 32;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  IDirect3DDevice8* device = nullptr;
-  if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) !=
-                  D3D_OK)
-    std::abort();
-  KX_Globals.D3D = d3d;
-  KX_Globals.Device = device;
-  KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
-}
 
 template <class Texture, class... Face>
 void ReadLevels(Texture* texture, Face... face) {
@@ -50,7 +27,7 @@ void ReadLevels(Texture* texture, Face... face) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::StartEngineOnce();
-  OpenDeviceOnce();
+  kxfuzz::OpenDeviceOnce();
   const std::string file = kxfuzz::InputFile(data, size, "in.dds");
   int32_t width = 0, height = 0;
   IDirect3DBaseTexture8* texture = KX_LoadDDSTexture(file.c_str(), &width, &height);
