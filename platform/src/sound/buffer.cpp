@@ -154,22 +154,12 @@ HRESULT Buffer::GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) {
   return DS_OK;
 }
 
-HRESULT Buffer::GetVolume(LPLONG volume) {
-  if (!volume) return DSERR_INVALIDPARAM;
-  *volume = volume_;
-  return DS_OK;
-}
+HRESULT Buffer::GetVolume(LPLONG volume) { return GiveBack(volume, volume_); }
 
-HRESULT Buffer::GetPan(LPLONG pan) {
-  if (!pan) return DSERR_INVALIDPARAM;
-  *pan = pan_;
-  return DS_OK;
-}
+HRESULT Buffer::GetPan(LPLONG pan) { return GiveBack(pan, pan_); }
 
 HRESULT Buffer::GetFrequency(LPDWORD frequency) {
-  if (!frequency) return DSERR_INVALIDPARAM;
-  *frequency = frequency_ ? frequency_ : store_->format.nSamplesPerSec;
-  return DS_OK;
+  return GiveBack(frequency, frequency_ ? frequency_ : store_->format.nSamplesPerSec);
 }
 
 HRESULT Buffer::GetStatus(LPDWORD status) {

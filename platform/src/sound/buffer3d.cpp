@@ -95,47 +95,19 @@ HRESULT Buffer::GetConeAngles(LPDWORD inside, LPDWORD outside) {
   return DS_OK;
 }
 
-HRESULT Buffer::GetConeOrientation(D3DVECTOR* v) {
-  if (!v) return DSERR_INVALIDPARAM;
-  *v = pending3D_.vConeOrientation;
-  return DS_OK;
-}
+HRESULT Buffer::GetConeOrientation(D3DVECTOR* v) { return GiveBack(v, pending3D_.vConeOrientation); }
 
-HRESULT Buffer::GetConeOutsideVolume(LPLONG volume) {
-  if (!volume) return DSERR_INVALIDPARAM;
-  *volume = pending3D_.lConeOutsideVolume;
-  return DS_OK;
-}
+HRESULT Buffer::GetConeOutsideVolume(LPLONG volume) { return GiveBack(volume, pending3D_.lConeOutsideVolume); }
 
-HRESULT Buffer::GetMaxDistance(FLOAT* d) {
-  if (!d) return DSERR_INVALIDPARAM;
-  *d = pending3D_.flMaxDistance;
-  return DS_OK;
-}
+HRESULT Buffer::GetMaxDistance(FLOAT* d) { return GiveBack(d, pending3D_.flMaxDistance); }
 
-HRESULT Buffer::GetMinDistance(FLOAT* d) {
-  if (!d) return DSERR_INVALIDPARAM;
-  *d = pending3D_.flMinDistance;
-  return DS_OK;
-}
+HRESULT Buffer::GetMinDistance(FLOAT* d) { return GiveBack(d, pending3D_.flMinDistance); }
 
-HRESULT Buffer::GetMode(LPDWORD mode) {
-  if (!mode) return DSERR_INVALIDPARAM;
-  *mode = pending3D_.dwMode;
-  return DS_OK;
-}
+HRESULT Buffer::GetMode(LPDWORD mode) { return GiveBack(mode, pending3D_.dwMode); }
 
-HRESULT Buffer::GetPosition(D3DVECTOR* v) {
-  if (!v) return DSERR_INVALIDPARAM;
-  *v = pending3D_.vPosition;
-  return DS_OK;
-}
+HRESULT Buffer::GetPosition(D3DVECTOR* v) { return GiveBack(v, pending3D_.vPosition); }
 
-HRESULT Buffer::GetVelocity(D3DVECTOR* v) {
-  if (!v) return DSERR_INVALIDPARAM;
-  *v = pending3D_.vVelocity;
-  return DS_OK;
-}
+HRESULT Buffer::GetVelocity(D3DVECTOR* v) { return GiveBack(v, pending3D_.vVelocity); }
 
 HRESULT Buffer::SetAllParameters(LPCDS3DBUFFER params, DWORD apply) {
   if (!params || params->dwSize < sizeof(DS3DBUFFER) || params->dwMode > DS3DMODE_DISABLE ||

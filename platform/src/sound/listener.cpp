@@ -88,17 +88,9 @@ HRESULT PrimaryBuffer::GetAllParameters(LPDS3DLISTENER params) {
   return DS_OK;
 }
 
-HRESULT PrimaryBuffer::GetDistanceFactor(FLOAT* f) {
-  if (!f) return DSERR_INVALIDPARAM;
-  *f = device_->listener.pending.flDistanceFactor;
-  return DS_OK;
-}
+HRESULT PrimaryBuffer::GetDistanceFactor(FLOAT* f) { return GiveBack(f, device_->listener.pending.flDistanceFactor); }
 
-HRESULT PrimaryBuffer::GetDopplerFactor(FLOAT* f) {
-  if (!f) return DSERR_INVALIDPARAM;
-  *f = device_->listener.pending.flDopplerFactor;
-  return DS_OK;
-}
+HRESULT PrimaryBuffer::GetDopplerFactor(FLOAT* f) { return GiveBack(f, device_->listener.pending.flDopplerFactor); }
 
 HRESULT PrimaryBuffer::GetOrientation(D3DVECTOR* front, D3DVECTOR* top) {
   if (!front || !top) return DSERR_INVALIDPARAM;
@@ -107,23 +99,11 @@ HRESULT PrimaryBuffer::GetOrientation(D3DVECTOR* front, D3DVECTOR* top) {
   return DS_OK;
 }
 
-HRESULT PrimaryBuffer::GetPosition(D3DVECTOR* v) {
-  if (!v) return DSERR_INVALIDPARAM;
-  *v = device_->listener.pending.vPosition;
-  return DS_OK;
-}
+HRESULT PrimaryBuffer::GetPosition(D3DVECTOR* v) { return GiveBack(v, device_->listener.pending.vPosition); }
 
-HRESULT PrimaryBuffer::GetRolloffFactor(FLOAT* f) {
-  if (!f) return DSERR_INVALIDPARAM;
-  *f = device_->listener.pending.flRolloffFactor;
-  return DS_OK;
-}
+HRESULT PrimaryBuffer::GetRolloffFactor(FLOAT* f) { return GiveBack(f, device_->listener.pending.flRolloffFactor); }
 
-HRESULT PrimaryBuffer::GetVelocity(D3DVECTOR* v) {
-  if (!v) return DSERR_INVALIDPARAM;
-  *v = device_->listener.pending.vVelocity;
-  return DS_OK;
-}
+HRESULT PrimaryBuffer::GetVelocity(D3DVECTOR* v) { return GiveBack(v, device_->listener.pending.vVelocity); }
 
 HRESULT PrimaryBuffer::SetAllParameters(LPCDS3DLISTENER params, DWORD apply) {
   if (!params || params->dwSize < sizeof(DS3DLISTENER) || params->flDistanceFactor < 0.0f ||

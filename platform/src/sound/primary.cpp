@@ -42,24 +42,14 @@ HRESULT PrimaryBuffer::GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD writ
   return DS_OK;
 }
 
-HRESULT PrimaryBuffer::GetVolume(LPLONG volume) {
-  if (!volume) return DSERR_INVALIDPARAM;
-  *volume = volume_;
-  return DS_OK;
-}
+HRESULT PrimaryBuffer::GetVolume(LPLONG volume) { return GiveBack(volume, volume_); }
 
-HRESULT PrimaryBuffer::GetPan(LPLONG pan) {
-  if (!pan) return DSERR_INVALIDPARAM;
-  *pan = pan_;
-  return DS_OK;
-}
+HRESULT PrimaryBuffer::GetPan(LPLONG pan) { return GiveBack(pan, pan_); }
 
 HRESULT PrimaryBuffer::GetFrequency(LPDWORD) { return DSERR_CONTROLUNAVAIL; }
 
 HRESULT PrimaryBuffer::GetStatus(LPDWORD status) {
-  if (!status) return DSERR_INVALIDPARAM;
-  *status = playing_ ? DSBSTATUS_PLAYING | DSBSTATUS_LOOPING : 0;
-  return DS_OK;
+  return GiveBack(status, playing_ ? DSBSTATUS_PLAYING | DSBSTATUS_LOOPING : 0);
 }
 
 HRESULT PrimaryBuffer::Initialize(IDirectSound*, LPCDSBUFFERDESC) { return DSERR_ALREADYINITIALIZED; }

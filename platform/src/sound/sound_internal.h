@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "audio_core.h"
@@ -36,6 +37,15 @@
 #include "eax.h"
 
 namespace kxp::sound {
+
+// A getter's answer: the value through the caller's pointer, or
+// DSERR_INVALIDPARAM without one.
+template <class T>
+HRESULT GiveBack(T* out, const std::type_identity_t<T>& value) {
+  if (!out) return DSERR_INVALIDPARAM;
+  *out = value;
+  return DS_OK;
+}
 
 class Buffer;
 
