@@ -30,6 +30,11 @@ foreach(f ${KX_BENCH_FILES})
     find_library(LIB3DS_LIBRARY 3ds REQUIRED)  # the peer loader
     target_link_libraries(bench_${stem} PRIVATE ${LIB3DS_LIBRARY})
   endif()
+  # The text archive benchmark reads the same file with pugixml as its peer.
+  if(stem STREQUAL "text_archive")
+    find_package(pugixml REQUIRED)
+    target_link_libraries(bench_${stem} PRIVATE pugixml::pugixml)
+  endif()
   # The movie benchmark runs FFmpeg alone as its peer.
   if(stem MATCHES "^movie")
     target_link_libraries(bench_${stem} PRIVATE PkgConfig::FFMPEG)

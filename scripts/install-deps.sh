@@ -9,7 +9,7 @@ PACKAGES=(
   libgtk-3-dev
   libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   xvfb xdotool x11-utils
   clang libclang-rt-dev
   libopenal-dev sox espeak-ng alsa-utils

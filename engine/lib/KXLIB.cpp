@@ -80,10 +80,11 @@ KXLIB_File* OpenFromLibrary(const char* name) {
     KX_free(file);
     return nullptr;
   }
-  file->Size = loader->GetFileSize(name);
-  // Not complete when the member changed under us: its size no longer
-  // describes the buffer.
-  return ReadFromStart(file, file->Size >= 0 && (loaded < 0 || file->Size == loaded));
+  // A built-in loader tells the size of what it loaded, so the member is not
+  // looked up again; another loader's buffer is taken to hold its member's
+  // size as the loader gives it.
+  file->Size = loaded >= 0 ? loaded : loader->GetFileSize(name);
+  return ReadFromStart(file, file->Size >= 0);
 }
 
 KXLIB_File* OpenFromDisk(const char* name) {

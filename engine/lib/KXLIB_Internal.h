@@ -4,7 +4,6 @@
 #include <cstdint>
 
 // For the built-in loaders: the byte count of the buffer a LoadToMemory call
-// has just returned. KXLIB_fopen holds the member's size against it, so a
-// member that changed between the load and the size query is never read past
-// its buffer.
+// has just returned. KXLIB_fopen takes it as the file's size instead of asking
+// the loader again, so the size always describes the buffer.
 void KXLIB_NoteLoadedSize(int32_t size);

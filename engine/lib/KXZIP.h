@@ -1,6 +1,6 @@
-// The ZIP archive loader of the file layer. It keeps only the archive's path:
-// every operation opens the archive, does its work and closes it again.
-// Member names are compared without regard to case.
+// The ZIP archive loader of the file layer. The open archive is indexed once
+// by member name and kept open; it is indexed afresh when its file changes on
+// disk. Member names are compared without regard to case.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 #include "FileSection.h"
 
-#include <cstdlib>
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <kxp/byte_order.h>
 
@@ -80,11 +82,34 @@ void CheckQuotable(const std::string& text, const std::string& key) {
     throw EInvalidFileWrite(FillMessage("%s cannot be written to a text archive!", key));
 }
 
-std::int32_t TextToInt(const std::string& text) {
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+// A number's text as strtoll reads it, held to the 32-bit range: blanks,
+// a sign, then decimal digits up to the first other character.
+std::int32_t TextToInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  constexpr std::int64_t kBeyond = std::int64_t(INT32_MAX) + 2;  // past either end once signed
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kBeyond) value = kBeyond;
+  }
+  if (negative) value = -value;
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<std::int32_t>(value);
+}
+
+// A double's text as strtod reads it, which needs it terminated.
+double TextToDouble(std::string_view text) {
+  char small[64];
+  if (text.size() < sizeof small) {
+    std::memcpy(small, text.data(), text.size());
+    small[text.size()] = 0;
+    return std::strtod(small, nullptr);
+  }
+  return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 }  // namespace
@@ -210,29 +235,27 @@ void TextFileSection::Write() {
 
 void TextFileSection::Read() {
   if (!parser) throw EInvalidFileRead("Parser pointer is null!");
-  auto& elements = parser->Elements();
-  while (!elements.empty() && elements.front().kind != ParserElement::SectionClose) {
-    const ParserElement element = std::move(elements.front());
-    elements.pop_front();
+  while (parser->HasElement() && parser->PeekElement().kind != ParserElement::SectionClose) {
+    const ParserElementView& element = parser->TakeElement();
     switch (element.kind) {
       case ParserElement::SectionOpen: {
         if (depth >= kMaxDepth) throw EInvalidFileRead("Sections nested too deeply!");
-        auto* child = dynamic_cast<TextFileSection*>(AddSection(element.name));
+        auto* child = dynamic_cast<TextFileSection*>(AddSection(std::string(element.name)));
         if (!child) throw EInvalidSectionValue("New section pointer is null!");
         child->parser = parser;
         child->depth = depth + 1;
         child->Read();
-        if (!elements.empty()) elements.pop_front();
+        if (parser->HasElement()) parser->TakeElement();
         break;
       }
       case ParserElement::Int:
-        AddInt(element.name, TextToInt(element.value));
+        AddInt(std::string(element.name), TextToInt(element.value));
         break;
       case ParserElement::String:
-        AddString(element.name, element.value);
+        AddString(std::string(element.name), std::string(element.value));
         break;
       case ParserElement::Double:
-        AddDouble(element.name, std::strtod(element.value.c_str(), nullptr));
+        AddDouble(std::string(element.name), TextToDouble(element.value));
         break;
       default:
         throw EInvalidSectionValue("Data type is unknown!");

@@ -146,12 +146,11 @@ void TextFileIOArchive::Read() {
   if (!in.get()) throw EInvalidFileRead(FillMessage("Reading file %s error!", fileName));
   Parser parser;
   if (parser.Parse(in.get()) != 0) throw EInvalidFileRead(parser.ErrorText());
-  auto& elements = parser.Elements();
   // The outermost section's opening: its name is of no interest.
-  if (!elements.empty()) elements.pop_front();
+  if (parser.HasElement()) parser.TakeElement();
   auto* section = static_cast<TextFileSection*>(root.get());
   FileBinding bind(section, in.get(), &parser);
   section->Read();
-  // The closing element of the outermost section; anything after it is ignored.
-  if (!elements.empty()) elements.pop_front();
+  // The closing element of the outermost section and anything after it are
+  // ignored.
 }

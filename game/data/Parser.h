@@ -1,22 +1,17 @@
 // Turns a text archive file into a flat list of elements: section openings
-// and closings and integer, string and double entries. Four passes: lines,
-// tokens, syntax check (which drops the punctuation) and elements. Failures
-// are reported by a result code and an error text; nothing is thrown.
+// and closings and integer, string and double entries. One pass over the
+// file's bytes reads the tags and checks their order together; the elements
+// are views into those bytes. Failures are reported by a result code and an
+// error text; nothing is thrown.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct ParserToken {
-  std::string text;
-  std::int32_t line;  // index of the line the token begins in, from 0
-  std::int32_t type;  // token code
-};
 
 struct ParserElement {
   enum : std::int32_t { SectionOpen = 0, SectionClose = 1, Int = 2, String = 3, Double = 4 };
@@ -25,9 +20,12 @@ struct ParserElement {
   std::string value;
 };
 
-struct SyntaxRule {
-  std::vector<std::int32_t> pattern;    // token codes that must follow one another
-  std::vector<std::int32_t> followers;  // rule indices, tried in this order
+// An element as the parser keeps it: its texts point into the parser's copy
+// of the file and live as long as the parser and its last Parse.
+struct ParserElementView {
+  std::int32_t kind;  // a ParserElement kind
+  std::string_view name;
+  std::string_view value;
 };
 
 class Parser {
@@ -49,38 +47,48 @@ class Parser {
     TokEquals = 12,
   };
 
-  Parser();
+  Parser() = default;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
   virtual ~Parser() = default;
 
-  // Parses a file opened for reading; 0 on success, else the code of the
-  // first pass that failed, with the reason in ErrorText().
+  // Parses a file opened for reading; 0 on success, else 1 (the file ends
+  // inside a tag), 2 (the file cannot be read), 3 (a word that is no tag
+  // part, or tags in a wrong order) or 5 (an open quote, or sections that do
+  // not pair up), with the reason in ErrorText(). The elements of a
+  // successful parse are added to those already held.
   std::int32_t Parse(std::FILE* file);
 
   const std::string& ErrorText() const { return error_; }
-  std::deque<ParserElement>& Elements() { return elements_; }
 
-  // The passes, public so that each can be driven on its own.
+  // The elements not yet taken, in file order.
+  bool HasElement() const { return next_ < views_.size(); }
+  const ParserElementView& PeekElement() const { return views_[next_]; }
+  const ParserElementView& TakeElement() { return views_[next_++]; }
+  // The same as owned copies, for callers that keep them; the elements are
+  // handed over and no longer taken one by one.
+  std::deque<ParserElement>& Elements();
+
+  // The first steps of Parse on their own: reading the file into its lines,
+  // each kept with its line feed (the last one without when the file does
+  // not end in one), and reading the tags of those lines without checking
+  // their order.
   std::int32_t ReadLines(std::FILE* file);
   std::int32_t Tokenize();
-  std::int32_t CheckSyntax();
-  std::int32_t BuildElements();
-  std::string FormatSyntaxError(const ParserToken& token, std::int32_t expected) const;
-
   std::vector<std::string>& Lines() { return lines_; }
-  std::deque<ParserToken>& Tokens() { return tokens_; }
 
  private:
-  std::int32_t AddWord(std::string_view word, std::int32_t line);
-  std::string KeywordText(std::int32_t code) const;
-  const std::string* FindKeyword(std::string_view text, std::int32_t& code) const;
+  std::int32_t ReadFile(std::FILE* file);
+  std::int32_t Scan(bool checkOrder);
+  const char* ReadWholeTag(const char* p, const char* end, std::int32_t& line, std::int32_t& depth);
+  std::string_view KeepText(std::string_view text);
 
   std::string error_;
+  std::unique_ptr<char[]> text_;  // the file's bytes as read
+  std::size_t textSize_ = 0;
+  std::deque<std::string> owned_;  // texts that are not a plain run of text_
+  std::vector<ParserElementView> views_;
+  std::size_t next_ = 0;  // the first element not yet taken
   std::deque<ParserElement> elements_;
   std::vector<std::string> lines_;
-  std::deque<ParserToken> tokens_;
-  std::map<std::string, std::int32_t> keywords_;
-  // The keyword map's entries by text length, for the tokenizer's inner loop.
-  std::vector<std::vector<std::map<std::string, std::int32_t>::const_iterator>> keywordsByLength_;
-  std::vector<SyntaxRule> rules_;
-  bool inQuote_ = false;
 };

@@ -214,3 +214,17 @@ TEST_F(VfsZip, ZipMemberDeclaringMoreThanItsDataIsRefusedUnallocated) {
   KX_EndMemoryTracking();
   DebugMemory = 0;
 }
+
+// Names are folded as minizip folds them, ASCII letters only, and of names
+// equal that way the first in the directory is the one found.
+TEST_F(VfsTest, ZipFirstOfEqualNamesWinsAndOnlyAsciiLettersFold) {
+  ASSERT_TRUE(MakeZip(Path("dup.zip"), {{"Same.bin", Pattern(10, 1)},
+                                        {"SAME.BIN", Pattern(20, 2)},
+                                        {"\xC4pfel.txt", Pattern(30, 3)}}));
+  KXLIB_OpenLibrary(Path("dup.zip").c_str());
+  EXPECT_EQ(KXLIB_GetNumFiles(), 3);
+  EXPECT_EQ(ReadThroughLayer("same.BIN").second, Pattern(10, 1));
+  EXPECT_EQ(KXLIB_GetFileSize("SAME.BIN"), 10);
+  EXPECT_EQ(ReadThroughLayer("\xC4PFEL.TXT").second, Pattern(30, 3));
+  EXPECT_FALSE(ReadThroughLayer("\xE4pfel.txt").first);
+}
