@@ -16,9 +16,11 @@ void WriteArchive(const std::string& path, Format format, const std::vector<Memb
   }
 }
 
+using VfsArchive = VfsTest;
+
 }  // namespace
 
-TEST_F(VfsTest, ArchiveChangedOnDiskBetweenReadsIsReadAfresh) {
+TEST_F(VfsArchive, ArchiveChangedOnDiskBetweenReadsIsReadAfresh) {
   struct Case {
     const char* what;
     Format format;

@@ -217,7 +217,7 @@ TEST_F(VfsZip, ZipMemberDeclaringMoreThanItsDataIsRefusedUnallocated) {
 
 // Names are folded as minizip folds them, ASCII letters only, and of names
 // equal that way the first in the directory is the one found.
-TEST_F(VfsTest, ZipFirstOfEqualNamesWinsAndOnlyAsciiLettersFold) {
+TEST_F(VfsZip, ZipFirstOfEqualNamesWinsAndOnlyAsciiLettersFold) {
   ASSERT_TRUE(MakeZip(Path("dup.zip"), {{"Same.bin", Pattern(10, 1)},
                                         {"SAME.BIN", Pattern(20, 2)},
                                         {"\xC4pfel.txt", Pattern(30, 3)}}));
