@@ -38,8 +38,8 @@ struct CapsProfile {
   bool tssArgTemp = true;            // D3DPMISCCAPS_TSSARGTEMP
   DWORD maxActiveLights = 8;
   DWORD maxUserClipPlanes = 6;
-  DWORD vertexShaderVersion = 0;     // shaders are not offered yet
-  DWORD pixelShaderVersion = 0;
+  DWORD vertexShaderVersion = D3DVS_VERSION(1, 1);  // 0: software processing only
+  DWORD pixelShaderVersion = D3DPS_VERSION(1, 4);   // 0: no pixel shaders
   std::vector<D3DFORMAT> textureFormats;       // usable as textures and cube maps
   std::vector<D3DFORMAT> renderTargetFormats;  // usable as render-target textures
   std::vector<D3DFORMAT> depthFormats;         // depth-stencil surfaces and textures
@@ -74,7 +74,7 @@ struct Counters {
   uint64_t drawCalls = 0;
   uint64_t primitives = 0;
   uint64_t stateChanges = 0;     // render, stage, transform, light, material, texture calls
-  uint64_t programBuilds = 0;    // OpenGL programs generated for the fixed-function states
+  uint64_t programBuilds = 0;    // OpenGL programs linked (fixed-function states and shader pairs)
   uint64_t textureUploads = 0;   // texture levels sent to OpenGL
   uint64_t surfaceDownloads = 0; // surfaces read back from OpenGL for a lock
   uint64_t bufferUploads = 0;    // vertex and index data sent to OpenGL

@@ -37,6 +37,7 @@
 
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
+#include "shader_internal.h"
 
 namespace kxp::d3d {
 
@@ -546,14 +547,20 @@ struct Program {
       uLightSpot[8];
   GLint uFog = -1, uFogColor = -1, uTFactor = -1, uAlphaRef = -1;
   GLint uClipPlane[6] = {-1, -1, -1, -1, -1, -1};
+  GLint uVertexConst = -1, uPixelConst = -1;  // shader constant arrays c[96], kxPC[8] (element 0)
   // Versions of the uniform groups last sent to this program.
   uint64_t sentTransform = ~0ull, sentLighting = ~0ull, sentMisc = ~0ull;
   uint64_t sentWorld = ~0ull, sentTexMat = ~0ull, sentViewport = ~0ull, sentMaterial = ~0ull, sentClip = ~0ull;
   uint64_t sentOpScale = ~0ull;
+  uint64_t sentVertexConst = ~0ull, sentPixelConst = ~0ull;
 };
 
-// The fixed-function key's words (see Device::UpdateKey).
-constexpr size_t kKeyWords = 5 + 3 * 8;
+// The program key's words (see Device::UpdateKey): the fixed-function
+// states, then whether shaders take the vertex and the fragment half, and
+// their handles.
+inline constexpr size_t kKeyShaderFlags = 29, kKeyVertexShader = 30, kKeyPixelShader = 31;
+constexpr size_t kKeyWords = 32;
+inline constexpr uint32_t kKeyVertexShaderBit = 1, kKeyPixelShaderBit = 2;
 using ProgramKey = std::array<uint32_t, kKeyWords>;
 struct ProgramKeyHash {
   size_t operator()(const ProgramKey& k) const;
@@ -561,6 +568,11 @@ struct ProgramKeyHash {
 
 std::string BuildVertexShader(const std::vector<uint32_t>& key);
 std::string BuildFragmentShader(const std::vector<uint32_t>& key);
+// Fog, alpha test and the colour written, after the stages or a pixel shader
+// have left the colour in `outc`; and the uniforms they read.
+std::string FragmentTail(const std::vector<uint32_t>& key);
+std::string FragmentTailUniforms();
+std::string BuildPixelShaderProgram(const PixelShaderCode& code, const std::vector<uint32_t>& key);
 
 // --- the device ---
 
@@ -732,6 +744,8 @@ class Device final : public IDirect3DDevice8 {
   void SetActive(bool a);
   void TextureGone(BaseTexture* t);  // a texture is being destroyed: drop GL caches
   GLuint scratchFbo();
+  // A vertex shader from declaration tokens and a GLSL body (shader_internal.h).
+  HRESULT CreateBodyVertexShader(const DWORD* declaration, std::string body, DWORD usage, DWORD* handle);
   // The OpenGL state last sent on this device's context.
   GLState& glState() { return glState_; }
   // State changed behind the layer: everything is sent again.
@@ -762,6 +776,16 @@ class Device final : public IDirect3DDevice8 {
   void ApplyTextures();
   void SendUniforms(Program* p, DWORD fvf);
   void SetupAttributes(DWORD fvf, UINT stride, GLuint buffer);
+  // Shader draws: the current shaders (null for the fixed function), the
+  // input registers fed from the streams, the program and its constants.
+  VertexShaderObject* CurrentVertexShader() const;
+  PixelShaderObject* CurrentPixelShader() const;
+  void SetupDeclAttributes(const VertexDeclaration& decl, const GLuint* buffers, const UINT* strides);
+  void UseProgram(Program* p);
+  void SendShaderConstants(Program* p);
+  GLuint CompileShader(GLenum type, const std::string& src, bool quiet = false);
+  void DropShaderPrograms(DWORD handle);
+  void FreeShaderObjects();
   void ActiveLights(std::vector<const LightSlot*>& out) const;
   // Listens to the window layer's SDL events (window/sdl_seam.h): the device
   // window's focus and minimising make a full-screen device lost.
@@ -813,6 +837,19 @@ class Device final : public IDirect3DDevice8 {
   uint64_t paletteVersion_ = 1;
   D3DGAMMARAMP gamma_{};
   D3DCLIPSTATUS8 clipStatus_{};
+
+  // Shaders: handles are odd with no position bits, so no vertex format is
+  // one, and never given twice.
+  std::map<DWORD, std::unique_ptr<VertexShaderObject>> vertexShaders_;
+  std::map<DWORD, std::unique_ptr<PixelShaderObject>> pixelShaders_;
+  DWORD shaderCounter_ = 0;
+  DWORD pixelShader_ = 0;
+  float vertexConst_[kVertexConstants][4] = {};
+  float pixelConst_[kPixelConstants][4] = {};
+  uint64_t vertexConstVersion_ = 1, pixelConstVersion_ = 1;
+  // The version at which each vertex register last changed, so a program is
+  // sent only the registers changed since it last had them.
+  uint64_t vertexRegVersion_[kVertexConstants] = {};
 
   // Drawing machinery. keyDirty_ makes the whole key again; keyParts_ the
   // parts whose states changed. The coarse versions (transforms, lighting)

@@ -137,6 +137,7 @@ Device::~Device() {
   resources_.clear();
   for (auto& p : programs_) glDeleteProgram(p.second->id);
   programs_.clear();
+  FreeShaderObjects();
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (upVbo_) glDeleteBuffers(1, &upVbo_);
   if (upIbo_) glDeleteBuffers(1, &upIbo_);
@@ -334,6 +335,7 @@ void Device::SetDefaultStates() {
     if (s) s->Release(), s = nullptr;
   if (indices_) indices_->Release(), indices_ = nullptr;
   fvf_ = 0;
+  pixelShader_ = 0;
   rasterDirty_ = keyDirty_ = true;
   ++transformVersion_;
   ++lightingVersion_;
@@ -1191,77 +1193,6 @@ HRESULT Device::GetCurrentTexturePalette(UINT* n) {
 const PALETTEENTRY* Device::Palette(UINT n) {
   auto it = palettes_.find(n);
   return it == palettes_.end() ? nullptr : it->second.data();
-}
-
-// --- shaders: not offered yet ---
-
-HRESULT Device::CreateVertexShader(const DWORD*, const DWORD*, DWORD* pHandle, DWORD) {
-  if (pHandle) *pHandle = 0;
-  static bool told = false;
-  if (!told) {
-    std::fprintf(stderr, "Direct3D: vertex shaders are not available; use the fixed-function pipeline\n");
-    told = true;
-  }
-  return D3DERR_NOTAVAILABLE;
-}
-
-HRESULT Device::SetVertexShader(DWORD h) {
-  counters.stateChanges++;
-  if (h == fvf_) return D3D_OK;
-  fvf_ = h;
-  keyDirty_ = true;
-  return D3D_OK;
-}
-
-HRESULT Device::GetVertexShader(DWORD* h) {
-  if (!h) return D3DERR_INVALIDCALL;
-  *h = fvf_;
-  return D3D_OK;
-}
-
-HRESULT Device::DeleteVertexShader(DWORD) { return D3DERR_INVALIDCALL; }
-
-namespace {
-float g_vsConst[96 * 4];
-float g_psConst[8 * 4];
-}  // namespace
-
-HRESULT Device::SetVertexShaderConstant(DWORD r, const void* d, DWORD n) {
-  if (!d || r + n > 96) return D3DERR_INVALIDCALL;
-  std::memcpy(g_vsConst + r * 4, d, n * 16);
-  return D3D_OK;
-}
-HRESULT Device::GetVertexShaderConstant(DWORD r, void* d, DWORD n) {
-  if (!d || r + n > 96) return D3DERR_INVALIDCALL;
-  std::memcpy(d, g_vsConst + r * 4, n * 16);
-  return D3D_OK;
-}
-
-HRESULT Device::CreatePixelShader(const DWORD*, DWORD* pHandle) {
-  if (pHandle) *pHandle = 0;
-  static bool told = false;
-  if (!told) {
-    std::fprintf(stderr, "Direct3D: pixel shaders are not available; use the fixed-function pipeline\n");
-    told = true;
-  }
-  return D3DERR_NOTAVAILABLE;
-}
-HRESULT Device::SetPixelShader(DWORD h) { return h == 0 ? D3D_OK : D3DERR_INVALIDCALL; }
-HRESULT Device::GetPixelShader(DWORD* h) {
-  if (!h) return D3DERR_INVALIDCALL;
-  *h = 0;
-  return D3D_OK;
-}
-HRESULT Device::DeletePixelShader(DWORD) { return D3DERR_INVALIDCALL; }
-HRESULT Device::SetPixelShaderConstant(DWORD r, const void* d, DWORD n) {
-  if (!d || r + n > 8) return D3DERR_INVALIDCALL;
-  std::memcpy(g_psConst + r * 4, d, n * 16);
-  return D3D_OK;
-}
-HRESULT Device::GetPixelShaderConstant(DWORD r, void* d, DWORD n) {
-  if (!d || r + n > 8) return D3DERR_INVALIDCALL;
-  std::memcpy(d, g_psConst + r * 4, n * 16);
-  return D3D_OK;
 }
 
 // --- streams ---

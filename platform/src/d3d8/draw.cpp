@@ -193,7 +193,13 @@ void Device::UpdateKey(DWORD fvf) {
   keyFvf_ = fvf;
   if (!keyParts_) return;
   auto& key = keyWords_;
-  const FvfLayout l = Layout(fvf);
+  // A vertex shader, not a vertex format, says what comes in; a pixel shader
+  // reads every stage's texture and coordinates, whatever the stage operations say.
+  const bool vs = CurrentVertexShader() != nullptr, ps = CurrentPixelShader() != nullptr;
+  key[kKeyShaderFlags] = (vs ? kKeyVertexShaderBit : 0u) | (ps ? kKeyPixelShaderBit : 0u);
+  key[kKeyVertexShader] = vs ? fvf : 0u;
+  key[kKeyPixelShader] = ps ? pixelShader_ : 0u;
+  const FvfLayout l = Layout(vs ? 0 : fvf);
   if (keyParts_ & kKeyLayout) {
     key[0] = (l.rhw ? 1u : 0u) | (l.offNormal >= 0 ? 2u : 0u) | (l.offDiffuse >= 0 ? 4u : 0u) |
              (l.offSpecular >= 0 ? 8u : 0u) | (l.ntex << 4);
@@ -202,7 +208,7 @@ void Device::UpdateKey(DWORD fvf) {
   }
   if (keyParts_ & kKeyLighting) {
     key[2] = key[3] = 0;
-    if (rs_[D3DRS_LIGHTING] && !l.rhw) {
+    if (rs_[D3DRS_LIGHTING] && !l.rhw && !vs) {
       std::vector<const LightSlot*> act;
       ActiveLights(act);
       key[2] = 1u | (rs_[D3DRS_COLORVERTEX] ? 2u : 0u) | ((rs_[D3DRS_DIFFUSEMATERIALSOURCE] & 3) << 2) |
@@ -222,30 +228,35 @@ void Device::UpdateKey(DWORD fvf) {
     key[4] = fog | (rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? 1u << 6 : 0u) |
              (rs_[D3DRS_ALPHATESTENABLE] ? (rs_[D3DRS_ALPHAFUNC] & 15) << 7 : 0u) |
              (rs_[D3DRS_SPECULARENABLE] ? 1u << 11 : 0u) |
-             (l.rhw ? 0u : (rs_[D3DRS_CLIPPLANEENABLE] & 63) << 12);
+             (l.rhw || vs ? 0u : (rs_[D3DRS_CLIPPLANEENABLE] & 63) << 12);
   }
   if (keyParts_ & kKeyStages) {
-    std::fill(key.begin() + 5, key.end(), 0u);
+    std::fill(key.begin() + 5, key.begin() + kKeyShaderFlags, 0u);
     // The modulate scales are uniforms (SendUniforms), not part of the key.
     auto keyOp = [](DWORD op) -> DWORD {
       return op == D3DTOP_MODULATE2X || op == D3DTOP_MODULATE4X ? (DWORD)D3DTOP_MODULATE : op;
     };
     for (int s = 0; s < 8; ++s) {
       const auto& t = tss_[s];
-      if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] == 0 || t[D3DTSS_COLOROP] > 26) break;
+      if (!ps && (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] == 0 || t[D3DTSS_COLOROP] > 26)) break;
       uint32_t kind = 0;
       if (BaseTexture* tex = textures_[s]) {
         if (IsDepthFormat(tex->format())) kind = 3;
         else if (tex->type() == D3DRTYPE_CUBETEXTURE) kind = 2;
         else kind = 1;
       }
-      key[5 + s * 3] = (keyOp(t[D3DTSS_COLOROP]) & 31) | ((t[D3DTSS_COLORARG1] & 63) << 5) |
-                       ((t[D3DTSS_COLORARG2] & 63) << 11) | ((t[D3DTSS_COLORARG0] & 63) << 17) |
-                       ((t[D3DTSS_RESULTARG] & 15) == D3DTA_TEMP ? 1u << 23 : 0u) | (kind << 24);
-      DWORD aop = t[D3DTSS_ALPHAOP];
-      if (aop == 0 || aop > 26) aop = D3DTOP_DISABLE;
-      key[6 + s * 3] = (keyOp(aop) & 31) | ((t[D3DTSS_ALPHAARG1] & 63) << 5) | ((t[D3DTSS_ALPHAARG2] & 63) << 11) |
-                       ((t[D3DTSS_ALPHAARG0] & 63) << 17);
+      if (ps) {
+        // Every stage counts as in use, so the fixed vertex half writes all coordinates.
+        key[5 + s * 3] = D3DTOP_SELECTARG1 | (kind << 24);
+      } else {
+        key[5 + s * 3] = (keyOp(t[D3DTSS_COLOROP]) & 31) | ((t[D3DTSS_COLORARG1] & 63) << 5) |
+                         ((t[D3DTSS_COLORARG2] & 63) << 11) | ((t[D3DTSS_COLORARG0] & 63) << 17) |
+                         ((t[D3DTSS_RESULTARG] & 15) == D3DTA_TEMP ? 1u << 23 : 0u) | (kind << 24);
+        DWORD aop = t[D3DTSS_ALPHAOP];
+        if (aop == 0 || aop > 26) aop = D3DTOP_DISABLE;
+        key[6 + s * 3] = (keyOp(aop) & 31) | ((t[D3DTSS_ALPHAARG1] & 63) << 5) |
+                         ((t[D3DTSS_ALPHAARG2] & 63) << 11) | ((t[D3DTSS_ALPHAARG0] & 63) << 17);
+      }
       DWORD tci = t[D3DTSS_TEXCOORDINDEX];
       DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
       key[7 + s * 3] = (tci & 7) | (((tci >> 16) & 3) << 3) | ((ttff & 7) << 5) |
@@ -271,34 +282,37 @@ Program* Device::CurrentProgram(DWORD fvf) {
     return program_;
   }
   const std::vector<uint32_t> key(keyWords_.begin(), keyWords_.end());
-  std::string vs = BuildVertexShader(key), fs = BuildFragmentShader(key);
-  auto compile = [](GLenum type, const std::string& src) -> GLuint {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[4096];
-      glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-      std::fprintf(stderr, "Direct3D: generated shader does not compile:\n%s\n%s\n", log, src.c_str());
-    }
-    return s;
-  };
-  GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  // The vertex half: a shader's compiled program (kept with the shader) or
+  // the fixed function's for this key; the fragment half likewise.
+  VertexShaderObject* vso = CurrentVertexShader();
+  PixelShaderObject* pso = CurrentPixelShader();
+  const bool flat = rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  GLuint v = 0;
+  if (vso) {
+    unsigned int& kept = vso->glShader[flat ? 1 : 0];
+    if (!kept) kept = CompileShader(GL_VERTEX_SHADER, BuildBodyVertexProgram(vso->body, flat));
+    v = kept;
+  } else {
+    v = CompileShader(GL_VERTEX_SHADER, BuildVertexShader(key));
+  }
+  GLuint f = CompileShader(GL_FRAGMENT_SHADER, pso ? BuildPixelShaderProgram(pso->code, key) : BuildFragmentShader(key));
   auto prog = std::make_unique<Program>();
   GLuint id = glCreateProgram();
-  glAttachShader(id, v);
-  glAttachShader(id, f);
-  glBindAttribLocation(id, 0, "aPos");
-  glBindAttribLocation(id, 2, "aNormal");
-  glBindAttribLocation(id, 4, "aDiffuse");
-  glBindAttribLocation(id, 5, "aSpecular");
-  for (int i = 0; i < 8; ++i) glBindAttribLocation(id, 6 + i, ("aTex" + std::to_string(i)).c_str());
+  if (v) glAttachShader(id, v);
+  if (f) glAttachShader(id, f);
+  if (vso) {
+    for (int i = 0; i < kInputRegisters; ++i) glBindAttribLocation(id, i, ("v" + std::to_string(i)).c_str());
+  } else {
+    glBindAttribLocation(id, 0, "aPos");
+    glBindAttribLocation(id, 2, "aNormal");
+    glBindAttribLocation(id, 4, "aDiffuse");
+    glBindAttribLocation(id, 5, "aSpecular");
+    for (int i = 0; i < 8; ++i) glBindAttribLocation(id, 6 + i, ("aTex" + std::to_string(i)).c_str());
+  }
   glLinkProgram(id);
-  glDeleteShader(v);
-  glDeleteShader(f);
+  if (v && vso) glDetachShader(id, v);
+  if (v && !vso) glDeleteShader(v);
+  if (f) glDeleteShader(f);
   GLint ok = 0;
   glGetProgramiv(id, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -340,6 +354,8 @@ Program* Device::CurrentProgram(DWORD fvf) {
   prog->uFogColor = loc("uFogColor");
   prog->uTFactor = loc("uTFactor");
   prog->uAlphaRef = loc("uAlphaRef");
+  prog->uVertexConst = loc("c");
+  prog->uPixelConst = loc("kxPC");
   glState_.UseProgram(id);
   for (int i = 0; i < 8; ++i)
     if (prog->uSampler[i] >= 0) glUniform1i(prog->uSampler[i], i);
@@ -426,8 +442,14 @@ void Device::ApplyTextures() {
   // The textures the stages sample: those of the stages before the first
   // disabled one.
   BaseTexture* used[8] = {};
+  const bool pixelShader = CurrentPixelShader() != nullptr;
   for (int s = 0; s < 8; ++s) {
     const DWORD op = tss_[s][D3DTSS_COLOROP];
+    // A pixel shader reads any stage's texture, whatever the stage operations say.
+    if (pixelShader) {
+      used[s] = textures_[s];
+      continue;
+    }
     if (op == D3DTOP_DISABLE) break;
     if (op != 0) used[s] = textures_[s];
   }
@@ -502,13 +524,13 @@ void Device::SendUniforms(Program* p, DWORD fvf) {
   if (transforms || p->sentViewport != viewportVersion_) {
     p->sentViewport = viewportVersion_;
     float vw = (float)viewport_.Width, vh = (float)viewport_.Height;
-    if (p->uRhw >= 0)
-      glUniform4f(p->uRhw, 2.f / vw, 2.f / vh, (float)viewport_.X - 0.5f, (float)viewport_.Y - 0.5f);
+    if (p->uRhw >= 0) glUniform4f(p->uRhw, 2.f / vw, 2.f / vh, (float)viewport_.X, (float)viewport_.Y);
     if (p->uDepthMap >= 0) {
+      // x, y: pre-transformed z back through the viewport's depth range;
+      // z, w: half-pixel offsets.
       float range = viewport_.MaxZ - viewport_.MinZ;
-      float sc = range > 1e-6f ? 2.f / range : 2.f;
-      float off = range > 1e-6f ? -viewport_.MinZ * sc - 1.f : -1.f;
-      // x, y: depth mapping for pre-transformed z; z, w: half-pixel offsets.
+      float sc = range > 1e-6f ? 1.f / range : 1.f;
+      float off = -viewport_.MinZ * sc;
       glUniform4f(p->uDepthMap, sc, off, 1.f / vw, 1.f / vh);
     }
   }
@@ -606,6 +628,29 @@ void Device::SetupAttributes(DWORD fvf, UINT stride, GLuint buffer) {
     if (i < l.ntex) array(6 + i, l.texComps[i], GL_FLOAT, false, l.offTex[i]);
     else gl.AttributeConstant(6 + i, 0.f, 0.f, 0.f, 1.f);
   }
+  // Locations only a shader's declaration feeds.
+  for (GLuint i : {1u, 3u, 14u, 15u}) gl.AttributeConstant(i, 0.f, 0.f, 0.f, 1.f);
+}
+
+void Device::SetupDeclAttributes(const VertexDeclaration& decl, const GLuint* buffers, const UINT* strides) {
+  attributes_ = AttributeSetup{};  // the next fixed-function draw sets its arrays again
+  bool fed[kInputRegisters] = {};
+  GLState& gl = glState_;
+  for (const DeclElement& e : decl.elements) {
+    const GLuint reg = (GLuint)e.reg;
+    fed[reg] = true;
+    GLState::Attribute a{0, GL_FLOAT, GL_FALSE, (GLsizei)strides[e.stream], e.offset, buffers[e.stream]};
+    switch (e.type) {
+      case D3DVSDT_D3DCOLOR: a.size = GL_BGRA, a.type = GL_UNSIGNED_BYTE, a.normalized = GL_TRUE; break;
+      case D3DVSDT_UBYTE4: a.size = 4, a.type = GL_UNSIGNED_BYTE; break;
+      case D3DVSDT_SHORT2: a.size = 2, a.type = GL_SHORT; break;
+      case D3DVSDT_SHORT4: a.size = 4, a.type = GL_SHORT; break;
+      default: a.size = (GLint)(e.type + 1); break;
+    }
+    gl.AttributePointer(reg, a);
+  }
+  for (GLuint i = 0; i < (GLuint)kInputRegisters; ++i)
+    if (!fed[i]) gl.AttributeConstant(i, 0.f, 0.f, 0.f, 1.f);
 }
 
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVerts, UINT upStride,
@@ -615,16 +660,34 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
   if (primCount == 0) return D3D_OK;
   if (lost_) return D3D_OK;
   DWORD fvf = fvf_;
-  FvfLayout l = Layout(fvf);
-  if ((fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
+  VertexShaderObject* vs = CurrentVertexShader();
+  // A deleted shader's handle has no position bits either: refused here.
+  if (!vs && (fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
+  FvfLayout l = Layout(vs ? 0 : fvf);
   UINT count = VertexCount(type, primCount);
+  if (vs && !upVerts) {
+    // Every stream the declaration reads must be bound and hold every vertex
+    // the draw reaches, or OpenGL would read outside the buffer.
+    const VertexDeclaration& d = vs->declaration;
+    if (indexed && !indices_) return D3DERR_INVALIDCALL;
+    const size_t last = indexed ? (size_t)indices_->store.maxIndex + baseVertex_ : (size_t)startVertex + count - 1;
+    for (int st = 0; st < kStreams; ++st) {
+      if (!(d.streamsUsed & (1u << st))) continue;
+      const VertexBuffer* vb = streams_[st];
+      if (!vb || strides_[st] < d.streamSize[st]) return D3DERR_INVALIDCALL;
+      if ((last + 1) * strides_[st] > vb->store.mem.size()) return D3DERR_INVALIDCALL;
+    }
+  }
+  if (vs && upVerts && ((vs->declaration.streamsUsed & ~1u) || upStride < vs->declaration.streamSize[0]))
+    return D3DERR_INVALIDCALL;
   MakeCurrent();
   BindTarget();
   ApplyRaster();
   Program* p = CurrentProgram(fvf);
-  glState_.UseProgram(p->id);
+  UseProgram(p);
   ApplyTextures();
   SendUniforms(p, fvf);
+  SendShaderConstants(p);
   glState_.BindVertexArray(vao_);
 
   if (upVerts) {
@@ -636,7 +699,13 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, upVerts);
     counters.bufferUploads++;
-    SetupAttributes(fvf, stride, upVbo_);
+    if (vs) {
+      const GLuint buffers[kStreams] = {upVbo_};
+      const UINT strides[kStreams] = {stride};
+      SetupDeclAttributes(vs->declaration, buffers, strides);
+    } else {
+      SetupAttributes(fvf, stride, upVbo_);
+    }
     if (indexed) {
       UINT isz = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
       glState_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIbo_);
@@ -648,20 +717,34 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
   } else {
     VertexBuffer* vb = streams_[0];
     UINT stride = strides_[0];
-    if (!vb || stride < l.size) return D3DERR_INVALIDCALL;
-    if (indexed) {
-      if (!indices_) return D3DERR_INVALIDCALL;
-      // As with indices from memory, a vertex past the bound buffer would be
-      // read from outside it: refuse the draw.
-      if ((size_t)indices_->store.maxIndex + baseVertex_ >= vb->store.mem.size() / stride)
+    if (vs) {
+      GLuint buffers[kStreams] = {};
+      vb = nullptr;
+      for (int st = 0; st < kStreams; ++st) {
+        if (!(vs->declaration.streamsUsed & (1u << st))) continue;
+        streams_[st]->store.Upload(this, GL_ARRAY_BUFFER);
+        buffers[st] = streams_[st]->store.glBuffer;
+        if (!vb) vb = streams_[st];
+      }
+      SetupDeclAttributes(vs->declaration, buffers, strides_);
+    } else {
+      if (!vb || stride < l.size) return D3DERR_INVALIDCALL;
+      if (indexed) {
+        if (!indices_) return D3DERR_INVALIDCALL;
+        // As with indices from memory, a vertex past the bound buffer would be
+        // read from outside it: refuse the draw.
+        if ((size_t)indices_->store.maxIndex + baseVertex_ >= vb->store.mem.size() / stride)
+          return D3DERR_INVALIDCALL;
+      } else if ((size_t)(startVertex + count) * stride > vb->store.mem.size()) {
         return D3DERR_INVALIDCALL;
+      }
+      // The second stream's data (a second key shape) is brought up to date for
+      // the programs that read it.
+      if (streams_[1]) streams_[1]->store.Upload(this, GL_ARRAY_BUFFER);
+      vb->store.Upload(this, GL_ARRAY_BUFFER);
+      SetupAttributes(fvf, stride, vb->store.glBuffer);
     }
-    // The second stream's data (a second key shape) is brought up to date for
-    // the programs that read it.
-    if (streams_[1]) streams_[1]->store.Upload(this, GL_ARRAY_BUFFER);
-    vb->store.Upload(this, GL_ARRAY_BUFFER);
-    SetupAttributes(fvf, stride, vb->store.glBuffer);
-    lastDraw.softwareBuffers = (vb->usage() & D3DUSAGE_SOFTWAREPROCESSING) != 0 ||
+    lastDraw.softwareBuffers = (vb && (vb->usage() & D3DUSAGE_SOFTWAREPROCESSING) != 0) ||
                                (indexed && (indices_->usage() & D3DUSAGE_SOFTWAREPROCESSING) != 0);
     if (indexed) {
       UINT isz = indices_->format() == D3DFMT_INDEX32 ? 4 : 2;
@@ -670,7 +753,6 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
       glDrawElementsBaseVertex(GLPrim(type), (GLsizei)count, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                reinterpret_cast<const void*>((uintptr_t)startIndex * isz), (GLint)baseVertex_);
     } else {
-      if ((size_t)(startVertex + count) * stride > vb->store.mem.size()) return D3DERR_INVALIDCALL;
       glDrawArrays(GLPrim(type), (GLint)startVertex, (GLsizei)count);
     }
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "d3d8_internal.h"
+#include "shader_internal.h"
 
 namespace kxp::d3d {
 
@@ -59,6 +60,8 @@ struct KeyView {
   int tcGen(int s) const { return (int)((k[7 + s * 3] >> 3) & 3); }
   int ttffCount(int s) const { return (int)((k[7 + s * 3] >> 5) & 7); }
   bool projected(int s) const { return k[7 + s * 3] & (1u << 8); }
+  // A vertex shader feeds the stages: stage s reads its output set oT<index>.
+  bool shaderVertices() const { return k[kKeyShaderFlags] & kKeyVertexShaderBit; }
 };
 
 // Fog factor from a distance, per Direct3D's three formulas.
@@ -78,11 +81,12 @@ std::string FogFormula(int mode, const std::string& d) {
 std::string BuildVertexShader(const std::vector<uint32_t>& key) {
   KeyView k{key};
   std::string s = "#version 130\n";
+  s += SharedPositionCode();
   std::string q = k.flat() ? "flat " : "";
   s += "in vec4 aPos;\nin vec3 aNormal;\nin vec4 aDiffuse;\nin vec4 aSpecular;\n";
   for (int i = 0; i < 8; ++i) s += "in vec4 aTex" + N(i) + ";\n";
   s += "uniform mat4 uWVP;\nuniform mat4 uWV;\nuniform mat4 uWorld;\nuniform mat3 uNormalMat;\n";
-  s += "uniform vec4 uRhw;\nuniform vec4 uDepthMap;\nuniform vec4 uFog;\n";
+  s += "uniform vec4 uRhw;\nuniform vec4 uFog;\n";
   for (int i = 0; i < 8; ++i) s += "uniform mat4 uTexMat" + N(i) + ";\n";
   for (int i = 0; i < 6; ++i) s += "uniform vec4 uClipPlane" + N(i) + ";\n";
   s += "uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive, uGlobalAmbient;\n";
@@ -94,21 +98,22 @@ std::string BuildVertexShader(const std::vector<uint32_t>& key) {
   }
   s += q + "out vec4 vDiffuse;\n" + q + "out vec4 vSpecular;\n";
   int stages = k.stages();
-  for (int i = 0; i < stages; ++i) s += "out vec4 vTex" + N(i) + ";\n";
+  for (int i = 0; i < 8; ++i) s += "out vec4 vTex" + N(i) + ";\n";
   s += "out float vFog;\nout float vEyeDist;\n";
   s += "void main() {\n";
   // Without normals Direct3D lights with a zero normal: ambient and emissive only.
   s += "  vec4 eye = vec4(0.0, 0.0, 0.0, 1.0);\n  vec3 nrm = vec3(0.0);\n";
   if (k.rhw()) {
-    // Pre-transformed: screen pixels with Direct3D's pixel centres, clipped
-    // by the viewport, perspective-correct through w = 1/rhw.
+    // Pre-transformed: screen pixels back to Direct3D's clip space (depth
+    // through the viewport's range undone), perspective-correct through
+    // w = 1/rhw, then the same clip code as every other vertex program.
     s += "  float w = (aPos.w != 0.0) ? 1.0 / aPos.w : 1.0;\n";
-    s += "  vec4 ndc = vec4((aPos.x - uRhw.z) * uRhw.x - 1.0, (aPos.y - uRhw.w) * uRhw.y - 1.0,\n"
+    s += "  vec4 ndc = vec4((aPos.x - uRhw.z) * uRhw.x - 1.0, 1.0 - (aPos.y - uRhw.w) * uRhw.y,\n"
          "                  aPos.z * uDepthMap.x + uDepthMap.y, 1.0);\n";
-    s += "  gl_Position = ndc * w;\n  vEyeDist = w;\n";
+    s += "  gl_Position = kxClip(ndc * w);\n  vEyeDist = w;\n";
   } else {
     s += "  vec4 p = vec4(aPos.xyz, 1.0);\n  vec4 c = uWVP * p;\n";
-    s += "  gl_Position = vec4(c.x + c.w * uDepthMap.z, -c.y + c.w * uDepthMap.w, 2.0 * c.z - c.w, c.w);\n";
+    s += "  gl_Position = kxClip(c);\n";
     s += "  eye = uWV * p;\n  vEyeDist = eye.z;\n";
     if (k.hasNormal()) {
       s += "  nrm = uNormalMat * aNormal;\n";
@@ -271,15 +276,53 @@ std::string Op(uint32_t op, const std::string& a1, const std::string& a2, const 
 
 }  // namespace
 
+std::string FragmentTailUniforms() {
+  return "uniform vec4 uFogColor;\nuniform vec4 uFog;\nuniform float uAlphaRef;\n";
+}
+
+std::string FragmentTail(const std::vector<uint32_t>& key) {
+  KeyView k{key};
+  std::string s;
+  if (k.fog()) {
+    if (k.tableMode() != D3DFOG_NONE) {
+      s += "  float f = clamp(" + FogFormula(k.tableMode(), "abs(vEyeDist)") + ", 0.0, 1.0);\n";
+    } else {
+      s += "  float f = clamp(vFog, 0.0, 1.0);\n";
+    }
+    s += "  outc.rgb = mix(uFogColor.rgb, outc.rgb, f);\n";
+  }
+  int af = k.alphaFunc();
+  if (af) {
+    const char* cmp = nullptr;
+    switch (af) {
+      case D3DCMP_NEVER: cmp = "false"; break;
+      case D3DCMP_LESS: cmp = "a < r"; break;
+      case D3DCMP_EQUAL: cmp = "abs(a - r) < 0.5 / 255.0"; break;
+      case D3DCMP_LESSEQUAL: cmp = "a <= r + 0.5 / 255.0"; break;
+      case D3DCMP_GREATER: cmp = "a > r + 0.5 / 255.0"; break;
+      case D3DCMP_NOTEQUAL: cmp = "abs(a - r) >= 0.5 / 255.0"; break;
+      case D3DCMP_GREATEREQUAL: cmp = "a >= r - 0.5 / 255.0"; break;
+      default: cmp = nullptr; break;
+    }
+    if (cmp) {
+      s += "  { float a = floor(clamp(outc.a, 0.0, 1.0) * 255.0 + 0.5) / 255.0; float r = uAlphaRef;\n";
+      s += "    if (!(" + std::string(cmp) + ")) discard; }\n";
+    }
+  }
+  s += "  gl_FragColor = clamp(outc, 0.0, 1.0);\n";
+  return s;
+}
+
 std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
   KeyView k{key};
   std::string s = "#version 130\n";
   std::string q = k.flat() ? "flat " : "";
   s += q + "in vec4 vDiffuse;\n" + q + "in vec4 vSpecular;\n";
   int stages = k.stages();
-  for (int i = 0; i < stages; ++i) s += "in vec4 vTex" + N(i) + ";\n";
+  for (int i = 0; i < 8; ++i) s += "in vec4 vTex" + N(i) + ";\n";
   s += "in float vFog;\nin float vEyeDist;\n";
-  s += "uniform vec4 uTFactor;\nuniform vec4 uFogColor;\nuniform vec4 uFog;\nuniform float uAlphaRef;\n";
+  s += "uniform vec4 uTFactor;\n";
+  s += FragmentTailUniforms();
   for (int i = 0; i < stages; ++i) {
     std::string n = N(i);
     int kind = k.texKind(i);
@@ -299,7 +342,7 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
     int kind = k.texKind(st);
     int cnt = k.ttffCount(st);
     bool proj = k.projected(st) && cnt >= 2;
-    std::string tc = "vTex" + n;
+    std::string tc = "vTex" + (k.shaderVertices() ? N(k.tcIndex(st)) : n);
     if (kind == 0) {
       // A stage with no texture reads opaque white, so the default MODULATE
       // of texture and diffuse draws untextured geometry in its vertex colours.
@@ -356,33 +399,58 @@ std::string BuildFragmentShader(const std::vector<uint32_t>& key) {
   }
   s += "  vec4 outc = cur;\n";
   if (k.specularEnable()) s += "  outc.rgb = clamp(outc.rgb + specular.rgb, 0.0, 1.0);\n";
-  if (k.fog()) {
-    if (k.tableMode() != D3DFOG_NONE) {
-      s += "  float f = clamp(" + FogFormula(k.tableMode(), "abs(vEyeDist)") + ", 0.0, 1.0);\n";
-    } else {
-      s += "  float f = clamp(vFog, 0.0, 1.0);\n";
+  s += FragmentTail(key);
+  s += "}\n";
+  return s;
+}
+
+}  // namespace kxp::d3d
+
+namespace kxp::d3d {
+
+std::string BuildPixelShaderProgram(const PixelShaderCode& code, const std::vector<uint32_t>& key) {
+  KeyView k{key};
+  std::string s = "#version 130\n";
+  std::string q = k.flat() ? "flat " : "";
+  s += q + "in vec4 vDiffuse;\n" + q + "in vec4 vSpecular;\n";
+  for (int i = 0; i < 8; ++i) s += "in vec4 vTex" + N(i) + ";\n";
+  s += "in float vFog;\nin float vEyeDist;\n";
+  s += FragmentTailUniforms();
+  s += "uniform vec4 kxPC[8];\n";
+  s += "vec4 kxDivZ(vec4 c) { return c.z == 0.0 ? c : vec4(c.xy / c.z, c.zw); }\n";
+  s += "vec4 kxDivW(vec4 c) { return c.w == 0.0 ? c : vec4(c.xy / c.w, c.zw); }\n";
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = N(i);
+    s += "uniform vec4 uBumpMat" + n + ";\nuniform vec2 uBumpLum" + n + ";\n";
+    // Projected coordinates for the plain texture instruction, as the stage asks.
+    const int cnt = k.ttffCount(i);
+    if (k.projected(i) && cnt >= 2)
+      s += "vec4 kxProj" + n + "(vec4 c) { float q = c[" + N(cnt - 1) + "]; return q == 0.0 ? c : vec4(c.xyz / q, c.w); }\n";
+    else
+      s += "vec4 kxProj" + n + "(vec4 c) { return c; }\n";
+    if (!(code.stagesSampled & (1u << i))) continue;
+    switch (k.texKind(i)) {
+      case 1:
+        s += "uniform sampler2D uSamp" + n + ";\nvec4 kxSample" + n + "(vec4 c) { return texture(uSamp" + n + ", c.xy); }\n";
+        break;
+      case 2:
+        s += "uniform samplerCube uSamp" + n + ";\nvec4 kxSample" + n + "(vec4 c) { return texture(uSamp" + n +
+             ", c.xyz); }\n";
+        break;
+      case 3:
+        s += "uniform sampler2DShadow uSamp" + n + ";\nvec4 kxSample" + n + "(vec4 c) { return vec4(texture(uSamp" +
+             n + ", vec3(c.xy, clamp(c.z / 16777215.0, 0.0, 1.0)))); }\n";
+        break;
+      default:  // no texture on the stage
+        s += "vec4 kxSample" + n + "(vec4 c) { return vec4(0.0, 0.0, 0.0, 1.0); }\n";
+        break;
     }
-    s += "  outc.rgb = mix(uFogColor.rgb, outc.rgb, f);\n";
   }
-  int af = k.alphaFunc();
-  if (af) {
-    const char* cmp = nullptr;
-    switch (af) {
-      case D3DCMP_NEVER: cmp = "false"; break;
-      case D3DCMP_LESS: cmp = "a < r"; break;
-      case D3DCMP_EQUAL: cmp = "abs(a - r) < 0.5 / 255.0"; break;
-      case D3DCMP_LESSEQUAL: cmp = "a <= r + 0.5 / 255.0"; break;
-      case D3DCMP_GREATER: cmp = "a > r + 0.5 / 255.0"; break;
-      case D3DCMP_NOTEQUAL: cmp = "abs(a - r) >= 0.5 / 255.0"; break;
-      case D3DCMP_GREATEREQUAL: cmp = "a >= r - 0.5 / 255.0"; break;
-      default: cmp = nullptr; break;
-    }
-    if (cmp) {
-      s += "  { float a = floor(clamp(outc.a, 0.0, 1.0) * 255.0 + 0.5) / 255.0; float r = uAlphaRef;\n";
-      s += "    if (!(" + std::string(cmp) + ")) discard; }\n";
-    }
-  }
-  s += "  gl_FragColor = clamp(outc, 0.0, 1.0);\n}\n";
+  s += "void main() {\n";
+  if (code.writesDepth) s += "  gl_FragDepth = gl_FragCoord.z;\n";
+  s += code.main;
+  s += FragmentTail(key);
+  s += "}\n";
   return s;
 }
 

@@ -2,8 +2,10 @@
 // failures shown once with handle 0, and the Cg bindings.
 #include <gtest/gtest.h>
 #include <d3dx8.h>
+#include <kxp/d3d_test.h>
 #include <kxp/window_test.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "KX_Cg.h"
 #include "KX_PixelShader.h"
+#include "KX_Screen.h"
 #include "KX_Texture.h"
 #include "KX_VertexShader.h"
 #include "tnl_fixture.h"
@@ -231,11 +234,12 @@ TEST_F(ShaderList, ADeviceRefusalShowsInvalidShaderWithTheErrorName) {
   v->Source = static_cast<char*>(std::malloc(sizeof(kText)));
   std::memcpy(v->Source, kText, sizeof(kText));
   v->SourceLength = int32_t(sizeof(kText));
-  KX_InitializeVertexShader(v, KX_GetVertexShaderDecl(1));
+  const DWORD kBadDecl[] = {D3DVSD_STREAM(0), D3DVSD_REG(16, D3DVSDT_FLOAT3), D3DVSD_END()};  // no v16
+  KX_InitializeVertexShader(v, kBadDecl);
   ASSERT_EQ(kxp::MessageBoxes().size(), 1u);
   const kxp::MessageBoxRecord& box = kxp::MessageBoxes()[0];
   EXPECT_EQ(box.text, "Invalid Shader!");
-  EXPECT_EQ(box.caption, KX_getErrorString(D3DERR_NOTAVAILABLE));
+  EXPECT_EQ(box.caption, KX_getErrorString(D3DERR_INVALIDCALL));
   EXPECT_EQ(box.owner, KX_Globals.GameWindow);
   EXPECT_EQ(v->DeviceShader, 0u);
 }
@@ -258,6 +262,83 @@ TEST_F(ShaderList, AResetCreatesVertexShadersThenPixelShadersInListOrder) {
   EXPECT_EQ(kxp::MessageBoxes()[0].caption, "Vertex Shader Compiler Error");
   EXPECT_EQ(kxp::MessageBoxes()[1].caption, "Vertex Shader Compiler Error");
   EXPECT_EQ(kxp::MessageBoxes()[2].caption, "Pixel Shader Compiler Error");
+}
+
+// A vertex and a pixel shader made from their records draw; after a forced
+// device loss and the reset of the next flip they come back and draw the same.
+TEST_F(ShaderList, ShadersReturnAfterADeviceLossAndDrawTheSame) {
+  ASSERT_NO_FATAL_FAILURE(StartTnL());
+  auto copy = [](const char* text) {
+    char* p = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+    std::strcpy(p, text);
+    return p;
+  };
+  KX_VertexShader* v = Named("quad");
+  v->Source = copy("vs.1.1\r\nm4x4 oPos, v0, c0\r\nmov oD0, c4\r\n");
+  v->SourceLength = int32_t(std::strlen(v->Source) + 1);
+  v->DeclarationText = copy("STREAM 0\nREG 0 FLOAT3\nEND\n");
+  v->NumConstants = 2;
+  v->Constants = static_cast<KX_ShaderConstant*>(std::malloc(2 * sizeof(KX_ShaderConstant)));
+  v->Constants[0] = Constant(0, 26);
+  v->Constants[1] = Constant(4, 25);
+  v->Constants[1].Value[0] = 1, v->Constants[1].Value[1] = 1, v->Constants[1].Value[2] = 0, v->Constants[1].Value[3] = 1;
+  KX_PixelShader* p = KX_AllocatePixelShader();
+  std::strcpy(p->Name, "half");
+  p->Source = copy("ps.1.1\r\nmul r0, v0, c2\r\n");
+  p->SourceLength = int32_t(std::strlen(p->Source) + 1);
+  p->NumConstants = 1;
+  p->Constants = static_cast<KX_ShaderConstant*>(std::malloc(sizeof(KX_ShaderConstant)));
+  p->Constants[0] = Constant(2, 1);
+  p->Constants[0].Value[0] = 1, p->Constants[0].Value[1] = 0.5f, p->Constants[0].Value[2] = 1, p->Constants[0].Value[3] = 1;
+  DWORD decl[512];
+  std::fill(decl, decl + 512, kEnd);
+  KX_ParseVertexDecl(v->DeclarationText, decl);
+  KX_InitializeVertexShader(v, decl);
+  KX_InitializePixelShader(p);
+  ASSERT_TRUE(kxp::MessageBoxes().empty()) << kxp::MessageBoxes()[0].caption;
+  ASSERT_NE(v->DeviceShader, 0u);
+  ASSERT_NE(p->DeviceShader, 0u);
+
+  IDirect3DDevice8* d = KX_Globals.Device;
+  D3DMATRIX view, projection;  // a reset returns the device's transforms to identity
+  d->GetTransform(D3DTS_VIEW, &view);
+  d->GetTransform(D3DTS_PROJECTION, &projection);
+  auto draw = [&]() {
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = world._44 = 1.0f;
+    d->SetTransform(D3DTS_WORLD, &world);
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_PROJECTION, &projection);
+    d->SetRenderState(D3DRS_ZENABLE, FALSE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    for (int32_t i = 0; i < v->NumConstants; ++i) KX_InitializeVertexShaderConstant(v, i);
+    KX_InitializePixelShaderConstant(p, 0);
+    EXPECT_EQ(d->SetVertexShader(v->DeviceShader), D3D_OK);
+    EXPECT_EQ(d->SetPixelShader(p->DeviceShader), D3D_OK);
+    const float quad[] = {-16, 16, 1, 16, 16, 1, -16, -16, 1, 16, -16, 1};
+    EXPECT_EQ(d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 12), D3D_OK);
+    d->SetPixelShader(0);
+    return std::vector<D3DCOLOR>{kxp::d3dtest::ReadPixel(d, 32, 32), kxp::d3dtest::ReadPixel(d, 4, 4)};
+  };
+  const std::vector<D3DCOLOR> before = draw();
+  // Yellow from the vertex constant, green halved by the pixel constant.
+  EXPECT_EQ(before[0] & 0xFF00FF, 0xFF0000u);
+  EXPECT_NEAR(int((before[0] >> 8) & 0xFF), 128, 2);
+  EXPECT_EQ(before[1] & 0xFFFFFF, 0u);
+
+  const uint32_t oldVertex = v->DeviceShader, oldPixel = p->DeviceShader;
+  kxp::d3dtest::ForceDeviceLoss(d);
+  kxp::d3dtest::EndDeviceLoss(d);
+  KX_Flip(0);
+  EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+  EXPECT_TRUE(kxp::MessageBoxes().empty());
+  EXPECT_NE(v->DeviceShader, 0u);
+  EXPECT_NE(v->DeviceShader, oldVertex);
+  EXPECT_NE(p->DeviceShader, 0u);
+  EXPECT_NE(p->DeviceShader, oldPixel);
+  EXPECT_EQ(d->SetVertexShader(oldVertex), D3DERR_INVALIDCALL);  // the old one was deleted
+  EXPECT_EQ(draw(), before);
 }
 
 TEST_F(ShaderList, CgDeclarationsAddNamedBindings) {

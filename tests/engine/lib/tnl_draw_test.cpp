@@ -19,6 +19,7 @@ class TnLDraw : public TnLTest {
  protected:
   void SetUp() override {
     TnLTest::SetUp();
+    profile_.vertexShaderVersion = 0;  // a device that runs no vertex shaders: software processing for them
     ASSERT_NO_FATAL_FAILURE(StartTnL());
     material_ = AddMaterial(kCountingMethod, kR, kG, kB);
   }
