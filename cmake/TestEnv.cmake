@@ -10,6 +10,9 @@ set(KX_TEST_ENV
     "ALSOFT_DRIVERS=null"
     "LIBGL_ALWAYS_SOFTWARE=1"
     "LP_NUM_THREADS=1"
+    # No shader disk cache: its writer thread, still storing freshly compiled
+    # programs at exit, crashes LeakSanitizer's exit scan.
+    "MESA_SHADER_CACHE_DISABLE=true"
     "KXP_TEST=1"
     # A death test's child starts afresh instead of being forked from a
     # process that earlier tests of a whole run have changed (and whose

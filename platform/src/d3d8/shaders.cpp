@@ -1,5 +1,6 @@
 // The device's vertex and pixel shaders: creation from checked tokens,
 // handles, deletion, constants, and vertex shaders from a GLSL body.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -94,8 +95,12 @@ HRESULT Device::SetVertexShader(DWORD h) {
     auto it = vertexShaders_.find(h);
     if (it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
     // Constants of the declaration are loaded each time the shader is set.
-    for (const auto& c : it->second->declaration.constants) std::memcpy(vertexConst_[c.first], c.second.data(), 16);
-    if (!it->second->declaration.constants.empty()) ++vertexConstVersion_;
+    const auto& constants = it->second->declaration.constants;
+    if (!constants.empty()) ++vertexConstVersion_;
+    for (const auto& c : constants) {
+      std::memcpy(vertexConst_[c.first], c.second.data(), 16);
+      vertexRegVersion_[c.first] = vertexConstVersion_;
+    }
   }
   if (h == fvf_) return D3D_OK;
   fvf_ = h;
@@ -138,6 +143,7 @@ HRESULT Device::SetVertexShaderConstant(DWORD r, const void* d, DWORD n) {
   if (!d || r >= (DWORD)kVertexConstants || n > (DWORD)kVertexConstants - r) return D3DERR_INVALIDCALL;
   std::memcpy(vertexConst_[r], d, n * 16);
   ++vertexConstVersion_;
+  for (DWORD i = r; i < r + n; ++i) vertexRegVersion_[i] = vertexConstVersion_;
   return D3D_OK;
 }
 
@@ -219,7 +225,13 @@ void Device::UseProgram(Program* p) { glState_.UseProgram(p->id); }
 
 void Device::SendShaderConstants(Program* p) {
   if (p->uVertexConst >= 0 && p->sentVertexConst != vertexConstVersion_) {
-    glUniform4fv(p->uVertexConst, kVertexConstants, &vertexConst_[0][0]);
+    // Only the span of registers changed since this program last had them
+    // (a program never sent any takes all); array elements have consecutive
+    // locations.
+    int lo = kVertexConstants, hi = -1;
+    for (int i = 0; i < kVertexConstants; ++i)
+      if (p->sentVertexConst == ~0ull || vertexRegVersion_[i] > p->sentVertexConst) lo = std::min(lo, i), hi = i;
+    if (hi >= lo) glUniform4fv(p->uVertexConst + lo, hi - lo + 1, &vertexConst_[lo][0]);
     p->sentVertexConst = vertexConstVersion_;
   }
   if (p->uPixelConst >= 0 && p->sentPixelConst != pixelConstVersion_) {
