@@ -340,6 +340,43 @@ TEST_F(Shaders, Ps14PhaseReadsThroughComputedCoordinates) {
   row->Release();
 }
 
+// texbem perturbs stage 1's lookup by stage 0's signed texel through the
+// stage's bump matrix; a co-issued pair reads its sources before either writes.
+TEST_F(Shaders, Ps11TexBemAndCoIssue) {
+  IDirect3DTexture8* bump = SolidTexture(D3DFMT_V8U8, 2, 2, {64, 0});  // u +0.5, v 0
+  IDirect3DTexture8* row = RowTexture({0xFFFF0000, 0xFF00FF00});
+  ASSERT_TRUE(bump && row);
+  dev->SetTexture(0, bump);
+  dev->SetTexture(1, row);
+  for (DWORD s : {0u, 1u}) {
+    dev->SetTextureStageState(s, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    dev->SetTextureStageState(s, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  }
+  dev->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);  // the quad has one coordinate set
+  dev->SetTextureStageState(1, D3DTSS_BUMPENVMAT00, F2DW(1.f));
+  dev->SetTextureStageState(1, D3DTSS_BUMPENVMAT11, F2DW(1.f));
+  dev->SetVertexShader(kTLFvf);
+  dev->SetPixelShader(PixelShader("ps.1.1\ntex t0\ntexbem t1, t0\nmov r0, t1\n"));
+  Clear(0xFF000000);
+  Quad(0, 0, 64, 64, 0xFFFFFFFF);
+  EXPECT_RGB(Pixel(10, 30), 0xFF00FF00);  // u 0.16 + 0.5: the second texel
+  EXPECT_RGB(Pixel(54, 30), 0xFF00FF00);  // clamped at the edge
+  dev->SetTextureStageState(1, D3DTSS_BUMPENVMAT00, F2DW(0.f));
+  Clear(0xFF000000);
+  Quad(0, 0, 64, 64, 0xFFFFFFFF);
+  EXPECT_RGB(Pixel(10, 30), 0xFFFF0000);  // no perturbation
+
+  dev->SetPixelShader(PixelShader("ps.1.1\ndef c0, 1, 0, 0, 1\ndef c1, 0, 1, 0, 0\nmov r1, c0\n"
+                                  "mov r1.rgb, c1\n+mov r1.a, r1.r\nmul r0, r1, r1.a\n"));
+  Clear(0xFF000000);
+  Quad(0, 0, 64, 64, 0xFFFFFFFF);
+  EXPECT_RGB(Pixel(32, 32), 0xFF00FF00);  // alpha took red from before the pair
+  dev->SetPixelShader(0);
+  bump->Release();
+  row->Release();
+}
+
 TEST_F(Shaders, GlslBodiesBecomeOrdinaryVertexShaders) {
   DWORD h = 0;
   const char* body = "void kxShaderMain() { oPos = vec4(v0.xyz, 1.0); oD0 = c[3]; }\n";
