@@ -60,6 +60,35 @@ struct VertexDeclaration {
   std::vector<std::pair<UINT, std::array<float, 4>>> constants;
 };
 
+// Shared by the two token translators: the reason of the first failure, and
+// a source swizzle as GLSL (empty for the identity).
+class TokenTranslator {
+ protected:
+  static constexpr char kComponents[] = "xyzw";
+  bool Fail(const std::string& what, std::string* error) {
+    if (error) *error = what;
+    return false;
+  }
+  bool Bad(const std::string& what) {
+    why_ = what;
+    return false;
+  }
+  static std::string Swizzle(uint32_t swz) {
+    if (swz == 0xE4u) return "";
+    std::string s = ".";
+    for (int k = 0; k < 4; ++k) s += kComponents[(swz >> (2 * k)) & 3];
+    return s;
+  }
+  // A write mask as GLSL components ("xz" for x and z).
+  static std::string Mask(uint32_t mask) {
+    std::string s;
+    for (int k = 0; k < 4; ++k)
+      if (mask & (1u << k)) s += kComponents[k];
+    return s;
+  }
+  std::string why_;
+};
+
 // Reads declaration tokens: at most kMaxDeclarationTokens, ending with
 // D3DVSD_END; false for a bad stream, register, type or token.
 bool ParseDeclaration(const DWORD* tokens, VertexDeclaration* out);

@@ -16,7 +16,6 @@ constexpr uint32_t kCoIssueBit = 0x40000000u;
 constexpr uint32_t kEndToken = 0x0000FFFFu;
 constexpr uint32_t kPhaseToken = 0x0000FFFDu;
 constexpr uint32_t kCommentOpcode = 0xFFFEu;
-constexpr uint32_t kIdentitySwizzle = 0xE4u;
 constexpr int kMaxInstructions = 40;
 
 enum RegType : uint32_t { kTemp = 0, kInput = 1, kConst = 2, kTexture = 3 };
@@ -50,18 +49,10 @@ const PsOp kPsOps[] = {
     {kTexM3x3, 2, 2, 3, true},      {kTexDepth, 1, 4, 4, true},
 };
 
-const char kComponents[] = "xyzw";
-
-std::string Swizzle(uint32_t swz) {
-  if (swz == kIdentitySwizzle) return "";
-  std::string s = ".";
-  for (int k = 0; k < 4; ++k) s += kComponents[(swz >> (2 * k)) & 3];
-  return s;
-}
 
 std::string N(uint32_t n) { return std::to_string(n); }
 
-class PsTranslator {
+class PsTranslator : TokenTranslator {
  public:
   PsTranslator(const DWORD* t, size_t n) : t_(t), n_(n) {}
 
@@ -119,14 +110,6 @@ class PsTranslator {
   }
 
  private:
-  bool Fail(const std::string& what, std::string* error) {
-    if (error) *error = what;
-    return false;
-  }
-  bool Bad(const std::string& what) {
-    why_ = what;
-    return false;
-  }
 
   const PsOp* Find(uint32_t code) const {
     for (const PsOp& o : kPsOps)
@@ -210,9 +193,7 @@ class PsTranslator {
 
   // Writes are held until the co-issued partner has read its sources.
   void Write(const std::string& reg, uint32_t mask, const std::string& value) {
-    std::string m;
-    for (int k = 0; k < 4; ++k)
-      if (mask & (1u << k)) m += kComponents[k];
+    const std::string m = Mask(mask);
     const std::string tmp = "kxW" + N(temps_++);
     body_ += "  vec4 " + tmp + " = " + value + ";\n";
     group_.push_back("  " + reg + (mask == 0xF ? "" : "." + m) + " = " + tmp + (mask == 0xF ? "" : "." + m) + ";\n");
@@ -429,7 +410,7 @@ class PsTranslator {
   int minor_ = 0;
   bool phase2_ = false;
   int temps_ = 0;
-  std::string body_, defs_, why_;
+  std::string body_, defs_;
   std::vector<std::string> group_;
   PixelShaderCode code_;
 };

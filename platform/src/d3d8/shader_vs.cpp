@@ -14,7 +14,6 @@ constexpr uint32_t kParamBit = 0x80000000u;
 constexpr uint32_t kEndToken = 0x0000FFFFu;
 constexpr uint32_t kCommentOpcode = 0xFFFEu;
 constexpr uint32_t kRelativeBit = 1u << 13;
-constexpr uint32_t kIdentitySwizzle = 0xE4u;
 
 enum RegType : uint32_t { kTemp = 0, kInput = 1, kConst = 2, kAddr = 3, kRastOut = 4, kAttrOut = 5, kTexOut = 6 };
 
@@ -40,23 +39,8 @@ const VsOp* FindOp(uint32_t code) {
   return nullptr;
 }
 
-const char kComponents[] = "xyzw";
 
-std::string Swizzle(uint32_t swz) {
-  if (swz == kIdentitySwizzle) return "";
-  std::string s = ".";
-  for (int k = 0; k < 4; ++k) s += kComponents[(swz >> (2 * k)) & 3];
-  return s;
-}
-
-std::string Mask(uint32_t mask) {
-  std::string s;
-  for (int k = 0; k < 4; ++k)
-    if (mask & (1u << k)) s += kComponents[k];
-  return s;
-}
-
-class VsTranslator {
+class VsTranslator : TokenTranslator {
  public:
   VsTranslator(const DWORD* t, size_t n) : t_(t), n_(n) {}
 
@@ -96,14 +80,6 @@ class VsTranslator {
   }
 
  private:
-  bool Fail(const std::string& what, std::string* error) {
-    if (error) *error = what;
-    return false;
-  }
-  bool Bad(const std::string& what) {
-    why_ = what;
-    return false;
-  }
 
   // A source register's GLSL name, row k further for the matrix macros.
   bool SourceName(uint32_t p, int row, std::string* name) {
@@ -235,7 +211,7 @@ class VsTranslator {
   const DWORD* t_;
   size_t n_;
   int minor_ = 1;
-  std::string out_, why_;
+  std::string out_;
 };
 
 }  // namespace
