@@ -219,7 +219,7 @@ void Device::FreeShaderObjects() {
   pixelShaders_.clear();
 }
 
-// ---- programs ------------------------------------------------------------------------
+// --- programs ---
 
 void Device::UseProgram(Program* p) { glState_.UseProgram(p->id); }
 
