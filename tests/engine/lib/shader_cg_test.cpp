@@ -86,6 +86,10 @@ class ShaderCg : public TnLTest {
   static std::vector<D3DCOLOR> Draw(KX_VertexShader* s) {
     IDirect3DDevice8* d = KX_Globals.Device;
     d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // The vertex colour alone: the programs write no texture coordinates for
+    // the stage's texture to be read at.
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     d->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     if (s->IsCg) {
       KX_InitializeCgShaderConstant(s, 0);
