@@ -10,8 +10,9 @@ cmake --build build/release -j "$(nproc)"
 data="${VARN_DATA:-$PWD/data}"
 mkdir -p "$data"
 # The game reads its files from its program's folder, as on Windows: the
-# programs and their libraries live in the data folder (found there by $ORIGIN).
-for f in build/release/bin/TaleOfVarn build/release/bin/VarnConfigurator build/release/bin/lib*.so; do
+# programs and their libraries live in the data folder (found there by $ORIGIN);
+# the shader compiler runs beside the libraries.
+for f in build/release/bin/TaleOfVarn build/release/bin/VarnConfigurator build/release/bin/KxCgCompiler build/release/bin/lib*.so; do
   if [ -e "$f" ]; then cp -f "$f" "$data/"; fi
 done
 # The settings program's help page ships beside it.
