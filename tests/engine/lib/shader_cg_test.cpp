@@ -111,7 +111,6 @@ class ShaderCg : public TnLTest {
 };
 
 // These run once the device takes shaders written in GLSL.
-#if __has_include(<kxp/d3d_glsl.h>)
 TEST_F(ShaderCg, MulModelViewProjWithKind26DrawsAsTheAssembledM4x4) {
   ASSERT_NO_FATAL_FAILURE(StartTnL());
   KX_VertexShader* cg = CgRecord("cg", kxtest::kCgTransform);
@@ -193,6 +192,5 @@ TEST_F(ShaderCg, AFailedCompileShowsTheListingInABoxOfItsOwn) {
   KX_SetCgShader(s);
 }
 
-#endif
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "kxp/cg_test.h"
 
 // Runs once the device takes shaders written in GLSL.
-#if __has_include("kxp/d3d_glsl.h")
 namespace {
 
 using kxtest::kCgDefaultVertex;
@@ -121,4 +120,3 @@ TEST_F(CgRuntime, RefusedLoadsGiveAListingAndNoProgram) {
 }
 
 }  // namespace
-#endif
