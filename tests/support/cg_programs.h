@@ -29,7 +29,7 @@ void main(float4 position : POSITION,
 // Structs in and out, Cg's short semantics, fixed, matrices of other shapes.
 inline constexpr char kCgStructs[] = R"(
 struct appin { float4 pos : POSITION; float3 n : NORMAL; };
-struct vout { float4 hpos : HPOS; fixed4 col : COL0; fixed4 spec : COL1; float4 uv : TEX1; float fog : FOGC; };
+struct vout { float4 hpos : HPOS; fixed4 col : COL0; fixed4 second : COL1; float4 uv : TEX1; float fog : FOGC; };
 uniform float3 LightDir;
 uniform float Scale;
 uniform float3x4 Bones[2];
@@ -37,7 +37,7 @@ vout main(appin IN, uniform float4x4 ModelViewProj) {
   vout o;
   o.hpos = mul(ModelViewProj, IN.pos);
   o.col = float4(LightDir * Scale, 1) * dot(IN.n, LightDir);
-  o.spec = float4(mul(Bones[1], IN.pos), 0);
+  o.second = float4(mul(Bones[1], IN.pos), 0);
   o.uv = IN.pos;
   o.fog = IN.pos.z;
   return o;

@@ -6,7 +6,7 @@
 #include "KX_Material.h"
 #include "KX_MethodPlain.h"
 #include "KX_MethodModulate.h"
-#include "KX_MethodSpecular.h"
+#include "KX_MethodHighlight.h"
 #include "KX_RenderMethodsInternal.h"
 #include "KX_Texture.h"
 

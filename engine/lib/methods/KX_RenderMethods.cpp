@@ -11,7 +11,7 @@
 #include "KX_MethodModulate.h"
 #include "KX_MethodPixelShader.h"
 #include "KX_MethodPlain.h"
-#include "KX_MethodSpecular.h"
+#include "KX_MethodHighlight.h"
 #include "KX_RenderMethodsInternal.h"
 #include "KX_Surface.h"
 #include "KX_Texture.h"

@@ -10,7 +10,7 @@
 #include "KX_MethodBump.h"
 #include "KX_MethodModulate.h"
 #include "KX_MethodPlain.h"
-#include "KX_MethodSpecular.h"
+#include "KX_MethodHighlight.h"
 #include "two_texture_fixture.h"
 
 namespace {

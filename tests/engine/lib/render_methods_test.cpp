@@ -10,7 +10,7 @@
 #include "KX_MethodModulate.h"
 #include "KX_MethodPixelShader.h"
 #include "KX_MethodPlain.h"
-#include "KX_MethodSpecular.h"
+#include "KX_MethodHighlight.h"
 #include "method_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The specular rendering methods: each member's state sets, the shine pass
 // that adds onto the frame, and the fogged forms whose shine fades away.
-#include "KX_MethodSpecular.h"
+#include "KX_MethodHighlight.h"
 
 #include <d3d8.h>
 

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <utility>
 
-#include "KX_MethodSpecular.h"
+#include "KX_MethodHighlight.h"
 #include "two_texture_fixture.h"
 
 namespace {
 
-class MethodSpecular : public TwoTextureTest {};
+class MethodHighlight : public TwoTextureTest {};
 
 // Base times corner colours plus the shine, in one pass or two; a black
 // shine texel leaves the lit surface as it is.
-TEST_F(MethodSpecular, EveryFormAddsTheSameShine) {
+TEST_F(MethodHighlight, EveryFormAddsTheSameShine) {
   base_ = Texture("base", 0, 200, 100, 40);
   const uint32_t corners = 0x00FF80FFu;  // red 255, green 128, blue 255
   const struct {
@@ -45,7 +45,7 @@ TEST_F(MethodSpecular, EveryFormAddsTheSameShine) {
 
 // Fogged, pass 1 is blended by the faded alpha and the shine pass adds
 // nothing (ZERO and ONE); unfogged it adds the shine.
-TEST_F(MethodSpecular, FoggedShinePassAddsNothingToAFoggedTriangle) {
+TEST_F(MethodHighlight, FoggedShinePassAddsNothingToAFoggedTriangle) {
   base_ = Texture("base", 0, 200, 100, 240);
   second_ = Texture("shine", 1, 50, 50, 0);
   KX_Settings.FogStart = 5.0f;
@@ -66,7 +66,7 @@ TEST_F(MethodSpecular, FoggedShinePassAddsNothingToAFoggedTriangle) {
 // The shine's coordinates come from the pass flag's slot; the untextured
 // kind always uses slot 1 and set 0. Shared vertices: the single-pass form
 // lights a vertex once per material, the two-pass form on every use.
-TEST_F(MethodSpecular, ShineCoordinatesAndRelighting) {
+TEST_F(MethodHighlight, ShineCoordinatesAndRelighting) {
   const int32_t m = AddMaterial(107, 255, 255, 255);
   KX_GlobalsRecord& g = KX_Globals;
   KX_Material& mat = g.MaterialTable[m];
