@@ -57,5 +57,8 @@ class CBaseVideoRenderer : public IBaseFilter {
 
  private:
   kxp::media::VideoRendererNode* node_;
+  // Counted here rather than by the layer's shared IUnknown part: a program
+  // derives from this class, and a public header cannot include the layer's
+  // internal ones.
   std::atomic<long> refs_{1};
 };

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "com/unknown.h"
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
 #include "shader_internal.h"
@@ -234,14 +235,13 @@ class ResourceLink {
   Device* device_;
 };
 
-class Surface final : public IDirect3DSurface8, public ResourceLink {
+class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLink {
  public:
   enum class Kind { TextureLevel, Image, RenderTarget, DepthStencil, BackBuffer };
   Surface(Device* device, Kind kind, D3DFORMAT format, UINT width, UINT height, DWORD usage, D3DPOOL pool);
   ~Surface() override;
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  // IUnknown: a texture's level counts with its texture, which owns it.
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
   // IDirect3DSurface8
@@ -312,10 +312,10 @@ class Surface final : public IDirect3DSurface8, public ResourceLink {
   }
 
  private:
+  void* Find(REFIID riid) override;
   void CreateGL();
   void FreeGL();
 
-  std::atomic<ULONG> refs_{1};
   Kind kind_;
   D3DFORMAT format_;
   UINT width_, height_;
@@ -380,12 +380,9 @@ class BaseTexture : public ResourceLink {
   DWORD lod_ = 0;
 };
 
-class Texture final : public IDirect3DTexture8, public BaseTexture {
+class Texture final : public com::Unknown<IDirect3DTexture8>, public BaseTexture {
  public:
   Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
   HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
@@ -409,16 +406,13 @@ class Texture final : public IDirect3DTexture8, public BaseTexture {
   IDirect3DBaseTexture8* Iface() override { return this; }
 
  private:
-  std::atomic<ULONG> refs_{1};
+  void* Find(REFIID riid) override;
   DWORD priority_ = 0;
 };
 
-class CubeTexture final : public IDirect3DCubeTexture8, public BaseTexture {
+class CubeTexture final : public com::Unknown<IDirect3DCubeTexture8>, public BaseTexture {
  public:
   CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
   HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
@@ -443,7 +437,7 @@ class CubeTexture final : public IDirect3DCubeTexture8, public BaseTexture {
   IDirect3DBaseTexture8* Iface() override { return this; }
 
  private:
-  std::atomic<ULONG> refs_{1};
+  void* Find(REFIID riid) override;
   DWORD priority_ = 0;
 };
 
@@ -467,13 +461,10 @@ class BufferStore {
   void FreeOn(Device* device);
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceLink {
+class VertexBuffer final : public com::Unknown<IDirect3DVertexBuffer8>, public ResourceLink {
  public:
   VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
   ~VertexBuffer() override;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
   HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
@@ -492,18 +483,15 @@ class VertexBuffer final : public IDirect3DVertexBuffer8, public ResourceLink {
   BufferStore store;
 
  private:
-  std::atomic<ULONG> refs_{1};
+  void* Find(REFIID riid) override;
   DWORD usage_, fvf_;
   D3DPOOL pool_;
 };
 
-class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceLink {
+class IndexBuffer final : public com::Unknown<IDirect3DIndexBuffer8>, public ResourceLink {
  public:
   IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
   ~IndexBuffer() override;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice8** ppDevice) override;
   HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
   HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
@@ -523,7 +511,7 @@ class IndexBuffer final : public IDirect3DIndexBuffer8, public ResourceLink {
   BufferStore store;
 
  private:
-  std::atomic<ULONG> refs_{1};
+  void* Find(REFIID riid) override;
   DWORD usage_;
   D3DFORMAT format_;
   D3DPOOL pool_;
@@ -584,16 +572,11 @@ struct LightSlot {
   uint64_t enableOrder = 0;
 };
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public com::UnknownOf<IDirect3DDevice8, IID_IDirect3DDevice8> {
  public:
   Device(Direct3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags);
-  ~Device();
+  ~Device() override;
   HRESULT Init(D3DPRESENT_PARAMETERS* pp);
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override;
   UINT STDMETHODCALLTYPE GetAvailableTextureMem() override;
@@ -791,7 +774,6 @@ class Device final : public IDirect3DDevice8 {
   // window's focus and minimising make a full-screen device lost.
   static void WindowEvent(void* context, const SDL_Event& event);
 
-  std::atomic<ULONG> refs_{1};
   Direct3D8* d3d_;
   UINT adapter_;
   D3DDEVTYPE type_;
@@ -878,13 +860,10 @@ class Device final : public IDirect3DDevice8 {
   GLState glState_;
 };
 
-class Direct3D8 final : public IDirect3D8 {
+class Direct3D8 final : public com::UnknownOf<IDirect3D8, IID_IDirect3D8> {
  public:
   Direct3D8();
-  ~Direct3D8();
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
+  ~Direct3D8() override;
   HRESULT STDMETHODCALLTYPE RegisterSoftwareDevice(void*) override { return D3DERR_NOTAVAILABLE; }
   UINT STDMETHODCALLTYPE GetAdapterCount() override { return 1; }
   HRESULT STDMETHODCALLTYPE GetAdapterIdentifier(UINT Adapter, DWORD Flags,
@@ -908,9 +887,6 @@ class Direct3D8 final : public IDirect3D8 {
                                          IDirect3DDevice8** ppReturnedDeviceInterface) override;
 
   bool DeviceTypeOk(D3DDEVTYPE t) const;
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 // Failures a test asked for, used up by the next buffer creation or lock.

@@ -343,25 +343,6 @@ void Device::SetDefaultStates() {
   ++opScaleVersion_;
 }
 
-// --- IUnknown ---
-
-HRESULT Device::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8) {
-    AddRef();
-    *ppv = static_cast<IDirect3DDevice8*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG Device::AddRef() { return ++refs_; }
-ULONG Device::Release() {
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
-}
-
 // --- device life ---
 
 HRESULT Device::TestCooperativeLevel() {

@@ -254,23 +254,6 @@ SDL_Window* WindowOf(HWND hwnd) {
 Direct3D8::Direct3D8() { EnsureVideo(); }
 Direct3D8::~Direct3D8() = default;
 
-HRESULT Direct3D8::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3D8) {
-    AddRef();
-    *ppv = static_cast<IDirect3D8*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG Direct3D8::AddRef() { return ++refs_; }
-ULONG Direct3D8::Release() {
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
-}
-
 bool Direct3D8::DeviceTypeOk(D3DDEVTYPE t) const {
   if (t == D3DDEVTYPE_HAL) return Profile().halAvailable;
   return t == D3DDEVTYPE_REF;

@@ -142,28 +142,12 @@ void Surface::Resize(D3DFORMAT format, UINT width, UINT height) {
   CreateGL();
 }
 
-HRESULT Surface::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
-    AddRef();
-    *ppv = static_cast<IDirect3DSurface8*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+void* Surface::Find(REFIID riid) {
+  return riid == IID_IUnknown || riid == IID_IDirect3DSurface8 ? static_cast<IDirect3DSurface8*>(this) : nullptr;
 }
 
-ULONG Surface::AddRef() {
-  if (container) return container->AddRefTex();
-  return ++refs_;
-}
-
-ULONG Surface::Release() {
-  if (container) return container->ReleaseTex();
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
-}
+ULONG Surface::AddRef() { return container ? container->AddRefTex() : Unknown::AddRef(); }
+ULONG Surface::Release() { return container ? container->ReleaseTex() : Unknown::Release(); }
 
 HRESULT Surface::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT Surface::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return D3D_OK; }
@@ -468,22 +452,11 @@ void BaseTexture::PrepareForDraw(UINT paletteNumber, uint64_t paletteVersion) {
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : BaseTexture(device, D3DRTYPE_TEXTURE, format, width, height, levels, usage, pool) {}
 
-HRESULT Texture::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8 ||
-      riid == IID_IDirect3DTexture8) {
-    AddRef();
-    *ppv = static_cast<IDirect3DTexture8*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG Texture::AddRef() { return ++refs_; }
-ULONG Texture::Release() {
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
+void* Texture::Find(REFIID riid) {
+  return riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8 ||
+                 riid == IID_IDirect3DTexture8
+             ? static_cast<IDirect3DTexture8*>(this)
+             : nullptr;
 }
 HRESULT Texture::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* d) {
@@ -511,22 +484,11 @@ HRESULT Texture::UnlockRect(UINT Level) {
 CubeTexture::CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : BaseTexture(device, D3DRTYPE_CUBETEXTURE, format, edge, edge, levels, usage, pool) {}
 
-HRESULT CubeTexture::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8 ||
-      riid == IID_IDirect3DCubeTexture8) {
-    AddRef();
-    *ppv = static_cast<IDirect3DCubeTexture8*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG CubeTexture::AddRef() { return ++refs_; }
-ULONG CubeTexture::Release() {
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
+void* CubeTexture::Find(REFIID riid) {
+  return riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8 ||
+                 riid == IID_IDirect3DCubeTexture8
+             ? static_cast<IDirect3DCubeTexture8*>(this)
+             : nullptr;
 }
 HRESULT CubeTexture::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* d) {
@@ -617,21 +579,10 @@ HRESULT UnlockStore(BufferStore& s) {
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
     : ResourceLink(device), store(length), usage_(usage), fvf_(fvf), pool_(pool) {}
 VertexBuffer::~VertexBuffer() { store.FreeOn(device_); }
-HRESULT VertexBuffer::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DVertexBuffer8) {
-    AddRef();
-    *ppv = static_cast<IDirect3DVertexBuffer8*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG VertexBuffer::AddRef() { return ++refs_; }
-ULONG VertexBuffer::Release() {
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
+void* VertexBuffer::Find(REFIID riid) {
+  return riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DVertexBuffer8
+             ? static_cast<IDirect3DVertexBuffer8*>(this)
+             : nullptr;
 }
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
@@ -652,21 +603,10 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* d) {
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : ResourceLink(device), store(length), usage_(usage), format_(format), pool_(pool) {}
 IndexBuffer::~IndexBuffer() { store.FreeOn(device_); }
-HRESULT IndexBuffer::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DIndexBuffer8) {
-    AddRef();
-    *ppv = static_cast<IDirect3DIndexBuffer8*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-ULONG IndexBuffer::AddRef() { return ++refs_; }
-ULONG IndexBuffer::Release() {
-  ULONG r = --refs_;
-  if (r == 0) delete this;
-  return r;
+void* IndexBuffer::Find(REFIID riid) {
+  return riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DIndexBuffer8
+             ? static_cast<IDirect3DIndexBuffer8*>(this)
+             : nullptr;
 }
 HRESULT IndexBuffer::GetDevice(IDirect3DDevice8** pp) { return DeviceOf(pp); }
 HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {

@@ -19,30 +19,13 @@
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public kxp::com::UnknownOf<ID3DXBuffer, IID_ID3DXBuffer> {
  public:
   explicit Buffer(DWORD n) : data_(n) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ID3DXBuffer) {
-      AddRef();
-      *ppv = static_cast<ID3DXBuffer*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
   void* STDMETHODCALLTYPE GetBufferPointer() override { return data_.data(); }
   DWORD STDMETHODCALLTYPE GetBufferSize() override { return (DWORD)data_.size(); }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<uint8_t> data_;
 };
 

@@ -14,8 +14,8 @@ void CopyName(WCHAR* to, size_t capacity, const std::wstring& name) {
   to[n] = 0;
 }
 
-template <class Interface, class Item>
-class Enumerator final : public com::Unknown<Interface> {
+template <class Interface, const IID& kIid, class Item>
+class Enumerator final : public com::UnknownOf<Interface, kIid> {
  public:
   explicit Enumerator(std::vector<Item*> items) : items_(std::move(items)) {
     for (Item* i : items_) i->AddRef();
@@ -55,9 +55,6 @@ class Enumerator final : public com::Unknown<Interface> {
   ~Enumerator() override {
     for (Item* i : items_) i->Release();
   }
-  // Reached only through the calls that make it: it answers no interface.
-  void* Find(REFIID) override { return nullptr; }
-
   std::vector<Item*> items_;
   size_t next_ = 0;
 };
@@ -65,7 +62,7 @@ class Enumerator final : public com::Unknown<Interface> {
 }  // namespace
 
 IEnumFilters* NewFilterEnumerator(std::vector<IBaseFilter*> filters) {
-  return new Enumerator<IEnumFilters, IBaseFilter>(std::move(filters));
+  return new Enumerator<IEnumFilters, IID_IEnumFilters, IBaseFilter>(std::move(filters));
 }
 
 // --- Format ---
@@ -266,7 +263,7 @@ HRESULT Node::EnumPins(IEnumPins** out) {
   if (!out) return E_POINTER;
   std::vector<IPin*> pins;
   for (auto& p : pins_) pins.push_back(p.get());
-  *out = new Enumerator<IEnumPins, IPin>(std::move(pins));
+  *out = new Enumerator<IEnumPins, IID_IEnumPins, IPin>(std::move(pins));
   return S_OK;
 }
 
