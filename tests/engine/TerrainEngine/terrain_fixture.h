@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../lib/tnl_fixture.h"
 #include "KX_Camera.h"
 #include "KX_Image.h"
 #include "KX_TerrainInternal.h"
-#include "tnl_fixture.h"
 
 class TerrainTest : public TnLTest {
  protected:

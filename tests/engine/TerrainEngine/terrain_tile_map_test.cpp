@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../lib/vfs_fixture.h"
 #include "KX_TerrainInternal.h"
-#include "vfs_fixture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "../lib/scene_fixture.h"
 #include "KXCL.h"
 #include "KX_Math.h"
-#include "scene_fixture.h"
 
 namespace {
 
