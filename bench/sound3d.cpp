@@ -29,6 +29,7 @@
 #include "KX_Math.h"
 #include "KX_Memory.h"
 #include "SND_Sound.h"
+#include "datawriters/WavFile.h"
 #include "kxp/sound_test.h"
 
 namespace {
@@ -66,21 +67,7 @@ struct EngineScene {
     std::filesystem::create_directories(dir);
     std::vector<int16_t> tone = Tone();
     std::string file = (dir / "tone.wav").string();
-    FILE* f = std::fopen(file.c_str(), "wb");
-    uint32_t data = uint32_t(tone.size() * 2), riff = 36 + data, sixteen = 16, rate = kRate, bytes = kRate * 2;
-    uint16_t pcm = 1, mono = 1, align = 2, bits = 16;
-    std::fwrite("RIFF", 1, 4, f);
-    std::fwrite(&riff, 4, 1, f);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    std::fwrite(&sixteen, 4, 1, f);
-    for (uint16_t v : {pcm, mono}) std::fwrite(&v, 2, 1, f);
-    std::fwrite(&rate, 4, 1, f);
-    std::fwrite(&bytes, 4, 1, f);
-    for (uint16_t v : {align, bits}) std::fwrite(&v, 2, 1, f);
-    std::fwrite("data", 1, 4, f);
-    std::fwrite(&data, 4, 1, f);
-    std::fwrite(tone.data(), 2, tone.size(), f);
-    std::fclose(f);
+    kxdata::WriteWav(file, tone, kRate);
 
     KX_Globals.GameWindow = reinterpret_cast<HWND>(this);
     SND_InitializeSound();

@@ -25,6 +25,7 @@
 #include "KX_Memory.h"
 #include "KX_Texture.h"
 #include "KX_TextureFormats.h"
+#include "datawriters/PngFile.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -57,13 +58,8 @@ struct TextureSet {
           p[2] = (uint8_t)((x * y) >> 8);
           p[3] = 255;
         }
-      png_image img = {};
-      img.version = PNG_IMAGE_VERSION;
-      img.width = kSide;
-      img.height = kSide;
-      img.format = PNG_FORMAT_RGBA;
       png.push_back((dir / ("tex" + std::to_string(f) + ".png")).string());
-      png_image_write_to_file(&img, png.back().c_str(), 0, rgba.data(), 0, nullptr);
+      kxdata::WritePng(png.back(), kxdata::Canvas::FromRgba(rgba.data(), kSide, kSide));
       jpg.push_back((dir / ("tex" + std::to_string(f) + ".jpg")).string());
       KX_SaveJPG(jpg.back().c_str(), 85, rgba.data(), kSide, kSide);
     }

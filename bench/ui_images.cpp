@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <d3d8.h>
 
 #include "Image.h"
+#include "datawriters/TgaFile.h"
 #include "ui_frames.h"
 
 namespace {
@@ -27,13 +27,6 @@ constexpr int kSide = 32;
 // Frame time of the peer, measured first in the same run.
 double g_peerFrameSeconds = 0;
 
-void WriteTga(const std::string& path, uint32_t argb) {
-  std::vector<uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSide, 0, kSide, 0, 32, 0x28};
-  for (int i = 0; i < kSide * kSide; ++i)
-    for (int s = 0; s < 32; s += 8) b.push_back(uint8_t(argb >> s));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), (std::streamsize)b.size());
-}
-
 struct Scene : UiDevice {
   std::filesystem::path dir;
   std::vector<Image*> images;
@@ -43,7 +36,8 @@ struct Scene : UiDevice {
     std::filesystem::create_directories(dir);
     if (!UiDevice::Open()) return false;
     for (int t = 0; t < kTextures; ++t)
-      WriteTga((dir / ("pic" + std::to_string(t) + ".tga")).string(), 0x80000000u | (t * 0x1F2F3Fu));
+      kxdata::WriteTga(dir / ("pic" + std::to_string(t) + ".tga"),
+                       kxdata::Canvas(kSide, kSide, 0x80000000u | (t * 0x1F2F3Fu)));
     for (int i = 0; i < kImages; ++i) {
       const std::string file = (dir / ("pic" + std::to_string(i % kTextures) + ".tga")).string();
       Image* image = Image::CreateFromFile(dev, file, float((i * 37) % 760), float((i * 53) % 560), 0.5f, 0, 0);

@@ -8,7 +8,7 @@ file(GLOB KX_BENCH_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 foreach(f ${KX_BENCH_FILES})
   get_filename_component(stem ${f} NAME_WE)
   add_executable(bench_${stem} ${f})
-  target_link_libraries(bench_${stem} PRIVATE benchmark::benchmark_main KxPlatform PkgConfig::OPENAL)
+  target_link_libraries(bench_${stem} PRIVATE benchmark::benchmark_main KxPlatform KxDataWriters PkgConfig::OPENAL)
   # The configurator's benchmark takes its objects (which hold the settings
   # record) instead of the engine's and the game's, and its own Xvfb.
   if(stem MATCHES "^config_")

@@ -16,7 +16,7 @@ kx_collect(ENGINE_TEST_SUPPORT_SOURCES tests/support/engine)
 if(TEST_SUPPORT_SOURCES)
   add_library(KxTestSupport STATIC ${TEST_SUPPORT_SOURCES})
   target_include_directories(KxTestSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
-  target_link_libraries(KxTestSupport PUBLIC KxPlatform GTest::gtest)
+  target_link_libraries(KxTestSupport PUBLIC KxPlatform KxDataWriters GTest::gtest)
 endif()
 
 file(GLOB_RECURSE KX_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)

@@ -1,4 +1,4 @@
-// Seeds for the filter graph's file reading: WAV files built byte by byte
+// Seeds for the filter graph's file reading: WAV files from the data writers
 // and, where the ffmpeg program is installed, tiny movies and a song made by
 // FFmpeg itself (AVI with PNG or MPEG-4 video and PCM sound, MP3), so the
 // splitter, the video decoders and the colour converter are reached too.

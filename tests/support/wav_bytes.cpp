@@ -1,32 +1,10 @@
 #include "wav_bytes.h"
 
 #include <cmath>
-#include <fstream>
 
 #include "byte_builder.h"
 
 namespace kxtest {
-
-std::vector<uint8_t> WavBytes(const WavFormat& format, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b;
-  uint16_t align = uint16_t(format.channels * format.bits / 8);
-  PutText(b, "RIFF");
-  Put32(b, uint32_t(4 + 8 + 16 + 8 + data.size() + (data.size() & 1)));
-  PutText(b, "WAVE");
-  PutText(b, "fmt ");
-  Put32(b, 16);
-  Put16(b, format.formatTag);
-  Put16(b, format.channels);
-  Put32(b, format.rate);
-  Put32(b, format.rate * align);
-  Put16(b, align);
-  Put16(b, format.bits);
-  PutText(b, "data");
-  Put32(b, uint32_t(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
-  if (data.size() & 1) b.push_back(0);
-  return b;
-}
 
 std::vector<uint8_t> SineSamples(const WavFormat& format, double hertz, size_t frames, double amplitude) {
   std::vector<uint8_t> b;
@@ -72,11 +50,6 @@ std::vector<WavCase> BrokenWavFiles() {
       {"24-bit", WavBytes({1, 1, 22050, 24}, std::vector<uint8_t>(99))},
       {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
   };
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace kxtest

@@ -1,5 +1,5 @@
-// WAV files built in memory: a PCM header with any chunks around the data,
-// and test tones as 16-bit samples.
+// WAV files for tests: the data writers' WAV writer, test tones as 16-bit
+// samples, and files no reader may take.
 #pragma once
 
 #include <cstdint>
@@ -7,23 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "datawriters/WavFile.h"
+
 namespace kxtest {
 
-struct WavFormat {
-  uint16_t formatTag = 1;
-  uint16_t channels = 1;
-  uint32_t rate = 22050;
-  uint16_t bits = 16;
-};
-
-// "RIFF" size "WAVE", a 16-byte "fmt " chunk and a "data" chunk of `data`.
-std::vector<uint8_t> WavBytes(const WavFormat& format, const std::vector<uint8_t>& data);
+using kxdata::WavBytes;
+using kxdata::WavChunk;
+using kxdata::WavFormat;
+using kxdata::WriteBytes;
 
 // `frames` frames of a sine of `hertz` at `amplitude` (0..1) in 16-bit PCM,
 // the same sample on every channel.
 std::vector<uint8_t> SineSamples(const WavFormat& format, double hertz, size_t frames, double amplitude = 0.5);
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // Files no WAV reader may take, each named by its fault: empty, truncated,
 // wrong magic, RIFF size 0 or 4, a chunk size near 4 GB, a short "fmt ",

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "ArtColours.h"
-#include "ArtFiles.h"
-#include "Canvas.h"
+#include "datawriters/Canvas.h"
+#include "datawriters/PngFile.h"
+#include "datawriters/TgaFile.h"
+#include "datawriters/WavFile.h"
 
 namespace {
 
 using namespace menuart;
+using kxdata::Canvas;
+using kxdata::Font;
 
 #ifndef MENUART_FONT
 #define MENUART_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -30,8 +34,8 @@ struct Writer {
   int failures = 0;
 
   // path uses '/' below the root.
-  void Png(const std::string& path, const Canvas& c) { Count(WritePng(root + "/" + path, c), path); }
-  void Tga(const std::string& path, const Canvas& c) { Count(WriteTga(root + "/" + path, c), path); }
+  void Png(const std::string& path, const Canvas& c) { Count(kxdata::WritePng(root + "/" + path, c), path); }
+  void Tga(const std::string& path, const Canvas& c) { Count(kxdata::WriteTga(root + "/" + path, c), path); }
   void Count(bool ok, const std::string& path) {
     if (ok) return;
     std::fprintf(stderr, "menuart: cannot write %s\n", path.c_str());
@@ -183,7 +187,7 @@ void SharedArt(Writer& out) {
   Canvas cursor(32, 32, kClear);
   for (int y = 0; y < 24; ++y) {
     const int edge = y / 2 + 1;
-    for (int x = 0; x <= edge; ++x) cursor.Fill(x, y, 1, 1, x == 0 || x == edge || y == 23 ? 0xFF000000 : 0xFFFFFFFF);
+    for (int x = 0; x <= edge; ++x) cursor.Set(x, y, x == 0 || x == edge || y == 23 ? 0xFF000000 : 0xFFFFFFFF);
   }
   out.Tga("Gfx/Menus/Cursor.tga", cursor);
 }
@@ -231,7 +235,7 @@ void ClickSound(Writer& out) {
     const double t = static_cast<double>(i) / kRate;
     samples[i] = static_cast<int16_t>(std::lround(12000.0 * std::exp(-t * 120.0) * std::sin(2 * M_PI * 1500.0 * t)));
   }
-  out.Count(WriteWav(out.root + "/Audio/Click.wav", samples, kRate), "Audio/Click.wav");
+  out.Count(kxdata::WriteWav(out.root + "/Audio/Click.wav", samples, kRate), "Audio/Click.wav");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Texture fonts from a test-made library: font.dat and a TGA page written
-// byte by byte, letter sizes, names, broken files, and scaled glyphs drawn.
+// Texture fonts from a test-made library: font.dat written byte by byte and a
+// TGA page from the data writers, letter sizes, names, broken files, and
+// scaled glyphs drawn.
 #include <cstring>
 
 #include "KXLIB.h"
@@ -8,6 +9,7 @@
 #include "KX_Material.h"
 #include "KX_NTK.h"
 #include "KX_NTKInternal.h"
+#include "datawriters/TgaFile.h"
 #include "overlay_fixture.h"
 
 namespace {
@@ -37,14 +39,10 @@ std::vector<uint8_t> FontDat(const char* name, uint32_t pages, uint32_t first, u
 // A 256 x 256 page, top row first: a white block at texels 0-15 and a red one
 // at 16-31 of rows 0-15, clear elsewhere.
 std::vector<uint8_t> PageTga() {
-  std::vector<uint8_t> tga(18 + kPage * kPage * 4, 0);
-  tga[2] = 2, tga[12] = 0, tga[13] = 1, tga[14] = 0, tga[15] = 1, tga[16] = 32, tga[17] = 0x28;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x) {
-      uint8_t* p = &tga[18 + (y * kPage + x) * 4];
-      p[0] = x < 16 ? 255 : 0, p[1] = x < 16 ? 255 : 0, p[2] = 255, p[3] = 255;  // blue, green, red, alpha
-    }
-  return tga;
+  kxdata::Canvas page(kPage, kPage, 0);
+  page.Fill(0, 0, 16, 16, 0xFFFFFFFF);
+  page.Fill(16, 0, 16, 16, 0xFFFF0000);
+  return kxdata::TgaBytes(page);
 }
 
 void WriteLibrary(const char* path, const std::vector<uint8_t>* dat, bool withPage = true) {

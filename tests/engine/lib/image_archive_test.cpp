@@ -1,7 +1,5 @@
 // Every reader takes its file from a member of the open library, of the
 // engine's own format or ZIP, as readily as from a plain file.
-#include <png.h>
-
 #include <minizip/zip.h>
 
 #include "KX_ImageInternal.h"
@@ -19,9 +17,6 @@ TEST_F(ImageArchive, ReadersTakeLibraryAndZipMembers) {
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = (uint8_t)(i % 64);
   for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : (uint8_t)(i * 9);
 
-  Bytes tga;
-  PutBytes(tga, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, w, 0, h, 0, 32, 0x20});
-  for (size_t i = 0; i < rgba.size(); i += 4) PutBytes(tga, {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
   KX_SaveJPG("src.jpg", 90, rgba.data(), w, h);
 
   struct Member {
@@ -32,7 +27,7 @@ TEST_F(ImageArchive, ReadersTakeLibraryAndZipMembers) {
       {"Gfx\\pic.bmp", WrittenBy(KX_WriteBMPIndexed, index, w, h, palette)},
       {"Gfx\\pic.pcx", WrittenBy(KX_WritePCXIndexed, index, w, h, palette)},
       {"Gfx\\pic.lbm", WrittenBy(KX_WriteLBMIndexed, index, w, h, palette)},
-      {"Gfx\\pic.tga", tga},
+      {"Gfx\\pic.tga", TgaOf(rgba, w, h)},
       {"Gfx\\pic.png", PngOf(rgba, w, h)},
       {"Gfx\\pic.jpg", ReadFile("src.jpg")},
   };

@@ -1,10 +1,10 @@
 // Runs each image test in a fresh temporary folder with the allocator
 // tracking and the file layer started, records fatal errors instead of
-// ending the process, and builds picture files byte by byte.
+// ending the process, and builds picture files byte by byte or through the
+// data writers.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +23,8 @@
 #include "KX_Memory.h"
 #include "KX_NTK.h"
 #include "byte_builder.h"
+#include "datawriters/PngFile.h"
+#include "datawriters/TgaFile.h"
 #include "file_layer_fixture.h"
 
 using kxtest::Put16;
@@ -52,19 +54,14 @@ inline Bytes WrittenBy(KX_IndexedWriter writer, const Bytes& pixels, int w, int 
   return b;
 }
 
-// A PNG file of a w x h RGBA picture.
+// A PNG or TGA file of a w x h picture in bytes R, G, B, A.
 inline Bytes PngOf(const Bytes& rgba, int w, int h) {
-  png_image img = {};
-  img.version = PNG_IMAGE_VERSION;
-  img.width = (png_uint_32)w;
-  img.height = (png_uint_32)h;
-  img.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&img, nullptr, &size, 0, rgba.data(), 0, nullptr);
-  Bytes out(size);
-  EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, rgba.data(), 0, nullptr));
-  out.resize(size);
+  Bytes out = kxdata::PngBytes(kxdata::Canvas::FromRgba(rgba.data(), w, h));
+  EXPECT_FALSE(out.empty());
   return out;
+}
+inline Bytes TgaOf(const Bytes& rgba, int w, int h) {
+  return kxdata::TgaBytes(kxdata::Canvas::FromRgba(rgba.data(), w, h));
 }
 
 // A picture in the engine's 32-bit layout.

@@ -15,6 +15,7 @@
 #include "KX_Surface.h"
 #include "KX_Texture.h"
 #include "KX_TextureFormats.h"
+#include "datawriters/TgaFile.h"
 #include "engine_device.h"
 #include "image_fixture.h"
 #include "kxp/d3d_test.h"
@@ -39,16 +40,9 @@ class TextureTest : public ImageTest {
 
   static KX_Texture& Tex(int32_t i) { return KX_Globals.Textures[i]; }
 
-  // A 32-bit picture written as an uncompressed top-down TGA.
-  static void WriteTga(const std::string& name, int w, int h, uint32_t rgba) {
-    Bytes b;
-    PutBytes(b, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    Put16(b, (uint32_t)w);
-    Put16(b, (uint32_t)h);
-    PutBytes(b, {32, 0x20});
-    for (int i = 0; i < w * h; ++i)
-      PutBytes(b, {(int)(rgba >> 16 & 255), (int)(rgba >> 8 & 255), (int)(rgba >> 24), (int)(rgba & 255)});
-    WriteFile(name, b);
+  // A w x h picture of one ARGB colour, written by the data writers' TGA writer.
+  static void WriteTga(const std::string& name, int w, int h, uint32_t argb) {
+    ASSERT_TRUE(kxdata::WriteTga(name, kxdata::Canvas(w, h, argb)));
   }
 };
 

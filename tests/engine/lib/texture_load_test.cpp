@@ -2,8 +2,6 @@
 // every image kind, once per name, fitted to the device's limits, selected
 // into stages, with an alpha picture, and the user textures made again
 // after a lost device and drawn.
-#include <png.h>
-
 #include "KX_ImageInternal.h"
 #include "KX_Material.h"
 #include "KX_NTKInternal.h"

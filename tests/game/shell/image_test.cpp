@@ -2,6 +2,8 @@
 // states, copies, blank pictures and bad files.
 #include <d3dx8.h>
 
+#include <fstream>
+
 #include "Image.h"
 #include "ui_fixture.h"
 

@@ -9,14 +9,13 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Image.h"
 #include "MsgTarget.h"
-#include "byte_builder.h"
+#include "datawriters/TgaFile.h"
 #include "kxp/d3d_test.h"
 #include "kxp/program.h"
 #include "kxp/window_test.h"
@@ -56,23 +55,19 @@ class UiTest : public kxtest::TempFolderTest {
   }
   D3DCOLOR Pixel(UINT x, UINT y) { return kxp::d3dtest::ReadPixel(dev, x, y) & 0xFFFFFF; }
 
-  // A 32-bit uncompressed TGA, rows top first; texel(x, y) gives ARGB.
+  // A TGA from the data writers; texel(x, y) gives ARGB.
   static void WriteTga(const std::string& path, int width, int height,
                        const std::function<uint32_t(int, int)>& texel) {
-    std::vector<uint8_t> b;
-    kxtest::PutBytes(b, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    kxtest::Put16(b, (uint32_t)width);
-    kxtest::Put16(b, (uint32_t)height);
-    kxtest::PutBytes(b, {32, 0x28});  // 8 alpha bits, top-left origin
+    kxdata::Canvas c(width, height, 0);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) kxtest::Put32(b, texel(x, y));  // B, G, R, A
-    WriteBytes(path, b);
+      for (int x = 0; x < width; ++x) c.Set(x, y, texel(x, y));
+    ASSERT_TRUE(kxdata::WriteTga(path, c));
   }
   static void WriteSolidTga(const std::string& path, int width, int height, uint32_t argb) {
-    WriteTga(path, width, height, [argb](int, int) { return argb; });
+    ASSERT_TRUE(kxdata::WriteTga(path, kxdata::Canvas(width, height, argb)));
   }
   static void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    ASSERT_TRUE(kxdata::WriteBytes(path, bytes));
   }
 
   IDirect3D8* d3d = nullptr;

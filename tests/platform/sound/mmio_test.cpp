@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "byte_builder.h"
 #include "temp_folder.h"
 #include "wav_bytes.h"
 
@@ -26,18 +25,7 @@ class MmioTest : public kxtest::TempFolderTest {
 
 // A WAV file with a LIST chunk of odd size before "fmt ".
 std::vector<uint8_t> ListFirst(const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> b;
-  kxtest::PutText(b, "RIFF");
-  kxtest::Put32(b, 0);
-  kxtest::PutText(b, "WAVE");
-  kxtest::PutText(b, "LIST");
-  kxtest::Put32(b, 3);
-  kxtest::PutBytes(b, {1, 2, 3, 0});
-  std::vector<uint8_t> wav = kxtest::WavBytes({}, data);
-  b.insert(b.end(), wav.begin() + 12, wav.end());
-  uint32_t riff = uint32_t(b.size() - 8);
-  std::memcpy(&b[4], &riff, 4);
-  return b;
+  return kxtest::WavBytes({}, data, {{"LIST", {1, 2, 3}}});
 }
 
 TEST_F(MmioTest, ChunksAreFoundInsideTheRiffFormAndReadThroughTheBuffer) {

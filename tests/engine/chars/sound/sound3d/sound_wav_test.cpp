@@ -1,7 +1,5 @@
 #include <cstdlib>
-#include <cstring>
 
-#include "byte_builder.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -40,17 +38,7 @@ TEST_F(SoundWav, BrokenWavFilesAreRefusedAndLeaveTheEntryFree) {
 
 TEST_F(SoundWav, ChunksBeforeTheFormatAndOddSizesAreWalked) {
   // "LIST" of odd size 3 (padded to 4) before "fmt ", and a data size past the file.
-  std::vector<uint8_t> b;
-  kxtest::PutText(b, "RIFF");
-  kxtest::Put32(b, 0);
-  kxtest::PutText(b, "WAVELIST");
-  kxtest::Put32(b, 3);
-  kxtest::PutBytes(b, {'a', 'b', 'c', 0});
-  std::vector<uint8_t> wav = WavBytes(kPcm, std::vector<uint8_t>(64, 5));
-  b.insert(b.end(), wav.begin() + 12, wav.end());
-  uint32_t riff = uint32_t(b.size() - 8);
-  std::memcpy(&b[4], &riff, 4);
-  int32_t index = LoadBytes(b);
+  int32_t index = LoadBytes(WavBytes(kPcm, std::vector<uint8_t>(64, 5), {{"LIST", {'a', 'b', 'c'}}}));
   ASSERT_GE(index, 0);
   EXPECT_EQ(BufferBytes(SND_WAVList[index].Buffer), 64u);
 

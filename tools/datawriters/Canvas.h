@@ -1,5 +1,5 @@
-// A picture being drawn: 32-bit ARGB pixels, filled rectangles, frames and
-// text set in a TrueType font.
+// A picture being drawn for the data writers: 32-bit ARGB pixels, filled
+// rectangles, frames and text set in a TrueType font.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+
+namespace kxdata {
 
 // One TrueType face; not usable when the file does not load.
 class Font {
@@ -28,11 +30,16 @@ class Canvas {
  public:
   // All pixels argb.
   Canvas(int width, int height, uint32_t argb);
+  // A picture given as bytes R, G, B, A a pixel, rows top first (the layout
+  // the engine's decoders give).
+  static Canvas FromRgba(const uint8_t* rgba, int width, int height);
 
   // Rectangles are clipped to the canvas.
   void Fill(int x, int y, int width, int height, uint32_t argb);
   // A border of the given thickness inside the rectangle.
   void Frame(int x, int y, int width, int height, int thickness, uint32_t argb);
+  // One pixel; outside the canvas nothing happens.
+  void Set(int x, int y, uint32_t argb) { Fill(x, y, 1, 1, argb); }
   // The text in colour rgb, pixelHeight high, centred in the rectangle; its
   // coverage blends over what is there (opaque where fully covered).
   void Text(const Font& font, const std::string& text, int pixelHeight, int x, int y, int width, int height,
@@ -49,3 +56,5 @@ class Canvas {
   int width_, height_;
   std::vector<uint32_t> pixels_;  // rows top first
 };
+
+}  // namespace kxdata

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kxdata {
+
 Font::Font(const std::string& file) {
   if (FT_Init_FreeType(&library_) != 0) {
     library_ = nullptr;
@@ -21,6 +23,16 @@ Font::~Font() {
 
 Canvas::Canvas(int width, int height, uint32_t argb)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, argb) {}
+
+Canvas Canvas::FromRgba(const uint8_t* rgba, int width, int height) {
+  Canvas c(width, height, 0);
+  for (uint32_t& p : c.pixels_) {
+    p = static_cast<uint32_t>(rgba[3]) << 24 | static_cast<uint32_t>(rgba[0]) << 16 |
+        static_cast<uint32_t>(rgba[1]) << 8 | rgba[2];
+    rgba += 4;
+  }
+  return c;
+}
 
 void Canvas::Fill(int x, int y, int width, int height, uint32_t argb) {
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
@@ -72,3 +84,5 @@ void Canvas::Text(const Font& font, const std::string& text, int pixelHeight, in
     penX += g->advance.x >> 6;
   }
 }
+
+}  // namespace kxdata
