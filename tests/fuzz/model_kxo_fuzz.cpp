@@ -1,14 +1,16 @@
 // KXO model files: loaded, every array of the object read back, the
 // progressive mapping computed over it and the object saved again; the
-// tables the load filled are emptied after each input.
+// tables and shader lists the load filled are emptied after each input.
 #include "KX_Camera.h"
 #include "KX_Globals.h"
 #include "KX_KXO.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "KX_PixelShader.h"
 #include "KX_ProgressiveMesh.h"
 #include "KX_Texture.h"
+#include "KX_VertexShader.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -43,5 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (KX_Globals.CameraList) KX_DeleteCamera(KX_Globals.CameraList);
   KX_DeleteAllMaterials();
   KX_DeleteAllTextures();
+  KX_FreeAllVertexShaders();
+  KX_FreeAllPixelShaders();
   return 0;
 }

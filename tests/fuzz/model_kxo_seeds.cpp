@@ -1,7 +1,8 @@
 // Seeds for the KXO target: objects saved by the engine's own writer (a keyed
-// two-segment object over named materials and texture records, in the mode
-// that writes what the faces use and in the one that writes everything, and
-// a single triangle).
+// two-segment object over named materials and texture records whose materials
+// name a vertex and a pixel shader, in the mode that writes what the faces use
+// and in the one that writes everything, and a single triangle).
+#include <cstdlib>
 #include <cstring>
 
 #include "KX_Camera.h"
@@ -10,8 +11,10 @@
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "KX_PixelShader.h"
 #include "KX_ProgressiveMesh.h"
 #include "KX_Texture.h"
+#include "KX_VertexShader.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -50,6 +53,31 @@ void MakeFan(KX_Segment& seg, const char* name, int32_t n, uint16_t material) {
   seg.Matrix[0] = seg.Matrix[5] = seg.Matrix[10] = seg.Matrix[15] = 1;
 }
 
+char* CopyText(const char* text) {  // the shader lists free with free()
+  char* s = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+  std::strcpy(s, text);
+  return s;
+}
+
+// Shader records as a caller fills them; no device exists, so none is made.
+void AddShaders() {
+  KX_VertexShader* v = KX_AllocateVertexShader();
+  std::strcpy(v->Name, "morph");
+  v->Source = CopyText("vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, v2\n");
+  v->SourceLength = int32_t(std::strlen(v->Source) + 1);
+  v->DeclarationText = CopyText("STREAM 0\nREG 0 FLOAT3\nREG 1 FLOAT3\nREG 2 D3DCOLOR\nEND\n");
+  v->DeclarationLength = int32_t(std::strlen(v->DeclarationText) + 1);
+  v->Kind = 1;
+  v->NumConstants = 1;
+  v->Constants = static_cast<KX_ShaderConstant*>(std::calloc(1, sizeof(KX_ShaderConstant)));
+  v->Constants[0].Kind = 26;
+  std::strcpy(v->Constants[0].Name, "wvp");
+  KX_PixelShader* p = KX_AllocatePixelShader();
+  std::strcpy(p->Name, "tint");
+  p->Source = CopyText("ps.1.1\nmov r0, v0\n");
+  p->SourceLength = int32_t(std::strlen(p->Source) + 1);
+}
+
 KX_Object* MakeObject(int32_t segments) {
   KX_Object* object = KX_AllocObject();
   object->Name = Copy("seed");
@@ -75,7 +103,10 @@ void KxFuzzMakeSeeds() {
     r.StageTextures[0] = 1 - m;
     r.TexLayers = 2;
     r.Alpha = 255;
+    std::strcpy(r.VertexShaderName, "morph");
+    if (m == 0) std::strcpy(r.PixelShaderName, "tint");
   }
+  AddShaders();
   KX_Object* object = MakeObject(2);
   KX_Segment& root = object->Segments[0];
   KX_Segment& child = object->Segments[1];
@@ -106,4 +137,6 @@ void KxFuzzMakeSeeds() {
   KX_FreeObject(triangle);
   KX_DeleteAllMaterials();
   KX_DeleteAllTextures();
+  KX_FreeAllVertexShaders();
+  KX_FreeAllPixelShaders();
 }

@@ -13,7 +13,9 @@
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "KX_PixelShader.h"
 #include "KX_TnL.h"
+#include "KX_VertexShader.h"
 
 bool KXO_Span::String(char* out, int32_t size) {
   int32_t kept = 0;
@@ -97,12 +99,13 @@ bool ReadTopLevel(KXO_Load& load, uint16_t id, KXO_Span payload) {
 void Finish(KXO_Load& load) {
   KX_GlobalsRecord& g = KX_Globals;
   KX_Object* object = load.Object;
-  // Shaders are bound by name; until the shader lists exist no name is found.
+  // Shaders are bound by name, so a material also finds one an earlier file made.
   for (int32_t i = 0; i < load.NumMaterials; ++i) {
     const int32_t m = load.FileMaterials[i];
     if (m < 0 || m >= g.MaterialCount) continue;
-    g.MaterialTable[m].VertexShader = nullptr;
-    g.MaterialTable[m].PixelShader = nullptr;
+    KX_Material& material = g.MaterialTable[m];
+    material.VertexShader = material.VertexShaderName[0] ? KX_FindVertexShader(material.VertexShaderName) : nullptr;
+    material.PixelShader = material.PixelShaderName[0] ? KX_FindPixelShader(material.PixelShaderName) : nullptr;
   }
   object->LastFrame = load.LastKeyFrame;
   KX_ObjectCalcBoundingBox(object);

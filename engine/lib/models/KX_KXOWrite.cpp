@@ -14,7 +14,9 @@
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "KX_PixelShader.h"
 #include "KX_TnL.h"
+#include "KX_VertexShader.h"
 
 namespace {
 
@@ -151,6 +153,78 @@ void WriteMaterial(KXO_Writer& w, const KX_Material& m, const Choice& textures) 
   w.Chunk(KXO_MAT_VSHADER, [&] { w.String(m.VertexShaderName); });
   w.Chunk(KXO_MAT_PSHADER, [&] { w.String(m.PixelShaderName); });
   w.Chunk(KXO_MAT_END, [] {});
+}
+
+// A text block: its size with the terminator, then the text; 0 alone for none.
+void WriteText(KXO_Writer& w, const char* text) {
+  if (!text) {
+    w.U32(0);
+    return;
+  }
+  const size_t n = std::strlen(text) + 1;
+  w.U32(uint32_t(n));
+  w.Raw(text, n);
+}
+
+// A shader's name field, read no further than the field.
+void WriteName(KXO_Writer& w, const char (&name)[KX_SHADER_NAME_SIZE]) {
+  const size_t n = strnlen(name, KX_SHADER_NAME_SIZE - 1);
+  w.Raw(name, n);
+  w.U8(0);
+}
+
+void WriteConstants(KXO_Writer& w, const KX_ShaderConstant* constants, int32_t count) {
+  const int32_t n = constants && count > 0 ? count : 0;
+  w.U32(uint32_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const KX_ShaderConstant& c = constants[i];
+    w.U32(uint32_t(c.Register));
+    w.U32(uint32_t(c.Kind));
+    w.Floats(c.Value, 4);
+    char name[sizeof c.Name] = {};
+    std::memcpy(name, c.Name, sizeof name - 1);  // a name without its end is cut, never read past
+    w.Raw(name, sizeof name);
+  }
+}
+
+// One record per chosen material that names an existing shader, in material
+// order, so a shader two materials share is written twice (the reader keeps
+// the first). Pixel records carry no Cg flag.
+void WriteShaders(KXO_Writer& w, const Choice& materials) {
+  const KX_GlobalsRecord& g = KX_Globals;
+  std::vector<const KX_VertexShader*> vertex;
+  std::vector<const KX_PixelShader*> pixel;
+  for (int32_t m : materials.List) {
+    const KX_Material& r = g.MaterialTable[m];
+    if (r.VertexShaderName[0])
+      if (const KX_VertexShader* s = KX_FindVertexShader(r.VertexShaderName)) vertex.push_back(s);
+    if (r.PixelShaderName[0])
+      if (const KX_PixelShader* s = KX_FindPixelShader(r.PixelShaderName)) pixel.push_back(s);
+  }
+  // The count is 16 bits wide: records beyond it are left out.
+  if (vertex.size() > UINT16_MAX) vertex.resize(UINT16_MAX);
+  if (pixel.size() > UINT16_MAX) pixel.resize(UINT16_MAX);
+  w.Chunk(KXO_VERTEX_SHADERS, [&] {
+    w.U16(uint16_t(vertex.size()));
+    for (const KX_VertexShader* s : vertex) {
+      WriteName(w, s->Name);
+      w.U32(uint32_t(s->Kind));
+      w.U32(uint32_t(s->IsCg));
+      WriteText(w, s->Source);
+      WriteText(w, s->FormatText);
+      WriteText(w, s->DeclarationText);
+      WriteConstants(w, s->Constants, s->NumConstants);
+    }
+  });
+  w.Chunk(KXO_PIXEL_SHADERS, [&] {
+    w.U16(uint16_t(pixel.size()));
+    for (const KX_PixelShader* s : pixel) {
+      WriteName(w, s->Name);
+      w.U32(uint32_t(s->Kind));
+      WriteText(w, s->Source);
+      WriteConstants(w, s->Constants, s->NumConstants);
+    }
+  });
 }
 
 uint16_t MaterialNumber(const Choice& materials, int32_t material) {
@@ -350,12 +424,7 @@ int32_t KX_SaveKXO(const char* name, KX_Object* object, int32_t mode) {
   w.Begin(KXO_MATERIALS);
   for (int32_t m : materials.List) WriteMaterial(w, KX_Globals.MaterialTable[m], textures);
   w.End();
-  // No shader lists exist yet, so no material names a shader that could be written.
-  for (uint16_t id : {KXO_VERTEX_SHADERS, KXO_PIXEL_SHADERS}) {
-    w.Begin(id);
-    w.U16(0);
-    w.End();
-  }
+  WriteShaders(w, materials);
   w.Begin(KXO_OBJECT_NAME);
   w.String(object->Name);
   w.End();

@@ -115,5 +115,5 @@ void KX_SetCgShader(KX_VertexShader* shader) {
 }
 
 void KX_FreeCgShader(KX_VertexShader*) {
-  // Deliberately empty: the record's Cg data lives as long as the engine.
+  // Deliberately empty: the record's Cg data goes with its vertex-shader record.
 }

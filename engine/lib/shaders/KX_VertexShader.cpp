@@ -57,6 +57,15 @@ void Transposed(const D3DXMATRIX& m, float out[4][4]) {
 
 void Plain(const D3DXMATRIX& m, float out[4][4]) { std::memcpy(out, &m, sizeof(m)); }
 
+// The record's Cg part goes with it; its compiled program belongs to the Cg
+// context, which frees it.
+void FreeCgRecord(KX_VertexShader* s) {
+  if (!s->Cg) return;
+  for (KX_CgBinding& b : s->Cg->Bindings) std::free(b.Name);
+  std::free(s->Cg);
+  s->Cg = nullptr;
+}
+
 }  // namespace
 
 void KX_ShaderBox(const char* text, const char* caption) {
@@ -198,6 +207,7 @@ void KX_InitializeVertexShader(KX_VertexShader* shader, const DWORD* declaration
 void KX_FreeVertexShader(KX_VertexShader* shader) {
   if (!KX_UnlinkShaderRecord(KX_Globals.VertexShaderList, shader)) return;
   if (shader->DeviceShader && KX_Globals.Device) KX_Globals.Device->DeleteVertexShader(shader->DeviceShader);
+  FreeCgRecord(shader);
   std::free(shader->Source);
   std::free(shader);
 }
@@ -208,6 +218,7 @@ void KX_FreeAllVertexShaders(void) {
     KX_VertexShader* next = s->Next;
     if (s->DeviceShader && KX_Globals.Device) KX_Globals.Device->DeleteVertexShader(s->DeviceShader);
     if (s->NumConstants > 0) std::free(s->Constants);
+    FreeCgRecord(s);
     std::free(s->FormatText);
     std::free(s->DeclarationText);
     std::free(s->Source);

@@ -17,7 +17,9 @@
 #include "KX_KXOWriteInternal.h"
 #include "KX_Material.h"
 #include "KX_Object.h"
+#include "KX_PixelShader.h"
 #include "KX_ProgressiveMesh.h"
+#include "KX_VertexShader.h"
 #include "scene_fixture.h"
 #include "texture_fixture.h"
 
@@ -43,6 +45,9 @@ class KxoTest : public TextureDeviceTest {
   }
   void TearDown() override {
     ClearTables();
+    // Shader records the loads made live in lists the restored globals forget.
+    KX_FreeAllVertexShaders();
+    KX_FreeAllPixelShaders();
     while (KX_Globals.CameraList) KX_DeleteCamera(KX_Globals.CameraList);
     KX_Globals = *globals_;
     delete globals_;
