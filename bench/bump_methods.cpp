@@ -6,7 +6,6 @@
 // ratios are faces per second over the plain method's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -86,10 +85,6 @@ Scene& TheScene() {
   return s;
 }
 
-double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
 // Each frame of the method is followed by a plain frame outside the timing;
 // the ratio comes from these interleaved pairs, so a busy machine slows both
 // alike. passes 1: the single-pass member; 2: the two-pass form.
@@ -103,19 +98,9 @@ void BM_Modulate(benchmark::State& state) {
   KX_LightMethod[kModulate] = passes == 1 ? KX_LightFunc_GOURTEX_MODULATE : KX_LightFunc_GOURTEX_MODULATE2pass;
   KX_Globals.MethodTables.PassCount[kModulate] = passes;
   KX_Globals.MethodTables.PassFlag[kModulate] = 0;
-  double ours = 0, plain = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    s.Frame(kModulate);
-    const auto middle = std::chrono::steady_clock::now();
-    state.PauseTiming();
-    s.Frame(kGouraudTextured);
-    plain += Seconds(middle, std::chrono::steady_clock::now());
-    state.ResumeTiming();
-    ours += Seconds(start, middle);
-  }
+  const double ratio = RunInterleaved(state, [&] { s.Frame(kModulate); }, [&] { s.Frame(kGouraudTextured); });
   state.SetItemsProcessed(state.iterations() * kFaces);
-  if (ours > 0) state.counters["ratio"] = plain / ours;  // faces per second over the plain method's
+  if (ratio > 0) state.counters["ratio"] = ratio;  // faces per second over the plain method's
 }
 BENCHMARK(BM_Modulate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

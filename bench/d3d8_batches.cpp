@@ -15,23 +15,9 @@
 #include "d3d8.h"
 #include "gl_peer.h"
 #include "kxp/d3d_test.h"
+#include "plain_device.h"
 
 namespace {
-
-// A windowed X8R8G8B8 device of the size with a D24S8 depth buffer.
-bool OpenDevice(UINT width, UINT height, IDirect3D8** d3d, IDirect3DDevice8** dev) {
-  *d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  if (!*d3d) return false;
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = width;
-  pp.BackBufferHeight = height;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-  return SUCCEEDED((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, dev));
-}
 
 struct TLVertex {
   float x, y, z, rhw;
@@ -48,7 +34,7 @@ struct Fixture {
   IDirect3DTexture8* tex[4] = {};
 
   bool Open() {
-    if (!OpenDevice(320, 240, &d3d, &dev)) return false;
+    if (!OpenPlainDevice(320, 240, &d3d, &dev)) return false;
     for (int i = 0; i < 4; ++i) {
       dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex[i]);
       D3DLOCKED_RECT lr;
@@ -273,7 +259,7 @@ struct StandIn {
   D3DMATRIX worlds[kSceneWorlds];
 
   bool Open(const std::vector<SceneVertex>& vertices) {
-    if (!OpenDevice(kSceneSide, kSceneSide, &d3d, &dev)) return false;
+    if (!OpenPlainDevice(kSceneSide, kSceneSide, &d3d, &dev)) return false;
     for (int i = 0; i < kSceneTextures; ++i) {
       dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex[i]);
       D3DLOCKED_RECT lr;

@@ -19,6 +19,7 @@
 
 #include "d3d8.h"
 #include "kxp/d3d_test.h"
+#include "plain_device.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -59,28 +60,6 @@ void TexelsOf(int i, std::vector<uint32_t>& out) {
   for (int k = 0; k < kTexSize * kTexSize; ++k) out[k] = 0xFF000000u | (uint32_t)(i * 0x3F3F3F) | (uint32_t)(k * 7);
 }
 
-struct Device {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* dev = nullptr;
-  bool Open() {
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) return false;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return SUCCEEDED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev));
-  }
-  ~Device() {
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
-  }
-};
-
 std::vector<DWORD> Assemble(const char* text) {
   LPD3DXBUFFER code = nullptr;
   std::vector<DWORD> out;
@@ -93,8 +72,8 @@ std::vector<DWORD> Assemble(const char* text) {
 }
 
 void BM_ShaderBatchesOurs(benchmark::State& state) {
-  Device d;
-  if (!d.Open()) {
+  PlainDevice d;
+  if (!d.Open(kWidth, kHeight)) {
     state.SkipWithError("no device");
     return;
   }
@@ -190,8 +169,8 @@ GLuint Compile(GLenum kind, const char* source) {
 }
 
 void BM_ShaderBatchesOpenGL(benchmark::State& state) {
-  Device d;  // for its window
-  if (!d.Open()) {
+  PlainDevice d;  // for its window
+  if (!d.Open(kWidth, kHeight)) {
     state.SkipWithError("no device");
     return;
   }

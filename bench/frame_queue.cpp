@@ -7,7 +7,6 @@
 // second over the peer's (1.0 = no cost beyond the draws themselves).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "KX_Object.h"
 #include "KX_Texture.h"
 #include "KX_Transform.h"
+#include "ratio_reporter.h"
 #include "software_frame.h"
 
 namespace {
@@ -101,10 +101,6 @@ void OursFrame(Scene& s) {
   KX_Globals.Device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
 void BM_FramePeer(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) {
@@ -127,19 +123,9 @@ void BM_FrameOurs(benchmark::State& state) {
     return;
   }
   PreparePeer(s);
-  double ours = 0, peer = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    OursFrame(s);
-    const auto middle = std::chrono::steady_clock::now();
-    state.PauseTiming();
-    PeerFrame(s);
-    peer += Seconds(middle, std::chrono::steady_clock::now());
-    state.ResumeTiming();
-    ours += Seconds(start, middle);
-  }
+  const double ratio = RunInterleaved(state, [&] { OursFrame(s); }, [&] { PeerFrame(s); });
   state.SetItemsProcessed(state.iterations() * kFaces);
-  if (ours > 0) state.counters["ratio"] = peer / ours;  // our faces per second over the peer's
+  if (ratio > 0) state.counters["ratio"] = ratio;  // our faces per second over the peer's
 }
 BENCHMARK(BM_FrameOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

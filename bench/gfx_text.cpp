@@ -5,7 +5,6 @@
 // our frames per second over the peer's (1.0 = no cost beyond one lock).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +21,7 @@
 #include "KX_Init.h"
 #include "KX_Screen.h"
 #include "gl_peer.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -93,10 +93,6 @@ void PeerFrame(const Screen& s) {
   KX_Globals.Device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
 void BM_TextPeer(benchmark::State& state) {
   const Screen& s = TheScreen();
   if (!s.ok) {
@@ -116,18 +112,8 @@ void BM_TextOurs(benchmark::State& state) {
     state.SkipWithError("no device");
     return;
   }
-  double ours = 0, peer = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    OursFrame(s);
-    const auto middle = std::chrono::steady_clock::now();
-    state.PauseTiming();
-    PeerFrame(s);
-    peer += Seconds(middle, std::chrono::steady_clock::now());
-    state.ResumeTiming();
-    ours += Seconds(start, middle);
-  }
-  if (ours > 0) state.counters["ratio"] = peer / ours;  // our frames per second over the peer's
+  const double ratio = RunInterleaved(state, [&] { OursFrame(s); }, [&] { PeerFrame(s); });
+  if (ratio > 0) state.counters["ratio"] = ratio;  // our frames per second over the peer's
 }
 BENCHMARK(BM_TextOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

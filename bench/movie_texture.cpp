@@ -30,6 +30,7 @@ extern "C" {
 #include "KX_Texture.h"
 #include "KX_TextureFormats.h"
 #include "kxp/clock_test.h"
+#include "texture_device.h"
 
 namespace {
 
@@ -42,11 +43,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-struct MovieSet {
+struct MovieSet : TextureDevice {
   std::filesystem::path dir;
   std::string file;
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* device = nullptr;
 
   MovieSet() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -60,33 +59,11 @@ struct MovieSet {
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ffmpeg could not write the movie\n");
     KX_InitMemoryTracking();
     KXLIB_Initialize();
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
-    KX_Globals.D3D = d3d;
-    KX_Globals.Device = device;
-    KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
-    KX_Settings.MaxTextureWidth = 2048;
-    KX_Settings.MaxTextureHeight = 2048;
-    KX_Settings.MipMapLevels = 1;
-    KX_FindTextureFormats();
+    if (Open()) KX_FindTextureFormats();
     CoInitialize(nullptr);
     kxp::UseTestClock();
   }
-  ~MovieSet() {
-    KX_DeleteAllTextures();
-    KX_Globals.Device = nullptr;
-    KX_Globals.D3D = nullptr;
-    if (device) device->Release();
-    if (d3d) d3d->Release();
-    std::filesystem::remove_all(dir);
-  }
+  ~MovieSet() { std::filesystem::remove_all(dir); }
 };
 
 MovieSet& Set() {

@@ -165,21 +165,6 @@ BENCHMARK(BM_ReadTreePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTreeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTreePacked)->Unit(benchmark::kMillisecond);
 
-// Ratios from CPU time: the work is in memory and the page cache, and on a
-// busy machine the wall clock also counts the time other programs ran. With
-// repetitions the median stands for a benchmark.
-class CpuRatioReporter : public RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Iteration || median) cpuTimes[r.run_name.str()] = r.GetAdjustedCPUTime();
-    }
-  }
-  std::map<std::string, double> cpuTimes;  // by benchmark name with its arguments
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {

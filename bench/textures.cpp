@@ -27,17 +27,16 @@
 #include "KX_TextureFormats.h"
 #include "datawriters/PngFile.h"
 #include "ratio_reporter.h"
+#include "texture_device.h"
 
 namespace {
 
 constexpr int kSide = 1024;
 constexpr int kFilesPerKind = 8;
 
-struct TextureSet {
+struct TextureSet : TextureDevice {
   std::filesystem::path dir;
   std::vector<std::string> png, jpg;  // full paths
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* device = nullptr;
 
   TextureSet() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -64,32 +63,11 @@ struct TextureSet {
       KX_SaveJPG(jpg.back().c_str(), 85, rgba.data(), kSide, kSide);
     }
 
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    if (d3d) d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
-    KX_Globals.D3D = d3d;
-    KX_Globals.Device = device;
-    KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
-    KX_Settings.MaxTextureWidth = 2048;
-    KX_Settings.MaxTextureHeight = 2048;
-    KX_Settings.MipMapLevels = 1;
+    const bool opened = Open();
     KX_SetTextureFormat(16);  // 8-8-8-8: no packing loss against the decoders' output
-    if (device) KX_FindTextureFormats();
+    if (opened) KX_FindTextureFormats();
   }
-  ~TextureSet() {
-    KX_DeleteAllTextures();
-    KX_Globals.Device = nullptr;
-    KX_Globals.D3D = nullptr;
-    if (device) device->Release();
-    if (d3d) d3d->Release();
-    std::filesystem::remove_all(dir);
-  }
+  ~TextureSet() { std::filesystem::remove_all(dir); }
 };
 
 TextureSet& Set() {
@@ -162,7 +140,7 @@ BENCHMARK(BM_EngineDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The peer of a texture load: decode, then one plain upload of the level.
 void BM_PeerLoadTexture(benchmark::State& state) {
   TextureSet& s = Set();
-  if (!s.device) {
+  if (!s.dev) {
     state.SkipWithError("no device");
     return;
   }
@@ -190,7 +168,7 @@ BENCHMARK(BM_PeerLoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Rep
 
 void BM_EngineLoadTexture(benchmark::State& state) {
   TextureSet& s = Set();
-  if (!s.device) {
+  if (!s.dev) {
     state.SkipWithError("no device");
     return;
   }
@@ -211,7 +189,7 @@ BENCHMARK(BM_EngineLoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->R
 // A loaded name costs one look-up and no file access.
 void BM_LoadTextureAgain(benchmark::State& state) {
   TextureSet& s = Set();
-  if (!s.device) {
+  if (!s.dev) {
     state.SkipWithError("no device");
     return;
   }

@@ -13,28 +13,12 @@
 
 #include "Image.h"
 #include "kxp/d3d_test.h"
+#include "plain_device.h"
 
-struct UiDevice {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* dev = nullptr;
-
+struct UiDevice : PlainDevice {
   bool Open() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) return false;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 800;
-    pp.BackBufferHeight = 600;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    return SUCCEEDED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev));
-  }
-  ~UiDevice() {
-    if (dev) dev->Release();
-    if (d3d) d3d->Release();
+    return PlainDevice::Open(800, 600);
   }
 };
 

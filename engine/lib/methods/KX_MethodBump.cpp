@@ -22,8 +22,8 @@ constexpr KX_MethodState Op(uint8_t stage, D3DTEXTURESTAGESTATETYPE op, DWORD va
   return KX_Tss(stage, op, value, tag);
 }
 
-constexpr std::array kGouraud{KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD)};
-constexpr std::array kFlat{KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT)};
+constexpr std::array kGouraud{kKX_ShadeGouraud};
+constexpr std::array kFlat{kKX_ShadeFlat};
 
 // Stage 0: the base lit by diffuse, with diffuse alpha, or alone.
 constexpr std::array kBaseLit{Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
@@ -47,21 +47,15 @@ constexpr std::array<KX_MethodState, 5> Perturbed(DWORD op) {
           Op(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE), Op(3, D3DTSS_COLOROP, D3DTOP_DISABLE)};
 }
 
-constexpr std::array kLitTail{KX_Rs(D3DRS_ALPHATESTENABLE, FALSE), KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe),
-                              KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe), KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb)};
-constexpr std::array kRgbTail{KX_Rs(D3DRS_ALPHATESTENABLE, FALSE), KX_Rs(D3DRS_COLORVERTEX, TRUE, kKX_Pipe),
-                              KX_Rs(D3DRS_LIGHTING, FALSE, kKX_Pipe),
-                              KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1, kKX_Pipe),
-                              KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb)};
-constexpr std::array kMaterialLit{KX_Rs(D3DRS_ALPHATESTENABLE, FALSE), KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe),
-                                  KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe)};
+constexpr std::array kLitTail{kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+constexpr std::array kRgbTail{kKX_TestOff, kKX_PipeVertexColour, kKX_PipeUnlit, kKX_PipeColour1, kKX_BlendOff};
+constexpr std::array kMaterialLit{kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit};
 
 // Blended over the frame by the source alpha.
 constexpr std::array<KX_MethodState, 4> BlendOn(DWORD dest) {
-  return {KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb), KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, kKX_Agb),
-          KX_Rs(D3DRS_DESTBLEND, dest, kKX_Agb), KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb)};
+  return {kKX_BlendOn, kKX_SrcAlpha, KX_Rs(D3DRS_DESTBLEND, dest, kKX_Agb), kKX_AgbTestOff};
 }
-constexpr std::array kBlendOff{KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb)};
+constexpr std::array kBlendOff{kKX_BlendOff};
 
 // The ripple: the bump map at stage 0 perturbs the projected stage 1.
 constexpr std::array kRippleStages{Op(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),

@@ -20,13 +20,8 @@ constexpr KX_MethodState Op(uint8_t stage, D3DTEXTURESTAGESTATETYPE op, DWORD va
   return KX_Tss(stage, op, value);
 }
 
-constexpr KX_MethodState kPipeMaterial = KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe);
-constexpr KX_MethodState kPipeLit = KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe);
-constexpr KX_MethodState kTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE);
-constexpr KX_MethodState kAgbBlendOff = KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb);
-
 const KX_MethodState kBumpMod[] = {
-    KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT),
+    kKX_ShadeFlat,
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),   Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
     Op(1, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP), Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
@@ -34,29 +29,29 @@ const KX_MethodState kBumpMod[] = {
     Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE),    Op(2, D3DTSS_COLOROP, D3DTOP_MODULATE),
     Op(2, D3DTSS_COLORARG1, D3DTA_TEXTURE),   Op(2, D3DTSS_COLORARG2, D3DTA_CURRENT),
     Op(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE),    Op(3, D3DTSS_COLOROP, D3DTOP_DISABLE),
-    kTestOff,                                 kPipeMaterial,
-    kPipeLit,                                 kAgbBlendOff};
+    kKX_TestOff, kKX_PipeMaterial,
+    kKX_PipeLit, kKX_BlendOff};
 const KX_MethodState kDot3Mod[] = {
-    KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD),
+    kKX_ShadeGouraud,
     Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
     Op(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
     Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),    Op(1, D3DTSS_COLORARG2, D3DTA_CURRENT),
     Op(1, D3DTSS_COLOROP, D3DTOP_MODULATE),    Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE),     kTestOff,
-    kPipeMaterial,                             kPipeLit,
-    kAgbBlendOff};
+    Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE), kKX_TestOff,
+    kKX_PipeMaterial, kKX_PipeLit,
+    kKX_BlendOff};
 // The texture factor is set between the alpha test and the pipeline states.
 const KX_MethodState kBlendBefore[] = {
-    KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD),
+    kKX_ShadeGouraud,
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1),         Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),           Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
     Op(1, D3DTSS_COLOROP, D3DTOP_BLENDFACTORALPHA),   Op(1, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(1, D3DTSS_COLORARG2, D3DTA_CURRENT),           Op(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1),
     Op(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE),           Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE),
     KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE),              KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
-    KX_Rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),     kTestOff,
-    kTestOff};
-const KX_MethodState kBlendAfter[] = {kPipeMaterial, kPipeLit, kAgbBlendOff};
+    KX_Rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), kKX_TestOff,
+    kKX_TestOff};
+const KX_MethodState kBlendAfter[] = {kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
 
 // The material's alpha, truncated, in all four channels.
 void TextureFactor() {

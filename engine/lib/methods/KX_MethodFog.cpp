@@ -25,75 +25,58 @@ constexpr KX_MethodState Op(uint8_t stage, D3DTEXTURESTAGESTATETYPE op, DWORD va
   return KX_Tss(stage, op, value, tag);
 }
 
-constexpr KX_MethodState kStage1Off = Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-
 // Stage lists. The opaque members leave stage 0's alpha to the fog switch.
 const KX_MethodState kDiffuse[] = {
-    KX_NoTexture(0), Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE), kStage1Off};
+    KX_NoTexture(0), Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE), kKX_Stage1Off};
 const KX_MethodState kDiffuseAlpha[] = {
     KX_NoTexture(0), Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kStage1Off};
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kKX_Stage1Off};
 const KX_MethodState kTexture[] = {
-    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), kStage1Off};
+    Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), kKX_Stage1Off};
 const KX_MethodState kTextureFadedAlpha[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
-    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb), kStage1Off};
+    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb), kKX_Stage1Off};
 const KX_MethodState kTextureVertexAlpha[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2, kKX_Agb), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb),
-    kStage1Off};
+    kKX_Stage1Off};
 const KX_MethodState kModulate[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), kStage1Off};
+    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), kKX_Stage1Off};
 const KX_MethodState kModulateFadedAlpha[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
-    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb), kStage1Off};
+    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb), kKX_Stage1Off};
 const KX_MethodState kModulateVertexAlpha[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2),
-    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kStage1Off};
-
-// Render-state pieces.
-constexpr KX_MethodState kShadeGouraud = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-constexpr KX_MethodState kTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE);
-constexpr KX_MethodState kPipeMaterial = KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe);
-constexpr KX_MethodState kPipeLit = KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe);
-constexpr KX_MethodState kPipeVertexColour = KX_Rs(D3DRS_COLORVERTEX, TRUE, kKX_Pipe);
-constexpr KX_MethodState kPipeUnlit = KX_Rs(D3DRS_LIGHTING, FALSE, kKX_Pipe);
-constexpr KX_MethodState kPipeColour1 = KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1, kKX_Pipe);
-constexpr KX_MethodState kBlendOff = KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb);
-constexpr KX_MethodState kBlendOn = KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb);
-constexpr KX_MethodState kSrcAlpha = KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, kKX_Agb);
-constexpr KX_MethodState kInvSrcAlpha = KX_Rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA, kKX_Agb);
-constexpr KX_MethodState kAgbTestOn = KX_Rs(D3DRS_ALPHATESTENABLE, TRUE, kKX_Agb);
-constexpr KX_MethodState kAgbTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb);
-constexpr KX_MethodState kAgbRef1 = KX_Rs(D3DRS_ALPHAREF, 1, kKX_Agb);
-constexpr KX_MethodState kAgbGreaterEqual = KX_Rs(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL, kKX_Agb);
+    Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kKX_Stage1Off};
 
 // Render lists.
-const KX_MethodState kLitRender[] = {kShadeGouraud, kTestOff, kPipeMaterial, kPipeLit};
-const KX_MethodState kDecalRender[] = {kShadeGouraud, kTestOff, KX_Rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS),
-                                       kPipeMaterial, kPipeLit, kBlendOff};
-const KX_MethodState kXDecalRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit,  kBlendOn,        kSrcAlpha,
-                                        kInvSrcAlpha,  kAgbTestOn,    kAgbRef1, kAgbGreaterEqual};
-const KX_MethodState kXFlatRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit,  kBlendOn,        kAgbTestOn,
-                                       kSrcAlpha,     kInvSrcAlpha,  kAgbRef1, kAgbGreaterEqual};
-const KX_MethodState kTransTexRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOn,
-                                          kAgbTestOff,   kSrcAlpha,     kInvSrcAlpha};
+const KX_MethodState kLitRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit};
+const KX_MethodState kDecalRender[] = {kKX_ShadeGouraud, kKX_TestOff, KX_Rs(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS),
+                                       kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kXDecalRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn, kKX_SrcAlpha,
+                                        kKX_InvSrcAlpha, kKX_AgbTestOn, kKX_AgbRef1, kKX_AgbGreaterEqual};
+const KX_MethodState kXFlatRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn, kKX_AgbTestOn,
+                                       kKX_SrcAlpha, kKX_InvSrcAlpha, kKX_AgbRef1, kKX_AgbGreaterEqual};
+const KX_MethodState kTransTexRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn,
+                                          kKX_AgbTestOff, kKX_SrcAlpha, kKX_InvSrcAlpha};
 const KX_MethodState kLightMapAddRender[] = {
-    kShadeGouraud, KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL), kPipeVertexColour, kPipeUnlit, kBlendOn,
-    kAgbTestOff,   kSrcAlpha, KX_Rs(D3DRS_DESTBLEND, D3DBLEND_ONE, kKX_Agb)};
-const KX_MethodState kTransGourRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOn, kSrcAlpha, kInvSrcAlpha};
-const KX_MethodState kTransGourTexRender[] = {kShadeGouraud, kTestOff,  kPipeMaterial, kPipeLit,
-                                              kBlendOn,      kSrcAlpha, kInvSrcAlpha};
-const KX_MethodState kRgbGourRender[] = {kShadeGouraud, kPipeVertexColour, kPipeUnlit, kPipeColour1, kBlendOff};
-const KX_MethodState kRgbTexRender[] = {kShadeGouraud, kTestOff,     kPipeVertexColour,
-                                        kPipeUnlit,    kPipeColour1, kBlendOff};
+    kKX_ShadeGouraud, KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL), kKX_PipeVertexColour, kKX_PipeUnlit,
+    kKX_BlendOn, kKX_AgbTestOff, kKX_SrcAlpha, KX_Rs(D3DRS_DESTBLEND, D3DBLEND_ONE, kKX_Agb)};
+const KX_MethodState kTransGourRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit,
+                                           kKX_BlendOn, kKX_SrcAlpha, kKX_InvSrcAlpha};
+const KX_MethodState kTransGourTexRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit,
+                                              kKX_BlendOn, kKX_SrcAlpha, kKX_InvSrcAlpha};
+const KX_MethodState kRgbGourRender[] = {kKX_ShadeGouraud, kKX_PipeVertexColour, kKX_PipeUnlit, kKX_PipeColour1,
+                                         kKX_BlendOff};
+const KX_MethodState kRgbTexRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeVertexColour,
+                                        kKX_PipeUnlit, kKX_PipeColour1, kKX_BlendOff};
 const KX_MethodState kLightMapTimesRender[] = {
-    KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT), kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOn, kAgbTestOff,
+    kKX_ShadeFlat, kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn, kKX_AgbTestOff,
     KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR, kKX_Agb), KX_Rs(D3DRS_DESTBLEND, D3DBLEND_DESTCOLOR, kKX_Agb)};
 
 const KX_MethodStateSet kFogGouraud{77, P::StatesEnvCull, kDiffuse, kLitRender};

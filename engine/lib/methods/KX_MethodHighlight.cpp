@@ -20,7 +20,6 @@ constexpr KX_MethodState Op(uint8_t stage, D3DTEXTURESTAGESTATETYPE op, DWORD va
   return KX_Tss(stage, op, value, tag);
 }
 
-constexpr KX_MethodState kStage1Off = Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
 constexpr KX_MethodState kStage2Off = Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
 
 // Single pass: base times diffuse (or diffuse alone), plus the shine.
@@ -51,48 +50,34 @@ const KX_MethodState kLitShineFx[] = {
 // Two passes.
 const KX_MethodState kPass1Textured[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE), kStage1Off};
+    Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE), kKX_Stage1Off};
 const KX_MethodState kPass1Untextured[] = {
     KX_NoTexture(0), Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE), kStage1Off};
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE), kKX_Stage1Off};
 const KX_MethodState kPass1Diffuse[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE), kStage1Off};
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE), kKX_Stage1Off};
 const KX_MethodState kPass2Shine[] = {
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), Op(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE), kStage1Off};
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), Op(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE), kKX_Stage1Off};
 const KX_MethodState kPass2ShineAlone[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), Op(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE), kStage1Off};
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), Op(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE), kKX_Stage1Off};
 const KX_MethodState kPass2ShineFaded[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kStage1Off};
+    Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE), kKX_Stage1Off};
 
-constexpr KX_MethodState kShadeGouraud = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-constexpr KX_MethodState kShadeFlat = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-constexpr KX_MethodState kTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE);
-constexpr KX_MethodState kPipeMaterial = KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe);
-constexpr KX_MethodState kPipeLit = KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe);
-constexpr KX_MethodState kPipeVertexColour = KX_Rs(D3DRS_COLORVERTEX, TRUE, kKX_Pipe);
-constexpr KX_MethodState kPipeUnlit = KX_Rs(D3DRS_LIGHTING, FALSE, kKX_Pipe);
-constexpr KX_MethodState kPipeColour1 = KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1, kKX_Pipe);
-constexpr KX_MethodState kBlendOff = KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb);
-
-const KX_MethodState kLitRender[] = {kShadeGouraud, kTestOff, kPipeMaterial, kPipeLit, kBlendOff};
-const KX_MethodState kLitFogRender[] = {kShadeGouraud, kTestOff, kPipeMaterial, kPipeLit};
-const KX_MethodState kRgbRender[] = {kShadeGouraud, kTestOff,     kPipeVertexColour,
-                                     kPipeUnlit,    kPipeColour1, kBlendOff};
-const KX_MethodState kLitUntestedRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOff};
-const KX_MethodState kAddRender[] = {KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb),
-                                     KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb),
-                                     KX_Rs(D3DRS_SRCBLEND, D3DBLEND_ONE, kKX_Agb),
+const KX_MethodState kLitRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kLitFogRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit};
+const KX_MethodState kRgbRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeVertexColour,
+                                     kKX_PipeUnlit, kKX_PipeColour1, kKX_BlendOff};
+const KX_MethodState kLitUntestedRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kAddRender[] = {kKX_BlendOn, kKX_AgbTestOff, KX_Rs(D3DRS_SRCBLEND, D3DBLEND_ONE, kKX_Agb),
                                      KX_Rs(D3DRS_DESTBLEND, D3DBLEND_ONE, kKX_Agb)};
-const KX_MethodState kFlatAddRender[] = {kShadeFlat, KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb),
-                                         KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb),
+const KX_MethodState kFlatAddRender[] = {kKX_ShadeFlat, kKX_BlendOn, kKX_AgbTestOff,
                                          KX_Rs(D3DRS_SRCBLEND, D3DBLEND_ONE, kKX_Agb),
                                          KX_Rs(D3DRS_DESTBLEND, D3DBLEND_ONE, kKX_Agb)};
 // The fogged shine pass; its source factor follows the first pass.
-const KX_MethodState kFlatFadedRender[] = {kShadeFlat, KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb),
-                                           KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb)};
+const KX_MethodState kFlatFadedRender[] = {kKX_ShadeFlat, kKX_BlendOn, kKX_AgbTestOff};
 
 constexpr KX_MethodStateSet Set(int32_t n, std::span<const KX_MethodState> stages,
                                 std::span<const KX_MethodState> render) {

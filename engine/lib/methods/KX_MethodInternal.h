@@ -42,6 +42,28 @@ constexpr auto KX_JoinStates(const std::array<KX_MethodState, N>&... parts) {
 // The member binds no texture to the stage.
 constexpr KX_MethodState KX_NoTexture(uint8_t stage) { return {kKX_NoTexture, kKX_Always, stage, 0, 0}; }
 
+// --- State pieces the members' lists share ---
+
+constexpr KX_MethodState kKX_Stage1Off = KX_Tss(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+constexpr KX_MethodState kKX_ShadeFlat = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+constexpr KX_MethodState kKX_ShadeGouraud = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+constexpr KX_MethodState kKX_TestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE);
+// With the hardware pipeline: material or vertex colour, lit or not.
+constexpr KX_MethodState kKX_PipeMaterial = KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe);
+constexpr KX_MethodState kKX_PipeVertexColour = KX_Rs(D3DRS_COLORVERTEX, TRUE, kKX_Pipe);
+constexpr KX_MethodState kKX_PipeLit = KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe);
+constexpr KX_MethodState kKX_PipeUnlit = KX_Rs(D3DRS_LIGHTING, FALSE, kKX_Pipe);
+constexpr KX_MethodState kKX_PipeColour1 = KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1, kKX_Pipe);
+// Where the device blends with Gouraud alpha.
+constexpr KX_MethodState kKX_BlendOff = KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb);
+constexpr KX_MethodState kKX_BlendOn = KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb);
+constexpr KX_MethodState kKX_SrcAlpha = KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, kKX_Agb);
+constexpr KX_MethodState kKX_InvSrcAlpha = KX_Rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA, kKX_Agb);
+constexpr KX_MethodState kKX_AgbTestOn = KX_Rs(D3DRS_ALPHATESTENABLE, TRUE, kKX_Agb);
+constexpr KX_MethodState kKX_AgbTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb);
+constexpr KX_MethodState kKX_AgbRef1 = KX_Rs(D3DRS_ALPHAREF, 1, kKX_Agb);
+constexpr KX_MethodState kKX_AgbGreaterEqual = KX_Rs(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL, kKX_Agb);
+
 // How a member's phase 1 applies its state set.
 enum class KX_MethodPattern { States, StatesCull, StatesEnvCull, Material, MaterialUnguarded };
 

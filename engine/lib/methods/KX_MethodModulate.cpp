@@ -29,13 +29,13 @@ constexpr std::array kTimesSecond{Op(1, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(1, 
                                   Op(1, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE)};
 constexpr std::array kTimesDiffuse{Op(2, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(2, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
                                    Op(2, D3DTSS_COLORARG2, D3DTA_CURRENT), Op(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE)};
-constexpr std::array kStage1Off{Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+constexpr std::array kStage1Off{kKX_Stage1Off};
 constexpr std::array kStage2Off{Op(2, D3DTSS_COLOROP, D3DTOP_DISABLE)};
 constexpr std::array kStage3Off{Op(3, D3DTSS_COLOROP, D3DTOP_DISABLE)};
 // Pass 2: stage 0's alpha by op of the texture and diffuse.
 constexpr std::array<KX_MethodState, 4> Pass2Alpha(DWORD op) {
   return {Op(0, D3DTSS_ALPHAOP, op), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
-          Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+          kKX_Stage1Off};
 }
 
 // Single pass: base times diffuse, then times the second texture.
@@ -49,7 +49,7 @@ constexpr auto kModulateUnlit = KX_JoinStates(Base(D3DTOP_SELECTARG1), kTimesSec
 const KX_MethodState kPass1Lit[] = {
     Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE)};
+    kKX_Stage1Off};
 constexpr auto kPass1Unlit = KX_JoinStates(Base(D3DTOP_SELECTARG1), kStage1Off);
 // Pass 2: the second texture with white vertices, alpha from the texture.
 constexpr auto kPass2Select = Pass2Alpha(D3DTOP_SELECTARG1);
@@ -58,23 +58,15 @@ constexpr auto kPass2SelectModulate =
     KX_JoinStates(std::array{Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE)},
                   Pass2Alpha(D3DTOP_MODULATE));
 
-constexpr KX_MethodState kShadeGouraud = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-constexpr KX_MethodState kShadeFlat = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-constexpr KX_MethodState kTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE);
-constexpr KX_MethodState kBlendOff = KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb);
-constexpr KX_MethodState kBlendOn = KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb);
 constexpr KX_MethodState kSrcZero = KX_Rs(D3DRS_SRCBLEND, D3DBLEND_ZERO, kKX_Agb);
 constexpr KX_MethodState kDestSrcColour = KX_Rs(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR, kKX_Agb);
 
-const KX_MethodState kLitRender[] = {kShadeGouraud, kTestOff, KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe),
-                                     KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe), kBlendOff};
-const KX_MethodState kRgbRender[] = {kShadeGouraud, kTestOff, KX_Rs(D3DRS_COLORVERTEX, TRUE, kKX_Pipe),
-                                     KX_Rs(D3DRS_LIGHTING, FALSE, kKX_Pipe),
-                                     KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1, kKX_Pipe), kBlendOff};
-const KX_MethodState kFlatRender[] = {kShadeFlat, kTestOff, KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe),
-                                      KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe), kBlendOff};
-const KX_MethodState kPass2Render[] = {kShadeFlat, kBlendOn, kSrcZero, kDestSrcColour};
-const KX_MethodState kPass2KeepShadeRender[] = {kBlendOn, kSrcZero, kDestSrcColour};
+const KX_MethodState kLitRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kRgbRender[] = {kKX_ShadeGouraud, kKX_TestOff,     kKX_PipeVertexColour,
+                                     kKX_PipeUnlit,    kKX_PipeColour1, kKX_BlendOff};
+const KX_MethodState kFlatRender[] = {kKX_ShadeFlat, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kPass2Render[] = {kKX_ShadeFlat, kKX_BlendOn, kSrcZero, kDestSrcColour};
+const KX_MethodState kPass2KeepShadeRender[] = {kKX_BlendOn, kSrcZero, kDestSrcColour};
 
 // A member's form: its state-set number, its single-pass stages and render
 // states, and for the two-pass form the states of each pass.

@@ -22,53 +22,53 @@ const KX_MethodState kUntextured[] = {
     KX_NoTexture(0),
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kTexture[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kTextureCutOut[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kTrees[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
     Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kModulate[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kModulateCutOut[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kTransTex[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2),
     Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE), Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
+    kKX_Stage1Off, Op(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE),
 };
 const KX_MethodState kXTransTex[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, kKX_Agb), Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE, kKX_Agb),
     Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Agb), Op(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE, kKX_NoAgb),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kLightMapAdd[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2),
     Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
     // On the hardware pipeline the texture is added alone.
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1, kKX_Pipe), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE, kKX_Pipe),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2, kKX_Pipe), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, kKX_Pipe),
@@ -78,79 +78,62 @@ const KX_MethodState kLightMapTimes[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
     Op(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kTransGourStages[] = {
     KX_NoTexture(0),
     Op(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), Op(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE),
     Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2), Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 const KX_MethodState kModulateVertexAlpha[] = {
     Op(0, D3DTSS_COLOROP, D3DTOP_MODULATE), Op(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Op(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), Op(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2),
     Op(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE),
-    Op(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
+    kKX_Stage1Off,
 };
 
-// Render-state pieces.
-constexpr KX_MethodState kShadeFlat = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-constexpr KX_MethodState kShadeGouraud = KX_Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-constexpr KX_MethodState kTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE);
-constexpr KX_MethodState kPipeMaterial = KX_Rs(D3DRS_COLORVERTEX, FALSE, kKX_Pipe);
-constexpr KX_MethodState kPipeLit = KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe);
-constexpr KX_MethodState kBlendOff = KX_Rs(D3DRS_ALPHABLENDENABLE, FALSE, kKX_Agb);
-constexpr KX_MethodState kBlendOn = KX_Rs(D3DRS_ALPHABLENDENABLE, TRUE, kKX_Agb);
-constexpr KX_MethodState kSrcAlpha = KX_Rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA, kKX_Agb);
-constexpr KX_MethodState kInvSrcAlpha = KX_Rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA, kKX_Agb);
-constexpr KX_MethodState kAgbTestOn = KX_Rs(D3DRS_ALPHATESTENABLE, TRUE, kKX_Agb);
-constexpr KX_MethodState kAgbTestOff = KX_Rs(D3DRS_ALPHATESTENABLE, FALSE, kKX_Agb);
-constexpr KX_MethodState kAgbRef1 = KX_Rs(D3DRS_ALPHAREF, 1, kKX_Agb);
-constexpr KX_MethodState kAgbGreaterEqual = KX_Rs(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL, kKX_Agb);
-constexpr KX_MethodState kPipeVertexColour = KX_Rs(D3DRS_COLORVERTEX, TRUE, kKX_Pipe);
-constexpr KX_MethodState kPipeUnlit = KX_Rs(D3DRS_LIGHTING, FALSE, kKX_Pipe);
-constexpr KX_MethodState kPipeColour1 = KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1, kKX_Pipe);
-
 // Render lists.
-const KX_MethodState kWireRender[] = {kTestOff, kShadeFlat, KX_Rs(D3DRS_COLORVERTEX, FALSE),
-                                      KX_Rs(D3DRS_LIGHTING, FALSE), kBlendOff};
-const KX_MethodState kCFlatRender[] = {kShadeFlat, KX_Rs(D3DRS_COLORVERTEX, FALSE), KX_Rs(D3DRS_LIGHTING, TRUE),
-                                       kBlendOff};
-const KX_MethodState kFlatRender[] = {kShadeFlat, kPipeMaterial, kPipeLit, kBlendOff};
-const KX_MethodState kCGouraudRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOff};
-const KX_MethodState kGouraudRender[] = {kPipeMaterial, kPipeLit, kShadeGouraud, kBlendOff};
-const KX_MethodState kDecalRender[] = {kTestOff, kPipeMaterial, kPipeLit, kBlendOff, kAgbTestOff};
-const KX_MethodState kCutOutFlatRender[] = {kShadeFlat, kPipeMaterial, kPipeLit,  kBlendOn,        kSrcAlpha,
-                                            kInvSrcAlpha, kAgbTestOn, kAgbRef1, kAgbGreaterEqual};
-const KX_MethodState kTreesRender[] = {kShadeFlat, kPipeMaterial, kPipeLit, kBlendOff, kAgbTestOn,
-                                       KX_Rs(D3DRS_ALPHAREF, 128, kKX_Agb), kAgbGreaterEqual};
-const KX_MethodState kFlatTexRender[] = {kShadeFlat, kTestOff, kPipeMaterial, kPipeLit, kBlendOff};
-const KX_MethodState kXCFlatTexRender[] = {kShadeFlat, kPipeMaterial, kPipeLit,  kBlendOn,        kAgbTestOn,
-                                           kSrcAlpha,  kInvSrcAlpha,  kAgbRef1, kAgbGreaterEqual};
-const KX_MethodState kGouraudTexRender[] = {kShadeGouraud, kTestOff, kPipeMaterial, kPipeLit, kBlendOff};
-const KX_MethodState kXCGouraudTexRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit,  kBlendOn,        kAgbTestOn,
-                                              kSrcAlpha,     kInvSrcAlpha,  kAgbRef1, kAgbGreaterEqual};
-const KX_MethodState kXGouraudTexRender[] = {kShadeGouraud, kPipeMaterial, kPipeLit, kBlendOn,        kSrcAlpha,
-                                             kInvSrcAlpha,  kAgbTestOn,    kAgbRef1, kAgbGreaterEqual};
-const KX_MethodState kTransTexRender[] = {kShadeFlat, kPipeMaterial, kPipeLit, kBlendOn,
-                                          kSrcAlpha,  kInvSrcAlpha,  kAgbTestOff};
+const KX_MethodState kWireRender[] = {kKX_TestOff, kKX_ShadeFlat, KX_Rs(D3DRS_COLORVERTEX, FALSE),
+                                      KX_Rs(D3DRS_LIGHTING, FALSE), kKX_BlendOff};
+const KX_MethodState kCFlatRender[] = {kKX_ShadeFlat, KX_Rs(D3DRS_COLORVERTEX, FALSE), KX_Rs(D3DRS_LIGHTING, TRUE),
+                                       kKX_BlendOff};
+const KX_MethodState kFlatRender[] = {kKX_ShadeFlat, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kCGouraudRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kGouraudRender[] = {kKX_PipeMaterial, kKX_PipeLit, kKX_ShadeGouraud, kKX_BlendOff};
+const KX_MethodState kDecalRender[] = {kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff, kKX_AgbTestOff};
+const KX_MethodState kCutOutFlatRender[] = {kKX_ShadeFlat, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn, kKX_SrcAlpha,
+                                            kKX_InvSrcAlpha, kKX_AgbTestOn, kKX_AgbRef1, kKX_AgbGreaterEqual};
+const KX_MethodState kTreesRender[] = {kKX_ShadeFlat, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff, kKX_AgbTestOn,
+                                       KX_Rs(D3DRS_ALPHAREF, 128, kKX_Agb), kKX_AgbGreaterEqual};
+const KX_MethodState kFlatTexRender[] = {kKX_ShadeFlat, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kXCFlatTexRender[] = {kKX_ShadeFlat, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn, kKX_AgbTestOn,
+                                           kKX_SrcAlpha, kKX_InvSrcAlpha, kKX_AgbRef1, kKX_AgbGreaterEqual};
+const KX_MethodState kGouraudTexRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOff};
+const KX_MethodState kXCGouraudTexRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit,
+                                              kKX_BlendOn, kKX_AgbTestOn, kKX_SrcAlpha,
+                                              kKX_InvSrcAlpha, kKX_AgbRef1, kKX_AgbGreaterEqual};
+const KX_MethodState kXGouraudTexRender[] = {kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn, kKX_SrcAlpha,
+                                             kKX_InvSrcAlpha, kKX_AgbTestOn, kKX_AgbRef1, kKX_AgbGreaterEqual};
+const KX_MethodState kTransTexRender[] = {kKX_ShadeFlat, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn,
+                                          kKX_SrcAlpha, kKX_InvSrcAlpha, kKX_AgbTestOff};
 const KX_MethodState kLightMapAddRender[] = {
-    kShadeGouraud, KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL), kPipeMaterial, kPipeLit,
-    KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT, kKX_Pipe), kBlendOn, kAgbTestOff, kSrcAlpha,
+    kKX_ShadeGouraud, KX_Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL), kKX_PipeMaterial, kKX_PipeLit,
+    KX_Rs(D3DRS_SHADEMODE, D3DSHADE_FLAT, kKX_Pipe), kKX_BlendOn, kKX_AgbTestOff, kKX_SrcAlpha,
     KX_Rs(D3DRS_DESTBLEND, D3DBLEND_ONE, kKX_Agb)};
-const KX_MethodState kLightMapTimesRender[] = {kShadeFlat, kPipeMaterial, kPipeLit, kBlendOn, kAgbTestOff,
-                                               KX_Rs(D3DRS_SRCBLEND, D3DBLEND_ZERO, kKX_Agb),
+const KX_MethodState kLightMapTimesRender[] = {kKX_ShadeFlat, kKX_PipeMaterial, kKX_PipeLit, kKX_BlendOn,
+                                               kKX_AgbTestOff, KX_Rs(D3DRS_SRCBLEND, D3DBLEND_ZERO, kKX_Agb),
                                                KX_Rs(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR, kKX_Agb)};
-const KX_MethodState kTransGourRender[] = {kTestOff, kShadeGouraud, kPipeMaterial, kPipeLit,
-                                           kBlendOn, kSrcAlpha,     kInvSrcAlpha};
-const KX_MethodState kTransGourTexRender[] = {kShadeGouraud, kTestOff,  kPipeMaterial, kPipeLit,
-                                              kBlendOn,      kSrcAlpha, kInvSrcAlpha};
-const KX_MethodState kRgbGourRender[] = {kShadeGouraud,     kTestOff,    kShadeGouraud, kPipeVertexColour,
-                                         kPipeUnlit,        kPipeColour1, kBlendOff};
-const KX_MethodState kRgbTexRender[] = {kShadeGouraud,     kTestOff,   kBlendOff,
-                                        kPipeVertexColour, kPipeUnlit, kPipeColour1};
-const KX_MethodState kRgbDynRender[] = {kShadeGouraud, kTestOff,     kPipeVertexColour, KX_Rs(D3DRS_LIGHTING, TRUE, kKX_Pipe),
-                                        kPipeColour1,  kBlendOff};
+const KX_MethodState kTransGourRender[] = {kKX_TestOff, kKX_ShadeGouraud, kKX_PipeMaterial, kKX_PipeLit,
+                                           kKX_BlendOn, kKX_SrcAlpha, kKX_InvSrcAlpha};
+const KX_MethodState kTransGourTexRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeMaterial, kKX_PipeLit,
+                                              kKX_BlendOn, kKX_SrcAlpha, kKX_InvSrcAlpha};
+const KX_MethodState kRgbGourRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_ShadeGouraud, kKX_PipeVertexColour,
+                                         kKX_PipeUnlit, kKX_PipeColour1, kKX_BlendOff};
+const KX_MethodState kRgbTexRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_BlendOff,
+                                        kKX_PipeVertexColour, kKX_PipeUnlit, kKX_PipeColour1};
+const KX_MethodState kRgbDynRender[] = {kKX_ShadeGouraud, kKX_TestOff, kKX_PipeVertexColour, kKX_PipeLit,
+                                        kKX_PipeColour1, kKX_BlendOff};
 
 const KX_MethodStateSet kWire{1, P::States, kUntextured, kWireRender};
 const KX_MethodStateSet kCFlat{2, P::States, kUntextured, kCFlatRender};

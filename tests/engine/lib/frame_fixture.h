@@ -45,6 +45,14 @@ class FrameTest : public MethodTest {
     KX_Globals.MethodUVSetCount = 0;
   }
 
+  // StartFrames, with the method context on the only pass of a one-pass member.
+  void StartOnePass() {
+    ASSERT_NO_FATAL_FAILURE(StartFrames());
+    KX_Globals.MethodPassCount = 1;
+    KX_Globals.MethodPass = 1;
+    KX_Globals.MethodPassFlag = 0;
+  }
+
   void TearDown() override {
     if (camera_) {
       KX_Globals.ActiveCamera = nullptr;
@@ -138,6 +146,33 @@ class FrameTest : public MethodTest {
   static D3DCOLOR Pixel(UINT x, UINT y) { return kxp::d3dtest::ReadPixel(KX_Globals.Device, x, y); }
 
   static uint64_t Draws() { return kxp::d3dtest::GetCounters(KX_Globals.Device).drawCalls; }
+  static uint64_t StateChanges() { return kxp::d3dtest::GetCounters(KX_Globals.Device).stateChanges; }
+
+  // Points the method context at face f of the mesh, with material m.
+  static void Point(FrameMesh& mesh, size_t f, int32_t m) {
+    KX_GlobalsRecord& g = KX_Globals;
+    KX_Face& face = mesh.faces[f];
+    g.MethodMaterial = &g.MaterialTable[m];
+    g.MethodMaterialNumber = uint16_t(m);
+    g.MethodFace = &face;
+    g.MethodFaceUV = face.U;
+    for (int i = 0; i < 3; ++i) {
+      g.MethodSourceVertices[i] = face.Corners[i];
+      g.MethodVertices[i] = face.Corners[i]->Transformed;
+    }
+  }
+
+  // The device's render state, and a texture stage's state, as set now.
+  static DWORD Rs(D3DRENDERSTATETYPE s) {
+    DWORD v = 0;
+    KX_Globals.Device->GetRenderState(s, &v);
+    return v;
+  }
+  static DWORD Tss(DWORD stage, D3DTEXTURESTAGESTATETYPE s) {
+    DWORD v = 0;
+    KX_Globals.Device->GetTextureStageState(stage, s, &v);
+    return v;
+  }
 
   KX_Camera* camera_ = nullptr;
 };

@@ -101,16 +101,6 @@ class MethodBump : public TwoTextureTest {
     Point(mesh_, 0, m);
   }
 
-  static DWORD Rs(D3DRENDERSTATETYPE s) {
-    DWORD v = 0;
-    KX_Globals.Device->GetRenderState(s, &v);
-    return v;
-  }
-  static DWORD Tss(DWORD stage, D3DTEXTURESTAGESTATETYPE s) {
-    DWORD v = 0;
-    KX_Globals.Device->GetTextureStageState(stage, s, &v);
-    return v;
-  }
   // Phase 1 only, with the states applied, as the frame draws at once.
   static void Apply(KX_RenderMethod member) {
     KX_Globals.MethodSetStates = 1;

@@ -16,10 +16,7 @@ class MethodFog : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(StartFrames());
-    KX_Globals.MethodPassCount = 1;
-    KX_Globals.MethodPass = 1;
-    KX_Globals.MethodPassFlag = 0;
+    ASSERT_NO_FATAL_FAILURE(StartOnePass());
     KX_Globals.FogBlendState = 0;
     canAlphaBlend_ = KX_Globals.CanAlphaBlend;
     KX_Globals.CanAlphaBlend = 1;
@@ -42,31 +39,11 @@ class MethodFog : public FrameTest {
   // One face of the material at the given corner depths, pointed at.
   KX_Face& OneFace(FrameMesh& mesh, int32_t m, float z0, float z1, float z2) {
     KX_Face& face = AddFace(mesh, m, At(-5, 5, z0), At(5, 5, z1), At(-5, -5, z2));
-    KX_GlobalsRecord& g = KX_Globals;
-    g.MethodMaterial = &g.MaterialTable[m];
-    g.MethodMaterialNumber = uint16_t(m);
-    g.MethodFace = &face;
-    g.MethodFaceUV = face.U;
-    for (int i = 0; i < 3; ++i) {
-      g.MethodSourceVertices[i] = face.Corners[i];
-      g.MethodVertices[i] = face.Corners[i]->Transformed;
-    }
-    g.MethodSetStates = 1;
-    g.MethodLightVertices = 1;
+    Point(mesh, mesh.faces.size() - 1, m);
+    KX_Globals.MethodSetStates = 1;
+    KX_Globals.MethodLightVertices = 1;
     return face;
   }
-
-  static DWORD RenderState(D3DRENDERSTATETYPE s) {
-    DWORD v = 0;
-    KX_Globals.Device->GetRenderState(s, &v);
-    return v;
-  }
-  static DWORD Stage0(D3DTEXTURESTAGESTATETYPE s) {
-    DWORD v = 0;
-    KX_Globals.Device->GetTextureStageState(0, s, &v);
-    return v;
-  }
-  static uint64_t StateChanges() { return kxp::d3dtest::GetCounters(KX_Globals.Device).stateChanges; }
 
   int32_t canAlphaBlend_ = 0;
 };
@@ -122,8 +99,8 @@ TEST_F(MethodFog, SwitchBlendsOnlyWhileAVertexIsMarked) {
       KX_Globals.MethodFace->Shade[2].Intensity = 0.0f;
   KX_LightFunc_FOG_GOURAUD_TEXTURED();
   EXPECT_EQ(KX_Globals.FogBlendState, 0);
-  EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-  EXPECT_EQ(Stage0(D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
+  EXPECT_EQ(Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+  EXPECT_EQ(Tss(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
 
   KX_Face& far = OneFace(mesh, m, 10, 25, 10);  // corner 1 halfway into the fog
   for (auto& s : far.Shade) s.Intensity = 0.0f;
@@ -132,11 +109,11 @@ TEST_F(MethodFog, SwitchBlendsOnlyWhileAVertexIsMarked) {
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[1]->LitAlpha, 127.5f);
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[0]->LitAlpha, 255.0f);
   EXPECT_EQ(KX_Globals.FogBlendState, 1);
-  EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
-  EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
-  EXPECT_EQ(RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
-  EXPECT_EQ(Stage0(D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG2));
-  EXPECT_EQ(Stage0(D3DTSS_ALPHAARG2), DWORD(D3DTA_DIFFUSE));
+  EXPECT_EQ(Rs(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+  EXPECT_EQ(Rs(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(Rs(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(Tss(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG2));
+  EXPECT_EQ(Tss(0, D3DTSS_ALPHAARG2), DWORD(D3DTA_DIFFUSE));
 
   KX_Face& far2 = OneFace(mesh, m, 25, 10, 10);
   for (auto& s : far2.Shade) s.Intensity = 0.0f;
@@ -148,7 +125,7 @@ TEST_F(MethodFog, SwitchBlendsOnlyWhileAVertexIsMarked) {
   for (auto& s : near.Shade) s.Intensity = 0.0f;
   KX_LightFunc_FOG_GOURAUD_TEXTURED();
   EXPECT_EQ(KX_Globals.FogBlendState, 0);
-  EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+  EXPECT_EQ(Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
 
   // Without Gouraud-alpha blending only the alpha operation follows.
   KX_Globals.CanAlphaBlend = 0;
@@ -156,8 +133,8 @@ TEST_F(MethodFog, SwitchBlendsOnlyWhileAVertexIsMarked) {
   for (auto& s : far3.Shade) s.Intensity = 0.0f;
   KX_LightFunc_FOG_GOURAUD_TEXTURED();
   EXPECT_EQ(KX_Globals.FogBlendState, 1);
-  EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
-  EXPECT_EQ(Stage0(D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG2));
+  EXPECT_EQ(Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+  EXPECT_EQ(Tss(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG2));
 
   // A shaded corner is marked although near: blended at alpha 255.
   KX_Globals.CanAlphaBlend = 1;
@@ -168,7 +145,7 @@ TEST_F(MethodFog, SwitchBlendsOnlyWhileAVertexIsMarked) {
   KX_LightFunc_FOG_GOURAUD_TEXTURED();
   EXPECT_EQ(KX_Globals.MethodVertices[0]->LitMaterial, kFogMark);
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[0]->LitAlpha, 255.0f);
-  EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+  EXPECT_EQ(Rs(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
 }
 
 TEST_F(MethodFog, WaterCornersTakeTheirOpacityFromTheFace) {

@@ -16,25 +16,7 @@ class MethodPlain : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(StartFrames());
-    KX_Globals.MethodUVSetCount = 0;
-    KX_Globals.MethodPassCount = 1;
-    KX_Globals.MethodPass = 1;
-    KX_Globals.MethodPassFlag = 0;
-  }
-
-  // Points the method context at face f of the mesh, with material m.
-  void Point(FrameMesh& mesh, size_t f, int32_t m) {
-    KX_GlobalsRecord& g = KX_Globals;
-    KX_Face& face = mesh.faces[f];
-    g.MethodMaterial = &g.MaterialTable[m];
-    g.MethodMaterialNumber = uint16_t(m);
-    g.MethodFace = &face;
-    g.MethodFaceUV = face.U;
-    for (int i = 0; i < 3; ++i) {
-      g.MethodSourceVertices[i] = face.Corners[i];
-      g.MethodVertices[i] = face.Corners[i]->Transformed;
-    }
+    ASSERT_NO_FATAL_FAILURE(StartOnePass());
   }
 
   // One face of the material, pointed at, with the flags given.
@@ -45,8 +27,6 @@ class MethodPlain : public FrameTest {
     KX_Globals.MethodLightVertices = lightVertices;
     return face;
   }
-
-  static uint64_t StateChanges() { return kxp::d3dtest::GetCounters(KX_Globals.Device).stateChanges; }
 };
 
 const struct Member {

@@ -77,22 +77,6 @@ class TwoTextureTest : public FrameTest {
       EXPECT_NEAR(int((got >> (16 - 8 * c)) & 0xFF), want[c], 3) << what << " channel " << c << std::hex << " " << got;
   }
 
-  // Points the method context at face f of the mesh.
-  static void Point(FrameMesh& mesh, size_t f, int32_t m) {
-    KX_GlobalsRecord& g = KX_Globals;
-    KX_Face& face = mesh.faces[f];
-    g.MethodMaterial = &g.MaterialTable[m];
-    g.MethodMaterialNumber = uint16_t(m);
-    g.MethodFace = &face;
-    g.MethodFaceUV = face.U;
-    for (int i = 0; i < 3; ++i) {
-      g.MethodSourceVertices[i] = face.Corners[i];
-      g.MethodVertices[i] = face.Corners[i]->Transformed;
-    }
-  }
-
-  static uint64_t StateChanges() { return kxp::d3dtest::GetCounters(KX_Globals.Device).stateChanges; }
-
   int32_t base_ = -1, second_ = -1;
   std::vector<float> sets_;
 };
