@@ -6,6 +6,7 @@
 
 #include <d3d8.h>
 
+#include "KX_ComInternal.h"
 #include "KX_Log.h"
 #include "KX_MovieInternal.h"
 #include "objbase.h"
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr int kMaxWideName = 260;
-
-template <class T>
-void ReleaseAndClear(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 // The first pin of a filter with the direction, not connected when asked.
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted, bool unconnectedOnly) {
@@ -162,15 +157,15 @@ void KX_FreeMovie(KX_Movie* movie) {
   if (!movie) return;
   KX_MoviePlayer* p = movie->Player;
   if (p->Graph && p->MediaControl) p->MediaControl->Stop();
-  ReleaseAndClear(p->MediaControl);
-  ReleaseAndClear(p->MediaEvent);
-  ReleaseAndClear(p->MediaPosition);
-  ReleaseAndClear(p->Graph);
+  KX_ReleaseAndClear(p->MediaControl);
+  KX_ReleaseAndClear(p->MediaEvent);
+  KX_ReleaseAndClear(p->MediaPosition);
+  KX_ReleaseAndClear(p->Graph);
   {
     // Another movie's streaming thread may be copying into this player.
     std::lock_guard<std::mutex> g(KX_MovieLock());
     if (KX_ActiveMoviePlayer() == p) KX_ActiveMoviePlayer() = nullptr;
-    ReleaseAndClear(p->DeviceTexture);
+    KX_ReleaseAndClear(p->DeviceTexture);
   }
   std::free(p);
   std::free(movie);

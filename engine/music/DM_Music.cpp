@@ -5,6 +5,7 @@
 #include <dmusici.h>
 #include <objbase.h>
 
+#include "KX_ComInternal.h"
 #include "KX_Globals.h"
 #include "SND_SoundInternal.h"
 #include "windows.h"
@@ -14,12 +15,6 @@ DM_GlobalsRecord DM_Globals;
 namespace {
 
 constexpr DWORD kAllTrackGroups = 0xFFFFFFFF;
-
-template <class T>
-void ReleaseAndClear(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 }  // namespace
 
@@ -79,13 +74,13 @@ void DM_FreeSegment(void) {
   DM_GlobalsRecord& g = DM_Globals;
   if (!g.Segment) return;
   if (g.Performance) g.Segment->SetParam(GUID_Unload, kAllTrackGroups, 0, 0, g.Performance);
-  ReleaseAndClear(g.Segment);
+  KX_ReleaseAndClear(g.Segment);
 }
 
 void DM_Shutdown(void) {
   DM_GlobalsRecord& g = DM_Globals;
   DM_FreeSegment();
-  ReleaseAndClear(g.Loader);
+  KX_ReleaseAndClear(g.Loader);
   if (g.Performance) g.Performance->CloseDown();
-  ReleaseAndClear(g.Performance);
+  KX_ReleaseAndClear(g.Performance);
 }

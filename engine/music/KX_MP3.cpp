@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "KX_ComInternal.h"
 #include "dshow.h"
 #include "objbase.h"
 #include "SND_SoundInternal.h"
@@ -18,12 +19,6 @@ namespace {
 constexpr int kMaxLevel = 63;
 constexpr long kSilent = -10000;
 constexpr size_t kMaxWideName = 260;
-
-template <class T>
-void ReleaseAndClear(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 // Takes every filter out of the graph, drops the current source and puts
 // the others back unnamed, unconnected, for the next file's render.
@@ -44,7 +39,7 @@ HRESULT SwapOutCurrentSource(KXMP3_GlobalsRecord& g) {
   for (IBaseFilter* f : filters) {
     if (f != previous) g.Graph->AddFilter(f, nullptr);
   }
-  ReleaseAndClear(g.CurrentSource);
+  KX_ReleaseAndClear(g.CurrentSource);
   for (IBaseFilter* f : filters) f->Release();
   return S_OK;
 }
@@ -97,9 +92,9 @@ int KX_PlayMP3(const char* fileName, int loop) {
   }
   if (!swapped && g.NewSource) {
     g.Graph->RemoveFilter(g.NewSource);
-    ReleaseAndClear(g.NewSource);
+    KX_ReleaseAndClear(g.NewSource);
   }
-  ReleaseAndClear(output);
+  KX_ReleaseAndClear(output);
   g.Playing = 1;
   if (!g.Audio) g.Graph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&g.Audio));
   return 0;
@@ -130,11 +125,11 @@ void KX_UpdateMP3(void) {
 void KX_ShutdownMP3(void) {
   KXMP3_GlobalsRecord& g = KXMP3_Globals;
   if (g.MediaControl) g.MediaControl->Stop();
-  ReleaseAndClear(g.NewSource);
-  ReleaseAndClear(g.CurrentSource);
-  ReleaseAndClear(g.Audio);
-  ReleaseAndClear(g.MediaSeeking);
-  ReleaseAndClear(g.MediaControl);
-  ReleaseAndClear(g.Graph);
+  KX_ReleaseAndClear(g.NewSource);
+  KX_ReleaseAndClear(g.CurrentSource);
+  KX_ReleaseAndClear(g.Audio);
+  KX_ReleaseAndClear(g.MediaSeeking);
+  KX_ReleaseAndClear(g.MediaControl);
+  KX_ReleaseAndClear(g.Graph);
   CoUninitialize();
 }

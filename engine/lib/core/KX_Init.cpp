@@ -14,6 +14,7 @@
 
 #include "KXLIB.h"
 #include "KX_Camera.h"
+#include "KX_ComInternal.h"
 #include "KX_D3D.h"
 #include "KX_Globals.h"
 #include "KX_InitInternal.h"
@@ -50,10 +51,6 @@ int32_t ProbeDXVersion() {
     OutputDebugStringA("Couldn't LoadLibrary DDraw\r\n");
     return 0;
   }
-  auto release = [](auto*& p) {
-    if (p) p->Release();
-    p = nullptr;
-  };
   int32_t version = 0;
   HMODULE dinput = nullptr;
   LPDIRECTDRAW dd = nullptr;
@@ -133,7 +130,7 @@ int32_t ProbeDXVersion() {
       CoUninitialize();
       break;
     }
-    release(music);
+    KX_ReleaseAndClear(music);
     CoUninitialize();
     version = 0x601;
     auto createEx = reinterpret_cast<DirectDrawCreateExProc>(GetProcAddress(ddraw, "DirectDrawCreateEx"));
@@ -161,12 +158,12 @@ int32_t ProbeDXVersion() {
     version = 0x801;
   } while (false);
 
-  release(dd7);
-  release(surface4);
-  release(surface3);
-  release(surface);
-  release(dd2);
-  release(dd);
+  KX_ReleaseAndClear(dd7);
+  KX_ReleaseAndClear(surface4);
+  KX_ReleaseAndClear(surface3);
+  KX_ReleaseAndClear(surface);
+  KX_ReleaseAndClear(dd2);
+  KX_ReleaseAndClear(dd);
   if (dpnhpast) FreeLibrary(dpnhpast);
   if (d3d8) FreeLibrary(d3d8);
   if (dinput) FreeLibrary(dinput);

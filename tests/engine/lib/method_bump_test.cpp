@@ -84,7 +84,7 @@ class MethodBump : public TwoTextureTest {
     KX_Globals.MethodUVSetCount = 2;
     KX_Globals.MethodUVSets[0] = sets[0];
     KX_Globals.MethodUVSets[1] = sets[1];
-    Clear(0xFF204060);
+    Clear(kBackground);
     KX_NewFrame();
     Queue(mesh);
     KX_RenderFrame();
@@ -136,14 +136,10 @@ TEST_F(MethodBump, BumpShiftsTheThirdStageByTheMatrix) {
 // Between fog start and end the fogged twin blends by 255 x (1 - t) over
 // the frame; wholly before the start it is drawn opaque.
 TEST_F(MethodBump, FoggedTwinFadesOverTheFrame) {
-  KX_Settings.FogStart = 5.0f;
-  KX_Settings.FogEnd = 15.0f;
-  KX_Settings.FogScale = 0.1f;
-  const int background[3] = {0x20, 0x40, 0x60};
+  FogHalfway();
   const int colour[3] = {100, 255, 20};
-  int want[3];
-  for (int c = 0; c < 3; ++c) want[c] = (colour[c] + background[c]) / 2;  // t = 0.5 at depth 10
-  ExpectNear(DrawBump(117, KX_LightFunc_FOG_RGBTEX_BUMP_ADD, 0.25f, 0x00FFFFFF), want, "fogged");
+  ExpectNear(DrawBump(117, KX_LightFunc_FOG_RGBTEX_BUMP_ADD, 0.25f, 0x00FFFFFF), HalfOverBackground(colour).data(),
+             "fogged");
   EXPECT_EQ(KX_Globals.FogBlendState, 1);
 }
 

@@ -48,14 +48,10 @@ TEST_F(MethodHighlight, EveryFormAddsTheSameShine) {
 TEST_F(MethodHighlight, FoggedShinePassAddsNothingToAFoggedTriangle) {
   base_ = Texture("base", 0, 200, 100, 240);
   second_ = Texture("shine", 1, 50, 50, 0);
-  KX_Settings.FogStart = 5.0f;
-  KX_Settings.FogEnd = 15.0f;
-  KX_Settings.FogScale = 0.1f;
-  const int background[3] = {0x20, 0x40, 0x60};
+  FogHalfway();
   const int texel[3] = {200, 100, 240};
-  int want[3];
-  for (int c = 0; c < 3; ++c) want[c] = (texel[c] + background[c]) / 2;  // t = 0.5 at depth 10
-  ExpectNear(Draw(125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass, 2, 0x00FFFFFF), want, "fogged");
+  ExpectNear(Draw(125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass, 2, 0x00FFFFFF), HalfOverBackground(texel).data(),
+             "fogged");
   EXPECT_EQ(KX_Globals.FogBlendState, -1);
   KX_Settings.FogStart = 50.0f;
   KX_Settings.FogEnd = 60.0f;

@@ -43,14 +43,9 @@ TEST_F(MethodModulate, EveryFormDrawsTheSamePicture) {
 TEST_F(MethodModulate, FoggedTwoPassLeavesTheFrameInPassTwo) {
   base_ = Texture("base", 0, 200, 100, 240);
   second_ = Texture("second", 1, 0, 0, 0);  // would blacken the frame if applied
-  KX_Settings.FogStart = 5.0f;
-  KX_Settings.FogEnd = 15.0f;
-  KX_Settings.FogScale = 0.1f;
-  const int background[3] = {0x20, 0x40, 0x60};
+  FogHalfway();
   const int texel[3] = {200, 100, 240};
-  int want[3];
-  for (int c = 0; c < 3; ++c) want[c] = (texel[c] + background[c]) / 2;  // t = 0.5 at depth 10
-  ExpectNear(Draw(129, KX_LightFunc_FOG_TEX_MODULATE2pass, 2, 0x00FFFFFF), want, "fogged");
+  ExpectNear(Draw(129, KX_LightFunc_FOG_TEX_MODULATE2pass, 2, 0x00FFFFFF), HalfOverBackground(texel).data(), "fogged");
   const int black[3] = {0, 0, 0};
   KX_Settings.FogStart = 50.0f;
   KX_Settings.FogEnd = 60.0f;

@@ -3,6 +3,7 @@
 // member registered under an id with its pass count.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,9 @@
 
 class TwoTextureTest : public FrameTest {
  protected:
+  // The frame the squares are drawn over.
+  static constexpr D3DCOLOR kBackground = 0xFF204060;
+
   void SetUp() override {
     FrameTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(StartFrames());
@@ -63,13 +67,26 @@ class TwoTextureTest : public FrameTest {
     sets_.assign(12, 0.5f);
     KX_Globals.MethodUVSetCount = 1;
     KX_Globals.MethodUVSets[0] = sets_.data();
-    Clear(0xFF204060);
+    Clear(kBackground);
     KX_NewFrame();
     Queue(mesh);
     KX_RenderFrame();
     KX_Globals.MethodUVSetCount = 0;
     KX_Globals.MethodUVSets[0] = nullptr;
     return Pixel(32, 32);
+  }
+
+  // Fog from 5 to 15, so a square at depth 10 is faded halfway (t = 0.5).
+  static void FogHalfway() {
+    KX_Settings.FogStart = 5.0f;
+    KX_Settings.FogEnd = 15.0f;
+    KX_Settings.FogScale = 0.1f;
+  }
+  // The colour blended at alpha 255 x (1 - 0.5) over the background.
+  static std::array<int, 3> HalfOverBackground(const int colour[3]) {
+    std::array<int, 3> out;
+    for (int c = 0; c < 3; ++c) out[c] = (colour[c] + int((kBackground >> (16 - 8 * c)) & 0xFF)) / 2;
+    return out;
   }
 
   static void ExpectNear(D3DCOLOR got, const int want[3], const char* what) {

@@ -148,18 +148,12 @@ TEST_F(D3DBuffersTest, CameraSpaceNormalsThroughATextureMatrix) {
 }
 
 TEST_F(D3DBuffersTest, UserClipPlane) {
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  struct V {
-    float x, y, z;
-    DWORD c;
-  } v[4] = {{-1, 1, .5f, 0xFFFFFFFF}, {1, 1, .5f, 0xFFFFFFFF}, {-1, -1, .5f, 0xFFFFFFFF}, {1, -1, .5f, 0xFFFFFFFF}};
+  const auto v = WhiteSquare();
   float plane[4] = {1, 0, 0, 0};  // keeps x >= 0
   dev->SetClipPlane(0, plane);
   dev->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
-  dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
-  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+  DrawStrip(v);
   EXPECT_RGB(Pixel(10, 32), 0);
   EXPECT_RGB(Pixel(50, 32), 0xFFFFFF);
 }

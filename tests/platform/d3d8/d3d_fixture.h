@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,23 @@ class D3DTest : public ::testing::Test {
   }
 
   D3DCOLOR Pixel(UINT x, UINT y) { return kxp::d3dtest::ReadPixel(dev, x, y); }
+
+  // An untransformed vertex with a diffuse colour.
+  struct DiffuseVertex {
+    float x, y, z;
+    DWORD c;
+  };
+  // White corners of the square that fills the screen at depth 0.5, in strip
+  // order; stage 0 set to pass the diffuse colour alone.
+  std::array<DiffuseVertex, 4> WhiteSquare() {
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    return {{{-1, 1, .5f, 0xFFFFFFFF}, {1, 1, .5f, 0xFFFFFFFF}, {-1, -1, .5f, 0xFFFFFFFF}, {1, -1, .5f, 0xFFFFFFFF}}};
+  }
+  void DrawStrip(const std::array<DiffuseVertex, 4>& v) {
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), sizeof(DiffuseVertex));
+  }
 
   // Every source and destination blend factor over the current target
   // (stages_test.cpp).

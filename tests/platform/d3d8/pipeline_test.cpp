@@ -113,20 +113,14 @@ TEST_F(D3DPipelineLightTest, AmbientEmissiveAndMaterialSources) {
 }
 
 TEST_F(D3DPipelineTest, VertexTableAndPretransformedFog) {
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  const auto v = WhiteSquare();
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
   dev->SetRenderState(D3DRS_FOGSTART, F2DW(0.f));
   dev->SetRenderState(D3DRS_FOGEND, F2DW(1.f));
-  struct V {
-    float x, y, z;
-    DWORD c;
-  } v[4] = {{-1, 1, .5f, 0xFFFFFFFF}, {1, 1, .5f, 0xFFFFFFFF}, {-1, -1, .5f, 0xFFFFFFFF}, {1, -1, .5f, 0xFFFFFFFF}};
   auto draw = [&]() {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.f, 0);
-    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+    DrawStrip(v);
     return Pixel(32, 32) & 0xFFFFFF;
   };
   dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
@@ -528,16 +522,10 @@ TEST_F(D3DPipelineLightTest, SpecularHighlight) {
 }
 
 TEST_F(D3DPipelineTest, RangeFogColourMaskAndWireframe) {
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  struct V {
-    float x, y, z;
-    DWORD c;
-  } v[4] = {{-1, 1, .5f, 0xFFFFFFFF}, {1, 1, .5f, 0xFFFFFFFF}, {-1, -1, .5f, 0xFFFFFFFF}, {1, -1, .5f, 0xFFFFFFFF}};
+  auto v = WhiteSquare();
   auto draw = [&]() {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.f, 0);
-    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+    DrawStrip(v);
   };
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);

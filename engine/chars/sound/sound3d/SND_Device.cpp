@@ -1,5 +1,6 @@
 // Opening and closing sound: the DirectSound object, the primary buffer and
 // the 3D listener.
+#include "KX_ComInternal.h"
 #include "KX_Globals.h"
 #include "KX_InitInternal.h"
 #include "KX_Log.h"
@@ -12,12 +13,6 @@ constexpr const char* kInitFailure = "SND_InitializeSound Failure";
 constexpr WORD kPrimaryChannels = 2;
 constexpr DWORD kPrimaryRate = 44100;
 constexpr WORD kPrimaryBits = 16;
-
-template <typename T>
-void ReleaseAndClear(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 }  // namespace
 
@@ -36,7 +31,7 @@ int32_t SND_InitializeSound(void) {
   if (FAILED(s.DirectSound->CreateSoundBuffer(&desc, &s.Primary, nullptr))) {
     // Without a primary buffer the object is of no use: every later call tests it.
     s.Primary = nullptr;
-    ReleaseAndClear(s.DirectSound);
+    KX_ReleaseAndClear(s.DirectSound);
     return 0;
   }
   if (exclusive) {
@@ -65,11 +60,11 @@ int32_t SND_InitializeSound(void) {
 
 void SND_CloseSound(void) {
   SND_SoundState& s = SND_Sound();
-  ReleaseAndClear(s.EAX);
-  ReleaseAndClear(s.Listener);
+  KX_ReleaseAndClear(s.EAX);
+  KX_ReleaseAndClear(s.Listener);
   if (s.Primary) s.Primary->Stop();
-  ReleaseAndClear(s.Primary);
-  ReleaseAndClear(s.DirectSound);
+  KX_ReleaseAndClear(s.Primary);
+  KX_ReleaseAndClear(s.DirectSound);
   KX_free(SND_ChannelList);
   SND_ChannelList = nullptr;
 }
