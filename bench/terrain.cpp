@@ -270,8 +270,8 @@ void BM_TerrainAgainstOpenGL(benchmark::State& state) {
   }
   const int viewRange = int(state.range(0));
   const bool rebuild = state.range(1) != 0;
-  Terrain_Globals.TileSize = kTile;
-  Terrain_Globals.TexCoordSets = 1;
+  KX_TerrainGlobals.TileSize = kTile;
+  KX_TerrainGlobals.TexCoordSets = 1;
   KX_Terrain* terrain = KX_AllocateTerrain(viewRange, 1, kCell, kHeightScale, 0);
   KX_LoadTerrain(terrain, 1, (s.folder / "h.pcx").c_str(), (s.folder / "m.wmp").c_str(), nullptr, 32);
   IDirect3DDevice8* d = KX_Globals.Device;
@@ -318,9 +318,9 @@ void BM_TerrainAgainstOpenGL(benchmark::State& state) {
     state.counters["ours frames/s"] = oursRate;
     state.counters["peer frames/s"] = peerRate;
     state.counters["ratio"] = oursRate / peerRate;
-    state.counters["tiles drawn"] = Terrain_Globals.TilesDrawn;
+    state.counters["tiles drawn"] = KX_TerrainGlobals.TilesDrawn;
     state.counters["peer tiles"] = double(peer.used);
-    state.counters["present"] = Terrain_Globals.TilesPresent;
+    state.counters["present"] = KX_TerrainGlobals.TilesPresent;
     context.Peer();  // the peer's objects go with its own context
   }
   context.Device();

@@ -22,7 +22,7 @@ constexpr uint32_t kSizePlain = 28, kSizeOneSet = 36, kSizeTwoSets = 44;
 KX_TerrainModule g_module;
 
 void VertexFormat(uint32_t& format, uint32_t& size) {
-  switch (Terrain_Globals.TexCoordSets) {
+  switch (KX_TerrainGlobals.TexCoordSets) {
     case 1: format = kFormatOneSet, size = kSizeOneSet; break;
     case 2: format = kFormatTwoSets, size = kSizeTwoSets; break;
     default: format = kFormatPlain, size = kSizePlain; break;
@@ -69,7 +69,7 @@ KX_Surface* LoadTGAHeights(const char* file) {
 // Cells per texture from the colour image size and the heightfield width,
 // kept within 1..128 (outside it the divisions below would fail).
 void ComputeCellsPerTexture(const KX_Terrain* terrain) {
-  KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   if (terrain->Width <= 0) return;  // no heightfield: nothing is ever built
   const int32_t pixelsPerCell = g.ColourImageSize / terrain->Width;
   int32_t cells = pixelsPerCell > 0 ? kTexturePixels / pixelsPerCell : kTexturePixels + 1;
@@ -99,7 +99,7 @@ uint8_t ReadByte(const uint8_t* bytes, int32_t pitch, const KX_Terrain* t, int32
 
 }  // namespace
 
-KX_TerrainGlobalsRecord Terrain_Globals = {
+KX_TerrainGlobalsRecord KX_TerrainGlobals = {
     .TexCoordSets = 1,
     .DetailRepeat = 4.0f,
     .TileSize = 8,
@@ -108,7 +108,7 @@ KX_TerrainGlobalsRecord Terrain_Globals = {
     .ColourImageSize = 2048,
 };
 
-KX_TerrainGlobalsRecord* KX_GetTerrainGlobals(void) { return &Terrain_Globals; }
+KX_TerrainGlobalsRecord* KX_GetTerrainGlobals(void) { return &KX_TerrainGlobals; }
 KX_TerrainModule& KX_TerrainState() { return g_module; }
 
 int32_t KX_WrapTerrainIndex(int32_t index, int32_t count) {
@@ -119,7 +119,7 @@ int32_t KX_WrapTerrainIndex(int32_t index, int32_t count) {
 
 KX_Terrain* KX_AllocateTerrain(int32_t viewRange, uint32_t flags, int32_t cellSize, int32_t heightScale,
                                int32_t spare) {
-  KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   // Whatever an earlier terrain left is the caller's to free first.
   g.IndexWork = nullptr;
   g_module = {};
@@ -243,7 +243,7 @@ KX_Terrain* KX_TerrainModify(KX_Terrain* terrain) {
 }
 
 void KX_FreeTerrain(KX_Terrain* terrain) {
-  KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   if (g.IndexWork) KX_free(g.IndexWork);
   g.IndexWork = nullptr;
   for (int32_t i = 0; i < g_module.TileCount; ++i) {

@@ -84,7 +84,7 @@ struct KX_TerrainGlobalsRecord {
   int32_t NoWrap;
 };
 
-KX_API KX_TerrainGlobalsRecord Terrain_Globals;
+KX_API KX_TerrainGlobalsRecord KX_TerrainGlobals;
 
 KX_API KX_TerrainGlobalsRecord* KX_GetTerrainGlobals(void);
 

@@ -25,7 +25,7 @@ KX_TerrainQuadNode* NewNode(int32_t fc, int32_t fr, int32_t lc, int32_t lr) {
   auto* node = static_cast<KX_TerrainQuadNode*>(KX_malloc(sizeof(KX_TerrainQuadNode)));
   if (!node) return nullptr;
   std::memset(node, 0, sizeof *node);
-  const KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  const KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   node->FirstColumn = fc, node->FirstRow = fr, node->LastColumn = lc, node->LastRow = lr;
   node->Size = std::max(lc - fc + 1, lr - fr + 1);
   node->TileIndex = g.TilesPerSide * fr + fc;
@@ -49,7 +49,7 @@ void FreeNode(KX_TerrainQuadNode* node) {
 
 // The node's box as the union of its tiles' boxes, and its eight corners.
 void ComputeNodeBox(KX_TerrainQuadNode* node) {
-  const KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  const KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   const KX_TerrainModule& m = KX_TerrainState();
   float* box = node->Box;
   bool first = true;
@@ -79,7 +79,7 @@ KX_Material* TileMaterial(int32_t number) {
 
 void DrawTerrainTile(KX_TerrainTile& tile) {
   KX_GlobalsRecord& g = KX_Globals;
-  KX_TerrainGlobalsRecord& tg = Terrain_Globals;
+  KX_TerrainGlobalsRecord& tg = KX_TerrainGlobals;
   if (!tile.Present || tile.Material < 0) return;
   // An entry past the material table names nothing to draw with.
   KX_Material* material = TileMaterial(tile.Material);
@@ -106,7 +106,7 @@ void DrawTerrainTile(KX_TerrainTile& tile) {
 void DrawTerrainQuadNode(KX_TerrainQuadNode* node) {
   ComputeNodeBox(node);
   KX_TransformBoundingBox(&node->Corners[0][0], &node->Transformed[0][0], node->Outcodes, 8,
-                          Terrain_Globals.CullMatrix);
+                          KX_TerrainGlobals.CullMatrix);
   int32_t outside = node->Outcodes[0];
   for (int k = 1; k < 8; ++k) outside &= node->Outcodes[k];
   if (outside) return;
@@ -121,7 +121,7 @@ void DrawTerrainQuadNode(KX_TerrainQuadNode* node) {
 
 void DrawTerrain(KX_Terrain* t) {
   KX_GlobalsRecord& g = KX_Globals;
-  KX_TerrainGlobalsRecord& tg = Terrain_Globals;
+  KX_TerrainGlobalsRecord& tg = KX_TerrainGlobals;
   IDirect3DDevice8* device = g.Device;
   if (!device) return;
   device->SetRenderState(D3DRS_COLORVERTEX, FALSE);
@@ -145,14 +145,14 @@ void DrawTerrain(KX_Terrain* t) {
 }  // namespace
 
 void KX_BuildTerrainQuadTree(KX_Terrain* t) {
-  KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   g.WindowOriginX = g.WindowOriginZ = -float(t->CellSize) * float(t->ViewRange);
   g.QuadRoot = NewNode(0, 0, g.TilesPerSide - 1, g.TilesPerSide - 1);
 }
 
 void KX_FreeTerrainQuadTree(void) {
-  FreeNode(Terrain_Globals.QuadRoot);
-  Terrain_Globals.QuadRoot = nullptr;
+  FreeNode(KX_TerrainGlobals.QuadRoot);
+  KX_TerrainGlobals.QuadRoot = nullptr;
 }
 
 void KX_TransformTerrain(KX_Terrain* terrain) {

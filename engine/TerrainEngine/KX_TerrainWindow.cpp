@@ -77,7 +77,7 @@ void Normal(const uint8_t* bytes, int32_t pitch, const KX_Terrain* t, int32_t r,
 
 void WriteVertices(const KX_Terrain* t, KX_TerrainTile& tile, uint8_t* vertices, const uint8_t* bytes,
                    int32_t pitch, float zStart, float xStart, int32_t fc, int32_t fr, int32_t lc, int32_t lr) {
-  const KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  const KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   const TexCoords tc{g.CellsPerTexture, g.TextureStep, g.TextureOffset};
   const float detail = float(g.CellsPerTexture) * g.DetailRepeat;
   const float cell = float(t->CellSize);
@@ -135,8 +135,8 @@ namespace {
 
 void BuildTerrainTile(KX_Terrain* t, KX_TerrainTile& tile, float zStart, float xStart, int32_t fc, int32_t fr,
                       int32_t lc, int32_t lr) {
-  const KX_TerrainGlobalsRecord& g = Terrain_Globals;
-  if (Terrain_Globals.NoWrap && (fc < 0 || fr < 0 || lc >= t->Width || lr >= t->Height)) {
+  const KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
+  if (KX_TerrainGlobals.NoWrap && (fc < 0 || fr < 0 || lc >= t->Width || lr >= t->Height)) {
     tile.Material = -1;
     return;
   }
@@ -187,7 +187,7 @@ void BuildTerrainTile(KX_Terrain* t, KX_TerrainTile& tile, float zStart, float x
 }  // namespace
 
 void KX_RefreshTerrainTiles(KX_Terrain* t, int32_t cameraCellColumn, int32_t cameraCellRow) {
-  KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   KX_TerrainModule& m = KX_TerrainState();
   for (int32_t i = 0; i < m.TileCount; ++i) m.Tiles[i].Present = 0;
   if (!g.IndexWork || t->Width <= 0 || t->Height <= 0) return;
@@ -221,7 +221,7 @@ void KX_RefreshTerrainTiles(KX_Terrain* t, int32_t cameraCellColumn, int32_t cam
 void KX_UpdateTerrain(KX_Terrain* t) {
   KX_Camera* camera = KX_GetActiveCamera();
   if (!t || !camera || t->Width <= 0 || t->Height <= 0 || t->CellSize <= 0) return;
-  const KX_TerrainGlobalsRecord& g = Terrain_Globals;
+  const KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   const int32_t cell = t->CellSize, T = g.TileSize;
   int32_t a = RoundCoordinate(camera->Source[2]), b = RoundCoordinate(camera->Source[0]);
   if (!g.NoWrap) {

@@ -32,7 +32,7 @@ class TerrainTest : public TnLTest {
 
   void SetUp() override {
     TnLTest::SetUp();
-    saved_ = Terrain_Globals;
+    saved_ = KX_TerrainGlobals;
     ASSERT_NO_FATAL_FAILURE(StartTnL());
     KX_LightMethod[kFlatMethod] = FlatMethod;
     KX_Globals.Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -40,11 +40,11 @@ class TerrainTest : public TnLTest {
   }
 
   void TearDown() override {
-    if (terrain_ || Terrain_Globals.QuadRoot) KX_FreeTerrain(terrain_);
+    if (terrain_ || KX_TerrainGlobals.QuadRoot) KX_FreeTerrain(terrain_);
     terrain_ = nullptr;
     if (camera_) KX_FreeCamera(camera_);
     camera_ = nullptr;
-    Terrain_Globals = saved_;
+    KX_TerrainGlobals = saved_;
     TnLTest::TearDown();
   }
 

@@ -69,7 +69,7 @@ TEST_F(TerrainTest, LoadsHeightfieldKindsAndKeepsCellsPerTextureInRange) {
   EXPECT_FLOAT_EQ(t->ColumnExtent, 256);
   EXPECT_FLOAT_EQ(t->TextureScale, 1.0f / 32);
   EXPECT_EQ(t->Sets[0].Shade, nullptr);  // the loader's flags ask for none
-  EXPECT_EQ(Terrain_Globals.CellsPerTexture, 128 / (2048 / 4) > 0 ? 128 / (2048 / 4) : 1);
+  EXPECT_EQ(KX_TerrainGlobals.CellsPerTexture, 128 / (2048 / 4) > 0 ? 128 / (2048 / 4) : 1);
 
   // Cells per texture = 128 / (colour image size / width), held in 1..128.
   const struct {
@@ -77,11 +77,11 @@ TEST_F(TerrainTest, LoadsHeightfieldKindsAndKeepsCellsPerTextureInRange) {
   } widths[] = {{2048, 256, 16}, {512, 16, 4}, {2048, 2048, 128}, {2048, 4096, 128}, {4096, 4, 1}};
   for (const auto& w : widths) {
     KX_FreeTerrain(terrain_);
-    Terrain_Globals.ColourImageSize = w.colourSize;
+    KX_TerrainGlobals.ColourImageSize = w.colourSize;
     WriteField("w.pcx", w.width, 1, [](int, int) { return 1; });
     Make(2, 64, 1, "w.pcx", nullptr);
-    EXPECT_EQ(Terrain_Globals.CellsPerTexture, w.cells) << w.width;
-    EXPECT_FLOAT_EQ(Terrain_Globals.TextureStep, 1.0f / float(w.cells));
+    EXPECT_EQ(KX_TerrainGlobals.CellsPerTexture, w.cells) << w.width;
+    EXPECT_FLOAT_EQ(KX_TerrainGlobals.TextureStep, 1.0f / float(w.cells));
   }
 
   // Flags value 2 makes an empty shade surface of the heightfield's size.
@@ -108,7 +108,7 @@ TEST_F(TerrainTest, WithoutHeightfieldTheTerrainIsInert) {
     LookDown(-70000, 512, 1e30f);
     Frame();
     EXPECT_EQ(t->BuiltTileColumn, -1);
-    EXPECT_EQ(Terrain_Globals.TilesDrawn, 0);
+    EXPECT_EQ(KX_TerrainGlobals.TilesDrawn, 0);
   }
   EXPECT_EQ(Fatals().size(), 1u);  // the broken TGA, with a handler that returns
 }
@@ -120,9 +120,9 @@ class TerrainTiles : public TerrainTest {
 
   void SetUp() override {
     TerrainTest::SetUp();
-    Terrain_Globals.TileSize = 4;
-    Terrain_Globals.ColourImageSize = 512;
-    Terrain_Globals.TexCoordSets = 2;
+    KX_TerrainGlobals.TileSize = 4;
+    KX_TerrainGlobals.ColourImageSize = 512;
+    KX_TerrainGlobals.TexCoordSets = 2;
     WriteField("h.pcx", 16, 16, Rising);
     WriteMap("m.wmp", 16, 16, [](int r, int c) { return r * 16 + c; });
   }
@@ -143,8 +143,8 @@ class TerrainTiles : public TerrainTest {
 
 TEST_F(TerrainTiles, VerticesHoldPositionsTextureEdgesAndDetailSet) {
   KX_Terrain* t = Make(4, 64, 2, "h.pcx", "m.wmp");
-  ASSERT_EQ(Terrain_Globals.CellsPerTexture, 4);
-  ASSERT_EQ(Terrain_Globals.TilesPerSide, 4);
+  ASSERT_EQ(KX_TerrainGlobals.CellsPerTexture, 4);
+  ASSERT_EQ(KX_TerrainGlobals.TilesPerSide, 4);
   LookDown(0, 500, 0);  // camera tile (0, 0): the window starts at cell 12
   KX_UpdateTerrain(t);
   // Tile 0 spans cells 12-16 both ways (16 wraps to 0), tile 1 columns 0-4.
@@ -223,7 +223,7 @@ TEST_F(TerrainTiles, StripsCoverEveryCellOnceWithOneWinding) {
 }
 
 TEST_F(TerrainTiles, NoWrapLeavesTilesBeyondTheFieldUndrawn) {
-  Terrain_Globals.NoWrap = 1;
+  KX_TerrainGlobals.NoWrap = 1;
   KX_Terrain* t = Make(4, 64, 2, "h.pcx", "m.wmp");
   LookDown(10, 500, 10);  // the window, cells -4 to 4 both ways, starts before the field
   KX_UpdateTerrain(t);
@@ -235,7 +235,7 @@ TEST_F(TerrainTiles, NoWrapLeavesTilesBeyondTheFieldUndrawn) {
   EXPECT_EQ(Tile(5).Material, 0);
 
   // Wrapping, the same window shows the field's far side there.
-  Terrain_Globals.NoWrap = 0;
+  KX_TerrainGlobals.NoWrap = 0;
   KX_TerrainModify(t);
   KX_UpdateTerrain(t);
   EXPECT_EQ(Tile(0).Material, 12 * 16 + 12);
@@ -282,7 +282,7 @@ class TerrainPixels : public TerrainTest {
  protected:
   void SetUp() override {
     TerrainTest::SetUp();
-    Terrain_Globals.TileSize = 4;
+    KX_TerrainGlobals.TileSize = 4;
     red_ = AddMaterial(kFlatMethod, 255, 0, 0);
     green_ = AddMaterial(kFlatMethod, 0, 255, 0);
   }
@@ -421,7 +421,7 @@ TEST_F(TerrainPixels, TilesWithoutAUsableMaterialAreNotDrawn) {
     Make(8, 64, 8, "h.pcx", c.first ? "m.wmp" : nullptr);
     LookDown(512, 512, 512);
     Frame();
-    EXPECT_EQ(Terrain_Globals.TilesDrawn, c.drawn);
+    EXPECT_EQ(KX_TerrainGlobals.TilesDrawn, c.drawn);
     int coloured = 0;
     for (uint32_t p : Picture()) coloured += p != 0;
     EXPECT_EQ(coloured, c.coloured);
@@ -435,12 +435,12 @@ TEST_F(TerrainPixels, DrawsOnlyWithThePipelineAndRestoresWrapping) {
   LookDown(512, 512, 512);
   KX_SetD3DPipeline(0);
   Frame();
-  EXPECT_EQ(Terrain_Globals.TilesDrawn, 0);
+  EXPECT_EQ(KX_TerrainGlobals.TilesDrawn, 0);
   EXPECT_EQ(Pixel(32, 32), 0xFF000000u);
   KX_SetD3DPipeline(1);
   Frame();
-  EXPECT_GT(Terrain_Globals.TilesDrawn, 0);
-  EXPECT_GT(Terrain_Globals.TilesPresent, Terrain_Globals.TilesDrawn - 1);
+  EXPECT_GT(KX_TerrainGlobals.TilesDrawn, 0);
+  EXPECT_GT(KX_TerrainGlobals.TilesPresent, KX_TerrainGlobals.TilesDrawn - 1);
   DWORD u = 0, v = 0, lighting = 0, colourVertex = 1;
   IDirect3DDevice8* d = KX_Globals.Device;
   d->GetTextureStageState(0, D3DTSS_ADDRESSU, &u);
@@ -456,8 +456,8 @@ TEST_F(TerrainPixels, DrawsOnlyWithThePipelineAndRestoresWrapping) {
   KX_PositionCameraTarget(camera_, 512, 1024, 520);
   KX_SetActiveCamera(camera_);
   Frame();
-  EXPECT_GT(Terrain_Globals.TilesPresent, 0);
-  EXPECT_EQ(Terrain_Globals.TilesDrawn, 0);
+  EXPECT_GT(KX_TerrainGlobals.TilesPresent, 0);
+  EXPECT_EQ(KX_TerrainGlobals.TilesDrawn, 0);
 }
 
 // The world matrix puts the camera's tile corner at the origin's place, takes

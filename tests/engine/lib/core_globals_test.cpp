@@ -13,7 +13,9 @@
 #include "KX_VertexBuffer.h"
 #include "KX_VertexShader.h"
 #include "sound/sound3d/SND_Sound.h"
+#include "KX_Terrain.h"
 #include "TW_Engine.h"
+#include "TW_LevelInfo.h"
 #include "core_fixture.h"
 
 TEST(CoreGlobals, AccessorsReturnTheRecords) {
@@ -40,6 +42,9 @@ TEST(CoreGlobals, AccessorsReturnTheRecords) {
       {KX_GetEngineCamera(), &EngineCamera, "EngineCamera"},
       {KX_GetEngineLights(), &EngineLights, "EngineLights"},
       {KX_GetEngineViewport(), &EngineViewport, "EngineViewport"},
+      {KX_GetTerrainEngineGlobals(), &Terrain_Globals, "Terrain_Globals"},
+      {KX_GetLevelInfo(), &LevelInfo, "LevelInfo"},
+      {KX_GetTerrainGlobals(), &KX_TerrainGlobals, "KX_TerrainGlobals"},
       {KX_GetMP3Globals(), &KXMP3_Globals, "KXMP3_Globals"},
       {KX_GetCDGlobals(), &CD_Globals, "CD_Globals"},
       {KX_GetDMGlobals(), &DM_Globals, "DM_Globals"},

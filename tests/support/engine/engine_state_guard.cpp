@@ -8,11 +8,16 @@
 #include <cstring>
 #include <type_traits>
 
+#include "CHR_Character.h"
 #include "KXLIB.h"
 #include "KX_D3D.h"
 #include "KX_Globals.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
+#include "KX_Terrain.h"
+#include "OM_ObjectManagerInternal.h"
+#include "TW_Engine.h"
+#include "TW_LevelInfo.h"
 
 namespace {
 
@@ -34,6 +39,18 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     Saved<KX_ErrorHandlerProc> errorHandler{KX_ErrorHandler};
     Saved<KX_DeviceSelectionProc> deviceSelection{KX_DeviceSelectionCallback};
     Saved<int32_t> debugMemory{DebugMemory};
+    // The world's records.
+    Saved<TW_GlobalsRecord> world{Terrain_Globals};
+    Saved<TW_LevelInfoRecord> levelInfo{LevelInfo};
+    Saved<KX_TerrainGlobalsRecord> terrain{KX_TerrainGlobals};
+    Saved<KX_Camera*> camera{EngineCamera};
+    Saved<KX_LightList> lights{EngineLights};
+    Saved<KX_Viewport> viewport{EngineViewport};
+    Saved<OM_QuadNode*> quadTree{ObjectQuadTree};
+    Saved<CHR_CharacterType*> characterTypes{CharacterTypes};
+    Saved<int32_t> maxCharacterTypes{MaxCharacterTypes};
+    Saved<int32_t> numCharacterTypes{NumCharacterTypes};
+    Saved<KX_CharacterGlobalsRecord> characterGlobals{KX_CharacterGlobals};
   };
 
   void OnTestStart(const ::testing::TestInfo&) override { snapshot_ = new Snapshot; }
@@ -46,6 +63,17 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     snapshot_->errorHandler.Restore();
     snapshot_->deviceSelection.Restore();
     snapshot_->debugMemory.Restore();
+    snapshot_->world.Restore();
+    snapshot_->levelInfo.Restore();
+    snapshot_->terrain.Restore();
+    snapshot_->camera.Restore();
+    snapshot_->lights.Restore();
+    snapshot_->viewport.Restore();
+    snapshot_->quadTree.Restore();
+    snapshot_->characterTypes.Restore();
+    snapshot_->maxCharacterTypes.Restore();
+    snapshot_->numCharacterTypes.Restore();
+    snapshot_->characterGlobals.Restore();
     delete snapshot_;
     snapshot_ = nullptr;
   }

@@ -1,0 +1,102 @@
+// The world's two singly linked lists, object types and entity instances:
+// appending, look-up by name and position, and deletion by position.
+#include <cstdio>
+#include <cstring>
+
+#include "KX_Memory.h"
+#include "OM_ObjectManagerInternal.h"
+#include "TW_Engine.h"
+
+namespace {
+
+template <class Record>
+Record* Last(Record* head) {
+  if (!head) return nullptr;
+  while (head->Next) head = head->Next;
+  return head;
+}
+
+template <class Record>
+Record* Append(Record** head) {
+  if (!head) return nullptr;
+  auto* record = static_cast<Record*>(KX_malloc(sizeof(Record)));
+  if (!record) return nullptr;
+  std::memset(record, 0, sizeof(Record));
+  if (Record* last = Last(*head))
+    last->Next = record;
+  else
+    *head = record;
+  return record;
+}
+
+template <class Record>
+Record* AtIndex(int32_t position, Record* head) {
+  for (int32_t i = 0; head && i < position; ++i) head = head->Next;
+  return head;
+}
+
+// Unlinks the record at the position; null when there is none.
+template <class Record>
+Record* Unlink(int32_t position, Record** head) {
+  if (!head || !*head || position < 0) return nullptr;
+  if (position == 0) {
+    Record* first = *head;
+    *head = first->Next;
+    return first;
+  }
+  Record* before = AtIndex(position - 1, *head);
+  if (!before || !before->Next) return nullptr;
+  Record* record = before->Next;
+  before->Next = record->Next;
+  return record;
+}
+
+}  // namespace
+
+OM_Entity* OM_AppendEntity(OM_Entity** head) { return Append(head); }
+
+OM_Object* OM_AppendObject(OM_Object** head) {
+  OM_Object* object = Append(head);
+  if (!object) return nullptr;
+  for (float& s : object->Scale) s = 1.0f;
+  object->IconScale = 1.0f;
+  object->AnimSpeed = 1.0f;
+  object->Flags = OM_SHADOW_STATIC;
+  return object;
+}
+
+OM_Object* OM_FindObjectName(const char* name, OM_Object* head) {
+  if (!name) return nullptr;
+  for (; head; head = head->Next)
+    if (std::strncmp(head->Name, name, sizeof head->Name) == 0 && std::strlen(name) < sizeof head->Name)
+      return head;
+  return nullptr;
+}
+
+OM_Entity* OM_FindEntityName(const char* name, OM_Entity* head) {
+  if (!name) return nullptr;
+  for (; head; head = head->Next) {
+    char full[sizeof head->ObjectName + 16];
+    std::snprintf(full, sizeof full, "%.*s%i", int(sizeof head->ObjectName), head->ObjectName, head->Number);
+    if (std::strcmp(full, name) == 0) return head;
+  }
+  return nullptr;
+}
+
+OM_Object* OM_FindObjectIndex(int32_t position, OM_Object* head) { return AtIndex(position, head); }
+OM_Entity* OM_FindEntityIndex(int32_t position, OM_Entity* head) { return AtIndex(position, head); }
+OM_Entity* OM_FindLastEntity(OM_Entity* head) { return Last(head); }
+OM_Object* OM_FindLastObject(OM_Object* head) { return Last(head); }
+
+void OM_DeleteEntity(int32_t position, OM_Entity** head) { OM_FreeEntity(Unlink(position, head)); }
+void OM_DeleteObject(int32_t position, OM_Object** head) { OM_FreeObject(Unlink(position, head)); }
+
+void OM_RemoveEntity(OM_Entity* instance) {
+  int32_t position = 0;
+  for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next, ++position) {
+    if (e == instance) {
+      OM_DeleteEntity(position, &Terrain_Globals.Entities);
+      return;
+    }
+  }
+}

@@ -1,0 +1,103 @@
+// The object manager: the world's lists of object types and entity
+// instances, instance creation and destruction, the visibility quadtree, and
+// the placing, turning and wrap-around of instances on a repeating terrain.
+// Both list heads live in Terrain_Globals; everything runs on the caller's
+// thread.
+#pragma once
+
+#include <cstdint>
+
+#include "KX_Export.h"
+#include "OM_Types.h"
+
+// --- Lists ---
+
+// A zero-filled record linked after the last one (or made the head); null
+// when memory runs out. A new object type has scale (1, 1, 1), icon scale
+// and animation speed 1.0 and the flags OM_SHADOW_STATIC.
+KX_API OM_Entity* OM_AppendEntity(OM_Entity** head);
+KX_API OM_Object* OM_AppendObject(OM_Object** head);
+// The first record whose name equals name exactly, or null. An instance's
+// name is its object name followed by its number ("%s%i").
+KX_API OM_Object* OM_FindObjectName(const char* name, OM_Object* head);
+KX_API OM_Entity* OM_FindEntityName(const char* name, OM_Entity* head);
+// The record at a position (0 the head; a negative position gives the head),
+// or null past the end.
+KX_API OM_Object* OM_FindObjectIndex(int32_t position, OM_Object* head);
+KX_API OM_Entity* OM_FindEntityIndex(int32_t position, OM_Entity* head);
+// The last record, or null for an empty list.
+KX_API OM_Entity* OM_FindLastEntity(OM_Entity* head);
+KX_API OM_Object* OM_FindLastObject(OM_Object* head);
+// Unlink the record at a position and free it; nothing when there is none.
+// No callback runs.
+KX_API void OM_DeleteEntity(int32_t position, OM_Entity** head);
+KX_API void OM_DeleteObject(int32_t position, OM_Object** head);
+// Deletes the instance from the world's list; nothing when it is not there.
+KX_API void OM_RemoveEntity(OM_Entity* instance);
+// Free one unlinked record and what it owns; nothing for null. An object
+// type's collision BSP level is borrowed and stays.
+KX_API void OM_FreeEntity(OM_Entity* instance);
+KX_API void OM_FreeObject(OM_Object* object);
+
+// --- Instances ---
+
+// A new instance of the type at the end of the world's list, placed at p
+// (on the ground for a physics mode other than none when a terrain is
+// loaded), backed by a character, BSP, mesh or icon entity by the type's
+// kind, linked into the quadtree; the type's start callback runs last. Null
+// for a null type or when memory runs out.
+KX_API OM_Entity* OM_AddInstance(OM_Object* object, const float* p);
+// The number for a new instance: the hint (1 when below 1), raised past
+// every number an instance of the same object name already has. The object
+// type of that name gets the number after it as its next hint.
+KX_API int32_t OM_NextInstanceNumber(OM_Entity* instance, int32_t hint);
+// Runs the destroy callback and marks the instance for deletion by the next
+// entity update; it stays usable until then.
+KX_API void OM_DestroyEntity(OM_Entity* instance);
+
+// --- Visibility quadtree ---
+
+// Builds the tree over the world's terrain (nothing without one).
+KX_API void OM_BuildQuadTree(void);
+// Frees every node and link; no tree afterwards.
+KX_API void OM_FreeQuadTree(void);
+// A node over an inclusive rectangle of cells; null for an empty one.
+KX_API OM_QuadNode* OM_NewQuadNode(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow);
+// Splits the node into four that share their border cells; children of size
+// 33 or more are split again.
+KX_API void OM_SplitQuadNode(OM_QuadNode* node);
+// Clears the visible flag of the node and every node below it.
+KX_API void OM_HideQuadNode(OM_QuadNode* node);
+// Frees the children, the node's links and the node.
+KX_API void OM_FreeQuadNode(OM_QuadNode* node);
+// Marks which nodes under the node lie in the active camera's view.
+KX_API void OM_CullQuadTree(OM_QuadNode* node);
+// The deepest node under the node whose rectangle holds the box (min x,
+// max x, min y, max y, min z, max z; only x and z count).
+KX_API OM_QuadNode* OM_FindQuadNode(OM_QuadNode* node, const float* box);
+// The instance's visibility node (null without a tree or a backing entity);
+// moves the instance into its collision node's list when that changed.
+KX_API OM_QuadNode* OM_LinkToQuadTree(OM_Entity* instance);
+
+// --- Placing and wrap-around ---
+
+// Place or turn the instance's backing entity, apply its physics mode and
+// copy the result back into the instance; its collision BSP entity follows.
+// An instance without a backing entity stays as it is. None of them relinks
+// the instance in the quadtree.
+KX_API void OM_PositionEntity(OM_Entity* instance, float x, float y, float z);
+KX_API void OM_RotateEntity(OM_Entity* instance, float ax, float ay, float az);
+KX_API void OM_RotateEntityAbs(OM_Entity* instance, float ax, float ay, float az);
+// Applies the instance's physics mode once.
+KX_API void OM_ApplyPhysics(OM_Entity* instance);
+// On a repeating terrain, shift a position by whole terrain extents so that
+// it lies within half an extent of the active camera. Nothing without a
+// terrain, with the level's no-wrap flag, without an active camera, or for a
+// position that is not finite.
+KX_API void OM_EntityCoordinateFix(KX_Entity* entity);
+KX_API void OM_CharacterCoordinateFix(CHR_CharacterEntity* character);
+KX_API void OM_BSPEntityCoordinateFix(KXBSP_Entity* entity);
+KX_API void OM_PointCoordinateFix(float* point);
+// Fixes the instance's backing entity and its collision BSP entity and
+// copies the position back; 1 when x or z changed, else 0.
+KX_API int32_t OM_NodeCoordinateFix(OM_Entity* instance);
