@@ -4,17 +4,26 @@
 // that state changes reuse the generated programs. The batch scenes (small
 // draws each changing texture, stage operation, blending, depth writes,
 // material and world matrix; and large draws) run against a plain-OpenGL
-// peer drawing the same frames, whose pixels must match ours.
+// peer drawing the same frames, whose pixels must match ours: in one process
+// (each side in a context of its own) and with each side in a process of its
+// own. The ratio is the peer's time over ours (1.0: no cost beyond the peer's).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "d3d8.h"
 #include "gl_peer.h"
 #include "kxp/d3d_test.h"
+#include "paired_rounds.h"
 #include "plain_device.h"
 
 namespace {
@@ -258,8 +267,8 @@ struct StandIn {
   D3DMATERIAL8 materials[kSceneMaterials];
   D3DMATRIX worlds[kSceneWorlds];
 
-  bool Open(const std::vector<SceneVertex>& vertices) {
-    if (!OpenPlainDevice(kSceneSide, kSceneSide, &d3d, &dev)) return false;
+  bool Open(const std::vector<SceneVertex>& vertices, int width, int height) {
+    if (!OpenPlainDevice((UINT)width, (UINT)height, &d3d, &dev)) return false;
     for (int i = 0; i < kSceneTextures; ++i) {
       dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex[i]);
       D3DLOCKED_RECT lr;
@@ -312,6 +321,13 @@ struct StandIn {
     dev->EndScene();
     glFinish();
   }
+  // The picture as A8R8G8B8 words, rows top first.
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> argb;
+    UINT w = 0, h = 0;
+    kxp::d3dtest::ReadPixels(dev, argb, w, h);
+    return argb;
+  }
 };
 
 // The same frame in plain OpenGL: one program with the lighting and the two
@@ -345,11 +361,11 @@ void main() {
 struct PlainPeer {
   GLuint program = 0, vao = 0, vbo = 0, tex[kSceneTextures] = {};
   GLint uWorld = -1, uAmbient = -1, uEmissive = -1, uDiffuse = -1, uScale = -1;
-  benchpeer::Target target{kSceneSide, kSceneSide};
+  benchpeer::Target target;
   D3DMATERIAL8 materials[kSceneMaterials];
   D3DMATRIX worlds[kSceneWorlds];
 
-  explicit PlainPeer(const std::vector<SceneVertex>& vertices) {
+  PlainPeer(const std::vector<SceneVertex>& vertices, int width, int height) : target(width, height) {
     target.Bind();
     program = benchpeer::LinkProgram(kSceneVertex, kSceneFragment, {{0, "aPos"}, {1, "aUV"}});
     uWorld = glGetUniformLocation(program, "uWorld");
@@ -359,7 +375,7 @@ struct PlainPeer {
     uScale = glGetUniformLocation(program, "uScale");
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
-    glUniform4f(glGetUniformLocation(program, "uShift"), 1.f / kSceneSide, 1.f / kSceneSide, 0.f, 0.f);
+    glUniform4f(glGetUniformLocation(program, "uShift"), 1.f / (float)width, 1.f / (float)height, 0.f, 0.f);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &vbo);
@@ -416,30 +432,33 @@ struct PlainPeer {
     }
     glFinish();
   }
-  // The picture as A8R8G8B8 words without alpha, rows top first.
+  // The picture as A8R8G8B8 words, rows top first.
   std::vector<uint32_t> Pixels() {
-    std::vector<uint8_t> rgba((size_t)kSceneSide * kSceneSide * 4);
+    std::vector<uint8_t> rgba((size_t)target.width * target.height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSceneSide, kSceneSide, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::vector<uint32_t> rgb(rgba.size() / 4);
-    for (size_t i = 0; i < rgb.size(); ++i)
-      rgb[i] = (uint32_t)rgba[i * 4] << 16 | (uint32_t)rgba[i * 4 + 1] << 8 | rgba[i * 4 + 2];
-    return rgb;
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<uint32_t> argb(rgba.size() / 4);
+    for (size_t i = 0; i < argb.size(); ++i)
+      argb[i] = (uint32_t)rgba[i * 4 + 3] << 24 | (uint32_t)rgba[i * 4] << 16 | (uint32_t)rgba[i * 4 + 1] << 8 |
+                rgba[i * 4 + 2];
+    return argb;
   }
 };
 
-uint64_t Checksum(const std::vector<uint32_t>& rgb) {
+// A picture's colours without alpha (the back buffer has none).
+uint64_t Checksum(const std::vector<uint32_t>& argb) {
   uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : rgb) h = (h ^ (p & 0xFFFFFF)) * 1099511628211ull;
+  for (uint32_t p : argb) h = (h ^ (p & 0xFFFFFF)) * 1099511628211ull;
   return h;
 }
 
-// Arguments: draws per frame, triangles per draw.
+// Arguments: draws per frame, triangles per draw. Both sides in this process,
+// each in an OpenGL context of its own on the device's window.
 void BM_BatchesAgainstOpenGL(benchmark::State& state) {
   const int draws = (int)state.range(0), triangles = (int)state.range(1);
   const std::vector<SceneVertex> vertices = SceneVertices(triangles);
   StandIn ours;
-  if (!ours.Open(vertices)) {
+  if (!ours.Open(vertices, kSceneSide, kSceneSide)) {
     state.SkipWithError("no device");
     return;
   }
@@ -450,30 +469,31 @@ void BM_BatchesAgainstOpenGL(benchmark::State& state) {
   }
   // The first frame of each side builds what it needs; their pixels must agree.
   ours.Frame(draws, triangles);
-  std::vector<uint32_t> argb;
-  UINT w = 0, h = 0;
-  kxp::d3dtest::ReadPixels(ours.dev, argb, w, h);
+  const uint64_t oursSum = Checksum(ours.Pixels());
   const uint64_t builds = kxp::d3dtest::GetCounters(ours.dev).programBuilds;
   context.Peer();
   {
-    PlainPeer peer(vertices);
+    PlainPeer peer(vertices, kSceneSide, kSceneSide);
     peer.Frame(draws, triangles);
     const uint64_t peerSum = Checksum(peer.Pixels());
     context.Device();
-    if (Checksum(argb) != peerSum) {
+    if (oursSum != peerSum) {
       state.SkipWithError("the peer's pixels differ from ours");
       context.Peer();
       return;
     }
-    benchpeer::TurnClock clock(context);
-    for (auto _ : state) {
-      clock.Ours([&] { ours.Frame(draws, triangles); });
-      clock.Peer([&] { peer.Frame(draws, triangles); });
-    }
-    const double frames = (double)state.iterations();
-    state.counters["ours draws/s"] = frames * draws / clock.OursSeconds();
-    state.counters["peer draws/s"] = frames * draws / clock.PeerSeconds();
-    state.counters["ratio"] = clock.PeerSeconds() / clock.OursSeconds();
+    paired::RunRounds(
+        state, "draws " + std::to_string(draws) + " x " + std::to_string(triangles) + " triangles, one process",
+        paired::Direction::PeerOverOurs,
+        [&] {
+          context.Device();
+          ours.Frame(draws, triangles);
+        },
+        [&] {
+          context.Peer();
+          peer.Frame(draws, triangles);
+          context.Device();
+        });
     context.Peer();
   }
   context.Device();
@@ -484,14 +504,159 @@ BENCHMARK(BM_BatchesAgainstOpenGL)
     ->Args({10000, 20})
     ->Args({100, 2000})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// ---- each side in a process of its own ----------------------------------------------
+//
+// Each side's heap then is its own: what one side's driver allocates and
+// frees no longer shapes the other's. The benchmark starts this program
+// again as a child, once for our side and once for the peer's in every
+// round; a child opens its side at the scene size, draws a first frame
+// (programs built, pictures compared), times the frames that follow and
+// prints what they cost. Our device keeps the heap it grows (the driver
+// allocates and frees memory for every draw); the peer runs as a plain
+// program with the C library's defaults, or asked to keep its heap the same
+// way, which shows what is left once both sides do.
+
+constexpr int kProcessWidth = 800, kProcessHeight = 600;
+constexpr int kProcessFrames = 6;
+
+struct ChildReport {
+  bool ok = false;
+  uint64_t checksum = 0;
+  paired::Cost cost;
+};
+
+// The child's part: one side, drawn and timed; the report on standard output.
+int RunSide(bool oursSide, int draws, int triangles, bool peerKeepsHeap) {
+  const std::vector<SceneVertex> vertices = SceneVertices(triangles);
+  uint64_t sum = 0;
+  paired::Cost cost;
+  if (oursSide) {
+    StandIn ours;
+    if (!ours.Open(vertices, kProcessWidth, kProcessHeight)) return 1;
+    ours.Frame(draws, triangles);
+    sum = Checksum(ours.Pixels());
+    cost = paired::Measure([&] {
+      for (int f = 0; f < kProcessFrames; ++f) ours.Frame(draws, triangles);
+    });
+  } else {
+    // Plain OpenGL on a hidden SDL window: nothing of our layer is made.
+    if (peerKeepsHeap) {
+      mallopt(M_TRIM_THRESHOLD, 256 << 20);
+      mallopt(M_TOP_PAD, 16 << 20);
+      mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_Window* window = SDL_CreateWindow("peer", 0, 0, kProcessWidth, kProcessHeight,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) return 1;
+    {
+      PlainPeer peer(vertices, kProcessWidth, kProcessHeight);
+      peer.Frame(draws, triangles);
+      sum = Checksum(peer.Pixels());
+      cost = paired::Measure([&] {
+        for (int f = 0; f < kProcessFrames; ++f) peer.Frame(draws, triangles);
+      });
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+  std::printf("checksum %llu wall %.9f cpu %.9f\n", (unsigned long long)sum, cost.wall, cost.cpu);
+  return 0;
+}
+
+// Starts this program as a child for one side and reads its report.
+ChildReport SpawnSide(bool oursSide, int draws, int triangles, bool peerKeepsHeap) {
+  ChildReport report;
+  int out[2];
+  if (pipe(out) != 0) return report;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string side = oursSide ? "--side=ours" : "--side=peer", d = "--draws=" + std::to_string(draws),
+              t = "--triangles=" + std::to_string(triangles);
+  std::string keep = "--peer-keeps-heap=" + std::to_string(peerKeepsHeap ? 1 : 0);
+  char* argv[] = {const_cast<char*>("bench_d3d8_batches"), side.data(), d.data(), t.data(), keep.data(), nullptr};
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, (size_t)n);
+  close(out[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return report;
+  unsigned long long sum = 0;
+  if (std::sscanf(text.c_str(), "checksum %llu wall %lf cpu %lf", &sum, &report.cost.wall, &report.cost.cpu) == 3) {
+    report.checksum = sum;
+    report.ok = true;
+  }
+  return report;
+}
+
+// Arguments: draws per frame, triangles per draw, whether the peer keeps its
+// heap as ours does. A round is one child of each side, in turns.
+void BM_BatchesInSeparateProcesses(benchmark::State& state) {
+  const int draws = (int)state.range(0), triangles = (int)state.range(1);
+  const bool keep = state.range(2) != 0;
+  paired::Rounds& rounds = paired::FreshRounds("draws " + std::to_string(draws) + " x " + std::to_string(triangles) +
+                                                   " triangles, 800 x 600, a process each, peer " +
+                                                   (keep ? "keeping its heap" : "with the C library's defaults"),
+                                               paired::Direction::PeerOverOurs);
+  bool oursFirst = true;
+  for (auto _ : state) {
+    ChildReport a, b;
+    if (oursFirst) {
+      a = SpawnSide(true, draws, triangles, keep);
+      b = SpawnSide(false, draws, triangles, keep);
+    } else {
+      b = SpawnSide(false, draws, triangles, keep);
+      a = SpawnSide(true, draws, triangles, keep);
+    }
+    oursFirst = !oursFirst;
+    if (!a.ok || !b.ok) {
+      state.SkipWithError("a side's process failed");
+      return;
+    }
+    if (a.checksum != b.checksum) {
+      state.SkipWithError("the peer's pixels differ from ours");
+      return;
+    }
+    rounds.Add(a.cost, b.cost);
+  }
+  paired::SetRatioCounters(state, rounds, paired::Direction::PeerOverOurs);
+}
+BENCHMARK(BM_BatchesInSeparateProcesses)
+    ->ArgNames({"draws", "triangles", "peer_keeps_heap"})
+    ->Args({10000, 20, 0})
+    ->Args({10000, 20, 1})
+    ->Iterations(7)
+    ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The value of --name=value among the arguments, or fallback.
+int IntArgument(int argc, char** argv, const char* name, int fallback) {
+  const std::string prefix = std::string("--") + name + "=";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return std::atoi(argv[i] + prefix.size());
+  return fallback;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchpeer::UseOffscreenDrawing();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();  // the ratio is a column of its own
-  benchmark::Shutdown();
-  return 0;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--side=", 7) == 0)
+      return RunSide(std::strcmp(argv[i] + 7, "ours") == 0, IntArgument(argc, argv, "draws", 10000),
+                     IntArgument(argc, argv, "triangles", 20), IntArgument(argc, argv, "peer-keeps-heap", 0) != 0);
+  return paired::Main(argc, argv);
 }

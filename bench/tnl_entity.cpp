@@ -4,9 +4,9 @@
 // the same vertex and index data with plain OpenGL: a buffer pair and a
 // vertex array per batch, one glDrawElements per batch and a shader lighting
 // each vertex the same way, in an OpenGL context of its own on the same
-// window. The two draw frames in turn, so a busy machine slows both alike;
-// the ratio is our triangles per second over the peer's (1.0 = no cost
-// beyond the peer's own draws).
+// window. The two draw frames in alternating rounds, so a busy machine slows
+// both alike; the ratio is the peer's time over ours, that is our triangles
+// per second over the peer's (1.0 = no cost beyond the peer's own draws).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,6 +38,7 @@
 #include "KX_TnL.h"
 #include "KX_VertexBuffer.h"
 #include "gl_peer.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -301,22 +302,28 @@ void BM_TnLEntityAgainstOpenGL(benchmark::State& state) {
   {
     const Peer peer(s);
     peer.Frame();
-    benchpeer::TurnClock clock(context);
-    for (auto _ : state) {
-      clock.Ours(ours);
-      clock.Peer([&] { peer.Frame(); });
-    }
-    const double frames = double(state.iterations());
-    const double oursRate = frames * kTriangles / clock.OursSeconds();
-    const double peerRate = frames * kTriangles / clock.PeerSeconds();
-    state.counters["ours triangles/s"] = oursRate;
-    state.counters["peer triangles/s"] = peerRate;
-    state.counters["ratio"] = oursRate / peerRate;
+    paired::RunRounds(
+        state, "T&L entity, 100 batches of 800 triangles", paired::Direction::PeerOverOurs,
+        [&] {
+          context.Device();
+          ours();
+        },
+        [&] {
+          context.Peer();
+          peer.Frame();
+          context.Device();
+        });
+    state.SetItemsProcessed(state.iterations() * kTriangles);
     context.Peer();  // the peer's objects go with its own context
   }
   context.Device();
   if (kxp::d3dtest::GetCounters(d).programBuilds != builds) state.SkipWithError("programs built after the first frame");
 }
-BENCHMARK(BM_TnLEntityAgainstOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TnLEntityAgainstOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchpeer::UseOffscreenDrawing();
+  return paired::Main(argc, argv);
+}

@@ -1,9 +1,12 @@
 // The Direct3D 8 device: window and OpenGL context, presentation, loss and
 // reset, resources, and the state the caller sets.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "d3d8_internal.h"
@@ -42,6 +45,24 @@ bool IsTargetSurface(Surface* s) {
 
 bool IsPow2(UINT v) { return v && !(v & (v - 1)); }
 
+// The process keeps the heap it has grown, from the first device on. A draw
+// through Mesa copies its vertices and state into freshly allocated heap
+// memory (some tens of kilobytes a draw) and frees it again; with glibc's
+// defaults the top of the heap is handed back to the kernel after such a
+// free and faulted in again by the next draw, and a first touch of a page
+// costs far more than the draw's own work. So the heap is trimmed only past
+// a quarter of a gigabyte, grows in larger steps, and blocks up to a large
+// texture's size come from it too (giving the trim threshold turns glibc's
+// own adjustment of that size off).
+void KeepHeap() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  });
+}
+
 // Whether a texture's levels can be made of fmt for this usage and pool:
 // depth-stencil and render-target levels of their formats in the default pool,
 // other levels of a texture format the layer stores.
@@ -64,6 +85,7 @@ Device::Device(Direct3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
 }
 
 HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
+  KeepHeap();
   HWND hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : focus_;
   window_ = WindowOf(hwnd);
   hwnd_ = window_ ? hwnd : nullptr;
