@@ -169,6 +169,11 @@ NaviCell* NaviCell::Neighbour(int side) const {
   return mesh_->CellAt(neighbours_[side]);
 }
 
+void NaviCell::SetNeighbourIndex(int side, int index) {
+  neighbours_[side] = index;
+  if (mesh_) mesh_->nodesStale_ = true;
+}
+
 bool NaviCell::Contains(const NaviVector2& p) const {
   // NaN coordinates fall on no side; they lie in no cell.
   if (std::isnan(p.x) || std::isnan(p.z)) return false;
@@ -246,55 +251,41 @@ void NaviCell::SlideAlongSide(int side, NaviLine2D& line) const {
 void NaviCell::PutOnPlane(NaviVector3& p) const { p.y = plane_.HeightAt(p.x, p.z); }
 
 void NaviCell::Visit(NaviOpenList& open, NaviCell* caller, float cost) {
-  // The route is later read forward by following each cell's arrival side,
-  // so a cell may only be entered from a neighbour it links back to.
-  int side = 0;
-  if (caller) {
-    side = -1;
-    for (int i = 0; i < 3; ++i) {
-      if (Neighbour(i) == caller) {
-        side = i;
-        break;
-      }
-    }
-    if (side < 0) return;
-  }
-
-  if (searchId_ != open.SearchId()) {
-    searchId_ = open.SearchId();
-    if (caller) {
-      const NaviVector3& goal = open.Goal();
-      open_ = true;
-      estimate_ = std::max({std::fabs(centre_.x - goal.x), std::fabs(centre_.y - goal.y),
-                            std::fabs(centre_.z - goal.z)});
-      arrivalCost_ = cost;
-      arrivalSide_ = side;
-    } else {
-      open_ = false;
-      arrivalCost_ = 0.0f;
-      estimate_ = 0.0f;
-      arrivalSide_ = 0;
-    }
-    open.Push(this, estimate_ + arrivalCost_);
-    return;
-  }
-
-  if (!open_) return;
-  if (cost + estimate_ < arrivalCost_ + estimate_) {
-    arrivalCost_ = cost;
-    arrivalSide_ = side;
-    open.Update(this, estimate_ + arrivalCost_);
-  }
+  if (!mesh_ || index_ < 0) return;
+  // A caller of another mesh is no neighbour of this cell.
+  if (caller && (caller->mesh_ != mesh_ || caller->index_ < 0)) return;
+  mesh_->PrepareSearch();
+  mesh_->VisitCell(open, index_, caller ? caller->index_ : -1, cost);
 }
 
 void NaviCell::Expand(NaviOpenList& open) {
-  if (searchId_ != open.SearchId()) return;
-  open_ = false;
-  for (int i = 0; i < 3; ++i) {
-    NaviCell* n = Neighbour(i);
-    if (!n) continue;
-    n->Visit(open, this, arrivalCost_ + spans_[std::abs(i - arrivalSide_)]);
-  }
+  if (!mesh_ || index_ < 0) return;
+  mesh_->PrepareSearch();
+  mesh_->ExpandCell(open, index_);
+}
+
+uint32_t NaviCell::SearchId() const {
+  const NaviMesh::SearchState* s = mesh_ ? mesh_->StateOf(*this) : nullptr;
+  return s ? s->searchId : 0;
+}
+float NaviCell::ArrivalCost() const {
+  const NaviMesh::SearchState* s = mesh_ ? mesh_->StateOf(*this) : nullptr;
+  return s ? s->arrivalCost : 0.0f;
+}
+float NaviCell::Estimate() const {
+  const NaviMesh::SearchState* s = mesh_ ? mesh_->StateOf(*this) : nullptr;
+  return s ? s->estimate : 0.0f;
+}
+bool NaviCell::IsOpen() const {
+  const NaviMesh::SearchState* s = mesh_ ? mesh_->StateOf(*this) : nullptr;
+  return s && s->open;
+}
+int NaviCell::ArrivalSide() const {
+  const NaviMesh::SearchState* s = mesh_ ? mesh_->StateOf(*this) : nullptr;
+  return s ? s->arrivalSide : 0;
+}
+void NaviCell::ResetSearchId() {
+  if (mesh_ && index_ >= 0 && size_t(index_) < mesh_->states_.size()) mesh_->states_[size_t(index_)].searchId = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -311,30 +302,45 @@ void NaviOpenList::Rise(size_t k) {
   while (k > 0) {
     size_t parent = (k - 1) / 2;
     if (!(heap_[parent].total > moving.total)) break;
-    heap_[k] = heap_[parent];
+    Place(k, heap_[parent]);
     k = parent;
   }
-  heap_[k] = moving;
+  Place(k, moving);
 }
 
-void NaviOpenList::Push(NaviCell* cell, float total) {
-  heap_.emplace_back(cell, total);
+void NaviOpenList::PushEntry(const NaviOpenListEntry& entry) {
+  if (entry.index >= 0 && size_t(entry.index) >= where_.size()) where_.resize(size_t(entry.index) + 1);
+  heap_.push_back(entry);
   Rise(heap_.size() - 1);
 }
 
-void NaviOpenList::Update(NaviCell* cell, float total) {
-  for (size_t k = 0; k < heap_.size(); ++k) {
-    if (heap_[k].cell == cell) {
-      heap_[k].total = total;
-      Rise(k);
-      return;
-    }
+void NaviOpenList::Push(NaviCell* cell, float total) { PushEntry(NaviOpenListEntry(cell, total, cell ? cell->Index() : -1)); }
+
+size_t NaviOpenList::Find(const NaviCell* cell) const {
+  const int index = cell ? cell->Index() : -1;
+  if (index >= 0 && size_t(index) < where_.size()) {
+    // A stale place names another entry or none.
+    const size_t k = where_[size_t(index)];
+    if (k < heap_.size() && heap_[k].cell == cell) return k;
   }
+  // Cells of two meshes may share an index: the list is searched then.
+  for (size_t k = 0; k < heap_.size(); ++k)
+    if (heap_[k].cell == cell) return k;
+  return heap_.size();
 }
 
-NaviCell* NaviOpenList::Pop() {
-  if (heap_.empty()) return nullptr;
-  NaviCell* top = heap_[0].cell;
+void NaviOpenList::UpdateAt(size_t k, float total) {
+  heap_[k].total = total;
+  Rise(k);
+}
+
+void NaviOpenList::Update(NaviCell* cell, float total) {
+  const size_t k = Find(cell);
+  if (k < heap_.size()) UpdateAt(k, total);
+}
+
+NaviOpenListEntry NaviOpenList::Take() {
+  NaviOpenListEntry top = heap_[0];
   NaviOpenListEntry last = heap_.back();
   heap_.pop_back();
   size_t n = heap_.size();
@@ -348,13 +354,15 @@ NaviCell* NaviOpenList::Pop() {
     size_t right = left + 1;
     size_t child = left;
     if (right < n && !(heap_[left].total < heap_[right].total)) child = right;
-    heap_[hole] = heap_[child];
+    Place(hole, heap_[child]);
     hole = child;
   }
   heap_[hole] = last;
   Rise(hole);
   return top;
 }
+
+NaviCell* NaviOpenList::Pop() { return heap_.empty() ? nullptr : Take().cell; }
 
 // ---------------------------------------------------------------------------
 // NaviRoute
@@ -421,8 +429,8 @@ bool NaviMesh::Load(const char* path) {
 
   for (uint32_t i = 0; i < n; ++i) {
     if (left < 12) return false;
-    if (i < cells_.size()) {
-      NaviCell& cell = *cells_[i];
+    if (i < count_) {
+      NaviCell& cell = Cell(i);
       for (int s = 0; s < 3; ++s) cell.SetNeighbourIndex(s, int32_t(kxp::LE32(p + 4 * s)));
     }
     p += 12;
@@ -431,16 +439,29 @@ bool NaviMesh::Load(const char* path) {
   return true;
 }
 
-void NaviMesh::Clear() { cells_.clear(); }
+void NaviMesh::Clear() {
+  blocks_.clear();
+  count_ = 0;
+  nodes_.clear();
+  states_.clear();
+  nodesStale_ = true;
+}
 
 NaviCell* NaviMesh::AddCell(const NaviVector3& v0, const NaviVector3& v1, const NaviVector3& v2) {
-  cells_.push_back(std::make_unique<NaviCell>(this, v0, v1, v2));
-  return cells_.back().get();
+  if ((count_ & (kBlockCells - 1)) == 0) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlockCells);
+  }
+  // Within its reserved capacity a block never moves its cells.
+  NaviCell& cell = blocks_.back().emplace_back(this, v0, v1, v2);
+  cell.index_ = int(count_++);
+  nodesStale_ = true;
+  return &cell;
 }
 
 NaviCell* NaviMesh::CellAt(int index) const {
-  if (index < 0 || size_t(index) >= cells_.size()) return nullptr;
-  return cells_[size_t(index)].get();
+  if (index < 0 || size_t(index) >= count_) return nullptr;
+  return &Cell(size_t(index));
 }
 
 NaviCell* NaviMesh::FindCell(const NaviVector3& p, bool* insideOut) const {
@@ -450,8 +471,8 @@ NaviCell* NaviMesh::FindCell(const NaviVector3& p, bool* insideOut) const {
   bool inside = false;
   NaviVector2 flat = Flat(p);
 
-  for (const auto& owned : cells_) {
-    NaviCell* cell = owned.get();
+  for (size_t i = 0; i < count_; ++i) {
+    NaviCell* cell = &Cell(i);
     if (cell->Contains(p)) {
       float h = std::fabs(cell->HeightAt(p.x, p.z) - p.y);
       if (!inside || h < bestHeight) {
@@ -479,14 +500,14 @@ NaviCell* NaviMesh::FindCell(const NaviVector3& p, bool* insideOut) const {
 
   // A point no cell's side could be traced toward (degenerate cells, a point
   // with no finite distance) still gets a cell: the one whose centre is nearest.
-  if (!best && !cells_.empty()) {
-    best = cells_.front().get();
+  if (!best && count_ > 0) {
+    best = &Cell(0);
     float nearest = kBigDistance;
-    for (const auto& owned : cells_) {
-      float d = Distance3(owned->Centre(), p);
+    for (size_t i = 0; i < count_; ++i) {
+      float d = Distance3(Cell(i).Centre(), p);
       if (d < nearest) {
         nearest = d;
-        best = owned.get();
+        best = &Cell(i);
       }
     }
   }
@@ -495,29 +516,113 @@ NaviCell* NaviMesh::FindCell(const NaviVector3& p, bool* insideOut) const {
   return best;
 }
 
+void NaviMesh::PrepareSearch() {
+  if (states_.size() < count_) states_.resize(count_);
+  if (!nodesStale_) return;
+  nodes_.resize(count_);
+  for (size_t i = 0; i < count_; ++i) {
+    const NaviCell& cell = Cell(i);
+    SearchNode& node = nodes_[i];
+    for (int s = 0; s < 3; ++s) {
+      const int link = cell.neighbours_[s];
+      node.link[s] = link >= 0 && size_t(link) < count_ ? link : -1;
+      node.span[s] = cell.spans_[s];
+    }
+    node.centre = cell.centre_;
+  }
+  openList_.where_.resize(count_);
+  nodesStale_ = false;
+}
+
+const NaviMesh::SearchState* NaviMesh::StateOf(const NaviCell& cell) const {
+  const int i = cell.index_;
+  return i >= 0 && size_t(i) < states_.size() ? &states_[size_t(i)] : nullptr;
+}
+
+void NaviMesh::VisitCell(NaviOpenList& open, int32_t cell, int32_t caller, float cost) {
+  const SearchNode& node = nodes_[size_t(cell)];
+  // The route is later read forward by following each cell's arrival side,
+  // so a cell may only be entered from a neighbour it links back to.
+  int side = 0;
+  if (caller >= 0) {
+    side = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (node.link[i] == caller) {
+        side = i;
+        break;
+      }
+    }
+    if (side < 0) return;
+  }
+
+  SearchState& state = states_[size_t(cell)];
+  if (state.searchId != open.SearchId()) {
+    state.searchId = open.SearchId();
+    if (caller >= 0) {
+      const NaviVector3& goal = open.Goal();
+      state.open = true;
+      state.estimate = std::max({std::fabs(node.centre.x - goal.x), std::fabs(node.centre.y - goal.y),
+                                 std::fabs(node.centre.z - goal.z)});
+      state.arrivalCost = cost;
+      state.arrivalSide = int8_t(side);
+    } else {
+      state.open = false;
+      state.arrivalCost = 0.0f;
+      state.estimate = 0.0f;
+      state.arrivalSide = 0;
+    }
+    open.PushEntry(NaviOpenListEntry(&Cell(size_t(cell)), state.estimate + state.arrivalCost, cell));
+    return;
+  }
+
+  if (!state.open) return;
+  if (cost + state.estimate < state.arrivalCost + state.estimate) {
+    state.arrivalCost = cost;
+    state.arrivalSide = int8_t(side);
+    // An open cell has its entry; the place is checked all the same, since
+    // a caller's own list may be another than the one the cell entered.
+    const size_t k = size_t(cell) < open.where_.size() ? open.where_[size_t(cell)] : open.heap_.size();
+    if (k < open.heap_.size() && open.heap_[k].index == cell) open.UpdateAt(k, state.estimate + state.arrivalCost);
+  }
+}
+
+void NaviMesh::ExpandCell(NaviOpenList& open, int32_t cell) {
+  SearchState& state = states_[size_t(cell)];
+  if (state.searchId != open.SearchId()) return;
+  state.open = false;
+  const SearchNode& node = nodes_[size_t(cell)];
+  for (int i = 0; i < 3; ++i) {
+    const int32_t next = node.link[i];
+    if (next < 0) continue;
+    VisitCell(open, next, cell, state.arrivalCost + node.span[std::abs(i - state.arrivalSide)]);
+  }
+}
+
 bool NaviMesh::FindPath(NaviRoute& route, NaviCell* startCell, const NaviVector3& startPoint,
                         NaviCell* endCell, const NaviVector3& endPoint) {
-  if (!startCell || !endCell) {
+  if (!startCell || !endCell || startCell->mesh_ != this || endCell->mesh_ != this) {
     route.ClearWaypoints();
     return false;
   }
+  PrepareSearch();
 
   if (++searchCounter_ == 0) {
     // After the counter wraps, stamps of old searches could pass for new ones.
-    for (auto& cell : cells_) cell->ResetSearchId();
+    for (SearchState& state : states_) state.searchId = 0;
     searchCounter_ = 1;
   }
   openList_.Reset(searchCounter_, startPoint);
-  endCell->Visit(openList_, nullptr, 0.0f);
+  const int32_t start = startCell->index_, end = endCell->index_;
+  VisitCell(openList_, end, -1, 0.0f);
 
   bool found = false;
   while (!openList_.Empty()) {
-    NaviCell* cell = openList_.Pop();
-    if (cell == startCell) {
+    const int32_t cell = openList_.Take().index;
+    if (cell == start) {
       found = true;
       break;
     }
-    cell->Expand(openList_);
+    ExpandCell(openList_, cell);
   }
   if (!found) {
     route.ClearWaypoints();
@@ -527,11 +632,12 @@ bool NaviMesh::FindPath(NaviRoute& route, NaviCell* startCell, const NaviVector3
   route.Start(this, startPoint, startCell, endPoint, endCell);
   // Each step follows an arrival side toward a cell closed earlier in the
   // search, so the walk ends at the end cell; the bound is a guard only.
-  NaviCell* x = startCell;
-  for (size_t steps = 0; x && x != endCell && steps <= cells_.size(); ++steps) {
-    int w = x->ArrivalSide();
-    route.AddWaypoint(SnapToCell(x, x->SideMidpoint(w)), x);
-    x = x->Neighbour(w);
+  int32_t x = start;
+  for (size_t steps = 0; x >= 0 && x != end && steps <= count_; ++steps) {
+    const int w = states_[size_t(x)].arrivalSide;
+    NaviCell& cell = Cell(size_t(x));
+    route.AddWaypoint(SnapToCell(&cell, cell.SideMidpoint(w)), &cell);
+    x = nodes_[size_t(x)].link[w];
   }
   route.AddWaypoint(endPoint, endCell);
   return true;
@@ -558,7 +664,7 @@ void NaviMesh::MoveAlong(const NaviVector3& p, NaviCell* cell, NaviVector3& q, N
   NaviCell* x = cell;
   // On a sound mesh every pass makes headway; the bound keeps a broken one
   // (links that lead in circles) from holding the walker forever.
-  size_t budget = 64 + 4 * cells_.size();
+  size_t budget = 64 + 4 * count_;
   while (line.Length() > 0.0009f) {
     if (budget-- == 0) {
       line.SetEnd(line.Start());
@@ -598,7 +704,7 @@ bool NaviMesh::CanSee(NaviCell* startCell, const NaviVector3& p, NaviCell* /*end
   NaviLine2D line(Flat(p), Flat(q));
   NaviCell* x = startCell;
   // A straight line crosses each cell of a sound mesh once at most.
-  for (size_t steps = 0; steps <= cells_.size(); ++steps) {
+  for (size_t steps = 0; steps <= count_; ++steps) {
     NaviCell* next = nullptr;
     NaviCell::Trace r = x->TraceSegment(line, &next, nullptr, nullptr);
     if (r == NaviCell::Trace::EndsInside) return true;

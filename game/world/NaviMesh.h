@@ -102,10 +102,12 @@ class NaviCell {
   const NaviVector3& SideMidpoint(int i) const { return midpoints_[i]; }
   float SideSpan(int i) const { return spans_[i]; }
   int NeighbourIndex(int side) const { return neighbours_[side]; }
-  void SetNeighbourIndex(int side, int index) { neighbours_[side] = index; }
+  void SetNeighbourIndex(int side, int index);
   // The cell across a side; none for an outer edge or an index that names no
   // cell of the mesh.
   NaviCell* Neighbour(int side) const;
+  // The cell's position in its mesh; -1 for a cell its mesh did not add.
+  int Index() const { return index_; }
 
   // Points on a side belong to the cell.
   bool Contains(const NaviVector3& p) const;
@@ -125,18 +127,21 @@ class NaviCell {
   void PutOnPlane(NaviVector3& p) const;
   float HeightAt(float x, float z) const { return plane_.HeightAt(x, z); }
 
-  // Search steps of the path search.
+  // Search steps of the path search. A cell keeps its search state in its
+  // mesh (see NaviMesh); a cell without a mesh takes part in no search.
   void Visit(NaviOpenList& open, NaviCell* caller, float cost);
   void Expand(NaviOpenList& open);
 
-  uint32_t SearchId() const { return searchId_; }
-  float ArrivalCost() const { return arrivalCost_; }
-  float Estimate() const { return estimate_; }
-  bool IsOpen() const { return open_; }
-  int ArrivalSide() const { return arrivalSide_; }
-  void ResetSearchId() { searchId_ = 0; }
+  uint32_t SearchId() const;
+  float ArrivalCost() const;
+  float Estimate() const;
+  bool IsOpen() const;
+  int ArrivalSide() const;
+  void ResetSearchId();
 
  private:
+  friend class NaviMesh;
+
   NaviMesh* mesh_;
   NaviPlane plane_;
   NaviVector3 vertices_[3];
@@ -145,25 +150,24 @@ class NaviCell {
   int neighbours_[3] = {-1, -1, -1};
   NaviVector3 midpoints_[3];
   float spans_[3] = {0.0f, 0.0f, 0.0f};
-  uint32_t searchId_ = 0;
-  float arrivalCost_ = 0.0f;
-  float estimate_ = 0.0f;
-  bool open_ = false;
-  int arrivalSide_ = 0;
+  int index_ = -1;
 };
 
 class NaviOpenListEntry {
  public:
   NaviOpenListEntry() = default;
-  NaviOpenListEntry(NaviCell* c, float t) : cell(c), total(t) {}
+  NaviOpenListEntry(NaviCell* c, float t, int i = -1) : cell(c), total(t), index(i) {}
   virtual ~NaviOpenListEntry() = default;
 
   NaviCell* cell = nullptr;
   float total = 0.0f;
+  int index = -1;  // the cell's index in its mesh, which keys the entry's place
 };
 
 // The search's priority queue: a min-heap in an array (children of entry k at
-// 2k + 1 and 2k + 2) ordered by total = estimate + arrival cost.
+// 2k + 1 and 2k + 2) ordered by total = estimate + arrival cost. The place of
+// every cell's entry is kept by the cell's index, so an improved total finds
+// its entry at once.
 class NaviOpenList {
  public:
   NaviOpenList() = default;
@@ -176,18 +180,32 @@ class NaviOpenList {
   bool Empty() const { return heap_.empty(); }
   size_t Size() const { return heap_.size(); }
   void Push(NaviCell* cell, float total);
-  // Gives a cell already in the list a new (smaller) total.
+  // Gives a cell already in the list a new (smaller) total; nothing for a
+  // cell not in it.
   void Update(NaviCell* cell, float total);
   // Takes the entry with the smallest total out; none when empty.
   NaviCell* Pop();
   const std::vector<NaviOpenListEntry>& Entries() const { return heap_; }
 
  private:
+  friend class NaviMesh;
+
+  void PushEntry(const NaviOpenListEntry& entry);
+  void UpdateAt(size_t k, float total);
+  // The entry with the smallest total, taken out; the list must not be empty.
+  NaviOpenListEntry Take();
   void Rise(size_t k);
+  void Place(size_t k, const NaviOpenListEntry& entry) {
+    heap_[k] = entry;
+    if (entry.index >= 0) where_[size_t(entry.index)] = uint32_t(k);
+  }
+  // The place of a cell's entry, or Size() when it has none.
+  size_t Find(const NaviCell* cell) const;
 
   uint32_t searchId_ = 0;
   NaviVector3 goal_;
   std::vector<NaviOpenListEntry> heap_;
+  std::vector<uint32_t> where_;  // by cell index: its entry's place while it has one
 };
 
 struct NaviWaypoint {
@@ -230,6 +248,12 @@ class NaviRoute {
   std::vector<NaviWaypoint> waypoints_;
 };
 
+// The cells live in blocks that never move, so a cell's address holds until
+// the mesh is cleared. For the path search the mesh keeps, besides the cells,
+// a compact copy of what the search reads of each cell (its links, side spans
+// and centre) and each cell's search state, side by side with the cells by
+// index: the search walks these arrays and touches a cell object only to
+// place the route's waypoints.
 class NaviMesh {
  public:
   NaviMesh() = default;
@@ -243,7 +267,7 @@ class NaviMesh {
   void Clear();
   NaviCell* AddCell(const NaviVector3& v0, const NaviVector3& v1, const NaviVector3& v2);
   NaviCell* CellAt(int index) const;
-  size_t CellCount() const { return cells_.size(); }
+  size_t CellCount() const { return count_; }
 
   // The cell holding p (the nearest in height among several), or else the
   // cell nearest to p with inside false; none only for an empty mesh.
@@ -260,7 +284,41 @@ class NaviMesh {
   uint32_t SearchCounter() const { return searchCounter_; }
 
  private:
-  std::vector<std::unique_ptr<NaviCell>> cells_;
+  friend class NaviCell;
+
+  static constexpr int kBlockBits = 12;
+  static constexpr size_t kBlockCells = size_t(1) << kBlockBits;
+
+  // What the search reads of a cell: the links (an index naming no cell is
+  // -1 here), the side spans and the centre.
+  struct SearchNode {
+    int32_t link[3];
+    float span[3];
+    NaviVector3 centre;
+  };
+  // A cell's state in the searches: the last search that reached it, its
+  // arrival cost and side, its estimate and whether it is open.
+  struct SearchState {
+    uint32_t searchId = 0;
+    float arrivalCost = 0.0f;
+    float estimate = 0.0f;
+    int8_t arrivalSide = 0;
+    bool open = false;
+  };
+
+  NaviCell& Cell(size_t index) const { return blocks_[index >> kBlockBits][index & (kBlockCells - 1)]; }
+  // Brings the search nodes up to the cells and their links.
+  void PrepareSearch();
+  void VisitCell(NaviOpenList& open, int32_t cell, int32_t caller, float cost);
+  void ExpandCell(NaviOpenList& open, int32_t cell);
+  const SearchState* StateOf(const NaviCell& cell) const;
+
+  // Owned by the mesh; each block's vector is given its full capacity at once.
+  mutable std::vector<std::vector<NaviCell>> blocks_;
+  size_t count_ = 0;
+  std::vector<SearchNode> nodes_;
+  std::vector<SearchState> states_;
+  bool nodesStale_ = true;  // a cell was added or a link changed since the nodes were made
   uint32_t searchCounter_ = 0;
   NaviOpenList openList_;
 };

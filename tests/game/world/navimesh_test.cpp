@@ -388,6 +388,8 @@ TEST(NaviMeshOpenList, MinHeapWithItsTieDiscipline) {
   for (int i = 0; i < 5; ++i) open.Push(c[i], totals[i]);
   open.Update(c[1], 1);
   EXPECT_EQ(open.Pop(), c[1]);
+  open.Update(c[5], 0);  // not in the list: nothing changes
+  EXPECT_EQ(open.Size(), 4u);
   float last = -1;
   while (NaviCell* x = open.Pop()) {
     int i = 0;
@@ -439,6 +441,52 @@ TEST(NaviMeshFindPath, RouteAroundTheBend) {
   NaviRoute again;
   ASSERT_TRUE(mesh.FindPath(again, start, s, end, e));
   EXPECT_EQ(again.Waypoints().size(), w.size());
+}
+
+TEST(NaviMeshFindPath, CorridorRouteCrossesEverySideAtItsMidpoint) {
+  // A straight corridor of squares of side 10 along x, rising as y = x / 2.
+  // The only way east leaves each square's upper cell across the diagonal and
+  // its lower cell across the east side, so the route's waypoints are those
+  // sides' midpoints, on the slope.
+  constexpr int kSquares = 6;
+  MeshDesc desc;
+  for (int k = 0; k < kSquares; ++k) {
+    const float x0 = 10.0f * float(k), x1 = x0 + 10.0f;
+    const NaviVector3 a = P(x0, x0 / 2, 0), b = P(x0, x0 / 2, 10), c = P(x1, x1 / 2, 10), d = P(x1, x1 / 2, 0);
+    desc.Add(a, b, c);
+    desc.Add(a, c, d);
+  }
+  desc.Link();
+  NaviMesh mesh;
+  ASSERT_TRUE(navitest::LoadDesc(mesh, desc));
+  const NaviVector3 s = P(2, 1, 8), e = P(57, 28.5f, 2);
+  NaviCell* start = mesh.FindCell(s);
+  NaviCell* end = mesh.FindCell(e);
+  ASSERT_EQ(start, mesh.CellAt(0));
+  ASSERT_EQ(end, mesh.CellAt(2 * kSquares - 1));
+  NaviRoute route;
+  ASSERT_TRUE(mesh.FindPath(route, start, s, end, e));
+
+  std::vector<NaviVector3> expected{s};
+  for (int k = 0; k < kSquares; ++k) {
+    const float middle = 10.0f * float(k) + 5.0f, east = middle + 5.0f;
+    expected.push_back(P(middle, middle / 2, 5));                 // the diagonal
+    if (k + 1 < kSquares) expected.push_back(P(east, east / 2, 5));  // the east side
+  }
+  expected.push_back(e);
+  const auto& w = route.Waypoints();
+  ASSERT_EQ(w.size(), expected.size());
+  for (size_t k = 0; k < w.size(); ++k) {
+    EXPECT_FLOAT_EQ(w[k].point.x, expected[k].x) << k;
+    EXPECT_FLOAT_EQ(w[k].point.y, expected[k].y) << k;
+    EXPECT_FLOAT_EQ(w[k].point.z, expected[k].z) << k;
+    const int cell = k + 1 < w.size() ? std::max(int(k) - 1, 0) : 2 * kSquares - 1;
+    EXPECT_EQ(w[k].cell, mesh.CellAt(cell)) << k;
+  }
+  // The search left its marks on the cells it reached.
+  EXPECT_EQ(start->SearchId(), mesh.SearchCounter());
+  EXPECT_EQ(start->ArrivalSide(), 2);
+  EXPECT_FLOAT_EQ(end->ArrivalCost(), 0.0f);
 }
 
 TEST(NaviMeshFindPath, RingGoesAroundTheHole) {
