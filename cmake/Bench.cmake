@@ -26,6 +26,9 @@ foreach(f ${KX_BENCH_FILES})
   if(TARGET KexelObjects)
     target_link_libraries(bench_${stem} PRIVATE KexelObjects)
   endif()
+  if(stem MATCHES "^bsp_")
+    target_link_libraries(bench_${stem} PRIVATE KxBspMake)  # the generated level
+  endif()
   if(stem STREQUAL "model_3ds")
     find_library(LIB3DS_LIBRARY 3ds REQUIRED)  # the peer loader
     target_link_libraries(bench_${stem} PRIVATE ${LIB3DS_LIBRARY})

@@ -42,6 +42,9 @@ foreach(f ${KX_FUZZ_FILES})
     add_executable(fuzz_${name}_seeds ${seeds} ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds_main.cpp)
     kx_fuzz_link(fuzz_${name}_seeds)
     target_link_libraries(fuzz_${name}_seeds PRIVATE KxDataWriters)
+    if(name MATCHES "^bsp_")
+      target_link_libraries(fuzz_${name}_seeds PRIVATE KxBspMake)  # seeds written by bspmake
+    endif()
     add_custom_command(OUTPUT ${folder}.made
       COMMAND env ${KX_TEST_ENV} $<TARGET_FILE:fuzz_${name}_seeds> ${folder}
       COMMAND ${CMAKE_COMMAND} -E touch ${folder}.made

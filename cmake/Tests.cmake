@@ -48,6 +48,9 @@ foreach(rel ${KX_TEST_DIRS})
   if(rel MATCHES "^engine" AND TARGET KexelObjects)
     target_link_libraries(${name} PRIVATE KexelObjects)
     target_sources(${name} PRIVATE ${ENGINE_TEST_SUPPORT_SOURCES})
+    if(rel STREQUAL "engine/bsp")
+      target_link_libraries(${name} PRIVATE KxBspMake)  # the test levels
+    endif()
     if(rel STREQUAL "engine/lib")
       # lib3ds reads the sample files the 3D Studio reader's tests compare against.
       find_library(LIB3DS_LIBRARY 3ds REQUIRED)

@@ -1,0 +1,98 @@
+// Inside the indoor-level module: the lazy start, the level check every
+// reader and the converter share, the shader table's name index, the stage
+// method and the lightmap colour packing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KXBSP.h"
+#include "KX_Surface.h"
+
+// The method ids the module registers.
+#define KXBSP_STAGE_METHOD 199
+#define KXBSP_STAGE_MARKER 200  // the last-method marker a stage leaves
+#define KXBSP_BUMP_METHOD 249
+
+// Starts the module with its defaults unless it has been started (the first
+// load, conversion or draw calls it).
+void KXBSP_StartEngineOnce(void);
+
+// --- Level data ---
+
+// Why the level's arrays cannot be used as they stand (an index out of
+// range, a loop in the tree, visibility shorter than its rows), or null when
+// every index the module follows lands inside its array.
+const char* KXBSP_CheckLevel(const KXBSP_Level* level);
+// Frees the arrays of the level data files and zeroes their counts.
+void KXBSP_FreeLevelData(KXBSP_Level* level);
+// Bytes of visibility data the level holds, from its own header, at most
+// its units: what the writer stores before the zero tail.
+size_t KXBSP_VisibilityBytes(const KXBSP_Level* level);
+
+// --- Loading ---
+
+// Loads the lightmap members of the open package into the level's work
+// records and textures (a member that is missing or not 128 x 128 gives a
+// black lightmap, logged).
+void KXBSP_LoadLightmaps(KXBSP_Level* level);
+// Gives every texture record its shader or its picture from "leveltex",
+// and loads the bump maps beside the pictures.
+void KXBSP_FindTextures(KXBSP_Level* level);
+
+// --- Shader table ---
+
+// The first entry of that exact name, or -1 (the table itself is searched
+// through an index kept beside it).
+int32_t KXBSP_FirstShaderNamed(std::string_view name);
+// Adds an entry at index (copies of the names; the record is taken over,
+// may be null) and raises the count past it. False when memory runs out.
+bool KXBSP_SetShaderEntry(int32_t index, std::string_view name, std::string_view scriptFile,
+                          KXBSP_ShaderRecord* record);
+// The lowest free entry, or -1 when all are in use.
+int32_t KXBSP_FirstFreeShader(void);
+// Releases every entry below the count, and forgets the index.
+void KXBSP_ReleaseShaders(void);
+// Forgets the index without touching the table (its entries were dropped
+// without being released).
+void KXBSP_ForgetShaderIndex(void);
+// A new record with every stage at its defaults: blend (one, zero), depth
+// written, depth comparison less or equal. Null when memory runs out.
+KXBSP_ShaderRecord* KXBSP_NewShaderRecord(void);
+// Loads the textures of every frame of the entry's stages from "leveltex"
+// below the start folder, or at conversion from the source tree (copying
+// each file into "leveltex"). Ends in the start folder.
+void KXBSP_LoadStageTextures(int32_t index, bool fromSourceTree);
+
+// --- Shader scripts ---
+
+// The lines of a script as the scan and the parser see them: split at CR
+// and LF, cut at a NUL byte and at the first "//", leading blanks and tabs
+// and trailing blanks dropped, empty lines left out.
+std::vector<std::string> KXBSP_ScriptLines(const uint8_t* data, size_t size);
+// Registers the shaders one script defines, in order (the file name is
+// what the entries record). False when the table filled and the fatal error
+// returned.
+bool KXBSP_RegisterScript(const std::vector<std::string>& lines, const char* fileName);
+// Parses the definition of name from the lines into the record.
+void KXBSP_ParseScript(const std::vector<std::string>& lines, const char* name, KXBSP_ShaderRecord* record);
+
+// --- Drawing ---
+
+// The shader-stage method (KXBSP_STAGE_METHOD).
+void KXBSP_ShaderStageMethod(void);
+
+// 16-bit packing of lightmap texels for a device without a 32-bit texture
+// format: (value >> precision loss) << shift per channel.
+struct KXBSP_PackingTables {
+  uint16_t Red[256];
+  uint16_t Green[256];
+  uint16_t Blue[256];
+  bool Built;
+};
+KXBSP_PackingTables& KXBSP_Packing(void);
+// Fills the tables from the pixel format of a surface (the back buffer's
+// packing that the 2D drawing uses stays as it was).
+void KXBSP_BuildPackingTables(KX_Surface* surface);

@@ -1,0 +1,60 @@
+// The indoor levels this tool makes: the test rooms the engine's tests load,
+// the demo's building, and a large generated level for the benchmarks.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LevelBuilder.h"
+#include "Package.h"
+
+namespace bspmake {
+
+// --- The test rooms ---
+// Two rooms in two clusters, the second hidden from the first: wall, floor
+// and step brushes; polygon, mesh, patch and billboard faces; a plain, a
+// fuzzy-named, a shader, a sky, a bumped, a folderless and a missing
+// texture; two lightmaps; one script.
+constexpr char kRoomsArchive[] = "rooms.pbs";
+constexpr char kRoomsId[] = "rm";
+
+// Texture records of the rooms, in order.
+enum RoomsTexture : int32_t {
+  kRoomsFloor,    // "textures/rooms/floor": floor.tga
+  kRoomsWall,     // "textures/rooms/wall_fuzzy": only Wall_Fuzz.jpg agrees, in all but 2 characters
+  kRoomsGlow,     // "textures/rooms/glow": a shader (picture, lightmap, animated additive wave)
+  kRoomsSky,      // "textures/sky/stars": a sky shader
+  kRoomsBumpy,    // "textures/rooms/bumpy": bumpy.tga with bumpy_b.pcx beside it
+  kRoomsPlain,    // "plain": plain.jpg
+  kRoomsMissing,  // "textures/rooms/missing": no picture
+  kRoomsTextureCount
+};
+
+LevelBuilder RoomsLevel();
+std::vector<ShaderScript> RoomsScripts();
+std::vector<Picture> RoomsPictures();
+// The package and its "leveltex" pictures in folder (a device is needed for
+// the bump map's PCX writer).
+bool WriteRooms(const std::filesystem::path& folder);
+
+// --- The demo's building ---
+// A hall with every feature of indoor levels a player sees: lightmaps,
+// blended, additive and animated stages, moving texture coordinates, a
+// pulsing colour, a sky, a curved arch and a bumped wall.
+constexpr char kBuildingArchive[] = "building.pbs";
+constexpr char kBuildingId[] = "bld";
+
+LevelBuilder BuildingLevel();
+std::vector<ShaderScript> BuildingScripts();
+std::vector<Picture> BuildingPictures();
+bool WriteBuilding(const std::filesystem::path& folder);
+
+// --- A large generated level ---
+// faces quads (four vertices each) under a balanced tree, each textured with
+// one of shaders shaders (at most 4,096); no lightmaps or pictures.
+constexpr char kGeneratedArchive[] = "generated.pbs";
+LevelBuilder GeneratedLevel(int32_t faces, int32_t shaders);
+bool WriteGenerated(const std::filesystem::path& folder, int32_t faces, int32_t shaders);
+
+}  // namespace bspmake
