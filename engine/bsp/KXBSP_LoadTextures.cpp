@@ -112,6 +112,9 @@ void KXBSP_FindTextures(KXBSP_Level* level) {
       KX_SetTextureFormat(KX_BASE_RGB565);
     }
   }
+  // The search went through "leveltex"; the load ends where the stage
+  // pictures' loading ends too.
+  KX_GoStartPath();
 }
 
 KXBSP_PackingTables& KXBSP_Packing(void) { return g_packing; }

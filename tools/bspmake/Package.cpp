@@ -35,7 +35,8 @@ class InFolder {
   explicit InFolder(const fs::path& folder) : old_(fs::current_path()) {
     fs::create_directories(folder);
     fs::current_path(folder);
-    handler_ = KX_RegisterErrorHandler(NoteFailure);
+    handler_ = KX_ErrorHandler;
+    KX_RegisterErrorHandler(NoteFailure);
     g_failed = false;
   }
   ~InFolder() {

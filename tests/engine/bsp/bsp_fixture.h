@@ -21,6 +21,7 @@
 #include "KX_Material.h"
 #include "KX_Texture.h"
 #include "KX_Log.h"
+#include "KX_Memory.h"
 #include "fatal_record.h"
 #include "temp_folder.h"
 
