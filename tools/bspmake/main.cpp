@@ -8,7 +8,7 @@
 #include <d3d8.h>
 
 #include "KX_Globals.h"
-#include "Levels.h"
+#include "BspLevels.h"
 
 namespace {
 

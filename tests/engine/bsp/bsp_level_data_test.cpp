@@ -6,7 +6,7 @@
 
 #include "KXLIB.h"
 #include "KX_NTKInternal.h"
-#include "Levels.h"
+#include "BspLevels.h"
 #include "bsp_fixture.h"
 #include "file_text.h"
 

@@ -9,7 +9,7 @@
 #include "KX_NTKInternal.h"
 #include "KX_RenderMethods.h"
 #include "KX_TextureFormats.h"
-#include "Levels.h"
+#include "BspLevels.h"
 #include "bsp_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "KXLIB.h"
 #include "KX_Image.h"
+#include "BspLevels.h"
 #include "KX_NTKInternal.h"
 #include "bsp_fixture.h"
 #include "file_text.h"
@@ -173,6 +174,18 @@ TEST_F(BspProject, LightmapsAre24BitPicturesTopRowFirst) {
         << p;
   KX_free(back);
   EXPECT_EQ(KXBSP_SaveLightmap("no_folder/lm.tga", rgb.data()), 0);
+}
+
+TEST_F(BspProject, APackageIsTheSameBytesEveryTime) {
+  for (const char* folder : {"one", "two"})
+    ASSERT_TRUE(bspmake::WritePackage(folder, bspmake::kRoomsArchive, bspmake::RoomsLevel(), bspmake::RoomsScripts()));
+  const Bytes one = ReadBytes(std::string("one/") + bspmake::kRoomsArchive);
+  EXPECT_GT(one.size(), 21u);
+  EXPECT_EQ(ReadBytes(std::string("two/") + bspmake::kRoomsArchive), one);
+  const auto members = Members("one/rooms.pbs");
+  std::vector<std::string> names;
+  for (const auto& m : members) names.push_back(m.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"RMLM0.TGA", "RMLM1.TGA", "BSP.DAT", "SHADERS.DAT", "ROOMS.TW"}));
 }
 
 }  // namespace

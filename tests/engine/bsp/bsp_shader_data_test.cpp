@@ -4,7 +4,7 @@
 
 #include "KXLIB.h"
 #include "KX_NTKInternal.h"
-#include "Levels.h"
+#include "BspLevels.h"
 #include "bsp_fixture.h"
 
 namespace {

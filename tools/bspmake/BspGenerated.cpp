@@ -2,13 +2,14 @@
 // many shaders (put into the table as parsed records: a full table is more
 // than the script scan may register). Its sizes are the caller's; the data
 // means nothing to look at.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include <d3d8.h>
 
 #include "KX_Memory.h"
-#include "Levels.h"
+#include "BspLevels.h"
 
 namespace bspmake {
 
@@ -28,8 +29,8 @@ int32_t Subtree(LevelBuilder& l, const std::vector<int32_t>& leaves, size_t firs
   if (last - first == 1) return -1 - leaves[first];
   const size_t middle = (first + last) / 2;
   const int32_t plane = l.Plane({1, 0, 0}, float(middle) * kLeafWidth);
-  // Children first, so the node's own index comes after theirs: the walk
-  // from node 0 must reach every node, so the root is made first.
+  // The node is made before its children, so the root is node 0, where
+  // every walk starts.
   const int32_t node = l.Node(plane, 0, 0, {float(first) * kLeafWidth, 0, 0}, {float(last) * kLeafWidth, kLeafWidth, kHeight});
   const int32_t front = Subtree(l, leaves, middle, last);
   const int32_t back = Subtree(l, leaves, first, middle);
@@ -41,6 +42,7 @@ int32_t Subtree(LevelBuilder& l, const std::vector<int32_t>& leaves, size_t firs
 
 LevelBuilder GeneratedLevel(int32_t faces, int32_t shaders) {
   LevelBuilder l("gen");
+  shaders = std::clamp(shaders, 1, KXBSP_MAX_SHADERS);
   for (int32_t s = 0; s < shaders; ++s) l.Texture(ShaderName(s));
   std::vector<int32_t> leaves;
   for (int32_t first = 0, leaf = 0; first < faces; first += kFacesPerLeaf, ++leaf) {
@@ -48,13 +50,14 @@ LevelBuilder GeneratedLevel(int32_t faces, int32_t shaders) {
     std::vector<int32_t> inLeaf;
     for (int32_t f = first; f < faces && f < first + kFacesPerLeaf; ++f) {
       const float y = float(f - first), x1 = x0 + kLeafWidth;
-      inLeaf.push_back(l.Quad(KXBSP_FACE_POLYGON, shaders ? f % shaders : 0,
+      inLeaf.push_back(l.Quad(KXBSP_FACE_POLYGON, f % shaders,
                               {{{x0, y, 0}, {x1, y, 0}, {x1, y, kHeight}, {x0, y, kHeight}}}));
     }
     const int32_t brush = l.BoxBrush({x0, 0, -16}, {x0 + kLeafWidth, kLeafWidth, 0}, 0);
     leaves.push_back(l.Leaf(leaf, {x0, 0, -16}, {x0 + kLeafWidth, kLeafWidth, kHeight}, inLeaf, {brush}));
   }
-  if (leaves.size() == 1) leaves.push_back(l.Leaf(-1, {0, 0, 0}, {0, 0, 0}, {}, {}));
+  // A tree needs a node, and a node two children.
+  while (leaves.size() < 2) leaves.push_back(l.Leaf(-1, {0, 0, 0}, {0, 0, 0}, {}, {}));
   Subtree(l, leaves, 0, leaves.size());
   const int32_t clusters = int32_t(leaves.size());
   const int32_t rowBytes = (clusters + 7) / 8;
@@ -98,6 +101,7 @@ void FillShaderTable(int32_t shaders) {
 }
 
 bool WriteGenerated(const std::filesystem::path& folder, int32_t faces, int32_t shaders) {
+  shaders = std::clamp(shaders, 1, KXBSP_MAX_SHADERS);
   return WritePackage(folder, kGeneratedArchive, GeneratedLevel(faces, shaders), {},
                       [shaders] { FillShaderTable(shaders); });
 }

@@ -1,7 +1,7 @@
 // The demo's building: one hall in two halves that see each other, with a
 // tiled floor, brick and bumped stone walls, a roof open to a moving sky, a
 // glass window, a pulsing lamp, a pool of moving water and a curved arch.
-#include "Levels.h"
+#include "BspLevels.h"
 
 namespace bspmake {
 

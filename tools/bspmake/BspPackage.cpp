@@ -1,4 +1,4 @@
-#include "Package.h"
+#include "BspPackage.h"
 
 #include <cstdio>
 #include <cstring>

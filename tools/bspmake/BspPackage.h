@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LevelBuilder.h"
+#include "BspLevelBuilder.h"
 
 namespace bspmake {
 

@@ -1,6 +1,6 @@
 // The test rooms: small enough to check by hand, with one of each thing a
 // level holds.
-#include "Levels.h"
+#include "BspLevels.h"
 
 namespace bspmake {
 

@@ -1,4 +1,4 @@
-#include "LevelBuilder.h"
+#include "BspLevelBuilder.h"
 
 #include <algorithm>
 #include <cmath>

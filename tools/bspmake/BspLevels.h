@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "LevelBuilder.h"
-#include "Package.h"
+#include "BspLevelBuilder.h"
+#include "BspPackage.h"
 
 namespace bspmake {
 
@@ -52,7 +52,7 @@ bool WriteBuilding(const std::filesystem::path& folder);
 
 // --- A large generated level ---
 // faces quads (four vertices each) under a balanced tree, each textured with
-// one of shaders shaders (at most 4,096); no lightmaps or pictures.
+// one of shaders shaders (held to 1-4,096); no lightmaps or pictures.
 constexpr char kGeneratedArchive[] = "generated.pbs";
 LevelBuilder GeneratedLevel(int32_t faces, int32_t shaders);
 bool WriteGenerated(const std::filesystem::path& folder, int32_t faces, int32_t shaders);

@@ -1,0 +1,132 @@
+// Reading an indoor level's data files from its package: how much slower is
+// the engine (the library opened, BSP.DAT read word by word and checked,
+// SHADERS.DAT read into the shader table, whose names are indexed) than
+// reading the same bytes with fread into arrays, in the same run? The level
+// is generated: 50,000 faces, 200,000 vertices, 4,096 shaders. The ratio
+// printed is the peer's time over ours (1.0 = as fast; the aim is at least
+// 0.5).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <kxp/byte_order.h>
+
+#include "KXBSP_Internal.h"
+#include "KXLIB.h"
+#include "KX_Memory.h"
+#include "KX_NTK.h"
+#include "KX_NTKInternal.h"
+#include "BspLevels.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+constexpr int32_t kFaces = 50000;
+constexpr int32_t kShaders = 4096;
+constexpr size_t kShaderEntry = 11752;
+// Record sizes of BSP.DAT's twelve blocks, in file order.
+constexpr size_t kBlockSizes[] = {16, 36, 48, 4, 72, 44, 12, 4, 8, 104, 4, 12};
+
+struct Package {
+  std::filesystem::path dir;
+  std::string archive;
+  long levelAt = 0, shadersAt = 0;  // where the two members' bytes start
+
+  Package() {
+    dir = std::filesystem::temp_directory_path() / ("kx_bsp_bench_" + std::to_string(getpid()));
+    KX_InitMemoryTracking();
+    KXLIB_Initialize();
+    if (!bspmake::WriteGenerated(dir, kFaces, kShaders)) std::abort();
+    archive = (dir / bspmake::kGeneratedArchive).string();
+    // The members' places, as a reader of its own format would know them.
+    FILE* f = std::fopen(archive.c_str(), "rb");
+    uint8_t header[NTK_HEADER_SIZE];
+    if (!f || std::fread(header, 1, sizeof header, f) != sizeof header) std::abort();
+    const int32_t seed = int32_t(kxp::LE32(header + 2));
+    for (;;) {
+      uint8_t head[NTK_LONG_RECORD_SIZE];
+      if (std::fread(head, 1, sizeof head, f) != sizeof head) break;
+      std::string name;
+      int32_t state = seed;
+      for (int i = 0; i < head[0]; ++i) name += char(head[1 + i] - NTK_ScrambleStep(&state));
+      const long at = std::ftell(f);
+      if (name == "BSP.DAT") levelAt = at;
+      if (name == "SHADERS.DAT") shadersAt = at;
+      std::fseek(f, long(kxp::LE32(head + NTK_LONG_RECORD_SIZE - 4)), SEEK_CUR);
+    }
+    std::fclose(f);
+  }
+  ~Package() { std::filesystem::remove_all(dir); }
+};
+
+Package& Generated() {
+  static Package package;
+  return package;
+}
+
+void BM_LevelDataPeer(benchmark::State& state) {
+  const Package& p = Generated();
+  for (auto _ : state) {
+    FILE* f = std::fopen(p.archive.c_str(), "rb");
+    std::fseek(f, p.levelAt + KXBSP_ID_SIZE, SEEK_SET);
+    std::vector<void*> arrays;
+    for (size_t size : kBlockSizes) {
+      uint32_t n = 0;
+      if (std::fread(&n, 4, 1, f) != 1) std::abort();
+      void* array = std::malloc(n * size + 1);
+      if (std::fread(array, size, n, f) != n) std::abort();
+      arrays.push_back(array);
+    }
+    std::fseek(f, p.shadersAt, SEEK_SET);
+    uint32_t count = 0;
+    if (std::fread(&count, 4, 1, f) != 1) std::abort();
+    std::vector<uint8_t> entry(kShaderEntry);
+    for (uint32_t e = 0; e < count; ++e) {
+      if (std::fread(entry.data(), 1, kShaderEntry, f) != kShaderEntry) std::abort();
+      arrays.push_back(strdup((const char*)entry.data()));
+      arrays.push_back(strdup((const char*)entry.data() + 256));
+      void* record = std::malloc(sizeof(KXBSP_ShaderRecord));
+      std::memcpy(record, entry.data() + 512, sizeof(KXBSP_ShaderRecord));
+      arrays.push_back(record);
+    }
+    std::fclose(f);
+    benchmark::DoNotOptimize(arrays.data());
+    for (void* a : arrays) std::free(a);
+  }
+}
+
+void BM_LevelDataOurs(benchmark::State& state) {
+  const Package& p = Generated();
+  for (auto _ : state) {
+    KXLIB_OpenLibrary(p.archive.c_str());
+    KXBSP_Level level{};
+    if (!KXBSP_ReadLevelData(&level, "BSP.DAT") || KXBSP_ReadShaders("SHADERS.DAT") != kShaders) std::abort();
+    KXLIB_CloseLibrary();
+    benchmark::DoNotOptimize(level.Faces);
+    KXBSP_FreeLevelData(&level);
+    KXBSP_CloseEngine();
+  }
+}
+
+BENCHMARK(BM_LevelDataPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelDataOurs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double peer = reporter.times["BM_LevelDataPeer"], ours = reporter.times["BM_LevelDataOurs"];
+  if (peer > 0 && ours > 0)
+    std::printf("ratio peer / ours, level data of %d faces and %d shaders: %.2f (aim: at least 0.5)\n", kFaces,
+                kShaders, peer / ours);
+  benchmark::Shutdown();
+  return 0;
+}
