@@ -1,10 +1,11 @@
 // Reading an indoor level's data files from its package: how much slower is
 // the engine (the library opened, BSP.DAT read word by word and checked,
 // SHADERS.DAT read into the shader table, whose names are indexed) than
-// reading the same bytes with fread into arrays, in the same run? The level
-// is generated: 50,000 faces, 200,000 vertices, 4,096 shaders. The ratio
-// printed is the peer's time over ours (1.0 = as fast; the aim is at least
-// 0.5).
+// reading the same bytes with fread into arrays (one per block of BSP.DAT,
+// one of SHADERS.DAT's entries), in the same run? The level is generated:
+// 50,000 faces, 200,000 vertices, 4,096 shaders. The ratio printed is the
+// peer's time over ours from the best of the repetitions of each (1.0 = as
+// fast; the aim is at least 0.5).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -83,22 +84,18 @@ void BM_LevelDataPeer(benchmark::State& state) {
       if (std::fread(array, size, n, f) != n) std::abort();
       arrays.push_back(array);
     }
+    // The shader entries are one more array of records.
     std::fseek(f, p.shadersAt, SEEK_SET);
     uint32_t count = 0;
     if (std::fread(&count, 4, 1, f) != 1) std::abort();
-    std::vector<uint8_t> entry(kShaderEntry);
-    for (uint32_t e = 0; e < count; ++e) {
-      if (std::fread(entry.data(), 1, kShaderEntry, f) != kShaderEntry) std::abort();
-      arrays.push_back(strdup((const char*)entry.data()));
-      arrays.push_back(strdup((const char*)entry.data() + 256));
-      void* record = std::malloc(sizeof(KXBSP_ShaderRecord));
-      std::memcpy(record, entry.data() + 512, sizeof(KXBSP_ShaderRecord));
-      arrays.push_back(record);
-    }
+    void* entries = std::malloc(count * kShaderEntry);
+    if (std::fread(entries, kShaderEntry, count, f) != count) std::abort();
+    arrays.push_back(entries);
     std::fclose(f);
     benchmark::DoNotOptimize(arrays.data());
     for (void* a : arrays) std::free(a);
   }
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_LevelDataOurs(benchmark::State& state) {
@@ -112,6 +109,7 @@ void BM_LevelDataOurs(benchmark::State& state) {
     KXBSP_FreeLevelData(&level);
     KXBSP_CloseEngine();
   }
+  state.SetItemsProcessed(state.iterations());
 }
 
 BENCHMARK(BM_LevelDataPeer)->Unit(benchmark::kMillisecond);
@@ -123,10 +121,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.times["BM_LevelDataPeer"], ours = reporter.times["BM_LevelDataOurs"];
+  // Reads per second, the best of the repetitions of each side.
+  const double peer = reporter.bestRates["BM_LevelDataPeer"], ours = reporter.bestRates["BM_LevelDataOurs"];
   if (peer > 0 && ours > 0)
     std::printf("ratio peer / ours, level data of %d faces and %d shaders: %.2f (aim: at least 0.5)\n", kFaces,
-                kShaders, peer / ours);
+                kShaders, ours / peer);
   benchmark::Shutdown();
   return 0;
 }
