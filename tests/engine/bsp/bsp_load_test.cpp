@@ -263,6 +263,29 @@ TEST_F(BspLoad, LightmapsMissingOrOfAnotherSizeStartBlack) {
   EXPECT_NE(log.find("Lightmap rmlm1.tga is missing or not 128 x 128"), std::string::npos);
 }
 
+TEST_F(BspLoad, TheDemoBuildingLoadsWithEveryPicture) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(bspmake::WriteBuilding(std::filesystem::current_path()));
+  KXBSP_Level* l = Load(bspmake::kBuildingArchive);
+  ASSERT_NE(l, nullptr);
+  EXPECT_STREQ(l->Id, "bld");
+  EXPECT_EQ(l->NumLightmaps, 2u);
+  for (uint32_t t = 0; t < l->NumTextures; ++t) EXPECT_GT(l->TextureImages[t], 0) << l->Textures[t].Name;
+  // Five of its textures are script shaders, each with its stage pictures.
+  int shaders = 0;
+  for (uint32_t t = 0; t < l->NumTextures; ++t) {
+    if (l->TextureShaders[t] < 0) continue;
+    ++shaders;
+    const KXBSP_ShaderRecord& r = *KXBSP_Globals.Shaders[l->TextureShaders[t]].Record;
+    for (int32_t s = 0; s < r.NumStages; ++s)
+      for (int32_t f = 0; f < r.Stages[s].NumFrames; ++f)
+        EXPECT_GT(r.Stages[s].FrameTextures[f], 0) << l->Textures[t].Name << " stage " << s;
+  }
+  EXPECT_EQ(shaders, 5);
+  EXPECT_GE(Texture("stone_b.pcx"), 0);
+  EXPECT_TRUE(kxtest::Fatals().empty());
+}
+
 TEST_F(BspLoad, BrokenPackagesGiveNoLevel) {
   ASSERT_NO_FATAL_FAILURE(StartWithRooms());
   // No package at all, a package without BSP.DAT, and more lightmaps than

@@ -139,11 +139,21 @@ TEST_F(BspShaderData, BrokenEntriesAreDroppedAndMissingOnesEndTheFile) {
       {"long frame name", File(1, {Entry("a", long_names)}), {"a"}},
   };
   for (const auto& c : cases) {
-    KXBSP_CloseEngine();
-    ReadFile(c.file);
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < KXBSP_Globals.NumShaders; ++i) names.push_back(KXBSP_Globals.Shaders[i].Name);
-    EXPECT_EQ(names, c.names) << c.what;
+    for (bool member : {false, true}) {
+      KXBSP_CloseEngine();
+      if (member) {
+        const NTK_WriteMember m = {"SHADERS.DAT", c.file.data(), uint32_t(c.file.size())};
+        ASSERT_TRUE(NTK_WriteLibrary("pack.pbs", NTK_LONG_FORM, NTK_DEFAULT_SEED, &m, 1));
+        KXLIB_OpenLibrary("pack.pbs");
+        KXBSP_ReadShaders("SHADERS.DAT");
+        KXLIB_CloseLibrary();
+      } else {
+        ReadFile(c.file);
+      }
+      std::vector<std::string> names;
+      for (int32_t i = 0; i < KXBSP_Globals.NumShaders; ++i) names.push_back(KXBSP_Globals.Shaders[i].Name);
+      EXPECT_EQ(names, c.names) << c.what << (member ? " (member)" : "");
+    }
   }
   // A frame name that fills its field is cut to keep its terminator.
   EXPECT_EQ(std::string(KXBSP_Globals.Shaders[0].Record->Stages[0].FrameNames[0]), std::string(127, 'n'));
