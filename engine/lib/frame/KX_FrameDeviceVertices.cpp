@@ -126,9 +126,9 @@ void KXGFX_LoadTriangleStaged(const KX_TransformedVertex* a, const KX_Transforme
     d[i].Sets[0][1] = v[i]->ProjV;
     int set = 1;
     for (int32_t stage = FirstExtraStage(); stage <= g.MethodUVSetCount && set < sets; ++stage, ++set) {
-      const float* p = g.MethodUVSets[stage - 1];
-      d[i].Sets[set][0] = p[i];
-      d[i].Sets[set][1] = p[i + 3];
+      const float* p = g.MethodUVSets[stage - 1];  // null: counted by device buffers, absent from the faces
+      d[i].Sets[set][0] = p ? p[i] : 0.0f;
+      d[i].Sets[set][1] = p ? p[i + 3] : 0.0f;
     }
     ProjectStageOne(d[i], *v[i]);
   }
@@ -161,7 +161,7 @@ void KXGFX_LoadTriangleStagedPass(const KX_TransformedVertex* a, const KX_Transf
   const KX_TransformedVertex* v[3] = {a, b, c};
   int32_t stage = pass - 1;
   if (stage == 1 && g.MethodPassFlag) stage = 2;
-  const bool own = stage < 1 || stage > g.MethodUVSetCount || stage > 7;
+  const bool own = stage < 1 || stage > g.MethodUVSetCount || stage > 7 || !g.MethodUVSets[stage - 1];
   DeviceVertex d[3] = {};
   for (int i = 0; i < 3; ++i) {
     FillHead(d[i], *v[i]);

@@ -157,10 +157,11 @@ void KX_CopyMethodVertices(void) {
     copy.Vertex = *g.MethodVertices[i];
     copy.Stage[0][0] = copy.Vertex.ProjU;
     copy.Stage[0][1] = copy.Vertex.ProjV;
+    // A set counted by the segment's device buffers but absent from its faces reads 0.
     for (int32_t k = 0; k < g.MethodUVSetCount && k < 7; ++k) {
       const float* p = g.MethodUVSets[k];
-      copy.Stage[k + 1][0] = p[i];
-      copy.Stage[k + 1][1] = p[i + 3];
+      copy.Stage[k + 1][0] = p ? p[i] : 0.0f;
+      copy.Stage[k + 1][1] = p ? p[i + 3] : 0.0f;
     }
   }
 }

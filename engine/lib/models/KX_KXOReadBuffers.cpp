@@ -40,6 +40,10 @@ bool ReadBuffer(KXO_Load& load, KXO_Span& in, KX_D3DSegmentBuffer& record, KX_Tn
   if (vertices == 0 || indices == 0) return load.Fail("an empty device buffer");
   if (stride < D3DXGetFVFVertexSize(format & ~KX_FVF_EXTRA) || stride == 0)
     return load.Fail("a vertex stride below its format's size");
+  // The first set is the face's own; every further one needs a slot in the segment.
+  const int32_t sets = int32_t((format & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+  if (sets - 1 > int32_t(sizeof seg.UVSets / sizeof seg.UVSets[0]))
+    return load.Fail("a vertex format with more texture sets than a segment holds");
   const uint64_t bytes = (firstForm ? 0 : uint64_t(vertices) * 4) + uint64_t(vertices) * stride + uint64_t(indices) * 2;
   if (!in.Has(bytes)) return load.Fail("a device buffer longer than its chunk");
   buffer.VertexCount = int32_t(vertices);
@@ -79,7 +83,6 @@ bool ReadBuffer(KXO_Load& load, KXO_Span& in, KX_D3DSegmentBuffer& record, KX_Tn
     }
     KX_UnlockIndexBuffer(buffer.IndexBuffer);
   }
-  const int32_t sets = int32_t((format & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
   if (sets - 1 > seg.NumUVSets) seg.NumUVSets = sets - 1;
   return true;
 }
@@ -114,8 +117,12 @@ bool KXO_ReadSegmentBuffers(KXO_Load& load, KX_Segment& seg, uint16_t id, KXO_Sp
   int32_t software = 0;
   for (uint32_t g = 0; g < groups; ++g) {
     KX_MaterialBatch& batch = record.Batches[g];
-    uint32_t material = in.U32();
-    if (load.NumMaterials > 0) material = material >= uint32_t(kKXOMaxMaterials) ? 0 : uint32_t(load.FileMaterials[material]);
+    // Unlike a face's, a group's material is an engine index whatever the
+    // load read: a number the file does not hold (or any, when no materials
+    // were read) is material 0.
+    const uint32_t fileMaterial = in.U32();
+    const uint32_t material =
+        fileMaterial < uint32_t(load.NumMaterials) ? uint32_t(load.FileMaterials[fileMaterial]) : 0;
     batch.Material = material;
     // A group drawn through a vertex shader the device cannot run, and every group after it.
     const KX_Material* m = KX_TnLMaterial(material);

@@ -179,4 +179,26 @@ TEST_F(FrameClip, SecondProjectionBitTwoMovesStageOneCoordinates) {
   KX_RenderFrame();
 }
 
+// A set the segment's device buffers count but its faces lack is null:
+// the staged vertices take 0 for it, a pass of its own the corner's own.
+TEST_F(FrameClip, ASetCountedButAbsentGivesZeroOrTheOwnCoordinates) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  KX_Globals.MethodMaterial->TexLayers = 2;
+  KX_Globals.MethodUVSetCount = 1;
+  KX_Globals.MethodUVSets[0] = nullptr;
+  KX_TransformedVertex a = At(-5, 5, 10), b = At(5, 5, 10), c = At(-5, -5, 10);
+  b.ProjU = 0.25f, b.ProjV = 0.75f;
+  constexpr int kWords = 6 + 2 * 2;
+  KXGFX_LoadTriangleStaged(&a, &b, &c);
+  const float* d = KX_LastDeviceVertices(2);
+  EXPECT_FLOAT_EQ(d[1 * kWords + 8], 0.0f);
+  EXPECT_FLOAT_EQ(d[1 * kWords + 9], 0.0f);
+  KXGFX_LoadTriangleStagedPass(&a, &b, &c, 2);
+  const float* p = KX_LastDeviceVertices(1);
+  EXPECT_FLOAT_EQ(p[1 * 8 + 6], 0.25f);
+  EXPECT_FLOAT_EQ(p[1 * 8 + 7], 0.75f);
+  KX_Globals.MethodUVSetCount = 0;
+  KX_RenderFrame();
+}
+
 }  // namespace

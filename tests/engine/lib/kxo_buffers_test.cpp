@@ -23,9 +23,9 @@ Bytes ReadBytes(const char* name) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-KX_Object* LoadBytes(const Bytes& b) {
+KX_Object* LoadBytes(const Bytes& b, int32_t flags = 0) {
   std::ofstream("buffers.kxo", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  return KX_LoadKXO("buffers.kxo", 0);
+  return KX_LoadKXO("buffers.kxo", flags);
 }
 
 // The ids of the chunks directly inside a segment block, every segment's.
@@ -74,8 +74,8 @@ class KxoBuffersTest : public TnLTest {
     KX_Globals.LODLevel = 1.0f;
     TnLTest::TearDown();
   }
-  KX_Object* Loaded(const Bytes& b) {
-    KX_Object* o = LoadBytes(b);
+  KX_Object* Loaded(const Bytes& b, int32_t flags = 0) {
+    KX_Object* o = LoadBytes(b, flags);
     if (o) objects_.push_back(o);
     return o;
   }
@@ -140,10 +140,13 @@ TEST_F(KxoBuffersTest, BuffersComeBackByteForByteAndMeshFilesAreConverted) {
 
 namespace {
 
-// A segment block of one segment whose 0x1051 block the body writes.
-Bytes BufferFile(const std::function<void(KXO_Writer&)>& block) {
+// A segment block of one segment whose 0x1051 block the body writes, after
+// what `before` writes at the top level.
+Bytes BufferFile(const std::function<void(KXO_Writer&)>& block,
+                 const std::function<void(KXO_Writer&)>& before = [](KXO_Writer&) {}) {
   KXO_Writer w;
   w.Begin(KXO_FILE);
+  before(w);
   w.Begin(KXO_SEGMENTS);
   w.U32(1);
   w.Begin(KXO_SEG_NAME);
@@ -157,9 +160,10 @@ Bytes BufferFile(const std::function<void(KXO_Writer&)>& block) {
   return w.Bytes;
 }
 
-// One buffer of three position-only vertices at x = marker and one triangle.
-void Buffer(KXO_Writer& w, float marker, uint32_t stride = 12, uint16_t lastIndex = 2) {
-  w.U32(3), w.U32(3), w.U32(D3DFVF_XYZ), w.U32(stride);
+// One buffer of three vertices at x = marker (the rest of each vertex zero)
+// and one triangle.
+void Buffer(KXO_Writer& w, float marker, uint32_t stride = 12, uint16_t lastIndex = 2, uint32_t format = D3DFVF_XYZ) {
+  w.U32(3), w.U32(3), w.U32(format), w.U32(stride);
   for (uint32_t v = 0; v < 3; ++v) w.U32(v);
   for (uint32_t v = 0; v < 3; ++v) {
     w.F32(marker), w.F32(float(v)), w.F32(0);
@@ -196,6 +200,46 @@ TEST_F(KxoBuffersTest, AGroupKeepsItsBuffersInFileOrderAndWideIndicesKeepTheirVa
   EXPECT_EQ(marker, 4.0f);
 }
 
+// Group materials always go through the file's material table: a number the
+// file does not hold (and every number when no materials were read) is
+// engine material 0, never a file number taken for an engine index.
+TEST_F(KxoBuffersTest, GroupMaterialsGoThroughTheFilesMaterialTable) {
+  const auto groups = [](KXO_Writer& w) {
+    w.U32(0), w.U32(3);
+    for (uint32_t material : {1u, 0u, 7u}) {
+      w.U32(material), w.U32(1);
+      Buffer(w, 1);
+    }
+  };
+  const auto materials = [](KXO_Writer& w) {
+    w.Begin(KXO_MATERIALS);
+    for (const char* name : {"first", "second"}) {
+      w.Begin(KXO_MAT_NAME);
+      w.String(name);
+      w.End();
+      w.Begin(KXO_MAT_END);
+      w.End();
+    }
+    w.End();
+  };
+  const struct {
+    const char* what;
+    bool withMaterials;
+    int32_t flags;
+    bool mapped;
+  } cases[] = {{"materials read", true, 0, true}, {"materials skipped", true, 1, false}, {"no materials", false, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KX_Object* o = Loaded(c.withMaterials ? BufferFile(groups, materials) : BufferFile(groups), c.flags);
+    ASSERT_NE(o, nullptr);
+    const KX_MaterialBatch* b = o->SegmentBuffers[0].Batches;
+    const uint32_t first = uint32_t(KX_FindMaterial("first")), second = uint32_t(KX_FindMaterial("second"));
+    EXPECT_EQ(b[0].Material, c.mapped ? second : 0u);
+    EXPECT_EQ(b[1].Material, c.mapped ? first : 0u);
+    EXPECT_EQ(b[2].Material, 0u);
+  }
+}
+
 TEST_F(KxoBuffersTest, BrokenBufferBlocksAreRefused) {
   struct Case {
     const char* what;
@@ -212,9 +256,20 @@ TEST_F(KxoBuffersTest, BrokenBufferBlocksAreRefused) {
        }},
       {"a collapse entry beyond the vertices", [](KXO_Writer& w) { w.U32(1), w.U32(4), w.U32(0), w.U32(0); }},
       {"more buffers than the chunk", [](KXO_Writer& w) { w.U32(0), w.U32(1), w.U32(0), w.U32(1000); }},
+      {"nine texture sets, eight more than a segment holds",
+       [](KXO_Writer& w) { w.U32(0), w.U32(1), w.U32(0), w.U32(1); Buffer(w, 1, 12 + 9 * 8, 2, D3DFVF_XYZ | 0x900); }},
+      {"fifteen texture sets", [](KXO_Writer& w) { w.U32(0), w.U32(1), w.U32(0), w.U32(1); Buffer(w, 1, 200, 2, D3DFVF_XYZ | 0xF00); }},
       {"a buffer beyond the chunk", [](KXO_Writer& w) { w.U32(0), w.U32(1), w.U32(0), w.U32(1), w.U32(1000), w.U32(3), w.U32(D3DFVF_XYZ), w.U32(12); }},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadBytes(BufferFile(c.block)), nullptr) << c.what;
+
+  // Eight sets are the most a segment holds: the base one and seven more.
+  KX_Object* eight = Loaded(BufferFile([](KXO_Writer& w) {
+    w.U32(0), w.U32(1), w.U32(0), w.U32(1);
+    Buffer(w, 1, 12 + 8 * 8, 2, D3DFVF_XYZ | D3DFVF_TEX8);
+  }));
+  ASSERT_NE(eight, nullptr);
+  EXPECT_EQ(eight->Segments[0].NumUVSets, 7);
 }
 
 TEST_F(KxoBuffersTest, LevelOfDetailIndexBuffersFollowTheDeviceCollapseMap) {

@@ -188,6 +188,15 @@ TEST_F(MethodLighting, CopiesCarryTheFacesStageCoordinates) {
   EXPECT_EQ(c1.Stage[1][1], 5);
   EXPECT_EQ(c1.Stage[2][0], 8);
   EXPECT_EQ(c1.Stage[2][1], 11);
+
+  // A segment's device buffers may count more sets than its faces carry
+  // (their entries are null): those stages get 0.
+  KX_Globals.MethodUVSetCount = 3;
+  KX_Globals.MethodUVSets[1] = nullptr;
+  KX_Globals.MethodUVSets[2] = nullptr;
+  KX_CopyMethodVertices();
+  EXPECT_EQ(c1.Stage[1][0], 2);
+  for (int k : {2, 3}) EXPECT_EQ(c1.Stage[k][0] + c1.Stage[k][1], 0) << k;
 }
 
 }  // namespace
