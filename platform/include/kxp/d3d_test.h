@@ -118,4 +118,10 @@ void EndDeviceLoss(IDirect3DDevice8* device);
 // Tells a device that its window became inactive or active again.
 void SetWindowActive(IDirect3DDevice8* device, bool active);
 
+// The largest buffer D3DXCreateTextureFromFileA has made for a picture (its
+// decoded pixels, a run-length picture's expanded bytes, a texture level)
+// since the last reset: a header the file cannot back allocates nothing.
+uint64_t LargestPictureBuffer();
+void ResetLargestPictureBuffer();
+
 }  // namespace kxp::d3dtest

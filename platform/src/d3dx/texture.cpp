@@ -14,10 +14,31 @@
 
 #include "d3dx8.h"
 #include "kxp/byte_order.h"
+#include "kxp/d3d_test.h"
 #include "kxp/paths.h"
 #include "../d3d8/d3d8_internal.h"
 
 namespace {
+
+// What a picture's header claims is checked against the file's size before
+// anything is allocated for it: a compressed picture cannot hold more pixels
+// than its format packs into the file's bytes. Deflate gives at most about
+// 1032 bytes for a byte; a JPEG spends at least a bit on every 8 x 8 block.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 64;
+constexpr uint64_t kMaxJpegPixelsPerByte = 4096;
+constexpr uint64_t kJpegPixelSlack = 64 * 64;
+constexpr UINT kMaxSide = 16384;
+
+std::atomic<uint64_t> g_largestBuffer{0};
+
+// Every buffer a picture needs is made here, so tests can see the largest.
+void MakeBuffer(std::vector<uint8_t>& buffer, size_t bytes, uint8_t fill) {
+  uint64_t seen = g_largestBuffer.load();
+  while (bytes > seen && !g_largestBuffer.compare_exchange_weak(seen, bytes)) {
+  }
+  buffer.assign(bytes, fill);
+}
 
 class Buffer final : public kxp::com::UnknownOf<ID3DXBuffer, IID_ID3DXBuffer> {
  public:
@@ -65,12 +86,14 @@ bool DecodeBmp(const std::vector<uint8_t>& f, Image& img) {
   uint32_t bpp = kxp::LE16(&f[28]);
   uint32_t comp = kxp::LE32(&f[30]);
   uint32_t clrUsed = kxp::LE32(&f[46]);
-  if (w <= 0 || h == 0 || w > 16384 || h > 16384 || h < -16384) return false;
+  if (w <= 0 || h == 0 || w > (int32_t)kMaxSide || h > (int32_t)kMaxSide || h < -(int32_t)kMaxSide) return false;
+  // The depths the format defines; bit fields only for 16 and 32 bits.
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   bool topDown = h < 0;
   UINT H = (UINT)(topDown ? -h : h), W = (UINT)w;
   uint32_t rm = 0, gm = 0, bmask = 0, am = 0;
   if (comp == 3) {  // bit fields
-    if (f.size() < 14 + 40 + 12) return false;
+    if ((bpp != 16 && bpp != 32) || f.size() < 14 + 40 + 12) return false;
     rm = kxp::LE32(&f[54]);
     gm = kxp::LE32(&f[58]);
     bmask = kxp::LE32(&f[62]);
@@ -90,14 +113,12 @@ bool DecodeBmp(const std::vector<uint8_t>& f, Image& img) {
     if (palOff + (size_t)n * 4 > f.size()) return false;
     pal.assign(256 * 4, 0);
     std::memcpy(pal.data(), &f[palOff], (size_t)n * 4);
-  } else if (bpp != 16 && bpp != 24 && bpp != 32) {
-    return false;
   }
   size_t stride = (((size_t)W * bpp + 31) / 32) * 4;
   if (dataOff > f.size() || stride * H > f.size() - dataOff) return false;
   img.width = W;
   img.height = H;
-  img.rgba.assign((size_t)W * H * 4, 255);
+  MakeBuffer(img.rgba, (size_t)W * H * 4, 255);
   img.alpha = am != 0;
   for (UINT y = 0; y < H; ++y) {
     const uint8_t* row = &f[dataOff + stride * (topDown ? y : H - 1 - y)];
@@ -107,8 +128,7 @@ bool DecodeBmp(const std::vector<uint8_t>& f, Image& img) {
         uint32_t idx;
         if (bpp == 8) idx = row[x];
         else if (bpp == 4) idx = (row[x / 2] >> ((1 - (x & 1)) * 4)) & 15;
-        else if (bpp == 1) idx = (row[x / 8] >> (7 - (x & 7))) & 1;
-        else idx = (row[x * bpp / 8] >> (8 - bpp - (x * bpp) % 8)) & ((1u << bpp) - 1);
+        else idx = (row[x / 8] >> (7 - (x & 7))) & 1;
         o[0] = pal[idx * 4 + 2];
         o[1] = pal[idx * 4 + 1];
         o[2] = pal[idx * 4 + 0];
@@ -152,9 +172,13 @@ bool DecodeTga(const std::vector<uint8_t>& f, Image& img) {
   if (base == 3 && bpp != 8) return false;
   uint32_t pb = (bpp + 7) / 8;
   size_t n = (size_t)W * H;
-  std::vector<uint8_t> raw(n * pb);
+  // Raw pixels must all be in the file; a run packet of one pixel's bytes
+  // and its count byte gives at most 128.
+  const size_t left = f.size() - std::min(pos, f.size());
+  if (rle ? n > left / (1 + pb) * 128 : n * pb > left) return false;
+  std::vector<uint8_t> raw;
+  MakeBuffer(raw, n * pb, 0);
   if (!rle) {
-    if (pos + raw.size() > f.size()) return false;
     std::memcpy(raw.data(), &f[pos], raw.size());
   } else {
     size_t o = 0;
@@ -194,7 +218,7 @@ bool DecodeTga(const std::vector<uint8_t>& f, Image& img) {
   };
   img.width = W;
   img.height = H;
-  img.rgba.assign(n * 4, 255);
+  MakeBuffer(img.rgba, n * 4, 255);
   img.alpha = (bpp == 32) || (cmapBits == 32) || (bpp == 16 && (desc & 15));
   bool topDown = (desc & 0x20) != 0;
   for (UINT y = 0; y < H; ++y) {
@@ -225,13 +249,16 @@ bool DecodePng(const std::vector<uint8_t>& f, Image& img) {
   if (!png_image_begin_read_from_memory(&pi, f.data(), f.size())) return false;
   bool alpha = (pi.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   pi.format = PNG_FORMAT_RGBA;
-  if (pi.width == 0 || pi.height == 0 || pi.width > 16384 || pi.height > 16384) {
+  // Each stored row holds its filter byte and at least a bit a pixel.
+  const uint64_t leastStored = (uint64_t)pi.height * (1 + ((uint64_t)pi.width + 7) / 8);
+  if (pi.width == 0 || pi.height == 0 || pi.width > kMaxSide || pi.height > kMaxSide ||
+      leastStored > (uint64_t)f.size() * kMaxInflateRatio + kInflateSlack) {
     png_image_free(&pi);
     return false;
   }
   img.width = pi.width;
   img.height = pi.height;
-  img.rgba.assign((size_t)pi.width * pi.height * 4, 0);
+  MakeBuffer(img.rgba, (size_t)pi.width * pi.height * 4, 0);
   if (!png_image_finish_read(&pi, nullptr, img.rgba.data(), 0, nullptr)) {
     png_image_free(&pi);
     return false;
@@ -262,16 +289,23 @@ bool DecodeJpeg(const std::vector<uint8_t>& f, Image& img) {
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, const_cast<unsigned char*>(f.data()), (unsigned long)f.size());
   jpeg_read_header(&cinfo, TRUE);
+  // Refused before the library sets up its buffers for the picture.
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kMaxSide ||
+      cinfo.image_height > kMaxSide ||
+      (uint64_t)cinfo.image_width * cinfo.image_height > (uint64_t)f.size() * kMaxJpegPixelsPerByte + kJpegPixelSlack) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   UINT W = cinfo.output_width, H = cinfo.output_height;
-  if (W == 0 || H == 0 || W > 16384 || H > 16384 || cinfo.output_components != 3) {
+  if (W == 0 || H == 0 || W > kMaxSide || H > kMaxSide || cinfo.output_components != 3) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   img.width = W;
   img.height = H;
-  img.rgba.assign((size_t)W * H * 4, 255);
+  MakeBuffer(img.rgba, (size_t)W * H * 4, 255);
   row.resize((size_t)W * 3);
   while (cinfo.output_scanline < H) {
     UINT y = cinfo.output_scanline;
@@ -324,6 +358,13 @@ void StoreLevel(D3DFORMAT fmt, const D3DLOCKED_RECT& lr, UINT w, UINT h, const u
 }
 
 }  // namespace
+
+namespace kxp::d3dtest {
+
+uint64_t LargestPictureBuffer() { return g_largestBuffer.load(); }
+void ResetLargestPictureBuffer() { g_largestBuffer = 0; }
+
+}  // namespace kxp::d3dtest
 
 extern "C" {
 
@@ -409,7 +450,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 dev, LPCSTR file, LP
   HRESULT hr = dev->CreateTexture(w, h, 0, 0, f, D3DPOOL_MANAGED, &tex);
   if (FAILED(hr)) return hr;
   // Level 0: the picture 1:1 at the top left; padding is transparent black.
-  std::vector<uint8_t> level((size_t)w * h * 4, 0);
+  std::vector<uint8_t> level;
+  MakeBuffer(level, (size_t)w * h * 4, 0);
   for (UINT y = 0; y < img.height; ++y)
     std::memcpy(&level[(size_t)y * w * 4], &img.rgba[(size_t)y * img.width * 4], (size_t)img.width * 4);
   UINT lw = w, lh = h;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <kxp/d3d_test.h>
+
 #include "byte_builder.h"
 #include "d3d_fixture.h"
 #include "d3dx8.h"
@@ -51,6 +53,48 @@ std::vector<uint8_t> Bmp24() {
   b.insert(b.end(), {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0xFF});
   b.insert(b.end(), {0, 0, 0});
   return b;
+}
+
+std::vector<uint8_t> ReadData(const char* name) {
+  std::ifstream in(DataFile(name), std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A bitmap header of the given depth (no compression, no palette size
+// given), then `palette` bytes, then `data` bytes of pixels (0x5A).
+std::vector<uint8_t> BmpHeader(int32_t w, int32_t h, uint16_t bpp, size_t palette, size_t data) {
+  std::vector<uint8_t> b = {'B', 'M'};
+  Put32(b, uint32_t(54 + palette + data));
+  Put32(b, 0);
+  Put32(b, uint32_t(54 + palette));
+  Put32(b, 40);
+  Put32(b, uint32_t(w));
+  Put32(b, uint32_t(h));
+  Put16(b, 1);
+  Put16(b, bpp);
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  b.resize(54 + palette, 0);
+  b.resize(54 + palette + data, 0x5A);
+  return b;
+}
+
+// An 18-byte targa header: type 2 (raw) or 10 (run-length), 32 bits.
+std::vector<uint8_t> TgaHeader(uint8_t type, uint16_t w, uint16_t h) {
+  std::vector<uint8_t> b = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Put16(b, w);
+  Put16(b, h);
+  b.push_back(32);
+  b.push_back(0x28);
+  return b;
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
 }
 
 // A 2x2 run-length 32-bit targa, top row first.
@@ -183,6 +227,67 @@ TEST_F(D3DXTest, LoadPicturesOneToOne) {
   EXPECT_EQ(Texel(t, 1, 0), 0x80302010u);
   EXPECT_EQ(Texel(t, 0, 1), 0xFFFF0000u);
   EXPECT_EQ(Texel(t, 1, 1), 0x4000FF00u);
+  t->Release();
+}
+
+// Bitmaps of a depth the format does not define are refused: 0 bits gave
+// rows of no bytes that were still read, 3, 5, 6 and 7 bits shifted by a
+// negative count.
+TEST_F(D3DXTest, BitmapsOfUndefinedDepthsAreRefused) {
+  IDirect3DTexture8* t = nullptr;
+  for (uint16_t bpp : {0, 2, 3, 5, 6, 7, 12, 48}) {
+    const size_t palette = bpp <= 8 ? (size_t(1) << bpp) * 4 : 0;
+    const std::vector<uint8_t> bmp = BmpHeader(3, 2, bpp, palette, bpp == 0 ? 0 : 64);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(dev, WriteTemp("depth.bmp", bmp).c_str(), &t), D3DXERR_INVALIDDATA) << bpp;
+    EXPECT_EQ(t, nullptr);
+  }
+  // One-bit rows are read.
+  std::vector<uint8_t> one = BmpHeader(3, 1, 1, 8, 4);
+  one[58] = one[59] = one[60] = 0xFF;  // palette entry 1 white, entry 0 black
+  one[62] = 0xA0;                      // 1 0 1
+  ASSERT_EQ(D3DXCreateTextureFromFileA(dev, WriteTemp("one.bmp", one).c_str(), &t), D3D_OK);
+  EXPECT_EQ(Texel(t, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(Texel(t, 1, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Texel(t, 2, 0) & 0xFFFFFF, 0xFFFFFFu);
+  t->Release();
+}
+
+// A header claiming more pixels than its file could hold is refused before
+// any buffer is made for it, in each of the four formats.
+TEST_F(D3DXTest, HeadersTheFileCannotBackAllocateNothing) {
+  std::vector<uint8_t> jpg = ReadData("solid8x8.jpg");
+  ASSERT_GT(jpg.size(), 0x50u);
+  ASSERT_EQ(jpg[0x48], 0xC0);
+  kxp::PutBE16(&jpg[0x4C], 4096);
+  kxp::PutBE16(&jpg[0x4E], 4096);
+  std::vector<uint8_t> png = ReadData("rgba5x3.png");
+  ASSERT_GT(png.size(), 33u);
+  kxp::PutBE32(&png[16], 4096);
+  kxp::PutBE32(&png[20], 4096);
+  kxp::PutBE32(&png[29], Crc32(&png[12], 17));
+  std::vector<uint8_t> rle = TgaHeader(10, 4096, 4096);
+  for (int i = 0; i < 100; ++i) kxtest::PutBytes(rle, {0xFF, 1, 2, 3, 4});  // 12,800 of the 16.7 million pixels
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"raw.tga", TgaHeader(2, 4096, 4096)},
+      {"rle.tga", rle},
+      {"big.jpg", jpg},
+      {"big.png", png},
+      {"big.bmp", BmpHeader(4096, 4096, 24, 0, 100)},
+  };
+  IDirect3DTexture8* t = nullptr;
+  for (const auto& c : cases) {
+    kxp::d3dtest::ResetLargestPictureBuffer();
+    EXPECT_EQ(D3DXCreateTextureFromFileA(dev, WriteTemp(c.name, c.bytes).c_str(), &t), D3DXERR_INVALIDDATA) << c.name;
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(kxp::d3dtest::LargestPictureBuffer(), 0u) << c.name;
+  }
+  // A picture its file does hold still loads, its buffers the size of its pixels.
+  kxp::d3dtest::ResetLargestPictureBuffer();
+  ASSERT_EQ(D3DXCreateTextureFromFileA(dev, WriteTemp("pic.tga", TgaRle()).c_str(), &t), D3D_OK);
+  EXPECT_EQ(kxp::d3dtest::LargestPictureBuffer(), 2u * 2 * 4);
   t->Release();
 }
 
