@@ -43,6 +43,7 @@ class Decoder : public Filter {
     const AVCodec* codec = avcodec_find_decoder(input_->format_.codec->codec_id);
     ctx_ = avcodec_alloc_context3(codec);
     if (!frame_) frame_ = av_frame_alloc();
+    if (ctx_) ctx_->max_pixels = int64_t(kMaxVideoSide) * kMaxVideoSide;  // no frame larger than a movie can be
     if (!ctx_ || !frame_ || avcodec_parameters_to_context(ctx_, input_->format_.codec) < 0 ||
         avcodec_open2(ctx_, codec, nullptr) < 0) {
       avcodec_free_context(&ctx_);
@@ -216,7 +217,8 @@ class ColourConverter final : public Filter {
   ~ColourConverter() override { sws_freeContext(sws_); }
 
   bool Accepts(Pin* in, const Format& offer) override {
-    return in == input_ && offer.kind == Kind::DecodedVideo && offer.width > 0 && offer.height > 0;
+    return in == input_ && offer.kind == Kind::DecodedVideo && offer.width > 0 && offer.height > 0 &&
+           offer.width <= kMaxVideoSide && offer.height <= kMaxVideoSide;
   }
 
   HRESULT OnConnect(Pin*) override {

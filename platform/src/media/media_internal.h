@@ -45,6 +45,11 @@ DEFINE_GUID(IID_KxpFilterNode, 0x6B1E3A20, 0x5C21, 0x4F0B, 0x9A, 0x11, 0x3E, 0x5
 class Graph;
 class Node;
 
+// The largest side of a texture the Direct3D layer makes, so of any movie a
+// program can show: a stream claiming more is left out before anything is
+// allocated for its pictures.
+constexpr int kMaxVideoSide = 8192;
+
 // What flows through a connection.
 enum class Kind { Stream, CompressedAudio, CompressedVideo, Pcm, DecodedVideo, Rgb24 };
 

@@ -2,6 +2,7 @@
 // names and reads its packets on the graph's streaming thread.
 #include <cstdio>
 #include <deque>
+#include <vector>
 
 #include "media_internal.h"
 
@@ -45,7 +46,12 @@ class Splitter final : public Filter {
       ctx_ = nullptr;
       return VFW_E_UNKNOWN_FILE_TYPE;
     }
-    if (avformat_find_stream_info(ctx_, nullptr) < 0) {
+    // Probing decodes a few frames: none may be larger than a movie can be.
+    std::vector<AVDictionary*> probe(ctx_->nb_streams, nullptr);
+    for (AVDictionary*& d : probe) av_dict_set_int(&d, "max_pixels", int64_t(kMaxVideoSide) * kMaxVideoSide, 0);
+    const int found = avformat_find_stream_info(ctx_, probe.data());
+    for (AVDictionary*& d : probe) av_dict_free(&d);
+    if (found < 0) {
       Close();
       return VFW_E_INVALID_FILE_FORMAT;
     }
@@ -57,7 +63,9 @@ class Splitter final : public Filter {
       bool isAudio = par->codec_type == AVMEDIA_TYPE_AUDIO;
       bool isVideo = par->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
       if (!isAudio && !isVideo) continue;
-      if (isVideo && (par->width <= 0 || par->height <= 0)) continue;
+      if (isVideo && (par->width <= 0 || par->height <= 0 || par->width > kMaxVideoSide ||
+                      par->height > kMaxVideoSide))
+        continue;
       int& n = isAudio ? audio : video;
       std::wstring name = isAudio ? L"Audio" : L"Video";
       if (n++ > 0) name += L" " + std::to_wstring(n);
