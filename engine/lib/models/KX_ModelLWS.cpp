@@ -72,6 +72,7 @@ struct Loader {
   long fileSize;
   KX_Object* object = nullptr;
   std::vector<int32_t> parents;  // per segment: parent index, or -1
+  KX_Camera* sceneCamera = nullptr;  // the camera this scene made last
   int32_t next = 0;              // the segment the next object line fills
   char line[kLineSize] = {};
   bool pending = false;          // line holds one the main loop must still handle
@@ -289,7 +290,7 @@ struct Loader {
       } else if (StartsWith(line, "ParentObject")) {
         int32_t n = 0;
         std::sscanf(line, "%126s %i", word, &n);
-        parents[size_t(index)] = n - 1;
+        parents[size_t(index)] = n >= 1 ? n - 1 : kNoParent;  // 0 and below name no object
       } else if (StartsWith(line, "EndBehavior")) {
         int32_t behaviour = 0;
         std::sscanf(line, "%126s %i", word, &behaviour);
@@ -301,7 +302,13 @@ struct Loader {
   // --- Camera ---
 
   void ReadCamera() {
-    KX_Globals.CameraList = nullptr;  // emptied, its cameras not freed
+    // The scene's camera becomes the list's only one. A camera an earlier
+    // "ShowCamera" of this scene made is freed (nothing else holds it); the
+    // cameras that were listed before the load are dropped from the list,
+    // not freed: whoever made them may still hold them.
+    if (sceneCamera) KX_DeleteCamera(sceneCamera);
+    sceneCamera = nullptr;
+    KX_Globals.CameraList = nullptr;
     KX_Camera* camera = KX_AllocCamera();
     if (!camera) return;
     KX_InitializeCamera(camera);
@@ -339,6 +346,7 @@ struct Loader {
       }
     }
     KX_AddCamera(camera);
+    sceneCamera = camera;
   }
 
   // --- Hierarchy ---

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
+#include "KX_Memory.h"
 #include "KX_SceneFiles.h"
 #include "KX_TnL.h"
 #include "model_fixture.h"
@@ -177,6 +180,7 @@ TEST_F(ModelLwsTest, DamagedLinesReadAsZeroAndBadNumbersLinkNothing) {
       {"key lines missing numbers", "AddNullObject a\nObjectMotion\n9\n2\n1 2\n\n\n\n", 1, 2},
       {"negative key count", "AddNullObject a\nObjectMotion\n9\n-5\n", 1, 0},
       {"huge key count", "AddNullObject a\nObjectMotion\n9\n2000000000\n1 2 3\n0\n", 1, 4},
+      {"the least parent number", "AddNullObject a\nObjectMotion\n9\n0\nParentObject -2147483648\n", 1, 0},
       {"parents out of range, to self and in a cycle",
        "AddNullObject a\nObjectMotion\n9\n0\nParentObject 0\nAddNullObject b\nObjectMotion\n9\n0\nParentObject 2\n"
        "AddNullObject c\nObjectMotion\n9\n0\nParentObject 4\nAddNullObject d\nObjectMotion\n9\n0\nParentObject 5\n"
@@ -215,6 +219,36 @@ TEST_F(ModelLwsTest, DamagedLinesReadAsZeroAndBadNumbersLinkNothing) {
     KX_FreeObject(o);
     while (KX_Camera* cam = KX_GetFirstCamera()) KX_DeleteCamera(cam);
   }
+}
+
+// Each "ShowCamera" empties the list for its camera: a camera an earlier one
+// of the scene made is freed, one listed before the load is left to its maker.
+TEST_F(ModelLwsTest, EachCameraReplacesTheListAndTheScenesOwnAreFreed) {
+  KX_Camera* before = KX_AllocCamera();
+  KX_InitializeCamera(before);
+  KX_AddCamera(before);
+  WriteText("c.lws",
+            "AddNullObject a\nObjectMotion\n9\n0\nShadowOptions\n"
+            "ShowCamera\nCameraMotion\n6\n0\nTargetObject 1\n"
+            "ShowCamera\nCameraMotion\n6\n1\n1 2 3\n0 0 0 0 0\nTargetObject 1\n"
+            "ShowCamera\nCameraMotion\n6\n2\n1 2 3\n0 0 0 0 0\n4 5 6\n10 0 0 0 0\nTargetObject 1\n");
+  DebugMemory = 1;  // every block of the load tracked, so what is left over shows
+  KX_Object* o = KX_LoadLWS("c.lws", 1.0f, 0);
+  ASSERT_NE(o, nullptr);
+  KX_Camera* cam = KX_GetFirstCamera();
+  ASSERT_NE(cam, nullptr);
+  ASSERT_NE(cam, before);
+  EXPECT_EQ(cam->NumKeys, 2);
+  EXPECT_EQ(cam->Next, nullptr);
+  EXPECT_EQ(before->Next, nullptr);  // still the test's, untouched
+  KX_FreeObject(o);
+  KX_DeleteCamera(cam);
+  KX_DumpMemoryLog();
+  DebugMemory = 0;
+  KX_FreeCamera(before);
+  std::ifstream log("mem.log");
+  const std::string dump((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(dump.find("Total pointers allocated:  0\n"), std::string::npos) << dump;
 }
 
 // --- The package's scenes ---
