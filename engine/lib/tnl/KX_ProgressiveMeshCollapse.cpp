@@ -2,6 +2,7 @@
 // collapse first, and the level-of-detail mapping rule.
 #include <algorithm>
 #include <cmath>
+#include <queue>
 
 #include "KX_ProgressiveMeshInternal.h"
 
@@ -31,13 +32,24 @@ struct Quadric {
 
 struct PVertex {
   bool Active = true;
+  bool Lonely = true;  // never had a neighbour
   double Position[3] = {};
   Quadric Q;
   int32_t Range = 0;
-  std::vector<int32_t> Neighbours;
+  std::vector<int32_t> Neighbours;  // active ones only
   std::vector<int32_t> Faces;
   double Cost = 0;
-  int32_t Target = -1;  // -1: none
+  int32_t Target = -1;  // -1: none; may have died since the cost was computed
+  uint32_t Stamp = 0;   // bumped with every new cost, so older queue entries are stale
+};
+
+// A candidate of the queue: the cheapest comes first, the lower index among
+// equal costs (NaN costs are never queued).
+struct Candidate {
+  double Cost;
+  int32_t Vertex;
+  uint32_t Stamp;
+  bool operator>(const Candidate& o) const { return Cost > o.Cost || (Cost == o.Cost && Vertex > o.Vertex); }
 };
 
 struct PFace {
@@ -66,12 +78,30 @@ void AddUnique(std::vector<T>& list, T value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
 
+template <typename T>
+void Remove(std::vector<T>& list, T value) {
+  list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
 bool Contains(const PFace& f, int32_t v) { return f.Corner[0] == v || f.Corner[1] == v || f.Corner[2] == v; }
+
+// What one face of u says about a collapse of u, the same for every
+// target: whether it has two other active corners, and if so the plane
+// through them across the face and the side of it u lies on.
+struct FaceTest {
+  int32_t Face;
+  bool Open;  // fewer or more than two other active corners
+  double M[3];
+  double D;
+  double Side;  // u against the plane
+};
 
 class Collapser {
  public:
   std::vector<PVertex> V;
   std::vector<PFace> F;
+  std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> Queue;
+  std::vector<FaceTest> Tests;  // for the vertex whose cost is being computed
 
   void ComputeNormal(PFace& f) const {
     double e1[3], e2[3];
@@ -81,7 +111,33 @@ class Collapser {
     Normalise(f.Normal);
   }
 
-  // Cost of moving u onto v.
+  void PrepareFaceTests(int32_t u) {
+    const PVertex& pu = V[u];
+    Tests.clear();
+    for (int32_t fi : pu.Faces) {
+      const PFace& f = F[fi];
+      FaceTest t{fi, false, {}, 0, 0};
+      int32_t others[3], count = 0;
+      for (int32_t c : f.Corner)
+        if (c != u && V[c].Active) others[count++] = c;
+      if (count != 2) {
+        t.Open = true;
+      } else {
+        const double* p1 = V[others[0]].Position;
+        const double* p2 = V[others[1]].Position;
+        double edge[3];
+        Sub(p2, p1, edge);
+        Cross(edge, f.Normal, t.M);
+        t.D = -Dot(t.M, p1);
+        t.Side = Dot(t.M, pu.Position) + t.D;
+      }
+      Tests.push_back(t);
+    }
+  }
+
+  // Cost of moving u onto v (the face tests prepared for u): the quadric
+  // error at v, forbidden across ranges or when a face of u would fold over,
+  // 0 when a face of u that v is not on lacks two other active corners.
   double EdgeCost(int32_t u, int32_t v) const {
     const PVertex& pu = V[u];
     const PVertex& pv = V[v];
@@ -89,20 +145,10 @@ class Collapser {
     sum.Add(pv.Q);
     const double cost = sum.Evaluate(pv.Position);
     if (pu.Range != pv.Range) return kPMeshCostForbidden;
-    for (int32_t fi : pu.Faces) {
-      const PFace& f = F[fi];
-      if (Contains(f, v)) continue;
-      int32_t others[3], count = 0;
-      for (int32_t c : f.Corner)
-        if (c != u && V[c].Active) others[count++] = c;
-      if (count != 2) return 0;
-      const double* p1 = V[others[0]].Position;
-      const double* p2 = V[others[1]].Position;
-      double edge[3], m[3];
-      Sub(p2, p1, edge);
-      Cross(edge, f.Normal, m);
-      const double d = -Dot(m, p1);
-      if ((Dot(m, pu.Position) + d) * (Dot(m, pv.Position) + d) < 0) return kPMeshCostForbidden;
+    for (const FaceTest& t : Tests) {
+      if (Contains(F[t.Face], v)) continue;
+      if (t.Open) return 0;
+      if (t.Side * (Dot(t.M, pv.Position) + t.D) < 0) return kPMeshCostForbidden;
     }
     return cost;
   }
@@ -110,26 +156,49 @@ class Collapser {
   void ComputeCost(int32_t u) {
     PVertex& p = V[u];
     p.Target = -1;
-    if (p.Neighbours.empty()) {
+    ++p.Stamp;
+    if (p.Lonely) {
       p.Cost = kPMeshCostLonely;
-      return;
-    }
-    p.Cost = kPMeshCostStuck;
-    for (int32_t n : p.Neighbours) {
-      if (!V[n].Active) continue;
-      const double c = EdgeCost(u, n);
-      if (p.Target < 0 || c < p.Cost) {
-        p.Cost = c;
-        p.Target = n;
+    } else {
+      p.Cost = kPMeshCostStuck;
+      if (!p.Neighbours.empty()) PrepareFaceTests(u);
+      for (int32_t n : p.Neighbours) {
+        const double c = EdgeCost(u, n);
+        if (p.Target < 0 || c < p.Cost) {
+          p.Cost = c;
+          p.Target = n;
+        }
       }
     }
+    if (!std::isnan(p.Cost)) Queue.push({p.Cost, u, p.Stamp});
+  }
+
+  // The vertex to collapse next: the cheapest, the lowest index among equal
+  // costs; but the highest active vertex (`last`) when nothing is cheaper
+  // than it, as when its own cost is NaN (nothing compares below a NaN).
+  int32_t Cheapest(int32_t last) {
+    const double lastCost = V[last].Cost;
+    while (!Queue.empty()) {
+      const Candidate& c = Queue.top();
+      if (V[c.Vertex].Active && V[c.Vertex].Stamp == c.Stamp) break;
+      Queue.pop();
+    }
+    if (!Queue.empty() && Queue.top().Cost < lastCost) return Queue.top().Vertex;
+    return last;
+  }
+
+  // A vertex leaves the lists of its neighbours as it dies; their costs are
+  // not recomputed here.
+  void Retire(int32_t u) {
+    V[u].Active = false;
+    for (int32_t w : V[u].Neighbours) Remove(V[w].Neighbours, u);
   }
 
   void Collapse(int32_t u) {
     PVertex& pu = V[u];
     const int32_t v = pu.Target;
     if (v < 0) {
-      pu.Active = false;
+      Retire(u);
       return;
     }
     const std::vector<int32_t> faces = pu.Faces;
@@ -148,14 +217,16 @@ class Collapser {
       AddUnique(V[v].Faces, fi);
       ComputeNormal(f);
     }
-    pu.Active = false;
-    for (int32_t w : pu.Neighbours) {
-      if (w == v) continue;
-      AddUnique(V[w].Neighbours, v);
-      AddUnique(V[v].Neighbours, w);
-    }
-    for (int32_t w : pu.Neighbours)
-      if (V[w].Active) ComputeCost(w);
+    // The target may have died since u's cost was computed: then no list takes it.
+    const std::vector<int32_t> neighbours = pu.Neighbours;
+    Retire(u);
+    if (V[v].Active)
+      for (int32_t w : neighbours) {
+        if (w == v) continue;
+        AddUnique(V[w].Neighbours, v);
+        AddUnique(V[v].Neighbours, w);
+      }
+    for (int32_t w : neighbours) ComputeCost(w);
   }
 };
 
@@ -195,7 +266,10 @@ void KX_ComputeProgressiveOrder(const std::vector<float>& positions, const int32
     for (int32_t c : f.Corner) {
       AddUnique(m.V[c].Faces, fi);
       for (int32_t o : f.Corner)
-        if (o != c) AddUnique(m.V[c].Neighbours, o);
+        if (o != c) {
+          AddUnique(m.V[c].Neighbours, o);
+          m.V[c].Lonely = false;
+        }
       m.V[c].Q.Add(plane, area);
     }
   }
@@ -222,11 +296,10 @@ void KX_ComputeProgressiveOrder(const std::vector<float>& positions, const int32
 
   for (int32_t i = 0; i < n; ++i) m.ComputeCost(i);
 
+  int32_t last = n - 1;  // the highest vertex still active
   for (int32_t active = n; active > 1; --active) {
-    int32_t u = n - 1;
-    while (u > 0 && !m.V[u].Active) --u;
-    for (int32_t i = 0; i < n; ++i)
-      if (m.V[i].Active && m.V[i].Cost < m.V[u].Cost) u = i;
+    while (last > 0 && !m.V[last].Active) --last;
+    const int32_t u = m.Cheapest(last);
     rank[u] = active - 1;
     map[u] = m.V[u].Target < 0 ? 0 : m.V[u].Target;
     m.Collapse(u);

@@ -1,5 +1,6 @@
 // Progressive meshes: the collapse order, the reordering by rank and the
 // mapping of vertices into a level of detail.
+#include <cmath>
 #include <random>
 
 #include "KX_ProgressiveMesh.h"
@@ -37,9 +38,71 @@ SegmentSpec Grid(int w, int h, uint32_t seed) {
   return s;
 }
 
+// A mesh whose connectivity the file gives: n vertices at pseudo-random
+// places (some at NaN, so their costs are NaN too, when asked), and
+// triangles over pseudo-random corners, a few with a corner repeated. The
+// numbers come from a generator of our own, so every library makes them.
+struct FileMesh {
+  std::vector<float> xyz;
+  std::vector<KX_PMeshTriangle> tris;
+  std::vector<int32_t> ranges;
+};
+FileMesh RandomMesh(int32_t n, int32_t triangles, uint32_t seed, bool nans, int32_t rangeCount) {
+  uint32_t state = seed;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  FileMesh m;
+  for (int32_t i = 0; i < n * 3; ++i) m.xyz.push_back(float(next() >> 8) / float(1 << 24) * 10.0f);
+  if (nans)
+    for (int32_t i = 5; i < n; i += 37) m.xyz[size_t(i) * 3 + 1] = std::nanf("");
+  for (int32_t t = 0; t < triangles; ++t) {
+    KX_PMeshTriangle tri;
+    for (int32_t& c : tri.Corner) c = int32_t(next() >> 8) % n;
+    if (t % 29 == 0) tri.Corner[2] = tri.Corner[0];
+    m.tris.push_back(tri);
+  }
+  for (int32_t i = 0; i < n && rangeCount > 1; ++i) m.ranges.push_back(int32_t(next() >> 8) % rangeCount);
+  return m;
+}
+
+// FNV-1a over the map, then the rank.
+uint64_t Fingerprint(const Order& o) {
+  uint64_t h = 1469598103934665603ull;
+  for (const auto* list : {&o.map, &o.rank})
+    for (int32_t v : *list)
+      for (int b = 0; b < 4; ++b) h = (h ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
 }  // namespace
 
 class ProgressiveMeshTest : public SceneTest {};
+
+// The collapse order is a stored result (KXO files keep it): fixed meshes of
+// every kind keep theirs exactly, ties and NaN costs included.
+TEST_F(ProgressiveMeshTest, FixedMeshesKeepTheirCollapseOrder) {
+  const SegmentSpec grid = Grid(12, 9, 7);
+  FileMesh gridMesh;
+  for (const auto& v : grid.vertices) gridMesh.xyz.insert(gridMesh.xyz.end(), {v[0], v[1], v[2]});
+  for (const auto& f : grid.faces) gridMesh.tris.push_back({{f[0], f[1], f[2]}});
+  FileMesh flat = RandomMesh(60, 0, 9, false, 0);
+  for (size_t i = 1; i < flat.xyz.size(); i += 3) flat.xyz[i] = 0;  // a plane of equal costs
+  for (int32_t a = 0; a + 11 < 60; a += 3) flat.tris.push_back({{a, a + 1, a + 11}});
+  const struct {
+    const char* what;
+    FileMesh mesh;
+    uint64_t fingerprint;
+  } cases[] = {
+      {"noisy grid", gridMesh, 17455304598976506007u},
+      {"random connectivity", RandomMesh(300, 700, 3, false, 0), 2366425107841654859u},
+      {"random with NaN corners", RandomMesh(200, 500, 5, true, 0), 1770144730570537449u},
+      {"random over three ranges", RandomMesh(250, 600, 11, false, 3), 3575594298707146763u},
+      {"a plane of ties", flat, 9416258879434338863u},
+  };
+  for (const auto& c : cases) {
+    const Order o = Compute(c.mesh.xyz, c.mesh.tris, c.mesh.ranges.empty() ? nullptr : &c.mesh.ranges);
+    EXPECT_EQ(Fingerprint(o), c.fingerprint) << c.what;
+  }
+}
 
 TEST_F(ProgressiveMeshTest, OneTriangleCollapsesTwiceToARankZeroSurvivor) {
   const Order o = Compute({0, 0, 0, 1, 0, 0, 0, 1, 0}, {{{0, 1, 2}}});
