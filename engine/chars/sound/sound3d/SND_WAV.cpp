@@ -36,7 +36,8 @@ bool Skip(KXLIB_File* f, uint64_t bytes) {
 }
 
 // Walks the chunks up to "data". On success the file stands at the data
-// and *dataSize is the data chunk's size rounded up to even.
+// and *dataSize is the data chunk's own size: the pad byte after an odd
+// chunk is not a sample.
 bool FindPcmData(KXLIB_File* f, WAVEFORMATEX* format, uint64_t* dataSize) {
   uint8_t header[kRiffHeaderBytes];
   if (!ReadExact(f, header, kRiffHeaderBytes)) return false;
@@ -51,11 +52,11 @@ bool FindPcmData(KXLIB_File* f, WAVEFORMATEX* format, uint64_t* dataSize) {
     uint8_t chunk[kChunkHeaderBytes];
     if (!ReadExact(f, chunk, kChunkHeaderBytes)) return false;
     uint32_t id = kxp::LE32(chunk);
-    uint64_t size = kxp::LE32(chunk + 4);
-    size += size & 1;
+    const uint64_t own = kxp::LE32(chunk + 4);
+    const uint64_t size = own + (own & 1);
     left -= int64_t(size + kChunkHeaderBytes);
     if (id == Tag("data")) {
-      *dataSize = size;
+      *dataSize = own;
       return true;
     }
     if (id == Tag("fmt ")) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "sound_fixture.h"
@@ -47,6 +48,21 @@ TEST_F(SoundWav, ChunksBeforeTheFormatAndOddSizesAreWalked) {
   index = LoadBytes(forged);
   ASSERT_GE(index, 0);
   EXPECT_EQ(BufferBytes(SND_WAVList[index].Buffer), 64u);
+}
+
+// An odd-sized data chunk is followed by a pad byte, which is no sample: in
+// 8-bit sound a 0 there would be a full-scale click at the end of each play.
+TEST_F(SoundWav, AnOddDataChunksPadByteIsNotASample) {
+  const int32_t index = LoadBytes(WavBytes({1, 1, 11025, 8}, std::vector<uint8_t>(63, 0xC0)));
+  ASSERT_GE(index, 0);
+  IDirectSoundBuffer* b = SND_WAVList[index].Buffer;
+  ASSERT_EQ(BufferBytes(b), 63u);
+  void *first = nullptr, *second = nullptr;
+  DWORD firstLength = 0, secondLength = 0;
+  ASSERT_EQ(b->Lock(0, 0, &first, &firstLength, &second, &secondLength, DSBLOCK_ENTIREBUFFER), DS_OK);
+  const auto* bytes = static_cast<const uint8_t*>(first);
+  EXPECT_EQ(std::count(bytes, bytes + firstLength, 0xC0), 63);
+  b->Unlock(first, firstLength, second, secondLength);
 }
 
 TEST_F(SoundWav, FilesMadeBySoxAndEspeakLoad) {
