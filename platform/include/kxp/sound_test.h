@@ -39,4 +39,8 @@ bool SettleWokenThreads(DWORD milliseconds);
 // DSERR_BUFFERLOST until the buffer is restored.
 void LoseAllBuffers();
 
+// While refuse is true, SetAllParameters on a primary buffer's listener
+// fails with DSERR_GENERIC and changes nothing.
+void RefuseListenerParameters(bool refuse);
+
 }  // namespace kxp::soundtest

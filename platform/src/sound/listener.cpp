@@ -4,14 +4,17 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "kxp/sound_test.h"
 #include "sound_internal.h"
 
 namespace kxp::sound {
 
 namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
+std::atomic<bool> g_refuseParameters{false};  // kxp::soundtest::RefuseListenerParameters
 constexpr float kSpeedOfSound = 343.3f;  // metres per second
 constexpr float kSmallestDistanceFactor = 1e-6f;
 }  // namespace
@@ -109,6 +112,7 @@ HRESULT PrimaryBuffer::SetAllParameters(LPCDS3DLISTENER params, DWORD apply) {
   if (!params || params->dwSize < sizeof(DS3DLISTENER) || params->flDistanceFactor < 0.0f ||
       params->flRolloffFactor < 0.0f || params->flDopplerFactor < 0.0f)
     return DSERR_INVALIDPARAM;
+  if (g_refuseParameters) return DSERR_GENERIC;
   return SetListener(apply, [](DS3DLISTENER& l, const void* v) { l = *static_cast<const DS3DLISTENER*>(v); },
                      params);
 }
@@ -155,3 +159,9 @@ HRESULT PrimaryBuffer::SetVelocity(FLOAT x, FLOAT y, FLOAT z, DWORD apply) {
 }
 
 }  // namespace kxp::sound
+
+namespace kxp::soundtest {
+
+void RefuseListenerParameters(bool refuse) { kxp::sound::g_refuseParameters = refuse; }
+
+}  // namespace kxp::soundtest

@@ -49,8 +49,11 @@ int32_t SND_InitializeSound(void) {
       l.vOrientFront = {0.0f, 0.0f, 1.0f};
       l.vOrientTop = {0.0f, 1.0f, 0.0f};
       l.flDistanceFactor = l.flRolloffFactor = l.flDopplerFactor = 1.0f;
-      if (FAILED(s.Listener->SetAllParameters(&l, DS3D_IMMEDIATE)))
+      if (FAILED(s.Listener->SetAllParameters(&l, DS3D_IMMEDIATE))) {
         KX_FatalError("Could not SetAllParameters for 3D Listener", kInitFailure);
+        // A handler that returns gets a start-up without the listener.
+        KX_ReleaseAndClear(s.Listener);
+      }
     }
   }
   if (FAILED(s.Primary->Play(0, 0, DSBPLAY_LOOPING))) KX_FatalError("Play Primary failed", kInitFailure);

@@ -22,6 +22,25 @@ TEST_F(SoundDevice, WithoutASoundDeviceStartUpFailsAndLaterCallsDoNothing) {
   EXPECT_TRUE(kxtest::Fatals().empty());
 }
 
+// A listener whose parameters cannot be set is reported; when the handler
+// returns, start-up goes on without it, so no later listener call reaches it.
+TEST_F(SoundDevice, AListenerThatRefusesItsParametersIsDropped) {
+  SND_Free3DSoundList();
+  SND_FreeWAVList();
+  SND_CloseSound();
+  kxp::soundtest::RefuseListenerParameters(true);
+  const int32_t started = SND_InitializeSound();
+  kxp::soundtest::RefuseListenerParameters(false);
+  EXPECT_EQ(started, 1);
+  ASSERT_EQ(kxtest::Fatals().size(), 1u);
+  EXPECT_EQ(kxtest::Fatals()[0].message, "Could not SetAllParameters for 3D Listener");
+  EXPECT_EQ(SND_Sound().Listener, nullptr);
+  SND_AllocateWAVList(kWavs);
+  SND_Allocate3DSoundList(kSounds);
+  SND_SetListenerPosition(1, 2, 3);
+  SND_Update3DSounds();
+}
+
 TEST_F(SoundDevice, ChannelsAreSizedBySettingNotByTheCount) {
   SND_MaxChannels = 5;
   SND_AllocateChannelList(8);
