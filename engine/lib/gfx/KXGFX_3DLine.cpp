@@ -71,9 +71,12 @@ KX_API void KXGFX_3DLine(const float* p1, const float* p2) {
   m.Color[2] = float((colour >> 8) & 0xFF);
   g.LastMethodMaterial = nullptr;
   KX_TransformVertexList(line.Vertices, line.Transformed, 3, g.ViewMatrix);
-  // The line has no level-of-detail mapping of its own.
+  // The line has no level-of-detail mapping and no extra coordinate sets of
+  // its own: nothing the segment drawn before it left applies.
   KX_ActiveVertexCount = 0;
   g.ProgressiveMap = nullptr;
   g.ProgressiveRank = nullptr;
+  g.MethodUVSetCount = 0;
+  for (float*& set : g.MethodUVSets) set = nullptr;
   KX_AddElement(&line.Face, line.Vertices, line.Transformed, 1);
 }

@@ -79,11 +79,11 @@ uint32_t KX_ParseFVF(const char* text, uint32_t* stride) {
       format |= 0x100u * uint32_t(n);
       bytes += kTexPairBytes * uint32_t(n);
     } else if (word == "EXTRA") {
+      // The vertex has bytes the format does not describe, whether or not
+      // the line says how many; a missing or negative count adds none.
+      format |= KX_FVF_EXTRA;
       const long m = ExtraBytes(p, end);
-      if (m >= 0) {
-        format |= KX_FVF_EXTRA;
-        bytes += uint32_t(m);
-      }
+      if (m >= 0) bytes += uint32_t(m);
     } else {
       for (const Keyword& k : kKeywords)
         if (word == k.Word) {

@@ -40,4 +40,20 @@ TEST_F(GfxLine3D, DrawsALineOfTheCurrentColourThroughTheFrame) {
   EXPECT_TRUE(lit(32, 0xFF0000));
 }
 
+// The line's one face has no extra coordinate sets: whatever sets the
+// segment drawn before it left are neither counted nor advanced.
+TEST_F(GfxLine3D, ALineCarriesNoCoordinateSetsOfTheSegmentBefore) {
+  ASSERT_NO_FATAL_FAILURE(StartFrames());
+  float stale[6] = {};
+  KX_Globals.MethodUVSetCount = 2;
+  KX_Globals.MethodUVSets[0] = KX_Globals.MethodUVSets[1] = stale;
+  const float from[3] = {-5, 0, 10}, to[3] = {5, 0, 10};
+  KX_NewFrame();
+  KXGFX_3DLine(from, to);
+  EXPECT_EQ(KX_Globals.MethodUVSetCount, 0);
+  EXPECT_EQ(KX_Globals.MethodUVSets[0], nullptr);
+  EXPECT_EQ(KX_Globals.MethodUVSets[1], nullptr);
+  KX_RenderFrame();
+}
+
 }  // namespace

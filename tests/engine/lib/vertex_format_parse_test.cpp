@@ -22,7 +22,10 @@ TEST(VertexFormatParse, KeywordTexts) {
       {"D3DFVF_TEX2\nD3DFVF_TEX1", 0x300, 24},
       {"not a keyword D3DFVF_NORMAL\nD3DFVF_TEX9\nD3DFVF_XYZB6", 0, 0},
       {"EXTRA 0x10", 0x1, 16},
-      {"EXTRA -4\nEXTRA\nEXTRA many", 0, 0},
+      // The marker stands for any EXTRA line; bytes only for a number of them.
+      {"EXTRA", 0x1, 0},
+      {"EXTRA -4\nEXTRA\nEXTRA many", 0x1, 0},
+      {"D3DFVF_XYZ\nEXTRA\n", 0x3, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
