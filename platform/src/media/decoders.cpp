@@ -15,11 +15,13 @@ namespace {
 
 constexpr int kOutputChannels = 2;
 
-REFERENCE_TIME FrameTime(const AVFrame* f, const Format& in) {
+// A frame's time in the stream; false when it carries none.
+bool FrameTime(const AVFrame* f, const Format& in, REFERENCE_TIME* time) {
   int64_t t = f->best_effort_timestamp;
   if (t == AV_NOPTS_VALUE) t = f->pts;
-  if (t == AV_NOPTS_VALUE) return 0;
-  return av_rescale_q(t, in.timeBase, AVRational{1, 10000000}) - in.origin;
+  if (t == AV_NOPTS_VALUE) return false;
+  *time = av_rescale_q(t, in.timeBase, AVRational{1, 10000000}) - in.origin;
+  return true;
 }
 
 // What both decoders share: the codec context and draining.
@@ -190,6 +192,12 @@ class VideoDecoder final : public Decoder {
  public:
   VideoDecoder() : Decoder(Kind::CompressedVideo) {}
 
+  void Flush() override {
+    Decoder::Flush();
+    last_ = -1;
+    step_ = 0;
+  }
+
  protected:
   HRESULT Offer() override {
     output_->format_ = Format{};
@@ -203,9 +211,17 @@ class VideoDecoder final : public Decoder {
   void Emit(AVFrame* f) override {
     Data d;
     d.frame = f;
-    d.start = FrameTime(f, input_->format_);
+    // A frame without a time (the last of a file with packed B-frames)
+    // follows the one before by the step between the two before it.
+    if (!FrameTime(f, input_->format_, &d.start)) d.start = last_ >= 0 ? last_ + step_ : 0;
+    if (last_ >= 0 && d.start > last_) step_ = d.start - last_;
+    last_ = d.start;
     Push(output_, d);
   }
+
+ private:
+  REFERENCE_TIME last_ = -1;  // the time of the frame sent last; -1 none since the start or a seek
+  REFERENCE_TIME step_ = 0;
 };
 
 class ColourConverter final : public Filter {

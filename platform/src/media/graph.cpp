@@ -279,6 +279,15 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
   // Graph (streaming threads)
   REFERENCE_TIME StreamTime() override { return Elapsed(true) + segmentStart_; }
   void RendererEnded() override {
+    // The sound that clocks the graph has ended: from here the clock goes on
+    // from the layer's clock, so pictures after the sound still come.
+    if (Node* clock = clockNode_.load(); clock && clock->ended_ && !soundEnded_) {
+      REFERENCE_TIME heard = 0;
+      SoundRendererClock(clock, &heard, nullptr);
+      soundEndHeard_ = heard;
+      soundEndClock_ = ClockMicroseconds();
+      soundEnded_ = true;
+    }
     std::lock_guard<std::mutex> g(eventLock_);
     if (++endedRenderers_ < renderers_ || complete_) return;
     complete_ = true;
@@ -425,13 +434,17 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
     return longest;
   }
 
-  // Stream time since the segment started: the sound renderer's, else the
-  // layer's clock. `ahead`: what the audio core was given, for frame times.
+  // Stream time since the segment started: the sound renderer's while its
+  // sound lasts, then the layer's clock on from where the sound ended; the
+  // layer's clock alone without a sound renderer. `ahead`: what the audio
+  // core was given, for frame times.
   REFERENCE_TIME Elapsed(bool ahead) {
     if (!streaming_) return 0;
     REFERENCE_TIME heard = 0, pulled = 0;
-    if (Node* clock = clockNode_.load(); clock && SoundRendererClock(clock, &heard, &pulled))
+    if (Node* clock = clockNode_.load(); clock && SoundRendererClock(clock, &heard, &pulled)) {
+      if (soundEnded_) return soundEndHeard_ + REFERENCE_TIME(ClockMicroseconds() - soundEndClock_) * 10;
       return ahead ? pulled : heard;
+    }
     return REFERENCE_TIME(ClockMicroseconds() - runClock_) * 10;
   }
 
@@ -454,6 +467,7 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
   void StartGraph() {
     renderers_ = 0;
     clockNode_ = nullptr;
+    soundEnded_ = false;
     for (Entry& e : filters_) {
       if (!e.node || !e.node->IsRenderer()) continue;
       bool connected = false;
@@ -517,6 +531,9 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
   bool running_ = false;
   std::atomic<bool> streaming_{false};
   std::atomic<Node*> clockNode_{nullptr};
+  std::atomic<bool> soundEnded_{false};            // the clock node's sound has ended in this run
+  std::atomic<REFERENCE_TIME> soundEndHeard_{0};   // its clock then
+  std::atomic<uint64_t> soundEndClock_{0};         // and the layer's clock then
   REFERENCE_TIME position_ = 0;  // where the next run starts
   std::atomic<REFERENCE_TIME> segmentStart_{0};
   std::atomic<uint64_t> runClock_{0};

@@ -42,19 +42,9 @@ class Splitter final : public Filter {
   bool Accepts(Pin* in, const Format& offer) override { return in == input_ && offer.kind == Kind::Stream; }
 
   HRESULT OnConnect(Pin*) override {
-    if (avformat_open_input(&ctx_, input_->format_.path.c_str(), nullptr, nullptr) < 0) {
-      ctx_ = nullptr;
-      return VFW_E_UNKNOWN_FILE_TYPE;
-    }
-    // Probing decodes a few frames: none may be larger than a movie can be.
-    std::vector<AVDictionary*> probe(ctx_->nb_streams, nullptr);
-    for (AVDictionary*& d : probe) av_dict_set_int(&d, "max_pixels", int64_t(kMaxVideoSide) * kMaxVideoSide, 0);
-    const int found = avformat_find_stream_info(ctx_, probe.data());
-    for (AVDictionary*& d : probe) av_dict_free(&d);
-    if (found < 0) {
-      Close();
-      return VFW_E_INVALID_FILE_FORMAT;
-    }
+    const HRESULT opened = Open(&ctx_);
+    if (FAILED(opened)) return opened;
+    atStart_ = true;
     REFERENCE_TIME origin = ctx_->start_time == AV_NOPTS_VALUE ? 0 : ToStreamTime(ctx_->start_time, AV_TIME_BASE_Q);
     int audio = 0, video = 0;
     for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
@@ -105,9 +95,16 @@ class Splitter final : public Filter {
       lanes_.back()->pin = p.get();
     }
     if (lanes_.empty()) return;
-    int64_t target = av_rescale_q(from, AVRational{1, 10000000}, AV_TIME_BASE_Q);
-    if (ctx_->start_time != AV_NOPTS_VALUE) target += ctx_->start_time;
-    avformat_seek_file(ctx_, -1, INT64_MIN, target, target, 0);
+    // From the start, the file is read as opened: a seek to the start time
+    // can land past the first packet (an MP3 whose encoder asks to skip more
+    // than a frame) and lose it with what it says to skip. A rewind opens
+    // the file again to start the same way.
+    if (from > 0 || (!atStart_ && !Reopen())) {
+      int64_t target = av_rescale_q(from, AVRational{1, 10000000}, AV_TIME_BASE_Q);
+      if (ctx_->start_time != AV_NOPTS_VALUE) target += ctx_->start_time;
+      avformat_seek_file(ctx_, -1, INT64_MIN, target, target, 0);
+    }
+    atStart_ = false;
     ThreadBusy(+1);
     // One stream needs no lane thread: the reader delivers it itself.
     direct_ = lanes_.size() == 1;
@@ -134,6 +131,43 @@ class Splitter final : public Filter {
   }
 
  private:
+  // Opens the source's file and finds its streams.
+  HRESULT Open(AVFormatContext** ctx) {
+    *ctx = nullptr;
+    if (avformat_open_input(ctx, input_->format_.path.c_str(), nullptr, nullptr) < 0) {
+      *ctx = nullptr;
+      return VFW_E_UNKNOWN_FILE_TYPE;
+    }
+    // Probing decodes a few frames: none may be larger than a movie can be.
+    std::vector<AVDictionary*> probe((*ctx)->nb_streams, nullptr);
+    for (AVDictionary*& d : probe) av_dict_set_int(&d, "max_pixels", int64_t(kMaxVideoSide) * kMaxVideoSide, 0);
+    const int found = avformat_find_stream_info(*ctx, probe.data());
+    for (AVDictionary*& d : probe) av_dict_free(&d);
+    if (found < 0) {
+      avformat_close_input(ctx);
+      return VFW_E_INVALID_FILE_FORMAT;
+    }
+    return S_OK;
+  }
+
+  // The file opened again in place of the one read, when it still holds the
+  // same streams; false (the old one kept) otherwise.
+  bool Reopen() {
+    AVFormatContext* fresh = nullptr;
+    if (FAILED(Open(&fresh))) return false;
+    bool same = fresh->nb_streams == ctx_->nb_streams;
+    for (unsigned i = 0; same && i < ctx_->nb_streams; ++i)
+      same = fresh->streams[i]->codecpar->codec_type == ctx_->streams[i]->codecpar->codec_type &&
+             fresh->streams[i]->codecpar->codec_id == ctx_->streams[i]->codecpar->codec_id;
+    if (!same) {
+      avformat_close_input(&fresh);
+      return false;
+    }
+    avformat_close_input(&ctx_);
+    ctx_ = fresh;
+    return true;
+  }
+
   // One output's packets, delivered downstream by a thread of its own, so a
   // renderer waiting for its time holds up no other stream.
   struct Lane {
@@ -242,6 +276,7 @@ class Splitter final : public Filter {
   Pin* input_;
   std::vector<std::unique_ptr<Pin>> retired_;
   AVFormatContext* ctx_ = nullptr;
+  bool atStart_ = false;  // nothing read since the file was opened
   std::thread reader_;
   std::mutex laneLock_;
   std::condition_variable laneChanged_;

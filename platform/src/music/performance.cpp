@@ -2,6 +2,9 @@
 // one MIDI player for the segment playing.
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "../sound/audio_core.h"
 #include "music_internal.h"
 
@@ -10,10 +13,20 @@ namespace {
 
 class Performance;
 
+// After its last tick a segment still sounds while its notes die away: its
+// sound ends where the synthesizer falls silent for good, that is where it
+// has no voice left, or where its output rounds to silence in 16-bit samples
+// for a fiftieth of a second (a dying tone's cycles dip below that level now
+// and then). It is watched in FluidSynth's own blocks of 64 frames.
+constexpr size_t kEndBlockFrames = 64;
+constexpr float kSilentLevel = 1.0f / 65536.0f;
+constexpr uint32_t kQuietRunsPerSecond = 50;
+
 class SynthVoice final : public audio::Voice {
  public:
   SynthVoice(Performance* owner, uint32_t rate) : Voice(audio::Layout::Stereo, rate), owner_(owner) {}
   size_t Pull(void* out, size_t frames) override;
+  void Consumed(size_t frames, bool drained) override;
 
  private:
   Performance* owner_;
@@ -80,6 +93,8 @@ class Performance final : public com::UnknownOf<IDirectMusicPerformance8, IID_ID
     }
     playing_ = s;
     playing_->AddRef();
+    segmentEnd_ = -1;
+    quietFrom_ = -1;
     return S_OK;
   }
 
@@ -91,15 +106,13 @@ class Performance final : public com::UnknownOf<IDirectMusicPerformance8, IID_ID
     return S_OK;
   }
 
+  // Playing until the listener has heard the segment's sound to its end,
+  // its last notes dying away included.
   HRESULT STDMETHODCALLTYPE IsPlaying(IDirectMusicSegment* segment, IDirectMusicSegmentState*) override {
     std::lock_guard<std::mutex> g(lock_);
     if (!synth_) return DMUS_E_NOT_INIT;
-    // The player keeps its playing status past the end: the ticks tell (the
-    // total is 0 until the file has been read, at the first rendering).
-    int total = player_ ? fluid_player_get_total_ticks(player_) : 0;
-    bool plays = player_ && (!segment || segment == playing_) &&
-                 fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING &&
-                 (total == 0 || fluid_player_get_current_tick(player_) < total);
+    const bool heardToTheEnd = segmentEnd_ >= 0 && heard_ >= uint64_t(segmentEnd_);
+    const bool plays = player_ && (!segment || segment == playing_) && !heardToTheEnd;
     return plays ? S_OK : S_FALSE;
   }
 
@@ -129,12 +142,53 @@ class Performance final : public com::UnknownOf<IDirectMusicPerformance8, IID_ID
 
   size_t Render(float* out, size_t frames) {
     std::lock_guard<std::mutex> g(lock_);
-    if (!synth_ || fluid_synth_write_float(synth_, int(frames), out, 0, 2, out, 1, 2) != FLUID_OK) return 0;
+    if (!synth_) return 0;
+    size_t done = 0;
+    while (done < frames) {
+      // Past the segment's last tick, block by block until its sound ends.
+      const bool watching = player_ && segmentEnd_ < 0 && PastLastTick();
+      const size_t n = watching ? std::min(kEndBlockFrames, frames - done) : frames - done;
+      float* block = out + done * 2;
+      if (fluid_synth_write_float(synth_, int(n), block, 0, 2, block, 1, 2) != FLUID_OK) return done;
+      if (watching) WatchEnd(block, n);
+      rendered_ += n;
+      done += n;
+    }
     return frames;
+  }
+
+  void Heard(size_t frames) {
+    std::lock_guard<std::mutex> g(lock_);
+    heard_ += frames;
   }
 
  private:
   ~Performance() override { CloseDown(); }
+
+  // One block rendered past the last tick: is it where the sound ended?
+  void WatchEnd(const float* block, size_t frames) {
+    const bool quiet = Peak(block, frames) < kSilentLevel;
+    if (!quiet) quietFrom_ = -1;
+    else if (quietFrom_ < 0) quietFrom_ = int64_t(rendered_);
+    const int64_t quietRun = quietFrom_ < 0 ? 0 : int64_t(rendered_ + frames) - quietFrom_;
+    if (fluid_synth_get_active_voice_count(synth_) == 0)
+      segmentEnd_ = quiet ? quietFrom_ : int64_t(rendered_ + frames);
+    else if (quietRun >= int64_t(audio::OutputRate() / kQuietRunsPerSecond))
+      segmentEnd_ = quietFrom_;
+  }
+
+  bool PastLastTick() const {
+    // The total is 0 until the file has been read, at the first rendering.
+    const int total = fluid_player_get_total_ticks(player_);
+    return fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING ||
+           (total > 0 && fluid_player_get_current_tick(player_) >= total);
+  }
+
+  static float Peak(const float* samples, size_t frames) {
+    float peak = 0.0f;
+    for (size_t i = 0; i < frames * 2; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+  }
 
   void StopPlayer() {
     if (player_) {
@@ -153,11 +207,16 @@ class Performance final : public com::UnknownOf<IDirectMusicPerformance8, IID_ID
   fluid_player_t* player_ = nullptr;
   int font_ = -1;
   Segment* playing_ = nullptr;
+  uint64_t rendered_ = 0;     // frames the synthesizer has given the audio core
+  uint64_t heard_ = 0;        // of those, frames the listener has heard
+  int64_t segmentEnd_ = -1;   // the frame where the playing segment's sound ended; -1 not yet
+  int64_t quietFrom_ = -1;    // where the quiet run that may end it began; -1 none
   std::unique_ptr<SynthVoice> voice_;
   IDirectMusic* music_ = nullptr;
 };
 
 size_t SynthVoice::Pull(void* out, size_t frames) { return owner_->Render(static_cast<float*>(out), frames); }
+void SynthVoice::Consumed(size_t frames, bool) { owner_->Heard(frames); }
 
 }  // namespace
 

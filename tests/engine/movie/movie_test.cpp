@@ -185,6 +185,30 @@ TEST_F(MovieTest, SoundStreamPlaysAndItsAbsenceFailsTheBuild) {
   EXPECT_NEAR(std::sqrt(sum / double(heard.size())), 0.125 / std::sqrt(2.0), 0.01);  // the tone's whole level
 }
 
+// Once a sound track shorter than the picture has been heard to its end,
+// the movie's clock goes on from the test clock: the picture plays on to its
+// last frame and a movie that does not loop ends.
+TEST_F(MovieTest, APictureLongerThanItsSoundPlaysToItsEnd) {
+  std::string cmd =
+      "ffmpeg -v error -y -f lavfi -i \"color=c=black:s=64x64:r=25:d=1,format=gbrp,"
+      "geq=r='mod(N*37,256)':g='mod(N*101+7,256)':b='mod(N*13+50,256)'\" -f lavfi -i sine=f=440:d=0.4 "
+      "-pix_fmt rgb24 -c:v png -c:a pcm_s16le 'short_sound.avi'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  KX_Movie* m = Start("short_sound.avi", 1);
+  ASSERT_EQ(KX_UpdateMovie(m), 1);
+  kxp::soundtest::Render(size_t(0.6 * kxp::soundtest::kRate));  // the sound, to its end
+  ASSERT_TRUE(kxp::mediatest::SettleStreaming(5000));
+  Advance(800);
+  REFTIME at = -1;
+  ASSERT_EQ(m->Player->MediaPosition->get_CurrentPosition(&at), S_OK);
+  EXPECT_NEAR(at, 1.0, 0.05);
+  uint32_t colour = 0;
+  ASSERT_TRUE(DrawWhole(m, colour));
+  EXPECT_EQ(colour, NumberedColour(24));  // the last frame
+  EXPECT_EQ(KX_UpdateMovie(m), 0);
+  EXPECT_EQ(m->Playing, 0);
+}
+
 TEST_F(MovieTest, FreeingTheActiveMovieStopsCopiesAndSwitchingBackResumesThem) {
   KX_Movie* a = Start("clip.avi", 0, 1);
   KX_Movie* b = Start("clip.avi", 0, 1);  // now the active one

@@ -6,6 +6,7 @@
 #include <dmusici.h>
 #include <objbase.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "DM_Music.h"
@@ -87,6 +88,26 @@ TEST_F(DmMusicTest, SegmentEndsByItself) {
   ASSERT_EQ(DM_PlaySegment(), S_OK);
   Level(1.5);  // the note lasts a second
   EXPECT_EQ(DM_IsSegmentPlaying(), 0);
+}
+
+// The segment plays while its sound is heard, the last note dying away
+// included, and stops being reported as playing soon after that.
+TEST_F(DmMusicTest, ASegmentPlaysUntilItsLastNoteHasBeenHeard) {
+  ASSERT_EQ(DM_Initialize(), 1);
+  ASSERT_EQ(DM_LoadSegment("Song.MID"), 1);
+  ASSERT_EQ(DM_PlaySegment(), S_OK);
+  constexpr size_t kStep = kxp::soundtest::kRate / 200;  // 5 ms
+  size_t lastHeard = 0, ended = 0;
+  for (size_t at = 0; at < 3 * kxp::soundtest::kRate; at += kStep) {
+    const std::vector<float> heard = kxp::soundtest::Render(kStep);
+    for (size_t i = 0; i < heard.size(); ++i)
+      if (std::fabs(heard[i]) >= 1.0f / 65536.0f) lastHeard = at + i / 2 + 1;
+    if (!ended && !DM_IsSegmentPlaying()) ended = at + kStep;
+  }
+  ASSERT_GT(ended, 0u) << "still playing after 3 seconds";
+  EXPECT_GT(lastHeard, kxp::soundtest::kRate);  // the note is held a second
+  EXPECT_GE(ended, lastHeard) << "reported over before its sound";
+  EXPECT_LE(ended, lastHeard + kxp::soundtest::kRate / 20) << "reported over long after its sound";
 }
 
 TEST_F(DmMusicTest, FilesThatAreNoMidiAreNotLoaded) {

@@ -2,6 +2,7 @@
 // volume, the source swap, the loop poll and files it cannot play.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "KX_MP3.h"
@@ -112,6 +113,37 @@ TEST_F(Mp3Test, LoopPollRewindsAtTheEndAndOnlyWithLoopSet) {
       EXPECT_EQ(current, stop);
       EXPECT_LT(kxtest::ChannelRms(after, 0), 1e-4);
     }
+  }
+}
+
+// The frame where the left channel first moves beyond a tenth of the tone.
+size_t Onset(const std::vector<float>& heard) {
+  for (size_t i = 0; i < heard.size() / 2; ++i)
+    if (std::fabs(heard[i * 2]) > 0.05f) return i;
+  return heard.size() / 2;
+}
+
+// An encoder's header may ask to skip more than the first frame's worth of
+// samples (a 16 kHz song): the song is heard from its first sample at full
+// level, as the same tone in a WAV file is, and a rewind lands there again.
+TEST_F(Mp3Test, PlayAndRewindStartAtTheFirstDecodedSample) {
+  ASSERT_TRUE(kxtest::MakeToneWav(dir_ / "low.wav", 0.4, 440, 2, 16000));
+  ASSERT_TRUE(kxtest::MakeToneMp3(dir_ / "low.mp3", 0.4, 440, 2, 16000, "-V 4"));
+  ASSERT_EQ(KX_PlayMP3("low.wav", 0), 0);
+  const size_t peer = Onset(Render(0.2));
+  ASSERT_LT(peer, kRate / 10);
+
+  ASSERT_EQ(KX_PlayMP3("low.mp3", 1), 0);
+  for (int play = 0; play < 2; ++play) {
+    SCOPED_TRACE(play == 0 ? "first play" : "rewound");
+    const std::vector<float> heard = Render(0.6);
+    const size_t onset = Onset(heard);
+    EXPECT_NEAR(double(onset), double(peer), kRate / 1000.0);  // within a millisecond
+    // The first 40 ms as loud as the 100 ms after them.
+    const double first = kxtest::ChannelRms(heard, 0, onset, onset + kRate * 4 / 100);
+    const double then = kxtest::ChannelRms(heard, 0, onset + kRate * 4 / 100, onset + kRate * 14 / 100);
+    EXPECT_NEAR(first / then, 1.0, 0.1);
+    KX_UpdateMP3();  // past the end: rewinds
   }
 }
 

@@ -6,11 +6,15 @@
 #include <objbase.h>
 #include <streams.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "byte_builder.h"
+#include "kxp/clock_test.h"
+#include "kxp/media_test.h"
 #include "temp_folder.h"
 
 namespace {
@@ -19,7 +23,8 @@ using kxtest::Put16;
 using kxtest::Put32;
 using kxtest::PutText;
 
-// A renderer of RGB24 that records the sizes it was connected with.
+// A renderer of RGB24 that records the sizes it was connected with and the
+// times of the frames it was given.
 class SizeRecorder final : public CBaseVideoRenderer {
  public:
   explicit SizeRecorder(HRESULT* hr) : CBaseVideoRenderer(GUID{}, "recorder", nullptr, hr) {}
@@ -31,8 +36,14 @@ class SizeRecorder final : public CBaseVideoRenderer {
     widths.push_back(info->bmiHeader.biWidth);
     return S_OK;
   }
-  HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
+  HRESULT DoRenderSample(IMediaSample* sample) override {
+    REFERENCE_TIME start = 0, end = 0;
+    sample->GetTime(&start, &end);
+    times.push_back(start);
+    return S_OK;
+  }
   std::vector<long> widths;
+  std::vector<REFERENCE_TIME> times;
 };
 
 // An AVI of `streams` Motion-JPEG video streams of the given size, with
@@ -114,6 +125,30 @@ class GraphTest : public kxtest::TempFolderTest {
   IGraphBuilder* graph_ = nullptr;
   SizeRecorder* renderer_ = nullptr;
 };
+
+// MPEG-4 video with packed B-frames (as DivX and Xvid write AVI files) gives
+// its last frame no time: it follows the frame before it, never time 0.
+TEST_F(GraphTest, AFrameWithoutATimeFollowsTheOneBefore) {
+  if (std::system("ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=25:d=1 -c:v libxvid -bf 2 -g 12 packed.avi") != 0)
+    GTEST_SKIP() << "ffmpeg with the libxvid encoder is not installed";
+  std::ifstream in("packed.avi", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  kxp::UseTestClock();
+  ASSERT_TRUE(SUCCEEDED(RenderFile(bytes)));
+  IMediaControl* control = nullptr;
+  ASSERT_EQ(graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+  control->Run();
+  for (int ms = 0; ms < 1200; ms += 20) {
+    kxp::AdvanceTestClock(20);
+    ASSERT_TRUE(kxp::mediatest::SettleStreaming(5000));
+  }
+  control->Stop();
+  control->Release();
+  kxp::UseSystemClock();
+  ASSERT_GT(renderer_->times.size(), 10u);
+  for (size_t i = 1; i < renderer_->times.size(); ++i)
+    EXPECT_GT(renderer_->times[i], renderer_->times[i - 1]) << "frame " << i;
+}
 
 TEST_F(GraphTest, VideoLargerThanAnyTextureIsLeftOut) {
   EXPECT_EQ(RenderFile(HeaderOnlyAvi(2, 16000, 16000)), VFW_E_CANNOT_RENDER);
