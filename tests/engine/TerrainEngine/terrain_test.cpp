@@ -69,7 +69,7 @@ TEST_F(TerrainTest, LoadsHeightfieldKindsAndKeepsCellsPerTextureInRange) {
   EXPECT_FLOAT_EQ(t->ColumnExtent, 256);
   EXPECT_FLOAT_EQ(t->TextureScale, 1.0f / 32);
   EXPECT_EQ(t->Sets[0].Shade, nullptr);  // the loader's flags ask for none
-  EXPECT_EQ(KX_TerrainGlobals.CellsPerTexture, 128 / (2048 / 4) > 0 ? 128 / (2048 / 4) : 1);
+  EXPECT_EQ(KX_TerrainGlobals.CellsPerTexture, 1);  // 128 / (2048 / 4) is 0, held at 1
 
   // Cells per texture = 128 / (colour image size / width), held in 1..128.
   const struct {
@@ -172,8 +172,9 @@ TEST_F(TerrainTiles, VerticesHoldPositionsTextureEdgesAndDetailSet) {
       // reach 1 rather than falling back to 0.
       EXPECT_FLOAT_EQ(v[i].u, dc == 4 ? 1.0f : float(c % 4) * 0.25f);
       EXPECT_FLOAT_EQ(v[i].v, dr == 4 ? 1.0f : float(r % 4) * 0.25f);
-      EXPECT_FLOAT_EQ(v[i].u2, v[i].u * 4 * 4);
-      EXPECT_FLOAT_EQ(v[i].v2, v[i].v * 4 * 4);
+      // The detail set repeats 4 times a cell: 16 times a texture of 4 cells.
+      EXPECT_FLOAT_EQ(v[i].u2, dc == 4 ? 16.0f : float(c % 4) * 4.0f);
+      EXPECT_FLOAT_EQ(v[i].v2, dr == 4 ? 16.0f : float(r % 4) * 4.0f);
       EXPECT_NEAR(v[i].n[0] * v[i].n[0] + v[i].n[1] * v[i].n[1] + v[i].n[2] * v[i].n[2], 1.0, 1e-5);
       EXPECT_EQ(v[i].colour, 0xFFFFFFFFu);
       low = std::min(low, v[i].y);

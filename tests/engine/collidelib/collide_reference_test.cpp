@@ -134,6 +134,7 @@ using CollideReference = CollideTest;
 
 TEST_F(CollideReference, SweepAgreesWithSteppedSpheres) {
   int scenes = 0, faceFirsts = 0, perimeterFirsts = 0, perimeterMisses = 0;
+  double deepest = 0, depthSum = 0;
   for (uint32_t seed = 1; seed <= 2000; ++seed) {
     Scene scene;
     if (!MakeScene(seed, &scene)) continue;
@@ -166,14 +167,36 @@ TEST_F(CollideReference, SweepAgreesWithSteppedSpheres) {
       EXPECT_TRUE(sameNormal) << "no hit with the face's normal";
     } else {
       ++perimeterFirsts;
-      if (hits.empty() || std::fabs(hits[0].Distance - ref.distance) > tolerance) ++perimeterMisses;
+      if (hits.empty() || std::fabs(hits[0].Distance - ref.distance) > tolerance) {
+        ++perimeterMisses;
+        // How deep the sphere sits in the triangles it faced where the sweep lets it stop.
+        const double stop = hits.empty() ? length : hits[0].Distance;
+        const P centre = Add(scene.origin, Mul(unit, stop));
+        double depth = 0;
+        for (const Tri& t : scene.tris) {
+          if (!t.InFront(scene.origin)) continue;
+          bool interior;
+          P nearest;
+          depth = std::max(depth, 1 - t.Distance(centre, &interior, &nearest));
+        }
+        deepest = std::max(deepest, depth);
+        depthSum += depth;
+      }
     }
   }
   std::printf("[ reference ] %d scenes, %d first contacts on faces, %d on perimeters, "
-              "%d perimeter contacts missed\n",
-              scenes, faceFirsts, perimeterFirsts, perimeterMisses);
+              "%d perimeter contacts missed, sphere then up to %.3f (mean %.3f) inside\n",
+              scenes, faceFirsts, perimeterFirsts, perimeterMisses, deepest,
+              perimeterMisses ? depthSum / perimeterMisses : 0.0);
   EXPECT_GT(faceFirsts, 20);
   EXPECT_GT(perimeterFirsts, 20);
+  // The sweep tries only the perimeter point nearest where the sphere meets
+  // the plane, so some edge and vertex contacts go unseen: 96 of 335 in these
+  // scenes, the sphere then up to 0.88 (0.12 on average) inside. Bounds a
+  // little above those figures: losing edge or vertex contacts passes them.
+  EXPECT_LE(perimeterMisses, perimeterFirsts * 32 / 100);
+  EXPECT_LE(depthSum, 0.15 * perimeterMisses);
+  EXPECT_LE(deepest, 0.95);
 }
 
 }  // namespace

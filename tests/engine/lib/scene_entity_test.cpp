@@ -202,7 +202,8 @@ TEST_F(SceneEntityPose, FramesWrapOrHoldAndKeysPickTheirSpan) {
       {"looping 45 poses as 15", {VKey(0, {0, 0, 0}, 0, 0, 0, KX_KEY_LINEAR), VKey(30, {30, 0, 0}, 0, 0, 0, KX_KEY_LINEAR)}, true, 45, 15},
       {"held at the last key", {VKey(0, {0, 0, 0}, 0, 0, 0, KX_KEY_LINEAR), VKey(30, {30, 0, 0}, 0, 0, 0, KX_KEY_LINEAR)}, false, 45, 30},
       {"linear into the second key", {VKey(0, {0, 0, 0}), VKey(10, {10, 0, 0}, 0, 0, 0, KX_KEY_LINEAR)}, false, 3, 3},
-      {"equal frames give the earlier key", {VKey(0, {1, 0, 0}), VKey(5, {2, 0, 0}), VKey(5, {9, 0, 0})}, false, 5, 9},
+      {"a frame on the last of keys sharing it", {VKey(0, {1, 0, 0}), VKey(5, {2, 0, 0}), VKey(5, {9, 0, 0})}, false, 5, 9},
+      {"two keys at one frame give the earlier key", {VKey(5, {1, 0, 0}), VKey(5, {2, 0, 0})}, false, 3, 1},
       {"a single key at every frame", {VKey(20, {7, 0, 0})}, true, 999, 7},
       {"a track ending at 0 does not loop", {VKey(0, {4, 0, 0})}, true, 77, 4},
   };

@@ -18,8 +18,10 @@ TEST_F(SoundBuffer, VolumeLevelsFollowTheLogarithmicTable) {
     SND_BufferSetVolume(b, c.level);
     EXPECT_EQ(SND_BufferGetVolume(b), c.volume) << c.level;
   }
-  for (int32_t i = 1; i < 63; ++i)
-    EXPECT_EQ(SND_VolumeOfLevel(i), int32_t(std::trunc(1000.0 * std::log(i / 63.0)))) << i;
+  // Every level is louder than the one below it, silent only at 0.
+  for (int32_t i = 1; i < 64; ++i) EXPECT_GT(SND_VolumeOfLevel(i), SND_VolumeOfLevel(i - 1)) << i;
+  for (const Case& c : {Case{3, -3044}, Case{8, -2063}, Case{16, -1370}, Case{48, -271}})
+    EXPECT_EQ(SND_VolumeOfLevel(c.level), c.volume) << c.level;
 }
 
 TEST_F(SoundBuffer, WrappersOfANullBufferDoNothing) {

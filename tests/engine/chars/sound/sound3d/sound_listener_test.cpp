@@ -1,8 +1,10 @@
 #include "KX_Camera.h"
 #include "sound_fixture.h"
+#include "sound_measure.h"
 
 namespace {
 
+using kxtest::ChannelRms;
 using SoundListener = SoundTest;
 
 TEST_F(SoundListener, TheListenerFollowsTheActiveCamera) {
@@ -55,13 +57,30 @@ TEST_F(SoundListener, ListenerVelocityIsTheCameraMovePerUpdate) {
   KX_Globals.ActiveCamera = nullptr;
 }
 
+// Listener settings are deferred: the listener reports them at once, but
+// what is heard changes only when the update commits them.
 TEST_F(SoundListener, ListenerSettingsWaitForTheUpdate) {
+  SND_3DSound* s = SND_Initialize3DSound(LoadTone(), 1);
+  ASSERT_NE(s, nullptr);
+  SND_Set3DSoundPosition(s, -5.0f, 0.0f, 0.0f);
+  SND_Set3DSoundDistance(s, 5.0f, 100.0f);
+  SND_Play3DSound(s);
+  Render(0.1);
+  // Moved past the sound, which is then on the listener's right.
+  SND_SetListenerPosition(-10.0f, 0.0f, 0.0f);
   SND_SetListenerDistanceFactor(100.0f);
   SND_SetListenerDopplerFactor(0.0f);
   DS3DLISTENER l{sizeof(l)};
   SND_Sound().Listener->GetAllParameters(&l);
+  EXPECT_EQ(l.vPosition.x, -10.0f);
   EXPECT_EQ(l.flDistanceFactor, 100.0f);
   EXPECT_EQ(l.flDopplerFactor, 0.0f);
+  const std::vector<float> before = Render(0.2);
+  EXPECT_GT(ChannelRms(before, 0), 2 * ChannelRms(before, 1)) << "heard from the left until the update";
+  SND_Update3DSounds();
+  Render(0.05);
+  const std::vector<float> after = Render(0.2);
+  EXPECT_GT(ChannelRms(after, 1), 2 * ChannelRms(after, 0)) << "heard from the right after it";
 }
 
 }  // namespace
