@@ -42,7 +42,16 @@ MemState g_mem;
 
 // Plain blocks are remembered too, so that a block is always returned the
 // way it was handed out, even when DebugMemory changed in between, and a
-// stray pointer never reaches the heap.
+// stray pointer never reaches the heap. Built with KX_PLAIN_HEAP (with the
+// sanitizers) they are not: a plain block is the heap's own, so a leak or a
+// second free of one is the sanitizers' to report, and only a tracked
+// block's pointer is looked up.
+#ifdef KX_PLAIN_HEAP
+constexpr bool kPlainHeap = true;
+#else
+constexpr bool kPlainHeap = false;
+#endif
+
 std::unordered_set<void*>& PlainBlocks() {
   static auto* set = new std::unordered_set<void*>;
   return *set;
@@ -71,6 +80,7 @@ void Unlink(MemRecord* r, MemRecord* prev) {
 
 void* PlainMalloc(uint32_t size) {
   size_t n = size ? size : 16;
+  if (kPlainHeap) return std::calloc(1, n);
   void* p = std::malloc(n);
   if (!p) return nullptr;
   std::memset(p, 0, n);
@@ -144,14 +154,23 @@ void* _KX_malloc(uint32_t size, const char* file, int32_t line) {
 
 void _KX_free(void* ptr, const char* file, int32_t line) {
   if (!g_mem.initialised) return;
-  auto& plain = PlainBlocks();
-  if (auto it = plain.find(ptr); it != plain.end()) {
-    plain.erase(it);
-    std::free(ptr);
-    return;
-  }
   MemRecord* prev = nullptr;
-  MemRecord* rec = FindRecord(ptr, &prev);
+  MemRecord* rec = nullptr;
+  if (kPlainHeap) {
+    rec = g_mem.head ? FindRecord(ptr, &prev) : nullptr;
+    if (!rec && !DebugMemory) {
+      std::free(ptr);
+      return;
+    }
+  } else {
+    auto& plain = PlainBlocks();
+    if (auto it = plain.find(ptr); it != plain.end()) {
+      plain.erase(it);
+      std::free(ptr);
+      return;
+    }
+    rec = FindRecord(ptr, &prev);
+  }
   if (DebugMemory || rec)
     KX_LogMessage("%s (L%d) called deallocated memory at 0x%0*" PRIXPTR, file, line, kAddrDigits,
                   Addr(ptr));

@@ -181,13 +181,35 @@ TEST_F(CoreMemory, BlocksAreFreedTheWayTheyWereMade) {
   void* plain = KX_malloc(12);
   DebugMemory = 1;
   void* tracked = KX_malloc(12);
+#ifdef KX_PLAIN_HEAP
+  // Built for the sanitizers, plain blocks are the heap's alone: one freed
+  // while tracking would be taken for a stray pointer (logged and kept).
+  DebugMemory = 0;
+  KX_free(plain);
+#else
   KX_free(plain);  // plain block while tracking: back to the heap as it is
   DebugMemory = 0;
+#endif
   KX_free(tracked);  // tracked block while plain: from its first guard
   KX_EndMemoryTracking();
   EXPECT_FALSE(LogHas("leak"));
   EXPECT_FALSE(LogHas("Unable to find"));
 }
+
+#ifdef KX_PLAIN_HEAP
+// Built for the sanitizers, a plain block freed twice reaches the heap twice,
+// where AddressSanitizer sees it, instead of being quietly ignored.
+TEST_F(CoreMemory, PlainDoubleFreeIsTheSanitizersToSee) {
+  EXPECT_DEATH(
+      {
+        KX_InitMemoryTracking();
+        void* p = KX_malloc(8);
+        KX_free(p);
+        KX_free(p);
+      },
+      "double-free");
+}
+#endif
 
 TEST_F(CoreMemory, FreeOutsideTheTrackingWindowIsIgnored) {
   KX_InitMemoryTracking();
