@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <d3d8.h>
 
@@ -80,6 +83,20 @@ void OpenDeviceOnce() {
   KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
 }
 
+void AddMaxLen(int* argc, char*** argv, size_t bytes) {
+  for (int i = 1; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return;
+  // The arguments live as long as the process: libFuzzer keeps pointers to them.
+  static std::vector<char*> args;
+  static std::string flag;
+  flag = "-max_len=" + std::to_string(bytes);
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, flag.data());
+  args.push_back(nullptr);
+  *argc = int(args.size()) - 1;
+  *argv = args.data();
+}
+
 uint32_t Touch(const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t sum = 0;
@@ -147,7 +164,7 @@ void ReadLibrary(const uint8_t* data, size_t size, const char* name) {
 }
 
 void SaveIndexedSeeds(const char* extension, KX_IndexedWriter writer) {
-  static const int32_t kSizes[][2] = {{5, 3}, {8, 2}, {1, 1}, {19, 4}};
+  static const int32_t kSizes[][2] = {{5, 3}, {8, 2}, {1, 1}, {19, 4}, {96, 64}};
   Bytes palette(768);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i % 64);
   for (const auto& size : kSizes) {

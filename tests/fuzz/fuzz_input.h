@@ -29,12 +29,25 @@ void OpenDeviceOnce();
 // a reader hands back is read (and a short buffer shows under the sanitizers).
 uint32_t Touch(const void* data, size_t size);
 
+// Adds "-max_len=<bytes>" to libFuzzer's arguments unless they give one: for
+// formats whose real files are larger than libFuzzer's 4 KB default. A
+// target asks for it with KXFUZZ_MAX_LEN below.
+void AddMaxLen(int* argc, char*** argv, size_t bytes);
+
 // For seed makers (run inside their seed folder): writes one seed file.
 void SaveSeed(const std::string& name, const Bytes& bytes);
 // Reads back a file a writer made; empty when it cannot be read.
 Bytes ReadWhole(const std::string& path);
 
 }  // namespace kxfuzz
+
+// A target whose inputs may be `bytes` long (libFuzzer reads this before its
+// own arguments; "-max_len" on the command line still wins).
+#define KXFUZZ_MAX_LEN(bytes)                                           \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {       \
+    kxfuzz::AddMaxLen(argc, argv, (bytes));                            \
+    return 0;                                                          \
+  }
 
 // Defined by a target's <name>_seeds.cpp: writes its seeds into the current
 // folder, with the project's own writers wherever it has one.
@@ -59,7 +72,7 @@ void ReadPictureIndexed(const uint8_t* data, size_t size, const char* name,
 void ReadLibrary(const uint8_t* data, size_t size, const char* name);
 
 // For seed makers: a few small palettised pictures (odd and even widths, a
-// single pixel) written by one of our writers as seed_<w>x<h>.<extension>.
+// single pixel) and one of a menu picture's size written by one of our writers as seed_<w>x<h>.<extension>.
 void SaveIndexedSeeds(const char* extension, KX_IndexedWriter writer);
 
 }  // namespace kxfuzz

@@ -1,5 +1,8 @@
-// Settings files (Config.ini): read into the settings record, written back
-// and read again, which must give the same record.
+// Settings files (Config.ini): read into the settings record; one input in
+// four is also written back and read again, which must give the same record.
+// Every key read or written loads (and every write saves) the whole file, as
+// the profile functions do: the round trip costs twice the read, so it is
+// taken only now and then.
 #include <filesystem>
 #include <string>
 
@@ -23,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameConfigIni config;
   config.SetFileName(file);
   config.Read();
+  if (size % 4 != 0) return 0;
   std::filesystem::remove(file);  // written afresh from the record
   if (!config.Write()) return 0;
   GameConfigIni again;

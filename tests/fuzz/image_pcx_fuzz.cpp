@@ -3,6 +3,8 @@
 #include "KX_ImageInternal.h"
 #include "fuzz_input.h"
 
+KXFUZZ_MAX_LEN(64 * 1024)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::ReadPictureIndexed(data, size, "in.pcx", KX_ReadPCXIndexed);
   return 0;

@@ -28,6 +28,7 @@ Bytes Encode(int width, int height, png_uint_32 format, int step) {
 
 void KxFuzzMakeSeeds() {
   kxfuzz::SaveSeed("rgba.png", Encode(7, 5, PNG_FORMAT_RGBA, 3));
+  kxfuzz::SaveSeed("menu.png", Encode(96, 64, PNG_FORMAT_RGB, 1));
   kxfuzz::SaveSeed("rgb.png", Encode(6, 4, PNG_FORMAT_RGB, 5));
   kxfuzz::SaveSeed("grey.png", Encode(9, 3, PNG_FORMAT_GRAY, 11));
   kxfuzz::SaveSeed("grey_alpha.png", Encode(4, 4, PNG_FORMAT_GA, 17));

@@ -2,6 +2,8 @@
 #include "KX_Image.h"
 #include "fuzz_input.h"
 
+KXFUZZ_MAX_LEN(64 * 1024)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::ReadPicture32(data, size, "in.tga", KX_LoadTGA);
   return 0;

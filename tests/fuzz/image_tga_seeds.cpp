@@ -47,4 +47,5 @@ void KxFuzzMakeSeeds() {
   kxfuzz::SaveSeed("raw15.tga", Raw(2, 2, 15, 0));
   kxfuzz::SaveSeed("packed32.tga", Packed(4, 3, 32));
   kxfuzz::SaveSeed("packed24.tga", Packed(5, 2, 24));
+  kxfuzz::SaveSeed("menu.tga", Raw(96, 64, 32, kTopDown | 8));
 }

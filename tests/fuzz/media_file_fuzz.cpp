@@ -11,6 +11,8 @@
 #include "kxp/media_test.h"
 #include "kxp/sound_test.h"
 
+KXFUZZ_MAX_LEN(64 * 1024)
+
 namespace {
 
 class ReadingRenderer final : public CBaseVideoRenderer {

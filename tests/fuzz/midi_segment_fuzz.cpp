@@ -1,5 +1,8 @@
 // MIDI segment files through DirectMusic's loader and performance, played
-// briefly on the loopback device.
+// briefly on the loopback device. The loader refuses a file whose chunks
+// leave it, which almost every added or dropped byte makes: unless its last
+// byte is odd, an input has its chunk lengths set to what it holds first, so
+// most inputs reach the synthesizer's MIDI reader.
 #include <dmusici.h>
 #include <objbase.h>
 #include <windows.h>
@@ -21,10 +24,27 @@ IDirectMusicPerformance8* Performance() {
   return p;
 }
 
+// Each chunk's length (big-endian after its four-letter name) cut to what
+// the file still holds; the header's set to its six bytes.
+kxfuzz::Bytes FitChunks(const uint8_t* data, size_t size) {
+  kxfuzz::Bytes b(data, data + size);
+  for (size_t at = 0; at + 8 <= b.size();) {
+    const size_t left = b.size() - at - 8;
+    size_t length = size_t(b[at + 4]) << 24 | size_t(b[at + 5]) << 16 | size_t(b[at + 6]) << 8 | b[at + 7];
+    if (at == 0) length = 6;
+    if (length > left) length = left;
+    for (int i = 0; i < 4; ++i) b[at + 4 + size_t(i)] = uint8_t(length >> (24 - 8 * i));
+    at += 8 + length;
+  }
+  return b;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string name = kxfuzz::InputFile(data, size, "in.mid");
+  const bool fit = size > 0 && (data[size - 1] & 1) == 0;
+  const kxfuzz::Bytes fitted = fit ? FitChunks(data, size) : kxfuzz::Bytes(data, data + size);
+  std::string name = kxfuzz::InputFile(fitted.data(), fitted.size(), "in.mid");
   IDirectMusicPerformance8* performance = Performance();
   IDirectMusicLoader8* loader = nullptr;
   if (!performance || FAILED(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC_SERVER,

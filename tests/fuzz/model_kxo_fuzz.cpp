@@ -13,6 +13,8 @@
 #include "KX_VertexShader.h"
 #include "fuzz_input.h"
 
+KXFUZZ_MAX_LEN(256 * 1024)
+
 namespace {
 
 uint32_t TouchSegment(const KX_Segment& s) {

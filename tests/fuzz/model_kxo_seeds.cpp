@@ -1,7 +1,8 @@
 // Seeds for the KXO target: objects saved by the engine's own writer (a keyed
 // two-segment object over named materials and texture records whose materials
 // name a vertex and a pixel shader, in the mode that writes what the faces use
-// and in the one that writes everything, and a single triangle).
+// and in the one that writes everything, a single triangle, and a grid of a
+// real model's size).
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "KX_Texture.h"
 #include "KX_VertexShader.h"
 #include "fuzz_input.h"
+#include "kxo_seed.h"
 
 namespace {
 
@@ -135,6 +137,10 @@ void KxFuzzMakeSeeds() {
   KX_Object* triangle = MakeObject(1);
   KX_SaveKXO("triangle.kxo", triangle, 0);
   KX_FreeObject(triangle);
+  // A model's size: a grid of 30 x 30 cells over the two materials.
+  KX_Object* grid = kxfuzz::MakeGridObject(1, 30, 30);
+  KX_SaveKXO("grid.kxo", grid, 0);
+  KX_FreeObject(grid);
   KX_DeleteAllMaterials();
   KX_DeleteAllTextures();
   KX_FreeAllVertexShaders();

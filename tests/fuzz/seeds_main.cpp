@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
+  kxfuzz::StartEngineOnce();  // the engine's frees count only once it has started
   KxFuzzMakeSeeds();
   return 0;
 }

@@ -7,6 +7,8 @@
 #include "KX_ImageDDS.h"
 #include "fuzz_input.h"
 
+KXFUZZ_MAX_LEN(64 * 1024)
+
 namespace {
 
 volatile uint32_t g_sum;

@@ -48,4 +48,9 @@ void KxFuzzMakeSeeds() {
   kxfuzz::SaveSeed("rgb565_5x3.dds", Dds(rgb565, 5, 3, 0, 0, 5 * 3 * 2));
   kxfuzz::SaveSeed("rgb888_3x3_mips.dds", Dds(rgb888, 3, 3, 2, 0, (9 + 1) * 3));
   kxfuzz::SaveSeed("cube_dxt1_4x4.dds", Dds(dxt1, 4, 4, 0, kCubeAllFaces, 6 * 8));
+  // A texture of a level's size: 128 x 128 DXT1 with every level, and 64 x 64 ARGB.
+  size_t mipBytes = 0;
+  for (uint32_t side = 128; side >= 1; side /= 2) mipBytes += size_t((side + 3) / 4) * ((side + 3) / 4) * 8;
+  kxfuzz::SaveSeed("dxt1_128_mips.dds", Dds(dxt1, 128, 128, 8, 0, mipBytes));
+  kxfuzz::SaveSeed("argb_64.dds", Dds(argb, 64, 64, 0, 0, 64 * 64 * 4));
 }
