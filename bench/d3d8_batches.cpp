@@ -497,7 +497,8 @@ void BM_BatchesAgainstOpenGL(benchmark::State& state) {
     context.Peer();
   }
   context.Device();
-  if (kxp::d3dtest::GetCounters(ours.dev).programBuilds != builds) state.SkipWithError("programs built after the first frame");
+  if (kxp::d3dtest::GetCounters(ours.dev).programBuilds != builds)
+    state.SkipWithError("programs built after the first frame");
 }
 BENCHMARK(BM_BatchesAgainstOpenGL)
     ->ArgNames({"draws", "triangles"})

@@ -141,27 +141,41 @@ inline void SetRatioCounters(benchmark::State& state, const Rounds& rounds, Dire
 
 // Runs the benchmark's loop as rounds of ours() and peer(), after one
 // untimed round for first-use costs (programs built, caches filled), and
-// keeps the rounds under label. Sets the medians as counters of the run.
-template <class Ours, class Peer>
-Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction direction, Ours&& ours, Peer&& peer) {
+// keeps the rounds under label. Each side's untimed clean-up (oursAfter(),
+// peerAfter()) follows its timed part. Sets the medians as counters of the
+// run.
+template <class Ours, class Peer, class OursAfter, class PeerAfter>
+Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction direction, Ours&& ours, Peer&& peer,
+                  OursAfter&& oursAfter, PeerAfter&& peerAfter) {
   ours();
+  oursAfter();
   peer();
+  peerAfter();
   Rounds& rounds = FreshRounds(label, direction);
   bool oursFirst = true;
   for (auto _ : state) {
     Cost a, b;
     if (oursFirst) {
       a = Measure(ours);
+      oursAfter();
       b = Measure(peer);
+      peerAfter();
     } else {
       b = Measure(peer);
+      peerAfter();
       a = Measure(ours);
+      oursAfter();
     }
     oursFirst = !oursFirst;
     rounds.Add(a, b);
   }
   SetRatioCounters(state, rounds, direction);
   return rounds;
+}
+
+template <class Ours, class Peer>
+Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction direction, Ours&& ours, Peer&& peer) {
+  return RunRounds(state, label, direction, ours, peer, [] {}, [] {});
 }
 
 // The one-minute load average, or -1 where the system does not tell.

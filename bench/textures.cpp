@@ -1,8 +1,10 @@
 // Loading 16 PNG and JPEG textures (1024 x 1024) by name through
 // KX_LoadTexture onto a real device, against the same decoders (libpng,
 // libjpeg, both to red, green, blue, alpha) plus a plain glTexImage2D of the
-// decoded level, in the same run. The difference is the engine's own cost:
-// the file layer, the decoder glue, the conversion into texels and the upload.
+// decoded level, in the same run and context, in alternating rounds. The
+// difference is the engine's own cost: the file layer, the decoder glue, the
+// conversion into texels and the upload. The ratio is our time over the
+// peer's (1.0 = as fast).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
@@ -26,7 +28,8 @@
 #include "KX_Texture.h"
 #include "KX_TextureFormats.h"
 #include "datawriters/PngFile.h"
-#include "ratio_reporter.h"
+#include "kxp/d3d_test.h"
+#include "paired_rounds.h"
 #include "texture_device.h"
 
 namespace {
@@ -137,54 +140,51 @@ void BM_EngineDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The peer of a texture load: decode, then one plain upload of the level.
-void BM_PeerLoadTexture(benchmark::State& state) {
+// Ours against the peer in alternating rounds: each side loads all 16
+// pictures; what the load made is deleted outside the timing.
+void BM_LoadTexture(benchmark::State& state) {
   TextureSet& s = Set();
   if (!s.dev) {
     state.SkipWithError("no device");
     return;
   }
   std::vector<GLuint> names(2 * kFilesPerKind);
-  for (auto _ : state) {
-    size_t n = 0;
-    for (int jpeg = 0; jpeg < 2; ++jpeg)
-      for (const auto& p : jpeg ? s.jpg : s.png) {
-        std::vector<uint8_t> buffer;
-        jpeg ? DecodeJpgDirect(p, buffer) : DecodePngDirect(p, buffer);
-        glGenTextures(1, &names[n]);
-        glBindTexture(GL_TEXTURE_2D, names[n++]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
-      }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    state.PauseTiming();
-    glDeleteTextures((GLsizei)names.size(), names.data());
-    state.ResumeTiming();
-  }
+  bool loaded = true;
+  paired::RunRounds(
+      state, "KX_LoadTexture of 16 pictures of 1024 x 1024 (PNG and JPEG)", paired::Direction::OursOverPeer,
+      [&] {
+        for (const auto& p : s.png) loaded &= KX_LoadTexture(p.c_str()) >= 0;
+        for (const auto& p : s.jpg) loaded &= KX_LoadTexture(p.c_str()) >= 0;
+      },
+      [&] {
+        // The peer of a texture load: decode, then one plain upload of the level.
+        size_t n = 0;
+        for (int jpeg = 0; jpeg < 2; ++jpeg)
+          for (const auto& p : jpeg ? s.jpg : s.png) {
+            std::vector<uint8_t> buffer;
+            jpeg ? DecodeJpgDirect(p, buffer) : DecodePngDirect(p, buffer);
+            glGenTextures(1, &names[n]);
+            glBindTexture(GL_TEXTURE_2D, names[n++]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+          }
+        glBindTexture(GL_TEXTURE_2D, 0);
+      },
+      [&] {
+        KX_DeleteAllTextures();
+        KX_AllocTextures(2 * kFilesPerKind);
+      },
+      [&] {
+        glDeleteTextures((GLsizei)names.size(), names.data());
+        // The device keeps its own record of what OpenGL holds: the peer's
+        // calls changed the context behind it.
+        kxp::d3dtest::ForgetGLState(s.dev);
+      });
+  if (!loaded) state.SkipWithError("a texture did not load");
   state.SetItemsProcessed(state.iterations() * kFilesPerKind * 2);
 }
-BENCHMARK(BM_PeerLoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-
-void BM_EngineLoadTexture(benchmark::State& state) {
-  TextureSet& s = Set();
-  if (!s.dev) {
-    state.SkipWithError("no device");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    KX_AllocTextures(2 * kFilesPerKind);
-    state.ResumeTiming();
-    for (const auto& p : s.png) benchmark::DoNotOptimize(KX_LoadTexture(p.c_str()));
-    for (const auto& p : s.jpg) benchmark::DoNotOptimize(KX_LoadTexture(p.c_str()));
-    state.PauseTiming();
-    KX_DeleteAllTextures();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kFilesPerKind * 2);
-}
-BENCHMARK(BM_EngineLoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_LoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 // A loaded name costs one look-up and no file access.
 void BM_LoadTextureAgain(benchmark::State& state) {
@@ -206,14 +206,4 @@ BENCHMARK(BM_LoadTextureAgain);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.bestRates["BM_PeerLoadTexture"],
-               ours = reporter.bestRates["BM_EngineLoadTexture"];
-  if (peer > 0 && ours > 0)
-    std::printf("ratio engine / peer (time per texture, %d x %d, PNG and JPEG): %.2f\n", kSide, kSide, peer / ours);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

@@ -1,6 +1,7 @@
 #include "KX_TextureFormats.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -74,6 +75,17 @@ void StoreTexel(uint8_t* at, int32_t bytes, uint32_t v) {
 // component cuts are constants, so the loop has no per-texel decisions.
 template <int R, int G, int B, int A, int Bytes>
 void PackRow(const uint8_t* rgba, int32_t width, uint8_t* out) {
+  if constexpr (R == 8 && G == 8 && B == 8 && A == 8 && Bytes == 4 && std::endian::native == std::endian::little) {
+    // 8-8-8-8 is red and blue exchanged: one 32-bit swizzle a texel, which
+    // the compiler turns into vector shuffles.
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t v;
+      memcpy(&v, rgba + (size_t)x * 4, 4);
+      v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+      memcpy(out + (size_t)x * 4, &v, 4);
+    }
+    return;
+  }
   for (int32_t x = 0; x < width; ++x, rgba += 4, out += Bytes) {
     uint32_t v = (uint32_t)rgba[2] >> (8 - B);
     v |= ((uint32_t)rgba[1] >> (8 - G)) << B;

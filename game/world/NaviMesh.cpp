@@ -314,7 +314,9 @@ void NaviOpenList::PushEntry(const NaviOpenListEntry& entry) {
   Rise(heap_.size() - 1);
 }
 
-void NaviOpenList::Push(NaviCell* cell, float total) { PushEntry(NaviOpenListEntry(cell, total, cell ? cell->Index() : -1)); }
+void NaviOpenList::Push(NaviCell* cell, float total) {
+  PushEntry(NaviOpenListEntry(cell, total, cell ? cell->Index() : -1));
+}
 
 size_t NaviOpenList::Find(const NaviCell* cell) const {
   const int index = cell ? cell->Index() : -1;

@@ -8,6 +8,7 @@
 
 
 #include "KX_Log.h"
+#include "KX_MemoryInternal.h"
 
 int32_t DebugMemory = 0;
 
@@ -78,17 +79,17 @@ void Unlink(MemRecord* r, MemRecord* prev) {
   if (g_mem.tail == r) g_mem.tail = prev;
 }
 
-void* PlainMalloc(uint32_t size) {
+void* PlainMalloc(uint32_t size, bool clear = true) {
   size_t n = size ? size : 16;
   if (kPlainHeap) return std::calloc(1, n);
   void* p = std::malloc(n);
   if (!p) return nullptr;
-  std::memset(p, 0, n);
+  if (clear) std::memset(p, 0, n);
   PlainBlocks().insert(p);
   return p;
 }
 
-void* TrackedMalloc(uint32_t size, const char* file, int32_t line) {
+void* TrackedMalloc(uint32_t size, const char* file, int32_t line, bool clear = true) {
   if (!g_mem.initialised) return nullptr;
   size_t total = size_t(size) + 2 * kGuardBytes;
   auto* block = static_cast<uint8_t*>(std::malloc(size_t(size) + kFrontBytes + kGuardBytes));
@@ -99,7 +100,7 @@ void* TrackedMalloc(uint32_t size, const char* file, int32_t line) {
     KX_LogMessage("%s (L%d) failed to allocate RAM for %d bytes", file, line, int(size));
     return nullptr;
   }
-  std::memset(block, 0, size_t(size) + kFrontBytes + kGuardBytes);
+  std::memset(block, 0, clear ? size_t(size) + kFrontBytes + kGuardBytes : size_t(kFrontBytes));
   auto* rec = static_cast<MemRecord*>(std::malloc(sizeof(MemRecord)));
   if (!rec) {
     KX_LogMessage("Unable to add member to mem list");
@@ -150,6 +151,11 @@ void TrackedFree(MemRecord* rec, MemRecord* prev) {
 void* _KX_malloc(uint32_t size, const char* file, int32_t line) {
   if (!DebugMemory) return PlainMalloc(size);
   return TrackedMalloc(size, file, line);
+}
+
+void* _KX_mallocUncleared(uint32_t size, const char* file, int32_t line) {
+  if (!DebugMemory) return PlainMalloc(size, false);
+  return TrackedMalloc(size, file, line, false);
 }
 
 void _KX_free(void* ptr, const char* file, int32_t line) {

@@ -16,6 +16,7 @@
 #include "KX_ImageInternal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 
 namespace {
 
@@ -180,7 +181,9 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
   if (!KX_ImageSizeOK(w, h, 4) || (components != 1 && components < 3) || (direct && components != 4) ||
       (cmyk && components != 4))
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
-  pixels = (uint8_t*)KX_malloc((uint32_t)(w * h * 4));
+  // Rows are written as they are decoded; rows a short stream leaves
+  // undecoded are cleared below, so the block need not be cleared first.
+  pixels = (uint8_t*)KX_mallocUncleared((uint32_t)(w * h * 4));
   if (!direct) row = (uint8_t*)KX_malloc((uint32_t)(w * components));
   if (!pixels || (!direct && !row)) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
 
@@ -190,6 +193,8 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
     if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
     if (!direct) ConvertRow(row, dst, w, components, cmyk, cinfo.saw_Adobe_marker);
   }
+  const size_t decoded = (size_t)cinfo.output_scanline * (size_t)w * 4;
+  memset(pixels + decoded, 0, (size_t)(w * h * 4) - decoded);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   KXLIB_fclose(file);

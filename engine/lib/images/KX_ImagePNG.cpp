@@ -8,6 +8,7 @@
 #include "KX_Image.h"
 #include "KX_ImageInternal.h"
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 
 using namespace kximg;
 
@@ -104,7 +105,9 @@ KX_API uint8_t* KX_LoadPNG(const char* name, int32_t* width, int32_t* height) {
   if (rowBytes != (png_size_t)w * 4 || png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8)
     png_error(png, "unsupported picture");
 
-  pixels = (uint8_t*)KX_malloc((uint32_t)(rowBytes * h));
+  // Every texel is written below (an interlaced picture's passes cover each
+  // once), and an error frees the block: it need not be cleared first.
+  pixels = (uint8_t*)KX_mallocUncleared((uint32_t)(rowBytes * h));
   if (!pixels) png_error(png, "out of memory");
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, pixels + (size_t)y * rowBytes, nullptr);

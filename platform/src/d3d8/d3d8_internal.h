@@ -304,11 +304,13 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   // on another thread (a movie's frames) are never uploaded half written.
   std::recursive_mutex texelLock;
 
-  // Set by the owning texture for its levels.
-  void BindTextureLevel(GLuint tex, GLenum target, GLint level) {
+  // Set by the owning texture for its levels; defined tells whether OpenGL
+  // holds the level's storage already (else the first upload defines it).
+  void BindTextureLevel(GLuint tex, GLenum target, GLint level, bool defined) {
     glTex_ = tex;
     glTarget_ = target;
     glLevel_ = level;
+    glDefined_ = defined;
   }
 
  private:
@@ -328,6 +330,7 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   bool memValid_ = true;    // the memory copy holds the current contents
   bool memDefined_ = true;  // false until a new level's memory is cleared or written whole
   bool glStale_ = false;  // the memory copy was unlocked and not yet uploaded
+  bool glDefined_ = true;  // OpenGL holds the level's storage (a texture level's is made by its first upload)
   bool ownsGL_ = false;
   GLuint glTex_ = 0;
   GLenum glTarget_ = GL_TEXTURE_2D;

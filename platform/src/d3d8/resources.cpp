@@ -266,7 +266,13 @@ void Surface::Upload() {
   GLenum bindTarget = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
   device_->glState().BindTextureForEdit(bindTarget, glTex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(glTarget_, glLevel_, 0, 0, (GLsizei)width_, (GLsizei)height_, gf.format, gf.type, pixels);
+  if (glDefined_) {
+    glTexSubImage2D(glTarget_, glLevel_, 0, 0, (GLsizei)width_, (GLsizei)height_, gf.format, gf.type, pixels);
+  } else {
+    // The level's storage is defined by its first upload, with its texels.
+    glTexImage2D(glTarget_, glLevel_, gf.internal, (GLsizei)width_, (GLsizei)height_, 0, gf.format, gf.type, pixels);
+    glDefined_ = true;
+  }
   device_->counters.textureUploads++;
 }
 
@@ -384,10 +390,14 @@ BaseTexture::BaseTexture(Device* device, D3DRESOURCETYPE type, D3DFORMAT format,
     GLenum target2 = type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
     for (UINT l = 0; l < levels_; ++l) {
       UINT w = LevelDim(width, l), h = LevelDim(height, l);
-      glTexImage2D(target2, (GLint)l, gf.internal, (GLsizei)w, (GLsizei)h, 0, gf.format, gf.type, nullptr);
+      // Targets are drawn into before anything is uploaded: their storage is
+      // defined now. Other levels go up before any draw reads them (see
+      // below), and the first upload defines the storage with the texels, so
+      // the driver never clears storage that is then written whole.
+      if (target) glTexImage2D(target2, (GLint)l, gf.internal, (GLsizei)w, (GLsizei)h, 0, gf.format, gf.type, nullptr);
       auto* s = new Surface(device, Surface::Kind::TextureLevel, format, w, h, usage, pool);
       s->container = this;
-      s->BindTextureLevel(glTex_, target2, (GLint)l);
+      s->BindTextureLevel(glTex_, target2, (GLint)l, target);
       if (target) s->lockable = false;
       surfaces_.push_back(s);
     }

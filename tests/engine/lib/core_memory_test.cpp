@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 #include "KX_Log.h"
 #include "core_fixture.h"
 
@@ -65,6 +66,30 @@ TEST_F(CoreMemory, TrackedBlockHasGuardsAndIsLogged) {
   EXPECT_TRUE(sawAlloc);
   EXPECT_TRUE(sawFree);
   EXPECT_FALSE(LogHas("leak"));
+}
+
+// A block its caller fills whole is not cleared, and is otherwise the same:
+// guarded and logged when tracked, and freed the way it was made.
+TEST_F(CoreMemory, UnclearedBlocksAreGuardedAndFreedLikeOthers) {
+  KX_InitMemoryTracking();
+  auto* plain = static_cast<unsigned char*>(KX_mallocUncleared(24));
+  ASSERT_NE(plain, nullptr);
+  std::memset(plain, 0x5A, 24);
+  DebugMemory = 1;
+  auto* tracked = static_cast<unsigned char*>(KX_mallocUncleared(10));
+  ASSERT_NE(tracked, nullptr);
+  const unsigned char guards[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  EXPECT_EQ(std::memcmp(tracked - 4, guards, 4), 0);
+  EXPECT_EQ(std::memcmp(tracked + 10, guards, 4), 0);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(tracked) % alignof(std::max_align_t), 0u);
+  std::memset(tracked, 0x5A, 10);
+  KX_free(plain);
+  KX_free(tracked);
+  KX_EndMemoryTracking();
+  EXPECT_TRUE(LogHas("allocated 10 bytes"));
+  EXPECT_FALSE(LogHas("Overrun"));
+  EXPECT_FALSE(LogHas("leak"));
+  EXPECT_FALSE(LogHas("Unable to find"));
 }
 
 TEST_F(CoreMemory, OverrunsAreReportedAndTheBlockStillFreed) {

@@ -1,5 +1,6 @@
 // How texture levels reach OpenGL: a new level reads and draws as zeros
 // until written, a level locked whole with DISCARD is sent once as written,
+// a level's first upload makes its storage whatever the order of the levels,
 // and the layouts OpenGL takes directly keep every texel in its place.
 #include <gtest/gtest.h>
 
@@ -63,6 +64,47 @@ TEST_F(TextureUploadTest, ALevelDiscardedWholeIsSentOnceAsWritten) {
   EXPECT_EQ(Draw(t, 1, 1), 0x80000000u);
   EXPECT_EQ(kxp::d3dtest::GetCounters(dev).textureUploads - before, 1u) << "written, unlocked, drawn twice: one upload";
   t->Release();
+}
+
+// Each level's storage is made by its first upload: levels written out of
+// order, in a layout OpenGL takes as it is and in one converted first, draw
+// as written, and a part of a level written later changes that part only.
+TEST_F(TextureUploadTest, LevelsMadeByTheirFirstUploadDrawAsWritten) {
+  struct Case {
+    D3DFORMAT format;
+    int bytes;
+    uint32_t texel[3];  // of levels 0, 1, 2
+    D3DCOLOR want[3];
+  } cases[] = {
+      {D3DFMT_A8R8G8B8, 4, {0xFF102030, 0x80405060, 0x40A0B0C0}, {0xFF102030, 0x80405060, 0x40A0B0C0}},
+      {D3DFMT_L8, 1, {0x20, 0x80, 0xF0}, {0xFF202020, 0xFF808080, 0xFFF0F0F0}},
+  };
+  auto fill = [](IDirect3DTexture8* t, UINT level, const RECT* part, uint32_t texel, int bytes, UINT side) {
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(level, &lr, part, part ? 0 : D3DLOCK_DISCARD), D3D_OK);
+    const UINT w = part ? UINT(part->right - part->left) : side, h = part ? UINT(part->bottom - part->top) : side;
+    for (UINT y = 0; y < h; ++y)
+      for (UINT x = 0; x < w; ++x)
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * bytes, &texel, size_t(bytes));
+    t->UnlockRect(level);
+  };
+  dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+  for (const Case& c : cases) {
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 3, 0, c.format, D3DPOOL_MANAGED, &t), D3D_OK);
+    for (UINT level : {2u, 0u, 1u}) fill(t, level, nullptr, c.texel[level], c.bytes, 8u >> level);
+    for (UINT level = 0; level < 3; ++level) {
+      dev->SetTextureStageState(0, D3DTSS_MAXMIPLEVEL, level);  // the level a magnified quad shows
+      EXPECT_TRUE(ColourNear(Draw(t), c.want[level])) << "format " << c.format << " level " << level;
+    }
+    const RECT left{0, 0, 2, 4};  // the left half of level 1
+    fill(t, 1, &left, c.texel[0], c.bytes, 4);
+    dev->SetTextureStageState(0, D3DTSS_MAXMIPLEVEL, 1);
+    EXPECT_TRUE(ColourNear(Draw(t, 3, 8), c.want[0])) << "format " << c.format << " written part";
+    EXPECT_TRUE(ColourNear(Draw(t, 12, 8), c.want[1])) << "format " << c.format << " part kept";
+    dev->SetTextureStageState(0, D3DTSS_MAXMIPLEVEL, 0);
+    t->Release();
+  }
 }
 
 // Texels that differ across the texture, in every layout OpenGL takes as it
