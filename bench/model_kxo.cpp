@@ -1,15 +1,15 @@
 // Loading a 100k-face KXO model: is our reader close to the floor of reading
 // the same file through the file layer and copying its vertex and face
 // records into arrays? The peer walks the chunks only as far as those two
-// records need and copies each field; the ratio is our time over the peer's
-// (the target is at most 3).
+// records need and copies each field; the two load in alternating rounds.
+// The ratio is our time over the peer's (the target is at most 1.5).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "KX_Memory.h"
 #include "KX_Object.h"
 #include "KX_Transform.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Model {
     dir = std::filesystem::temp_directory_path() / ("kx_kxo_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     file = (dir / "grid.kxo").string();
+    KX_InitMemoryTracking();  // without it the engine's KX_free keeps every block
     KXLIB_Initialize();
     KX_AllocMaterials(1);
     std::strcpy(KX_Globals.MaterialTable[0].Name, "ground");
@@ -127,48 +129,42 @@ void ReadRecords(const std::string& name, std::vector<KX_Vertex>& vertices, std:
   KXLIB_fclose(f);
 }
 
-void BM_LoadPeer(benchmark::State& state) {
+// Ours against the peer in alternating rounds of ten loads each.
+void BM_Load(benchmark::State& state) {
   Model& m = Get();
-  for (auto _ : state) {
-    std::vector<KX_Vertex> vertices;
-    std::vector<KX_Face> faces;
-    ReadRecords(m.file, vertices, faces);
-    if (faces.size() != size_t(m.faces)) state.SkipWithError("faces missing");
-    benchmark::DoNotOptimize(faces.data());
-  }
-  state.SetItemsProcessed(state.iterations() * m.faces);
+  constexpr int kLoadsARound = 10;
+  bool complete = true;
+  paired::RunRounds(
+      state, "KX_LoadKXO of 100,352 faces", paired::Direction::OursOverPeer,
+      [&] {
+        for (int k = 0; k < kLoadsARound; ++k) {
+          KX_Object* object = KX_LoadKXO(m.file.c_str(), 0);
+          complete &= object && object->Segments[0].NumFaces == m.faces;
+          KX_FreeObject(object);
+        }
+      },
+      [&] {
+        for (int k = 0; k < kLoadsARound; ++k) {
+          std::vector<KX_Vertex> vertices;
+          std::vector<KX_Face> faces;
+          ReadRecords(m.file, vertices, faces);
+          complete &= faces.size() == size_t(m.faces);
+          benchmark::DoNotOptimize(faces.data());
+        }
+      });
+  if (!complete) state.SkipWithError("faces missing");
+  state.SetItemsProcessed(state.iterations() * kLoadsARound * m.faces);
 }
-
-void BM_LoadOurs(benchmark::State& state) {
-  Model& m = Get();
-  for (auto _ : state) {
-    KX_Object* object = KX_LoadKXO(m.file.c_str(), 0);
-    if (!object || object->Segments[0].NumFaces != m.faces) state.SkipWithError("faces missing");
-    KX_FreeObject(object);
-  }
-  state.SetItemsProcessed(state.iterations() * m.faces);
-}
-
-BENCHMARK(BM_LoadPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> seconds;
-};
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.seconds["BM_LoadPeer"], ours = reporter.seconds["BM_LoadOurs"];
-  if (peer > 0 && ours > 0) std::printf("ratio ours / peer (time to load 100k faces): %.2f\n", ours / peer);
-  benchmark::Shutdown();
-  return 0;
+  // The heap as the game's device keeps it (see the Direct3D layer): models
+  // are loaded once a device exists, and with the C library's defaults both
+  // sides would mostly measure fresh pages faulting in.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  return paired::Main(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The KXO reader's segment block: names, flags, vertices, faces, extra
 // coordinate sets, transforms, key tracks, links, progressive-mesh tables
 // and boxes of every segment.
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -28,6 +29,29 @@ bool CountFits(const KXO_Span& span, uint32_t count, int64_t recordSize) {
   return span.Has(uint64_t(count) * uint64_t(recordSize));
 }
 
+// Little-endian words of a record copied into an array of the host's: as
+// they are on a little-endian host.
+template <typename T>
+void CopyWords(T* out, const uint8_t* in, int32_t n) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, in, sizeof(T) * size_t(n));
+  } else {
+    for (int32_t i = 0; i < n; ++i, in += sizeof(T)) {
+      const uint32_t v = sizeof(T) == 2 ? kxp::LE16(in) : kxp::LE32(in);
+      std::memcpy(&out[i], &v, sizeof(T));
+    }
+  }
+}
+
+// The chunk's next n records of size bytes, whose bytes CountFits found in
+// the chunk: the view moves past them.
+const uint8_t* TakeRecords(KXO_Span& in, uint32_t n, int32_t size) {
+  const uint8_t* records = in.Data + in.Pos;
+  in.Pos += int32_t(n * uint32_t(size));
+  return records;
+}
+
 bool ReadVertices(KXO_Load& load, KX_Segment& seg, KXO_Span& in) {
   if (seg.Vertices) return load.Fail("a segment's vertices given twice");
   const uint32_t n = in.U32();
@@ -36,24 +60,42 @@ bool ReadVertices(KXO_Load& load, KX_Segment& seg, KXO_Span& in) {
   seg.Vertices = Allocate<KX_Vertex>(n);
   seg.Transformed = Allocate<KX_TransformedVertex>(n);
   if (!seg.Vertices || !seg.Transformed) return load.Fail("no memory for the vertices");
-  for (uint32_t i = 0; i < n; ++i) {
+  // The chunk holds every record: each is copied whole, without a check a field.
+  const uint8_t* r = TakeRecords(in, n, kKXOVertexSize);
+  for (uint32_t i = 0; i < n; ++i, r += kKXOVertexSize) {
     KX_Vertex& v = seg.Vertices[i];
-    in.Floats(v.Position, 3);
-    for (int16_t& c : v.Normal) c = in.I16();
+    CopyWords(v.Position, r, 3);
+    CopyWords(v.Normal, r + 12, 3);
     v.Transformed = &seg.Transformed[i];
   }
   return true;
 }
 
-// The scale of a face's coordinates: by the texture of its material's base slot.
-void ScaleFace(KX_Face& face) {
-  const int32_t texture = KXO_MaterialSlotTexture(face.Material, 0);
-  const float su = KXO_FaceTextureScale(texture, false);
-  const float sv = KXO_FaceTextureScale(texture, true);
-  for (int c = 0; c < 3; ++c) {
-    face.U[c] *= su;
-    face.V[c] *= sv;
+// The scales of a face's coordinates: by the texture of its material's base
+// slot, kept for the last material asked, as faces come in runs of one.
+class FaceScales {
+ public:
+  void For(uint16_t material, float* su, float* sv) {
+    if (material != material_) {
+      material_ = material;
+      const int32_t texture = KXO_MaterialSlotTexture(material, 0);
+      su_ = KXO_FaceTextureScale(texture, false);
+      sv_ = KXO_FaceTextureScale(texture, true);
+    }
+    *su = su_;
+    *sv = sv_;
   }
+
+ private:
+  int32_t material_ = -1;
+  float su_ = 0, sv_ = 0;
+};
+
+float FloatAt(const uint8_t* p) {
+  const uint32_t bits = kxp::LE32(p);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
 }
 
 int32_t FileMaterial(const KXO_Load& load, uint16_t number) {
@@ -67,27 +109,34 @@ bool ReadFaces(KXO_Load& load, KX_Segment& seg, KXO_Span& in) {
   seg.NumFaces = int32_t(n);
   seg.Faces = Allocate<KX_Face>(n);
   if (!seg.Faces) return load.Fail("no memory for the faces");
-  for (uint32_t f = 0; f < n; ++f) {
+  // The chunk holds every record: each is copied whole, without a check a field.
+  const uint8_t* r = TakeRecords(in, n, kKXOFaceSize);
+  FaceScales scales;
+  for (uint32_t f = 0; f < n; ++f, r += kKXOFaceSize) {
     KX_Face& face = seg.Faces[f];
-    face.Material = in.U16();
-    face.Material2 = in.U16();
-    for (int32_t& c : face.CornerIndex) c = in.I32();
-    in.Floats(face.U, 3);
-    in.Floats(face.V, 3);
-    for (KX_Shade& s : face.Shade) s.Color = in.U32();
-    for (int16_t& c : face.Normal) c = in.I16();
-    face.FaceFlags = in.U8();
-    face.SourceFlags = in.U16();
-    for (int c = 0; c < 3; ++c) {
-      if (face.CornerIndex[c] < 0 || face.CornerIndex[c] >= seg.NumVertices)
-        return load.Fail("a face corner beyond the segment's vertices");
-      face.Corners[c] = KX_GetVertexPointer(seg.Vertices, face.CornerIndex[c]);
-    }
+    face.Material = kxp::LE16(r);
+    face.Material2 = kxp::LE16(r + 2);
     if (load.NumMaterials > 0) {
       face.Material = uint16_t(FileMaterial(load, face.Material));
       face.Material2 = uint16_t(FileMaterial(load, face.Material2));
     }
-    ScaleFace(face);
+    CopyWords(face.CornerIndex, r + 4, 3);
+    // The coordinates are scaled by the texture of the material's base slot.
+    float su, sv;
+    scales.For(face.Material, &su, &sv);
+    for (int c = 0; c < 3; ++c) {
+      face.U[c] = FloatAt(r + 16 + 4 * c) * su;
+      face.V[c] = FloatAt(r + 28 + 4 * c) * sv;
+      face.Shade[c].Color = kxp::LE32(r + 40 + 4 * c);
+    }
+    CopyWords(face.Normal, r + 52, 3);
+    face.FaceFlags = r[58];
+    face.SourceFlags = kxp::LE16(r + 59);
+    for (int c = 0; c < 3; ++c) {
+      if (face.CornerIndex[c] < 0 || face.CornerIndex[c] >= seg.NumVertices)
+        return load.Fail("a face corner beyond the segment's vertices");
+      face.Corners[c] = seg.Vertices + face.CornerIndex[c];
+    }
   }
   return true;
 }

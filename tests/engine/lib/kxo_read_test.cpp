@@ -103,6 +103,82 @@ TEST_F(KxoReadTest, MaterialsInheritFindExistingNamesAndMapFaces) {
   KX_FreeObject(object);
 }
 
+// Vertex and face records come back field for field, each face's
+// coordinates scaled by its own material's texture while the faces'
+// materials alternate.
+TEST_F(KxoReadTest, RecordsComeBackFieldForFieldWithEachFacesOwnScale) {
+  const int32_t stone = KX_LoadTexture("stone.tga");
+  ASSERT_GE(stone, 0);
+  KX_AllocMaterials(2);
+  KX_Globals.MaterialTable[0] = NamedMaterial("textured", stone);
+  KX_Globals.MaterialTable[1] = NamedMaterial("bare", -1);
+  // File units to coordinates: 255 times the texture's scale, 255 without one.
+  const float scaleU[2] = {255.0f * KX_Globals.Textures[stone].UScale, 255.0f};
+  const float scaleV[2] = {255.0f * KX_Globals.Textures[stone].VScale, 255.0f};
+  constexpr int kVertices = 4, kFaces = 5;
+  const Bytes b = Compose([&](KXO_Writer& w) {
+    Segments(w, 1, [&] {
+      Chunk(w, KXO_SEG_NAME, [&] { w.String("s"); });
+      Chunk(w, KXO_SEG_VERTICES, [&] {
+        w.U32(kVertices);
+        for (int v = 0; v < kVertices; ++v) {
+          w.F32(float(v) + 0.5f), w.F32(-float(v)), w.F32(2.0f * float(v));
+          w.U16(uint16_t(v)), w.U16(uint16_t(-v)), w.U16(1024);
+        }
+      });
+      Chunk(w, KXO_SEG_FACES, [&] {
+        w.U32(kFaces);
+        for (int f = 0; f < kFaces; ++f) {
+          w.U16(uint16_t(f % 2)), w.U16(uint16_t(1 - f % 2));
+          for (int c = 0; c < 3; ++c) w.U32(uint32_t((f + c) % kVertices));
+          for (int c = 0; c < 3; ++c) w.F32(0.25f * float(f + c));
+          for (int c = 0; c < 3; ++c) w.F32(1.0f - 0.125f * float(c));
+          for (int c = 0; c < 3; ++c) w.U32(0xFFC01234u + uint32_t(16 * f + c));
+          w.U16(uint16_t(f)), w.U16(uint16_t(-f)), w.U16(uint16_t(1000 + f));
+          w.U8(uint8_t(f));
+          w.U16(uint16_t(0x1234 + f));
+        }
+      });
+    });
+  });
+  KX_Object* object = LoadBytes(b);
+  ASSERT_NE(object, nullptr);
+  const KX_Segment& seg = object->Segments[0];
+  ASSERT_EQ(seg.NumVertices, kVertices);
+  for (int v = 0; v < kVertices; ++v) {
+    SCOPED_TRACE(v);
+    const KX_Vertex& x = seg.Vertices[v];
+    EXPECT_EQ(x.Position[0], float(v) + 0.5f);
+    EXPECT_EQ(x.Position[1], -float(v));
+    EXPECT_EQ(x.Position[2], 2.0f * float(v));
+    EXPECT_EQ(x.Normal[0], v);
+    EXPECT_EQ(x.Normal[1], -v);
+    EXPECT_EQ(x.Normal[2], 1024);
+    EXPECT_EQ(x.Transformed, &seg.Transformed[v]);
+  }
+  ASSERT_EQ(seg.NumFaces, kFaces);
+  for (int f = 0; f < kFaces; ++f) {
+    SCOPED_TRACE(f);
+    const KX_Face& x = seg.Faces[f];
+    const int m = f % 2;
+    EXPECT_EQ(x.Material, m);
+    EXPECT_EQ(x.Material2, 1 - m);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(x.CornerIndex[c], (f + c) % kVertices);
+      EXPECT_EQ(x.Corners[c], &seg.Vertices[(f + c) % kVertices]);
+      EXPECT_EQ(x.U[c], 0.25f * float(f + c) * scaleU[m]);
+      EXPECT_EQ(x.V[c], (1.0f - 0.125f * float(c)) * scaleV[m]);
+      EXPECT_EQ(x.Shade[c].Color, 0xFFC01234u + uint32_t(16 * f + c));
+    }
+    EXPECT_EQ(x.Normal[0], f);
+    EXPECT_EQ(x.Normal[1], -f);
+    EXPECT_EQ(x.Normal[2], 1000 + f);
+    EXPECT_EQ(x.FaceFlags, f);
+    EXPECT_EQ(x.SourceFlags, 0x1234 + f);
+  }
+  KX_FreeObject(object);
+}
+
 TEST_F(KxoReadTest, TextureNumbersBeyondTheFileAndFailedTexturesLoadAsMissing) {
   const Bytes b = Compose([](KXO_Writer& w) {
     Chunk(w, KXO_TEXTURES, [&] {
