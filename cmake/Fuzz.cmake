@@ -45,6 +45,9 @@ foreach(f ${KX_FUZZ_FILES})
     if(name MATCHES "^bsp_")
       target_link_libraries(fuzz_${name}_seeds PRIVATE KxBspMake)  # seeds written by bspmake
     endif()
+    if(TARGET KxLevelMake)
+      target_link_libraries(fuzz_${name}_seeds PRIVATE KxLevelMake)
+    endif()
     add_custom_command(OUTPUT ${folder}.made
       COMMAND env ${KX_TEST_ENV} $<TARGET_FILE:fuzz_${name}_seeds> ${folder}
       COMMAND ${CMAKE_COMMAND} -E touch ${folder}.made

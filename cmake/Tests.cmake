@@ -51,6 +51,7 @@ foreach(rel ${KX_TEST_DIRS})
     if(rel STREQUAL "engine/bsp")
       target_link_libraries(${name} PRIVATE KxBspMake)  # the test levels
     endif()
+    target_link_libraries(${name} PRIVATE KxLevelMake)
     if(rel STREQUAL "engine/lib")
       # lib3ds reads the sample files the 3D Studio reader's tests compare against.
       find_library(LIB3DS_LIBRARY 3ds REQUIRED)

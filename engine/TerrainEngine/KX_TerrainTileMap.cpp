@@ -1,7 +1,5 @@
 // Tile map files: a header word, two signed 16-bit dimensions and the entries,
 // read as a plain file or as a member of the current older-format library.
-#include <direct.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +7,8 @@
 #include <kxp/byte_order.h>
 
 #include "KX_Memory.h"
-#include "KX_NTK.h"
-#include "KX_NTKInternal.h"
 #include "KX_TerrainInternal.h"
+#include "TW_LevelMemberInternal.h"
 
 namespace {
 
@@ -23,62 +20,14 @@ void ExitProcess1(int32_t code) { exit(code); }
 
 KX_TileMapExitProc g_exit = ExitProcess1;
 
-// The opened map with the bytes it may still give (a library member ends at
-// its size, a plain file at its end).
-struct MapFile {
-  FILE* File = nullptr;
-  int64_t Remaining = 0;
-  bool FromLibrary = false;
-
-  ~MapFile() {
-    if (!File) return;
-    fclose(File);
-    if (FromLibrary) libfile = nullptr;
-  }
-  bool Read(void* out, int64_t bytes) {
-    if (bytes <= 0 || bytes > Remaining) return false;
-    if (fread(out, 1, size_t(bytes), File) != size_t(bytes)) return false;
-    Remaining -= bytes;
-    return true;
-  }
-};
-
-int64_t BytesToEnd(FILE* f) {
-  const long here = ftell(f);
-  if (here < 0 || fseek(f, 0, SEEK_END) != 0) return 0;
-  const long end = ftell(f);
-  fseek(f, here, SEEK_SET);
-  return end > here ? end - here : 0;
-}
-
-bool Open(const char* name, MapFile& map) {
-  if (libpath) {
-    map.File = kxp::fopen(libpath, "rb");
-    if (!map.File) return false;
-    map.FromLibrary = true;
-    libfile = map.File;
-    readheader();
-    findfile(name);
-    if (!memberfound || fseek(map.File, long(memberoffset), SEEK_SET) != 0) return false;
-    const int64_t left = BytesToEnd(map.File);
-    map.Remaining = left < int64_t(membersize) ? left : int64_t(membersize);
-    return true;
-  }
-  if (!name) return false;
-  map.File = kxp::fopen(name, "rb");
-  if (!map.File) return false;
-  map.Remaining = BytesToEnd(map.File);
-  return true;
-}
-
 }  // namespace
 
 void KX_SetTileMapExit(KX_TileMapExitProc proc) { g_exit = proc ? proc : ExitProcess1; }
 
 int16_t* KX_ReadTileMapCounted(const char* file, int32_t* entries) {
   if (entries) *entries = 0;
-  MapFile map;
-  if (!Open(file, map)) return nullptr;
+  TW_MemberFile map;
+  if (!TW_OpenLevelMember(file, map)) return nullptr;
 
   uint8_t head[2];
   if (!map.Read(head, 2)) {

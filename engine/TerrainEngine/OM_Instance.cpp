@@ -88,8 +88,7 @@ bool BackWithCharacter(OM_Entity* e, float x, float g, float z) {
 void BuildVolume(OM_Entity* e, Kind kind) {
   const TW_GlobalsRecord& g = Terrain_Globals;
   if (!g.StencilShadows || !(e->Flags2 & OM_STENCIL_SHADOW)) return;
-  uint32_t mode = (e->Flags & OM_SHADOW_STATIC) ? kStaticVolume : kDynamicVolume;
-  if (e->Flags2 & OM_NO_SILHOUETTE) mode += kNoSilhouette;
+  const uint32_t mode = OM_ShadowVolumeMode(e->Flags, e->Flags2);
   if (kind == Kind::Character) {
     KXSE_InitializeCharacterVolume(&e->Volume, e->Character, mode, g.ShadowVolumeParam);
   } else if (kind == Kind::BSP) {
@@ -103,6 +102,11 @@ void BuildVolume(OM_Entity* e, Kind kind) {
 }
 
 }  // namespace
+
+uint32_t OM_ShadowVolumeMode(uint16_t flags, uint8_t flags2) {
+  const uint32_t mode = (flags & OM_SHADOW_STATIC) ? kStaticVolume : kDynamicVolume;
+  return (flags2 & OM_NO_SILHOUETTE) ? mode + kNoSilhouette : mode;
+}
 
 void OM_CharacterTypeName(const char* meshFile, char* out, size_t size) {
   if (!out || size == 0) return;

@@ -14,6 +14,10 @@ extern OM_QuadNode* ObjectQuadTree;
 // extension, cut to fit out (size bytes, terminated).
 void OM_CharacterTypeName(const char* meshFile, char* out, size_t size);
 
+// The mode a shadow volume is built with: static (25) or dynamic (26), plus
+// 4 without silhouette detection.
+uint32_t OM_ShadowVolumeMode(uint16_t flags, uint8_t flags2);
+
 // Takes the instance's link out of its collision node's list and frees it;
 // nothing when it is not linked.
 void OM_UnlinkFromQuadTree(OM_Entity* instance);

@@ -1,0 +1,131 @@
+// How much does the visibility quadtree save the world frame's view test of
+// its instances? Ours: OM_CullQuadTree over a 256 x 256 terrain, then each
+// of 10,000 instances asks whether its node was seen. The fair peer tests
+// every instance's own box against the view (KX_TransformBoundingBox of its
+// eight corners, each box first brought next to the camera like the nodes).
+// Both run on the same instances from the same camera in the same run.
+// Printed: instances tested per second, ours / peer (the aim is 5 or more).
+#include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "KX_Camera.h"
+#include "KX_Globals.h"
+#include "KX_Math.h"
+#include "KX_Memory.h"
+#include "KX_Object.h"
+#include "KX_Terrain.h"
+#include "KX_Transform.h"
+#include "OM_ObjectManagerInternal.h"
+#include "TW_Engine.h"
+#include "TW_LevelInfo.h"
+
+namespace {
+
+constexpr int32_t kCells = 256;
+constexpr int32_t kCellSize = 64;
+constexpr int kInstances = 10000;
+constexpr float kHalfSize = 20.0f;  // each instance's mesh spans 40 units
+
+struct World {
+  KX_Terrain terrain{};
+  KX_Object* mesh = nullptr;
+  OM_Object* type = nullptr;
+  KX_Camera* camera = nullptr;
+
+  World() {
+    KX_InitializeMath();
+    terrain.Width = terrain.Height = kCells;
+    terrain.CellSize = kCellSize;
+    Terrain_Globals.Terrain = &terrain;
+    Terrain_Globals.QuadBoxMinY = 0.0f;
+    Terrain_Globals.QuadBoxMaxY = 60000.0f;
+    OM_BuildQuadTree();
+
+    mesh = KX_AllocObject();
+    mesh->NumSegments = 0;
+    for (int a = 0; a < 3; ++a) mesh->Box.Extents[a][0] = -kHalfSize, mesh->Box.Extents[a][1] = kHalfSize;
+    mesh->Box.Radius = kHalfSize;
+    type = OM_AppendObject(&Terrain_Globals.Objects);
+    std::strcpy(type->Name, "Rock");
+    type->LODMeshes[0] = mesh;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> where(0.0f, float(kCells * kCellSize));
+    for (int i = 0; i < kInstances; ++i) {
+      const float p[3] = {where(rng), 0.0f, where(rng)};
+      OM_AddInstance(type, p);
+    }
+    // Near the middle, a little above the ground, looking along the terrain.
+    camera = KX_AllocCamera();
+    KX_InitializeCamera(camera);
+    camera->Mode = KX_CAMERA_TARGET;
+    camera->Far = 65535.0f;
+    KX_PositionCameraSource(camera, 8000, 300, 8000);
+    KX_PositionCameraTarget(camera, 9000, 250, 9500);
+    KX_SetActiveCamera(camera);
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+void BM_ViewTestPeer(benchmark::State& state) {
+  TheWorld();
+  size_t seen = 0;
+  for (auto _ : state) {
+    seen = 0;
+    for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) {
+      float centre[3] = {e->Pos[0], e->Pos[1], e->Pos[2]};
+      OM_PointCoordinateFix(centre);
+      float corners[8][3], view[8][3];
+      int32_t codes[8];
+      for (int k = 0; k < 8; ++k) {
+        corners[k][0] = centre[0] + ((k & 1) ? kHalfSize : -kHalfSize);
+        corners[k][1] = centre[1] + ((k & 2) ? kHalfSize : -kHalfSize);
+        corners[k][2] = centre[2] + ((k & 4) ? kHalfSize : -kHalfSize);
+      }
+      KX_TransformBoundingBox(&corners[0][0], &view[0][0], codes, 8, KX_Globals.ViewMatrix);
+      int32_t common = codes[0];
+      for (int k = 1; k < 8; ++k) common &= codes[k];
+      seen += common == 0;
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+  state.counters["seen"] = double(seen);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+void BM_ViewTestOurs(benchmark::State& state) {
+  TheWorld();
+  size_t seen = 0;
+  for (auto _ : state) {
+    OM_CullQuadTree(ObjectQuadTree);
+    seen = 0;
+    for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) seen += e->VisNode && e->VisNode->Visible;
+    benchmark::DoNotOptimize(seen);
+  }
+  state.counters["seen"] = double(seen);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+BENCHMARK(BM_ViewTestPeer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewTestOurs)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double peer = reporter.rates["BM_ViewTestPeer"], ours = reporter.rates["BM_ViewTestOurs"];
+  if (peer > 0 && ours > 0)
+    std::printf("ratio ours / peer (instances tested per second, 10,000 on 256 x 256): %.1f\n", ours / peer);
+  benchmark::Shutdown();
+  return 0;
+}

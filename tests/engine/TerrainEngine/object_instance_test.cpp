@@ -1,0 +1,239 @@
+#include <string>
+
+#include "KX_Entity.h"
+#include "object_fixture.h"
+
+namespace {
+
+using ObjectInstance = ObjectTest;
+
+std::vector<OM_Entity*> g_calls;
+void Record(OM_Entity* e) { g_calls.push_back(e); }
+
+TEST_F(ObjectInstance, NumbersCountUpAndADeletedNumberIsNotTakenAgain) {
+  OM_Object* crate = AddType("Crate");
+  for (int i = 0; i < 3; ++i) ASSERT_NE(Add(crate, 0, 0, 0), nullptr);
+  for (const char* name : {"Crate1", "Crate2", "Crate3"}) EXPECT_NE(OM_FindEntityName(name, Terrain_Globals.Entities), nullptr) << name;
+  EXPECT_EQ(OM_FindEntityName("Crate01", Terrain_Globals.Entities), nullptr);
+
+  OM_RemoveEntity(OM_FindEntityName("Crate2", Terrain_Globals.Entities));
+  EXPECT_EQ(CountEntities(), 2);
+  EXPECT_EQ(Add(crate, 0, 0, 0)->Number, 4);
+  // A hint below a free number lets it be taken again.
+  crate->NextInstance = 1;
+  EXPECT_EQ(Add(crate, 0, 0, 0)->Number, 2);
+
+  // Another object's numbers are its own.
+  EXPECT_EQ(Add(AddType("Barrel"), 0, 0, 0)->Number, 1);
+}
+
+TEST_F(ObjectInstance, ListsKeepCreationOrderAndPositionsOutsideThemChangeNothing) {
+  OM_Object* a = AddType("A");
+  OM_Object* b = AddType("B");
+  EXPECT_EQ(OM_FindObjectIndex(0, Terrain_Globals.Objects), a);
+  EXPECT_EQ(OM_FindObjectIndex(-3, Terrain_Globals.Objects), a);
+  EXPECT_EQ(OM_FindObjectIndex(1, Terrain_Globals.Objects), b);
+  EXPECT_EQ(OM_FindObjectIndex(2, Terrain_Globals.Objects), nullptr);
+  EXPECT_EQ(OM_FindLastObject(Terrain_Globals.Objects), b);
+  EXPECT_EQ(OM_FindObjectName("B", Terrain_Globals.Objects), b);
+  EXPECT_EQ(OM_FindObjectName("b", Terrain_Globals.Objects), nullptr);
+
+  OM_Entity* e[3];
+  for (auto& x : e) x = Add(a, 0, 0, 0);
+  EXPECT_EQ(OM_FindLastEntity(Terrain_Globals.Entities), e[2]);
+  OM_DeleteEntity(5, &Terrain_Globals.Entities);
+  EXPECT_EQ(CountEntities(), 3);
+  OM_DeleteEntity(1, &Terrain_Globals.Entities);
+  EXPECT_EQ(OM_FindEntityIndex(1, Terrain_Globals.Entities), e[2]);
+  OM_Entity stranger{};
+  OM_RemoveEntity(&stranger);
+  EXPECT_EQ(CountEntities(), 2);
+  EXPECT_EQ(OM_FindLastEntity(nullptr), nullptr);
+}
+
+TEST_F(ObjectInstance, ANewTypeStartsWithUnitScalesAndStaticShadows) {
+  OM_Object* t = AddType("T");
+  EXPECT_EQ(t->Scale[0], 1.0f);
+  EXPECT_EQ(t->Scale[1], 1.0f);
+  EXPECT_EQ(t->Scale[2], 1.0f);
+  EXPECT_EQ(t->IconScale, 1.0f);
+  EXPECT_EQ(t->AnimSpeed, 1.0f);
+  EXPECT_EQ(t->Flags, OM_SHADOW_STATIC);
+}
+
+TEST_F(ObjectInstance, DestroyingTwiceCallsBackTwiceAndOnlyMarks) {
+  OM_Object* t = AddType("T");
+  t->Destroy = Record;
+  OM_Entity* e = Add(t, 0, 0, 0);
+  g_calls.clear();
+  OM_DestroyEntity(e);
+  EXPECT_TRUE(g_calls.empty()) << "without its mask bit the slot is not called";
+  EXPECT_TRUE(e->Flags & OM_DELETE_PENDING);
+  t->CallbackMask = OM_CALLBACK_DESTROY;
+  OM_DestroyEntity(e);
+  OM_DestroyEntity(e);
+  EXPECT_EQ(g_calls, (std::vector<OM_Entity*>{e, e}));
+  EXPECT_EQ(CountEntities(), 1);
+}
+
+OM_Entity* g_started = nullptr;
+float g_startedAt[3];
+OM_QuadNode* g_startedNode = nullptr;
+void Started(OM_Entity* e) {
+  g_started = e;
+  std::memcpy(g_startedAt, e->Pos, sizeof g_startedAt);
+  g_startedNode = e->VisNode;
+}
+
+TEST_F(ObjectInstance, TheStartCallbackComesLastWithTheInstancePlacedAndLinked) {
+  MakeTerrain(64, 64, 100);
+  OM_BuildQuadTree();
+  OM_Object* t = AddType("T", Mesh(10));
+  t->Start = Started;
+  t->CallbackMask = OM_CALLBACK_START;
+  g_started = nullptr;
+  OM_Entity* e = Add(t, 700, 5, 900);
+  ASSERT_EQ(g_started, e);
+  EXPECT_EQ(g_startedAt[0], 700.0f);
+  EXPECT_EQ(g_startedAt[2], 900.0f);
+  EXPECT_NE(g_startedNode, nullptr);
+  EXPECT_EQ(g_startedNode, e->VisNode);
+}
+
+TEST_F(ObjectInstance, TheInstanceCopiesItsType) {
+  OM_Object* t = AddType("T");
+  t->Flags = OM_HIDDEN | OM_COLLISION_SOLID;
+  t->Flags2 = OM_VISIBLE_INDOORS;
+  t->AnimSpeed = 2.5f;
+  t->Scale[1] = 3;
+  t->RotSpeed[2] = 7;
+  t->LODMode = OM_LOD_FIXED;
+  t->LODBias = 4;
+  t->PhysicsMode = OM_PHYSICS_FLOAT;
+  t->HoverHeight = 6;
+  t->CollisionBottom = -1, t->CollisionTop = 2, t->CollisionRadius = 9;
+  t->CustomSize = 200;
+  OM_Entity* e = Add(t, 1, 2, 3);
+  EXPECT_STREQ(e->ObjectName, "T");
+  EXPECT_EQ(e->Object, t);
+  EXPECT_EQ(e->Flags, OM_HIDDEN | OM_COLLISION_SOLID);
+  EXPECT_EQ(e->Flags2, OM_VISIBLE_INDOORS);
+  EXPECT_EQ(e->AnimSpeed, 2.5f);
+  EXPECT_EQ(e->Scale[1], 3.0f);
+  EXPECT_EQ(e->RotSpeed[2], 7.0f);
+  EXPECT_EQ(e->LODMode, OM_LOD_FIXED);
+  EXPECT_EQ(e->LODBias, 4.0f);
+  EXPECT_EQ(e->PhysicsMode, OM_PHYSICS_FLOAT);
+  EXPECT_EQ(e->HoverHeight, 6.0f);
+  EXPECT_EQ(e->CollisionRadius, 9.0f);
+  EXPECT_EQ(e->CollisionTop, 2.0f);
+  ASSERT_NE(e->CustomData, nullptr);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(e->CustomData[i], 0) << i;
+  // No backing entity: the instance is where it was put.
+  EXPECT_EQ(e->Pos[2], 3.0f);
+}
+
+TEST_F(ObjectInstance, EachKindHasItsBackingEntity) {
+  OM_Object* mesh = AddType("Mesh", Mesh(10));
+  mesh->Rot[1] = 45;
+  mesh->Flags = OM_SHADOW_DYNAMIC;
+  OM_Entity* m = Add(mesh, 10, 20, 30);
+  ASSERT_NE(m->Entity, nullptr);
+  EXPECT_EQ(m->Entity->Transform.Position[0], 10.0f);
+  EXPECT_EQ(m->Pos[1], 20.0f);
+  EXPECT_EQ(m->Rot[1], 0.0f) << "a new entity is unrotated; the type's rotation is not applied";
+  EXPECT_EQ(m->Flags, OM_SHADOW_DYNAMIC);
+
+  OM_Object* icon = AddType("Icon");
+  icon->IconSprite = Mesh(1);
+  icon->Flags = OM_SHADOW_STATIC | OM_SHADOW_DYNAMIC | OM_HIDDEN;
+  OM_Entity* i = Add(icon, 1, 2, 3);
+  EXPECT_NE(i->Entity, nullptr);
+  EXPECT_EQ(i->Flags, OM_SHADOW_NONE | OM_HIDDEN);
+
+  // A character type that cannot be made leaves the instance without an
+  // entity, still in the list.
+  OM_Object* hero = AddType("Hero");
+  std::strcpy(hero->LODMeshFiles[0], "HERO.CHR");
+  hero->Flags = OM_CHARACTER;
+  OM_Entity* h = Add(hero, 1, 2, 3);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->Character, nullptr);
+  EXPECT_EQ(h->Entity, nullptr);
+  EXPECT_EQ(OM_FindLastEntity(Terrain_Globals.Entities), h);
+}
+
+TEST_F(ObjectInstance, TheCharacterTypeIsTheMeshFileNameAlone) {
+  const struct {
+    const char* file;
+    const char* type;
+  } cases[] = {{"HERO.CHR", "HERO"}, {"chars/Hero.chr", "Hero"}, {"a\\b.c.chr", "b.c"}, {"plain", "plain"}, {"", ""}};
+  for (const auto& c : cases) {
+    char out[64];
+    OM_CharacterTypeName(c.file, out, sizeof out);
+    EXPECT_STREQ(out, c.type) << c.file;
+  }
+  char small[4];
+  OM_CharacterTypeName("LONGNAME.CHR", small, sizeof small);
+  EXPECT_STREQ(small, "LON");
+}
+
+TEST_F(ObjectInstance, TheGroundHoldsOnlyInstancesWithAPhysicsMode) {
+  ASSERT_NO_FATAL_FAILURE(StartWithMode());
+  MakeTerrain(8, 8, 64);
+  ASSERT_NO_FATAL_FAILURE(FlatGround(20));
+  OM_Object* t = AddType("T", Mesh(1));
+  t->HoverHeight = 5;
+  t->PhysicsMode = OM_PHYSICS_GROUND;
+  EXPECT_EQ(Add(t, 100, 500, 100)->Pos[1], 20.0f) << "the hover height is not added";
+  t->PhysicsMode = OM_PHYSICS_NONE;
+  EXPECT_EQ(Add(t, 100, 500, 100)->Pos[1], 500.0f);
+  FreeTerrain();
+  t->PhysicsMode = OM_PHYSICS_GROUND;
+  EXPECT_EQ(Add(t, 100, 500, 100)->Pos[1], 500.0f) << "without a terrain";
+}
+
+TEST_F(ObjectInstance, ShadowVolumeModes) {
+  const struct {
+    uint16_t flags;
+    uint8_t flags2;
+    uint32_t mode;
+  } cases[] = {
+      {OM_SHADOW_STATIC, 0, 25},
+      {OM_SHADOW_DYNAMIC, 0, 26},
+      {0, 0, 26},
+      {OM_SHADOW_STATIC, OM_NO_SILHOUETTE, 29},
+      {OM_SHADOW_DYNAMIC, OM_NO_SILHOUETTE, 30},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OM_ShadowVolumeMode(c.flags, c.flags2), c.mode) << c.flags << " " << int(c.flags2);
+}
+
+TEST_F(ObjectInstance, AVolumeIsBuiltOnlyWithStencilShadowsAndTheInstanceFlag) {
+  OM_Object* t = AddType("T", Mesh(1));
+  t->Flags2 = OM_STENCIL_SHADOW;
+  Terrain_Globals.StencilShadows = 0;
+  EXPECT_EQ(Add(t, 0, 0, 0)->HasVolume, 0);
+  Terrain_Globals.StencilShadows = 1;
+  EXPECT_EQ(Add(t, 0, 0, 0)->HasVolume, 1);
+  t->Flags2 = 0;
+  EXPECT_EQ(Add(t, 0, 0, 0)->HasVolume, 0);
+}
+
+TEST_F(ObjectInstance, FreeingStopsSoundsFollowingTheEntityAndLeavesBorrowedLevelsAlone) {
+  SND_Allocate3DSoundList(4);
+  OM_Object* t = AddType("T", Mesh(1));
+  // Borrowed from another type: freeing this one must not touch it.
+  static int borrowed;
+  t->CollisionBSPLevel = reinterpret_cast<KXBSP_Level*>(&borrowed);
+  OM_Entity* e = Add(t, 0, 0, 0);
+  OM_Entity* other = Add(t, 0, 0, 0);
+  SND_3DSoundList[0].InUse = 1;
+  SND_3DSoundList[0].Entity = e->Entity;
+  SND_3DSoundList[1].InUse = 1;
+  SND_3DSoundList[1].Entity = other->Entity;
+  OM_RemoveEntity(e);
+  EXPECT_EQ(SND_3DSoundList[0].Entity, nullptr);
+  EXPECT_EQ(SND_3DSoundList[1].Entity, other->Entity);
+}
+
+}  // namespace
