@@ -25,6 +25,9 @@ foreach(f ${KX_BENCH_FILES})
   # no engine global exists twice.
   if(TARGET KexelObjects)
     target_link_libraries(bench_${stem} PRIVATE KexelObjects)
+    if(TARGET KxChrData)
+      target_link_libraries(bench_${stem} PRIVATE KxChrData)
+    endif()
   endif()
   if(stem MATCHES "^bsp_")
     target_link_libraries(bench_${stem} PRIVATE KxBspMake)  # the generated level

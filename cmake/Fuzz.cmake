@@ -48,6 +48,9 @@ foreach(f ${KX_FUZZ_FILES})
     if(TARGET KxLevelMake)
       target_link_libraries(fuzz_${name}_seeds PRIVATE KxLevelMake)
     endif()
+    if(TARGET KxChrData)
+      target_link_libraries(fuzz_${name}_seeds PRIVATE KxChrData)
+    endif()
     add_custom_command(OUTPUT ${folder}.made
       COMMAND env ${KX_TEST_ENV} $<TARGET_FILE:fuzz_${name}_seeds> ${folder}
       COMMAND ${CMAKE_COMMAND} -E touch ${folder}.made

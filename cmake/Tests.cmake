@@ -47,6 +47,9 @@ foreach(rel ${KX_TEST_DIRS})
   endif()
   if(rel MATCHES "^engine" AND TARGET KexelObjects)
     target_link_libraries(${name} PRIVATE KexelObjects)
+    if(TARGET KxChrData)
+      target_link_libraries(${name} PRIVATE KxChrData)  # the character data writers
+    endif()
     target_sources(${name} PRIVATE ${ENGINE_TEST_SUPPORT_SOURCES})
     if(rel STREQUAL "engine/bsp")
       target_link_libraries(${name} PRIVATE KxBspMake)  # the test levels

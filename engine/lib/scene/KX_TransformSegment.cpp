@@ -28,7 +28,9 @@ void TransformAny(KX_Entity* entity, KX_Segment* segment, const float* parent, c
     KX_TransformSegment(entity, segment, parent, rotation, view);
 }
 
-// Scaled and rotated about the pivot, then moved by the block position.
+// Scaled and rotated about the pivot, then moved by the block position. The
+// rotation matrix is applied whole: a translation it carries (a bone's pose
+// given to a segment that follows it) moves the segment too.
 void BuildLocalMatrix(const KX_Segment* segment, const KX_EntitySegment& block, float* local) {
   const float* r = block.Rotation;
   for (int row = 0; row < 3; ++row) {
@@ -37,7 +39,7 @@ void BuildLocalMatrix(const KX_Segment* segment, const KX_EntitySegment& block, 
   }
   const float* p = segment->Pivot;
   for (int col = 0; col < 3; ++col)
-    local[12 + col] = -(p[0] * local[col] + p[1] * local[4 + col] + p[2] * local[8 + col]) + p[col] +
+    local[12 + col] = -(p[0] * local[col] + p[1] * local[4 + col] + p[2] * local[8 + col]) + r[12 + col] + p[col] +
                       block.Position[col];
   local[15] = 1.0f;
 }
