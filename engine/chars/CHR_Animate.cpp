@@ -233,10 +233,11 @@ void CHR_CopyTakeKeys(CHR_CharacterType& type, int32_t layer, int32_t take) {
       seg.ScaleKeys[k].Frame = track.CompactScaleKeys[k].Frame;
       std::memcpy(seg.ScaleKeys[k].Value, track.CompactScaleKeys[k].Value, sizeof seg.ScaleKeys[k].Value);
     }
-    // A take without scale keys scales by 1, never by a slot another take left.
+    // A track without scale keys scales by 1, never by what another take left.
     if (seg.NumScaleKeys == 0) {
       seg.ScaleKeys[0].Frame = 0;
       for (float& v : seg.ScaleKeys[0].Value) v = 1.0f;
+      seg.NumScaleKeys = 1;
     }
   }
 }

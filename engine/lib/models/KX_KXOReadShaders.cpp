@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "KX_Cg.h"
+#include "KX_Globals.h"
 #include "KX_KXOReadInternal.h"
 #include "KX_PixelShader.h"
 #include "KX_ShaderInternal.h"
@@ -123,6 +124,11 @@ void CreateVertexShader(const KXO_Load& load, const ShaderRecord& r) {
       KX_ParseCgVertexDecl(s->DeclarationText, parsed, s);
     else
       KX_SetCgDefaultBindings(s->Kind, s);
+  }
+  // Without a device (a tool reading models) the record is kept and no
+  // shader is made for it; drawing needs a device anyway.
+  if (!KX_Globals.Device) return;
+  if (s->IsCg) {
     KX_InitializeCgShader(s->Cg, s->Source ? s->Source : "", s->Name);
     return;
   }
@@ -145,7 +151,7 @@ void CreatePixelShader(const KXO_Load& load, const ShaderRecord& r) {
   s->SourceLength = s->Source ? int32_t(r.Sizes[0]) : 0;
   s->Constants = CopyConstants(load, r);
   s->NumConstants = s->Constants ? int32_t(r.NumConstants) : 0;
-  KX_InitializePixelShader(s);
+  if (KX_Globals.Device) KX_InitializePixelShader(s);
 }
 
 }  // namespace
