@@ -21,8 +21,10 @@ std::array<float, 4> TurnZ(float degrees) {
   return {0, 0, float(-std::sin(half)), float(std::cos(half))};
 }
 
-// Two triangles over the corners a, b, c, d (in order around the quad).
-std::vector<std::array<int32_t, 3>> Quad() { return {{0, 1, 2}, {0, 2, 3}}; }
+// Two triangles over the corners a, b, c, d (anticlockwise around the quad
+// seen from -z), wound so that they face -z: a camera on the -z side looking
+// along +z sees their fronts.
+std::vector<std::array<int32_t, 3>> Quad() { return {{0, 2, 1}, {0, 3, 2}}; }
 
 ModelSegment Rectangle(const std::string& name, float x0, float y0, float x1, float y1) {
   ModelSegment s;
@@ -49,7 +51,7 @@ Model FigureMesh() {
   for (int c = 0; c < 3; ++c)
     for (int side = 0; side < 2; ++side)
       band.vertices.push_back({kShoulder[0] + kArm * 0.5f * float(c), kShoulder[1] + (side ? kBand : -kBand), 0});
-  band.faces = {{0, 2, 1}, {1, 2, 3}, {2, 4, 3}, {3, 4, 5}};
+  band.faces = {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}, {3, 5, 4}};  // facing -z, as the quads
   return {"figure", {band}, {{"figuremat", kPlainMethod, {0, 255, 0}}}, {}};
 }
 

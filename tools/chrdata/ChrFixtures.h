@@ -10,6 +10,7 @@
 //   turns it; a box override on the blade.
 // - BLOB: a square morphing between key shapes (MRP) under a vs.1.1 vertex
 //   shader record that weights the two key streams.
+// All of them lie in the plane z = 0 with their faces towards -z.
 #pragma once
 
 #include <array>

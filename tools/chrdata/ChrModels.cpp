@@ -21,7 +21,6 @@ namespace kxchr {
 namespace {
 
 constexpr char kScratch[] = "chrdata-model.tmp";
-constexpr uint32_t kWhite = 0xFFFFFF;
 
 char* Copy(const std::string& text) {
   auto* s = static_cast<char*>(KX_malloc(uint32_t(text.size() + 1)));
@@ -58,7 +57,7 @@ KX_Object* BuildObject(const Model& m) {
       for (int c = 0; c < 3; ++c) {
         face.CornerIndex[c] = spec.faces[f][size_t(c)];
         face.Corners[c] = &seg.Vertices[spec.faces[f][size_t(c)]];
-        face.Shade[c].Color = kWhite;
+        face.Shade[c].Intensity = 1.0f;
       }
     }
   }

@@ -51,7 +51,7 @@ struct Model {
 };
 
 // The model as KXO bytes (mesh chunks, no device buffers): normals computed
-// by the engine's own routines, faces white. The engine's material, texture,
+// by the engine's own routines, every corner's shade 1. The engine's material, texture,
 // shader and camera tables are set aside during the save and left as they
 // were; a scratch file in the current folder is removed again.
 Bytes KxoFile(const Model& model);

@@ -1,0 +1,272 @@
+// Characters drawn on the device and read back: the posed figure, its sword
+// and an attached entity land where the test projects them; the morphing
+// blob covers the same pixels drawn by the device's vertex shader and by the
+// software morph; a device morph frame sends no vertices.
+#include <cmath>
+#include <fstream>
+
+#include "CHR_CharacterInternal.h"
+#include "KX_Camera.h"
+#include "KX_Entity.h"
+#include "KX_Frame.h"
+#include "KX_KXO.h"
+#include "KX_Light.h"
+#include "KX_Object.h"
+#include "chars_fixture.h"
+#include "../lib/tnl_fixture.h"
+
+namespace {
+
+namespace fig = kxchr::figure;
+
+constexpr float kDistance = 40;  // from the camera to the figure's plane
+
+struct Screen {
+  int x, y;
+};
+
+class CharsDraw : public TnLTest {
+ protected:
+  void SetUp() override {
+    TnLTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartTnL());
+    savedCharacterGlobals_ = KX_CharacterGlobals;
+    CHR_AllocateCharacterTypes(8);
+    KX_MatrixIdentity(KX_Globals.SceneMatrix);
+    KX_Globals.UseVertexShaders = 1;
+    kxp::d3dtest::ClearInjectedFailures();
+  }
+  void TearDown() override {
+    if (camera_) {
+      KX_Globals.ActiveCamera = nullptr;
+      KX_FreeCamera(camera_);
+    }
+    for (CHR_CharacterEntity* e : characters_) CHR_FreeCharacterEntity(e);
+    for (KX_Entity* e : loose_) KX_FreeEntity(e);
+    CHR_FreeCharacterTypes();
+    KX_FreeAllVertexShaders();
+    KX_FreeAllPixelShaders();
+    KX_Globals.UseVertexShaders = 0;
+    KX_CharacterGlobals = savedCharacterGlobals_;
+    TnLTest::TearDown();
+  }
+
+  // Loads the type with the pipeline on or off (device buffers or none).
+  CHR_CharacterEntity* Make(const kxchr::Archive& archive, const char* name, bool pipeline) {
+    KX_SetD3DPipeline(pipeline ? 1 : 0);
+    EXPECT_TRUE(kxchr::WriteArchive(std::string(name) + ".chr", archive));
+    EXPECT_GE(CHR_LoadCharacterType(name), 0);
+    CHR_CharacterEntity* e = CHR_CreateCharacterEntity(name);
+    if (e) characters_.push_back(e);
+    return e;
+  }
+
+  // A camera kDistance in front of (cx, cy, 0), looking along +z, one to one.
+  void Look(float cx, float cy) {
+    if (!camera_) camera_ = KX_AllocCamera();
+    KX_InitializeCamera(camera_);
+    camera_->Mode = KX_CAMERA_TARGET;
+    KX_PositionCameraSource(camera_, cx, cy, -kDistance);
+    KX_PositionCameraTarget(camera_, cx, cy, 0);
+    camera_->Near = 1.0f;
+    camera_->Far = 1000.0f;
+    KX_SetCameraAspectRatio(camera_, 1.0f);
+    KX_SetActiveCamera(camera_);
+    KX_Viewport& vp = KX_Globals.Viewport;
+    vp.Width = vp.Height = float(kSize);
+    vp.CentreX = vp.CentreY = vp.HalfWidth = vp.HalfHeight = kSize / 2.0f;
+    vp.X1 = vp.Y1 = 0;
+    vp.X2 = vp.Y2 = kSize - 1;
+    cx_ = cx;
+    cy_ = cy;
+  }
+  // Where a point of the plane z = 0 lands: a 60-degree field of view over
+  // the 64-pixel view.
+  Screen Project(float x, float y) const {
+    const double c = 1.0 / std::tan(3.14159265358979 / 6), half = kSize / 2.0;
+    return {int(std::floor(half + half * c * (x - cx_) / kDistance)),
+            int(std::floor(half - half * c * (y - cy_) / kDistance))};
+  }
+  D3DCOLOR At(float x, float y) const {
+    const Screen s = Project(x, y);
+    return Pixel(UINT(s.x), UINT(s.y));
+  }
+
+  void Draw(CHR_CharacterEntity* e) {
+    Clear();
+    KX_NewFrame();
+    CHR_RenderEntity(e);
+    KX_RenderFrame();
+  }
+
+  // The pixels drawn (not black), as a mask.
+  static std::vector<bool> Covered() {
+    std::vector<uint32_t> argb;
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(kxp::d3dtest::ReadPixels(KX_Globals.Device, argb, w, h));
+    EXPECT_EQ(w, UINT(kSize));
+    std::vector<bool> mask;
+    for (uint32_t p : argb) mask.push_back((p & 0xFFFFFF) != 0);
+    return mask;
+  }
+
+  static void PlayTo(CHR_CharacterEntity* e, int32_t motion, float frame) {
+    CHR_InitiateMotion(e, motion);
+    CHR_AnimateCharacter(e, frame);
+    CHR_AnimateCharacter(e, 0);
+  }
+
+  // A model of the archive as a plain file, loaded (the pipeline as it is).
+  KX_Entity* LooseEntity(const kxchr::Archive& archive, const std::string& member) {
+    for (const kxchr::Member& m : archive)
+      if (m.name == member) {
+        std::ofstream out(member, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(m.bytes.data()), std::streamsize(m.bytes.size()));
+      }
+    KX_Object* object = KX_LoadKXO(member.c_str(), 0);
+    objects_.push_back(object);
+    KX_Entity* e = object ? KX_CreateEntity(object, member.c_str()) : nullptr;
+    if (e) loose_.push_back(e);
+    return e;
+  }
+
+  std::vector<CHR_CharacterEntity*> characters_;
+  std::vector<KX_Entity*> loose_;
+  KX_Camera* camera_ = nullptr;
+  float cx_ = 0, cy_ = 0;
+
+ private:
+  KX_CharacterGlobalsRecord savedCharacterGlobals_{};
+};
+
+struct Point {
+  float x, y;
+};
+
+// The figure's points at an arm turned by degrees: along the arm and across it.
+Point OnArm(float degrees, float along, float across) {
+  const double a = double(degrees) * 3.14159265358979 / 180;
+  return {float(fig::kShoulder[0] + along * std::cos(a) - across * std::sin(a)),
+          float(fig::kShoulder[1] + along * std::sin(a) + across * std::cos(a))};
+}
+
+constexpr D3DCOLOR kGreen = 0xFF00FF00, kRed = 0xFFFF0000, kBlack = 0xFF000000;
+
+TEST_F(CharsDraw, ThePosedFigureAndItsSwordLandWhereProjected) {
+  CHR_CharacterEntity* e = Make(kxchr::SkinnedFigure(), "FIGURE", false);
+  ASSERT_NE(e, nullptr);
+  Look(10, 30);
+  PlayTo(e, fig::kSwing, 10);  // 45 degrees
+  Draw(e);
+  for (float along : {2.0f, 10.0f, 18.0f}) {
+    const Point p = OnArm(45, along, 0);
+    EXPECT_EQ(At(p.x, p.y), kGreen) << along;
+  }
+  const Point tip = OnArm(45, fig::kArm + fig::kSword * 0.7f, 0);
+  EXPECT_EQ(At(tip.x, tip.y), kRed);
+  const Point rest = OnArm(0, 15, 0);  // where the arm lay before it turned
+  EXPECT_EQ(At(rest.x, rest.y), kBlack);
+}
+
+TEST_F(CharsDraw, AnAttachedEntityFollowsItsBone) {
+  const kxchr::Archive archive = kxchr::SkinnedFigure();
+  CHR_CharacterEntity* e = Make(archive, "FIGURE", false);
+  ASSERT_NE(e, nullptr);
+  KX_Entity* sword = LooseEntity(archive, "sword.kxo");
+  ASSERT_NE(sword, nullptr);
+  e->LayerActive[1] = 0;  // only the attachment shows a sword
+  CHR_AttachEntityToBone(e, sword, "Hand", 0, 4, 0, 0, 0, 0);
+  Look(10, 30);
+  PlayTo(e, fig::kSwing, 10);
+  Draw(e);
+  // Along the hand, 4 across it.
+  const Point mid = OnArm(45, fig::kArm + fig::kSword * 0.5f, 4);
+  EXPECT_EQ(At(mid.x, mid.y), kRed);
+  const Point plain = OnArm(45, fig::kArm + fig::kSword * 0.5f, 0);
+  EXPECT_EQ(At(plain.x, plain.y), kBlack);
+}
+
+TEST_F(CharsDraw, TheSkinnedFigureDrawsAlikeThroughTheDevice) {
+  CHR_CharacterEntity* e = Make(kxchr::SkinnedFigure(), "FIGURE", true);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->Type->Layers[0].Mesh->SegmentBuffers, nullptr);
+  KX_SetAmbientLight(255, 255, 255);  // the device lights the band; the software path shows its colour
+  Look(10, 30);
+  PlayTo(e, fig::kSwing, 10);
+  Draw(e);
+  const std::vector<bool> device = Covered();
+  KX_SetD3DPipeline(0);
+  Draw(e);
+  const std::vector<bool> software = Covered();
+  int differ = 0, covered = 0;
+  for (size_t i = 0; i < device.size(); ++i) {
+    differ += device[i] != software[i];
+    covered += software[i];
+  }
+  EXPECT_GT(covered, 100);
+  EXPECT_LE(differ, covered / 10);  // edge pixels may round either way
+  const Point p = OnArm(45, 10, 0);
+  const Screen s = Project(p.x, p.y);
+  EXPECT_TRUE(device[size_t(s.y * kSize + s.x)]);
+}
+
+TEST_F(CharsDraw, DeviceAndSoftwareMorphsCoverTheSamePixels) {
+  CHR_CharacterEntity* e = Make(kxchr::MorphBlob(), "BLOB", true);
+  ASSERT_NE(e, nullptr);
+  const CHR_CharacterLayer& layer = e->Type->Layers[0];
+  ASSERT_EQ(layer.NumMorphTracks, 1);
+  ASSERT_NE(layer.MorphTracks[0].Keys[0].Device, nullptr);
+  ASSERT_NE(layer.Mesh->Segments[0].Flags & KX_SEGMENT_TNL, 0u);
+  Look(0, 0);
+  struct Case {
+    float frame, size;
+  } cases[] = {{5, 7.5f}, {10, 10}, {15, 7.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    KX_SetD3DPipeline(1);
+    PlayTo(e, kxchr::blob::kPulse, c.frame);
+    Draw(e);
+    const std::vector<bool> device = Covered();
+    KX_SetD3DPipeline(0);
+    CHR_AnimateCharacter(e, 0);
+    Draw(e);
+    const std::vector<bool> software = Covered();
+    int differ = 0, covered = 0;
+    for (size_t i = 0; i < device.size(); ++i) {
+      differ += device[i] != software[i];
+      covered += software[i];
+    }
+    // Corners of the square at the key blend: inside just within, outside just beyond.
+    const Screen in = Project(c.size - 1, c.size - 1), out = Project(c.size + 1, c.size + 1);
+    EXPECT_TRUE(device[size_t(in.y * kSize + in.x)]);
+    EXPECT_FALSE(device[size_t(out.y * kSize + out.x)]);
+    EXPECT_TRUE(software[size_t(in.y * kSize + in.x)]);
+    EXPECT_LE(differ, covered / 10);
+  }
+}
+
+TEST_F(CharsDraw, ADeviceMorphFrameSendsNoVertices) {
+  CHR_CharacterEntity* e = Make(kxchr::MorphBlob(), "BLOB", true);
+  ASSERT_NE(e, nullptr);
+  Look(0, 0);
+  PlayTo(e, kxchr::blob::kPulse, 4);
+  Draw(e);  // the keys' buffers reach the device once
+  kxp::d3dtest::ResetCounters(KX_Globals.Device);
+  CHR_AnimateCharacter(e, 1);
+  Draw(e);
+  const kxp::d3dtest::Counters c = kxp::d3dtest::GetCounters(KX_Globals.Device);
+  EXPECT_GT(c.drawCalls, 0u);
+  EXPECT_EQ(c.bufferUploads, 0u);
+  // Freeing the type gives the segment its own buffer back.
+  const KX_TnLBuffer* record = CHR_FirstSegmentRecord(e->Type->Layers[0].Mesh, 0);
+  ASSERT_NE(record, nullptr);
+  IDirect3DVertexBuffer8* own = e->Type->Layers[0].MorphTracks[0].Keys[0].OwnBuffer;
+  EXPECT_NE(record->VertexBuffer, own);
+  CHR_FreeMorphTracks(e->Type->Layers[0].MorphTracks, e->Type->Layers[0].NumMorphTracks, e->Type->Layers[0].Mesh);
+  e->Type->Layers[0].MorphTracks = nullptr;
+  e->Type->Layers[0].NumMorphTracks = 0;
+  EXPECT_EQ(record->VertexBuffer, own);
+  EXPECT_EQ(record->VertexBuffer2, nullptr);
+}
+
+}  // namespace
