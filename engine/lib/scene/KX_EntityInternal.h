@@ -48,14 +48,17 @@ KX_KeySpan KX_FindKeySpan(const Key* keys, int32_t n, int32_t f) {
     a = lo;
   }
   const int32_t b = a + 1 < n ? a + 1 : n - 1;
-  const int32_t span = keys[b].Frame - keys[a].Frame;
-  const float t = span == 0 ? 0.0f : float(f - keys[a].Frame) / float(span);
+  // Frames come from files: their differences are taken in 64 bits.
+  const int64_t span = int64_t(keys[b].Frame) - keys[a].Frame;
+  const float t = span == 0 ? 0.0f : float(double(int64_t(f) - keys[a].Frame) / double(span));
   return {a, b, t};
 }
 
 // (frame b - frame a) / other span, 0 when the other span is empty (keys
 // sharing a frame then add no slope instead of a division by zero).
-inline float KX_SpanRatio(int32_t ab, int32_t other) { return other == 0 ? 0.0f : float(ab) / float(other); }
+inline float KX_SpanRatio(int64_t ab, int64_t other) {
+  return other == 0 ? 0.0f : float(double(ab) / double(other));
+}
 
 // Interpolates `count` components of the keys' values between span.A and
 // span.B: one key gives its value, the linear flag of key B a straight line,
@@ -77,14 +80,14 @@ void KX_InterpolateKeys(const Key* keys, int32_t n, const KX_KeySpan& span, int 
     return;
   }
   cache.Set(t);
-  const int32_t ab = kb.Frame - ka.Frame;
+  const int64_t ab = int64_t(kb.Frame) - ka.Frame;
   const bool first = span.A == 0, last = span.B == n - 1;
   const float ta = ka.Tension, ca = ka.Continuity, ba = ka.Bias;
   const float tb = kb.Tension, cb = kb.Continuity, bb = kb.Bias;
   const float* pp = first ? nullptr : value(keys[span.A - 1]);
   const float* pn = last ? nullptr : value(keys[span.B + 1]);
-  const float outScale = first ? 0.0f : KX_SpanRatio(ab, kb.Frame - keys[span.A - 1].Frame);
-  const float inScale = last ? 0.0f : KX_SpanRatio(ab, keys[span.B + 1].Frame - ka.Frame);
+  const float outScale = first ? 0.0f : KX_SpanRatio(ab, int64_t(kb.Frame) - keys[span.A - 1].Frame);
+  const float inScale = last ? 0.0f : KX_SpanRatio(ab, int64_t(keys[span.B + 1].Frame) - ka.Frame);
   for (int c = 0; c < count; ++c) {
     const float d = pb[c] - pa[c];
     float outgoing, incoming;

@@ -206,6 +206,9 @@ TEST_F(SceneEntityPose, FramesWrapOrHoldAndKeysPickTheirSpan) {
       {"two keys at one frame give the earlier key", {VKey(5, {1, 0, 0}), VKey(5, {2, 0, 0})}, false, 3, 1},
       {"a single key at every frame", {VKey(20, {7, 0, 0})}, true, 999, 7},
       {"a track ending at 0 does not loop", {VKey(0, {4, 0, 0})}, true, 77, 4},
+      {"frames at both ends of the 32-bit range",
+       {VKey(INT32_MIN, {0, 0, 0}, 0, 0, 0, KX_KEY_LINEAR), VKey(INT32_MAX, {8, 0, 0}, 0, 0, 0, KX_KEY_LINEAR)}, false,
+       0, 4},
   };
   for (auto& c : cases) {
     KX_FreeEntity(entity_);

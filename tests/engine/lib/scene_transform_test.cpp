@@ -293,6 +293,13 @@ TEST_F(SceneTransformHierarchy, ChildrenComposeWithTheirParentsAndTurnAboutTheir
   KX_PositionSegment(entity_, 2, 0, 0, 50);
   KX_TransformEntity(entity_);
   expectAt(World(2, {0, 0, 0}), {110, 0, 50}, "rebuilt");
+
+  // A rotation matrix that carries a translation (a bone's pose given to a
+  // segment that follows the bone) moves the segment by it as well.
+  KX_RotateSegmentAbs(entity_, 2, 0, 0, 0);
+  entity_->SegmentBlocks[2].Rotation[13] = 3;
+  KX_TransformEntity(entity_);
+  expectAt(World(2, {0, 0, 0}), {110, 3, 50}, "carried");
 }
 
 TEST_F(SceneTransformHierarchy, UntransformedEntitiesAreLeftAlone) {
