@@ -82,6 +82,9 @@ TEST_F(SceneBounds, MorphsBlendPositionsAndTruncateNormals) {
   EXPECT_EQ(out[1].Normal[1], 512);
   EXPECT_EQ(out[1].Normal[2], 0);
   EXPECT_EQ(out[0].Normal[2], 0);  // -0.5 truncates toward zero
+  KX_MorphWithNormals(a, b, out, 2, 50000.0f);  // far past the second shape
+  EXPECT_EQ(out[1].Normal[0], INT16_MIN);
+  EXPECT_EQ(out[1].Normal[1], INT16_MAX);
   out[0].Position[0] = 42;
   KX_Morph(a, b, out, 0, 0.5f);
   EXPECT_EQ(out[0].Position[0], 42);
