@@ -2,6 +2,7 @@
 // numbering, and the first step of the two-step destruction.
 #include <cstring>
 
+#include "CHR_Animate.h"
 #include "CHR_Character.h"
 #include "KXSE_Volume.h"
 #include "KX_Entity.h"

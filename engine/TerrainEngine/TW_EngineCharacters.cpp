@@ -1,5 +1,6 @@
 // Sound and the character tables around each level.
 #include "CHR_Character.h"
+#include "CHR_Particle.h"
 #include "SND_Sound.h"
 #include "TW_Engine.h"
 

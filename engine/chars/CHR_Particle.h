@@ -1,5 +1,6 @@
-// Character particle systems: the records and the particle-file reader are
-// still to come; until then a layer never gets a particle system.
+// Character particle systems: the records, pools and the particle-file
+// reader are still to come; until then a layer never gets a particle system
+// and the pools hold nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,8 @@ struct CHR_ParticleSystem;
 KX_API void CHR_ReadParticleTypes(int32_t type, int32_t layer, const char* fileName);
 // Frees the system and what it owns; nothing for null.
 KX_API void CHR_FreeParticleSystem(CHR_ParticleSystem* system);
+// The engine-wide pools of particles and emitters.
+KX_API void CHR_AllocParticles(int32_t capacity);
+KX_API void CHR_FreeParticles(void);
+KX_API void CHR_AllocEmitters(int32_t capacity);
+KX_API void CHR_FreeEmitters(void);
