@@ -264,4 +264,20 @@ TEST_F(CharsMotionData, SkeletonDataForAnotherModelIsNotUsed) {
   }
 }
 
+TEST_F(CharsMotionData, WeightsOfAnotherVertexCountAreAFatalErrorWhenSkinning) {
+  std::vector<kxchr::WeightSegment> five{kxchr::WeightSegment(5, {{1, {0, 0, 0}, 1}})};
+  ASSERT_EQ(Load(With(kxchr::SkinnedFigure(), "figure.wgt", kxchr::WeightFile(five)), "FIGURE"), 0);
+  Fatals().clear();
+  CHR_CharacterEntity* e = Create("FIGURE");
+  ASSERT_NE(e, nullptr);
+  ASSERT_FALSE(Fatals().empty());
+  EXPECT_EQ(Fatals()[0].message,
+            "Number of vertices in mesh doesn't match animation data.  Was expecting 5 but got 6 from segment band.");
+  EXPECT_EQ(Fatals()[0].title, "CHR_DeformMesh");
+  // The handler returned: the segment keeps the vertices the model gave it.
+  const KX_Vertex& v = e->Type->Layers[0].Mesh->Segments[0].Vertices[5];
+  EXPECT_EQ(v.Position[0], kxchr::figure::kShoulder[0] + kxchr::figure::kArm);
+  EXPECT_EQ(v.Position[1], kxchr::figure::kShoulder[1] + kxchr::figure::kBand);
+}
+
 }  // namespace
