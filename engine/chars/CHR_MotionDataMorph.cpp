@@ -25,7 +25,7 @@ constexpr int16_t kNormalScale = 8;        // file normals of length 127 become 
 constexpr uint32_t kPositionOffset = 0;
 constexpr uint32_t kNormalOffset = 12;
 constexpr float kNormalToFloat = 1.0f / 1024.0f;
-constexpr uint32_t kShaderVersion10 = 0xFFFE0100;  // vs.1.0
+constexpr uint32_t kShaderVersion10 = D3DVS_VERSION(1, 0);
 
 bool ReadKeys(CHR_DataReader& in, CHR_MorphTrack& track) {
   const uint32_t keys = in.U32();

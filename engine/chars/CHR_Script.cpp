@@ -3,7 +3,6 @@
 #include "CHR_Script.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,7 +45,6 @@ bool CHR_ScriptArgs::Int(int32_t& out) {
   if (failed_) return false;
   SkipBlanks();
   char* end = nullptr;
-  errno = 0;
   const long long v = std::strtoll(p_, &end, 0);
   if (end == p_) return !(failed_ = true);
   p_ = end;
