@@ -16,33 +16,29 @@
 namespace {
 
 constexpr uint32_t kNormalOffset = 12;
+constexpr size_t kBoneFloats = 12;  // a bone matrix's three columns, each with its translation
 constexpr float kNormalToFloat = 1.0f / 1024.0f;
 
-// Translated by -pivot, scaled, rotated, translated back by the pivot, then
-// moved by the block position.
+// Translated by -pivot, scaled, rotated (the whole matrix, its translation
+// row included), translated back by the pivot, then moved by the block
+// position: the same matrix the segment transform builds.
 void LocalMatrix(const KX_Segment& seg, const KX_EntitySegment& block, float* local) {
+  const float* r = block.Rotation;
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) local[row * 4 + col] = block.Scale[row] * r[row * 4 + col];
+    local[row * 4 + 3] = 0.0f;
+  }
   const float* c = seg.Pivot;
-  KX_Matrix toPivot, scaled, rotated, back, moved, a, b;
-  KX_MatrixTranslate(toPivot, -c[0], -c[1], -c[2]);
-  KX_MatrixScale(scaled, block.Scale[0], block.Scale[1], block.Scale[2]);
-  std::memcpy(rotated, block.Rotation, sizeof rotated);
-  KX_MatrixTranslate(back, c[0], c[1], c[2]);
-  KX_MatrixTranslate(moved, block.Position[0], block.Position[1], block.Position[2]);
-  KX_MatrixThen(toPivot, scaled, a);
-  KX_MatrixThen(a, rotated, b);
-  KX_MatrixThen(b, back, a);
-  KX_MatrixThen(a, moved, local);
+  for (int col = 0; col < 3; ++col)
+    local[12 + col] = -(c[0] * local[col] + c[1] * local[4 + col] + c[2] * local[8 + col]) + r[12 + col] + c[col] +
+                      block.Position[col];
+  local[15] = 1.0f;
 }
 
 struct Pending {
   int32_t Segment;
   KX_Matrix Parent;
 };
-
-// p x m with the translation.
-void TransformPoint(const float* p, const float* m, float* out) {
-  for (int c = 0; c < 3; ++c) out[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
-}
 
 void RecomputeNormals(KX_Object* mesh) {
   std::vector<int32_t> sums, corners;
@@ -142,6 +138,20 @@ void CHR_DeformMesh(KX_Object* mesh, KX_Entity* bones, const CHR_WeightData* wei
   if (!mesh || !bones || !weights) return;
   const KX_Object* skeleton = bones->Object;
   const int32_t segments = weights->NumSegments < mesh->NumSegments ? weights->NumSegments : mesh->NumSegments;
+  // The bones' matrices side by side (three columns and the translation),
+  // so the vertex loop reads a few cache lines instead of the segment records.
+  thread_local std::vector<float> matrices;
+  matrices.resize(size_t(skeleton->NumSegments) * kBoneFloats);
+  for (int32_t b = 0; b < skeleton->NumSegments; ++b) {
+    const float* w = skeleton->Segments[b].WorldMatrix;
+    float* m = &matrices[size_t(b) * kBoneFloats];
+    for (int c = 0; c < 3; ++c) {
+      m[c * 4 + 0] = w[c];
+      m[c * 4 + 1] = w[4 + c];
+      m[c * 4 + 2] = w[8 + c];
+      m[c * 4 + 3] = w[12 + c];
+    }
+  }
   for (int32_t s = 0; s < segments; ++s) {
     KX_Segment& seg = mesh->Segments[s];
     const CHR_WeightSegment& w = weights->Segments[s];
@@ -154,17 +164,24 @@ void CHR_DeformMesh(KX_Object* mesh, KX_Entity* bones, const CHR_WeightData* wei
       KX_FatalError(message, "CHR_DeformMesh");
       continue;  // the handler returned: the segment keeps its vertices
     }
+    const uint32_t bonesHeld = uint32_t(skeleton->NumSegments);
+    const float* m = matrices.data();
     for (int32_t v = 0; v < seg.NumVertices; ++v) {
       const CHR_WeightVertex& vertex = w.Vertices[v];
-      float p[3] = {0.0f, 0.0f, 0.0f};
+      float x = 0.0f, y = 0.0f, z = 0.0f;
       for (int32_t i = 0; i < vertex.NumInfluences; ++i) {
         const CHR_BoneInfluence& b = vertex.Influences[i];
-        if (b.Bone < 0 || b.Bone >= skeleton->NumSegments) continue;
-        float q[3];
-        TransformPoint(b.Offset, skeleton->Segments[b.Bone].WorldMatrix, q);
-        for (int c = 0; c < 3; ++c) p[c] += b.Weight * q[c];
+        if (uint32_t(b.Bone) >= bonesHeld) continue;  // the loader keeps such weights out
+        const float* r = m + size_t(b.Bone) * kBoneFloats;
+        const float ox = b.Offset[0], oy = b.Offset[1], oz = b.Offset[2], wt = b.Weight;
+        x += wt * (ox * r[0] + oy * r[1] + oz * r[2] + r[3]);
+        y += wt * (ox * r[4] + oy * r[5] + oz * r[6] + r[7]);
+        z += wt * (ox * r[8] + oy * r[9] + oz * r[10] + r[11]);
       }
-      std::memcpy(seg.Vertices[v].Position, p, sizeof p);
+      float* out = seg.Vertices[v].Position;
+      out[0] = x;
+      out[1] = y;
+      out[2] = z;
     }
   }
   if (!omitNormals) RecomputeNormals(mesh);
