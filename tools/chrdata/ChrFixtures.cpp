@@ -5,6 +5,8 @@
 
 #include "ChrModels.h"
 #include "ChrScripts.h"
+#include "datawriters/Canvas.h"
+#include "datawriters/TgaFile.h"
 
 namespace kxchr {
 
@@ -100,8 +102,10 @@ std::string FigureMotionScript(const std::vector<std::string>& names) {
   return MotionScriptText(motions);
 }
 
+// The layers that fire motion events (every active one that is not
+// attached) name this particle file when it is not empty.
 Archive FigureArchive(const std::string& type, const FigureOptions& options, const std::vector<Take>& takes,
-                      const std::vector<std::string>& motions) {
+                      const std::string& motionScript, const std::string& particles = "") {
   CharacterScript s;
   s.omitNormals = options.omitNormals;
   s.scale = {options.scale, options.scale, options.scale};
@@ -112,13 +116,14 @@ Archive FigureArchive(const std::string& type, const FigureOptions& options, con
   body.anim = "figure.anb";
   body.weights = "figure.wgt";
   body.motions = "figure.mot";
+  body.particles = particles;
   LayerScript sword;
   sword.type = "ATTACHED";
   sword.mesh = "sword.kxo";
   sword.attachBone = "Hand";
   s.layers = {body, sword};
   return {TextMember(type + ".scr", CharacterScriptText(s)),
-          TextMember("figure.mot", FigureMotionScript(motions)),
+          TextMember("figure.mot", motionScript),
           {"figure.kxo", KxoFile(FigureMesh())},
           {"bones.kxo", KxoFile(FigureBones())},
           {"sword.kxo", KxoFile(Sword())},
@@ -144,7 +149,8 @@ Take RigidTake(const std::string& name, bool spin) {
   return t;
 }
 
-Archive RigidArchive(const std::string& type, const std::vector<std::string>& motions) {
+Archive RigidArchive(const std::string& type, const std::vector<std::string>& motions,
+                     const std::string& particles = "") {
   using namespace rigid;
   CharacterScript s;
   LayerScript body;
@@ -152,6 +158,7 @@ Archive RigidArchive(const std::string& type, const std::vector<std::string>& mo
   body.mesh = "rigid.kxo";
   body.anim = "rigid.anm";
   body.motions = "rigid.mot";
+  body.particles = particles;
   s.layers = {body};
   s.boxes = {{0, 1, {-kBox, -kBox, -kBox}, {kBox, kBox, kBox}}};
   std::vector<Take> takes;
@@ -201,19 +208,49 @@ MorphTrack BlobTrack() {
   return track;
 }
 
-Archive BlobArchive(const std::string& type, const std::vector<std::string>& motions) {
+Archive BlobArchive(const std::string& type, const std::vector<std::string>& motions,
+                    const std::string& particles = "") {
   CharacterScript s;
   LayerScript body;
   body.type = "MRP";
   body.mesh = "blob.kxo";
   body.anim = "blob.mrp";
   body.motions = "blob.mot";
+  body.particles = particles;
   s.layers = {body};
   std::vector<MotionScript> script;
   for (size_t m = 0; m < motions.size(); ++m)
     script.push_back({motions[m], 0, m == blob::kGrow ? blob::kFrames[1] : blob::kFrames[blob::kKeys - 1]});
   return {TextMember(type + ".scr", CharacterScriptText(s)), TextMember("blob.mot", MotionScriptText(script)),
           {"blob.kxo", KxoFile(BlobMesh())}, {"blob.mrp", MrpFile(BlobTrack())}};
+}
+
+// --- Particles ---
+
+constexpr char kParticleFile[] = "sparks.prt";
+constexpr char kSparkTexture[] = "spark.tga";
+
+// A white spark fading out at its rim.
+Bytes SparkTexture() {
+  kxdata::Canvas c(8, 8, 0x00FFFFFF);
+  c.Fill(1, 1, 6, 6, 0x80FFFFFF);
+  c.Fill(2, 2, 4, 4, 0xFFFFFFFF);
+  return kxdata::TgaBytes(c);
+}
+
+// One spark type and a one-shot emitter that throws four of them.
+ParticleScript Sparks() {
+  ParticleScript p;
+  p.materials = {{"spark", kSparkTexture}};
+  p.particles = {{0, {"PARTICLE_TIME_LIMIT 30", "PARTICLE_ALPHA 255 -8", "PARTICLE_MOVEMENT 1", "PARTICLE_GRAVITY -0.05"}}};
+  p.emitters = {{0, {"EMITTER_TIME_LIMIT 0", "EMITTER_NUM_PARTICLES 4", "EMITTER_RANDOM_VELOCITY 2"}}};
+  return p;
+}
+
+Archive WithSparks(Archive archive) {
+  archive.push_back(TextMember(kParticleFile, ParticleScriptText(Sparks())));
+  archive.push_back({kSparkTexture, SparkTexture()});
+  return archive;
 }
 
 }  // namespace
@@ -233,7 +270,7 @@ std::vector<Take> FigureTakes() {
 }
 
 Archive SkinnedFigure(const FigureOptions& options) {
-  return FigureArchive("FIGURE", options, FigureTakes(), {"IDLE", "SWING", "GUARD", "GROW", "LIFT"});
+  return FigureArchive("FIGURE", options, FigureTakes(), FigureMotionScript({"IDLE", "SWING", "GUARD", "GROW", "LIFT"}));
 }
 
 Archive RigidFigure() { return RigidArchive("RIGID", {"IDLE", "SPIN"}); }
@@ -246,23 +283,26 @@ bool WriteFixtures(const std::filesystem::path& folder) {
 }
 
 Archive DemoHero(const std::string& name, const std::vector<std::string>& motions) {
-  // Every other motion swings the arm; the takes follow the motions' order.
+  // Every other motion swings the arm; the takes follow the motions' order,
+  // and each motion plays its whole take without a block frame.
   std::vector<Take> takes;
+  std::vector<MotionScript> script;
   const std::vector<Take> figure = FigureTakes();
   for (size_t m = 0; m < motions.size(); ++m) {
     Take t = figure[m % 2 ? figure::kSwing : figure::kIdle];
     t.name = motions[m];
     takes.push_back(t);
+    script.push_back({motions[m], 0, t.frames});
   }
-  return FigureArchive(name, FigureOptions{false, 1}, takes, motions);
+  return WithSparks(FigureArchive(name, FigureOptions{false, 1}, takes, MotionScriptText(script), kParticleFile));
 }
 
 Archive DemoCreature(const std::string& name, const std::vector<std::string>& motions) {
-  return RigidArchive(name, motions);
+  return WithSparks(RigidArchive(name, motions, kParticleFile));
 }
 
 Archive DemoMorphCreature(const std::string& name, const std::vector<std::string>& motions) {
-  return BlobArchive(name, motions);
+  return WithSparks(BlobArchive(name, motions, kParticleFile));
 }
 
 }  // namespace kxchr

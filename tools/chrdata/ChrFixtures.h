@@ -99,7 +99,9 @@ bool WriteFixtures(const std::filesystem::path& folder);
 // A hero (the figure's kind, with its sword), a creature (the rigid kind)
 // and a creature drawn through the device morph (the blob's kind), each
 // with the given motions, in that order, over the fixtures' data. The name
-// is the type's (at most 15 characters).
+// is the type's (at most 15 characters). Every layer that fires motion
+// events (each active one that is not attached) has a particle file
+// ("sparks.prt": one spark type, one emitter type, the spark's picture).
 Archive DemoHero(const std::string& name, const std::vector<std::string>& motions);
 Archive DemoCreature(const std::string& name, const std::vector<std::string>& motions);
 Archive DemoMorphCreature(const std::string& name, const std::vector<std::string>& motions);

@@ -82,4 +82,29 @@ std::string MotionScriptText(const std::vector<MotionScript>& motions) {
   return out;
 }
 
+std::string ParticleScriptText(const ParticleScript& script) {
+  std::string out;
+  // The emitter count comes second: its line makes the system that the
+  // material and type lines fill.
+  Line(out, "MAX_PARTICLE_TYPES", std::to_string(script.particles.size()));
+  Line(out, "MAX_EMITTER_TYPES", std::to_string(script.emitters.size()));
+  for (size_t i = 0; i < script.materials.size(); ++i) {
+    Line(out, "PARTICLE_MATERIAL_ENTITY", std::to_string(i));
+    Line(out, "PARTICLE_MATERIAL_NAME", script.materials[i].name);
+    Line(out, "PARTICLE_MATERIAL_TEXTURE", script.materials[i].texture);
+  }
+  for (size_t i = 0; i < script.particles.size(); ++i) {
+    Line(out, "PARTICLE_NUMBER", std::to_string(i));
+    Line(out, "PARTICLE_MATERIAL", std::to_string(script.particles[i].material));
+    for (const std::string& line : script.particles[i].lines) Line(out, line);
+  }
+  for (size_t i = 0; i < script.emitters.size(); ++i) {
+    Line(out, "EMITTER_NUMBER", std::to_string(i));
+    Line(out, "EMITTER_PARTICLE_TYPE", std::to_string(script.emitters[i].particleType));
+    for (const std::string& line : script.emitters[i].lines) Line(out, line);
+  }
+  out += "\n";
+  return out;
+}
+
 }  // namespace kxchr

@@ -1,5 +1,6 @@
-// Character scripts and motion scripts as text: each keyword line of a
-// type's layers and boxes, and of a layer's motions and their events, with
+// Character scripts, motion scripts and particle files as text: each keyword
+// line of a type's layers and boxes, of a layer's motions and their events,
+// and of a layer's particle materials, particle types and emitter types, with
 // the blank line the readers need after the last keyword.
 #pragma once
 
@@ -47,7 +48,33 @@ struct MotionScript {
   std::vector<EventScript> events;
 };
 
+// A particle file: material slots (slot i is materials[i]) with their
+// sprite textures, particle types and emitter types (numbered by their
+// place), each type with any further keyword lines ("PARTICLE_ALPHA 255 -8",
+// "EMITTER_NUM_PARTICLES 4") as written.
+struct ParticleMaterialScript {
+  std::string name;
+  std::string texture;  // a picture in the same archive
+};
+
+struct ParticleTypeScript {
+  int material = 0;  // the slot that shows it
+  std::vector<std::string> lines;
+};
+
+struct EmitterTypeScript {
+  int particleType = 0;  // what it spawns
+  std::vector<std::string> lines;
+};
+
+struct ParticleScript {
+  std::vector<ParticleMaterialScript> materials;
+  std::vector<ParticleTypeScript> particles;
+  std::vector<EmitterTypeScript> emitters;
+};
+
 std::string CharacterScriptText(const CharacterScript& script);
 std::string MotionScriptText(const std::vector<MotionScript>& motions);
+std::string ParticleScriptText(const ParticleScript& script);
 
 }  // namespace kxchr
