@@ -11,6 +11,7 @@
 #include "CHR_CharacterInternal.h"
 #include "CHR_MotionData.h"
 #include "KXLIB.h"
+#include "KX_Globals.h"
 #include "KX_KXO.h"
 #include "KX_Material.h"
 #include "KX_Math.h"
@@ -39,10 +40,11 @@ const std::vector<Fixture>& Fixtures() {
   return fixtures;
 }
 
-// The fixtures' models, loaded once from their archives' bytes.
+// The fixtures' models, loaded once from their archives' bytes and held for
+// the whole run (the map is never destroyed, so they stay reachable).
 KX_Object* Model(const Fixture& f) {
-  static std::map<std::string, KX_Object*> models;
-  KX_Object*& m = models[f.model];
+  static auto* models = new std::map<std::string, KX_Object*>;
+  KX_Object*& m = (*models)[f.model];
   if (!m)
     for (const kxchr::Member& member : f.archive)
       if (member.name == f.model) {
@@ -107,6 +109,9 @@ void Play(const Fixture& f, const uint8_t* data, size_t size) {
   for (kxchr::Member& m : archive)
     if (m.name == f.dataMember) m.bytes.assign(data, data + size);
   kxchr::WriteArchive(std::string(f.type) + ".chr", archive);
+  // A material table of the load's own; the models' table comes back after.
+  KX_Material* const modelsTable = KX_Globals.MaterialTable;
+  const int32_t modelsCount = KX_Globals.MaterialCount;
   KX_AllocMaterials(8);
   CHR_AllocateCharacterTypes(1);
   if (CHR_LoadCharacterType(f.type) >= 0)
@@ -119,6 +124,8 @@ void Play(const Fixture& f, const uint8_t* data, size_t size) {
     }
   CHR_FreeCharacterTypes();
   KX_DeleteAllMaterials();
+  KX_Globals.MaterialTable = modelsTable;
+  KX_Globals.MaterialCount = modelsCount;
   KXLIB_CloseLibrary();
 }
 
