@@ -141,30 +141,37 @@ inline void SetRatioCounters(benchmark::State& state, const Rounds& rounds, Dire
 
 // Runs the benchmark's loop as rounds of ours() and peer(), after one
 // untimed round for first-use costs (programs built, caches filled), and
-// keeps the rounds under label. Each side's untimed clean-up (oursAfter(),
-// peerAfter()) follows its timed part. Sets the medians as counters of the
-// run.
-template <class Ours, class Peer, class OursAfter, class PeerAfter>
-Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction direction, Ours&& ours, Peer&& peer,
-                  OursAfter&& oursAfter, PeerAfter&& peerAfter) {
-  ours();
-  oursAfter();
-  peer();
-  peerAfter();
+// keeps the rounds under label. Each side's untimed preparation and clean-up
+// (oursBefore(), oursAfter(), peerBefore(), peerAfter()) come right before
+// and after its timed part. Sets the medians as counters of the run.
+template <class OursBefore, class Ours, class OursAfter, class PeerBefore, class Peer, class PeerAfter>
+Rounds& RunPreparedRounds(benchmark::State& state, const std::string& label, Direction direction,
+                          OursBefore&& oursBefore, Ours&& ours, OursAfter&& oursAfter, PeerBefore&& peerBefore,
+                          Peer&& peer, PeerAfter&& peerAfter) {
+  auto oursRound = [&] {
+    oursBefore();
+    const Cost c = Measure(ours);
+    oursAfter();
+    return c;
+  };
+  auto peerRound = [&] {
+    peerBefore();
+    const Cost c = Measure(peer);
+    peerAfter();
+    return c;
+  };
+  oursRound();
+  peerRound();
   Rounds& rounds = FreshRounds(label, direction);
   bool oursFirst = true;
   for (auto _ : state) {
     Cost a, b;
     if (oursFirst) {
-      a = Measure(ours);
-      oursAfter();
-      b = Measure(peer);
-      peerAfter();
+      a = oursRound();
+      b = peerRound();
     } else {
-      b = Measure(peer);
-      peerAfter();
-      a = Measure(ours);
-      oursAfter();
+      b = peerRound();
+      a = oursRound();
     }
     oursFirst = !oursFirst;
     rounds.Add(a, b);
@@ -173,9 +180,17 @@ Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction d
   return rounds;
 }
 
+// As RunPreparedRounds, with a clean-up after each side only.
+template <class Ours, class Peer, class OursAfter, class PeerAfter>
+Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction direction, Ours&& ours, Peer&& peer,
+                  OursAfter&& oursAfter, PeerAfter&& peerAfter) {
+  return RunPreparedRounds(state, label, direction, [] {}, ours, oursAfter, [] {}, peer, peerAfter);
+}
+
+// As RunPreparedRounds, with nothing untimed around either side.
 template <class Ours, class Peer>
 Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction direction, Ours&& ours, Peer&& peer) {
-  return RunRounds(state, label, direction, ours, peer, [] {}, [] {});
+  return RunPreparedRounds(state, label, direction, [] {}, ours, [] {}, [] {}, peer, [] {});
 }
 
 // The one-minute load average, or -1 where the system does not tell.

@@ -3,8 +3,9 @@
 // in directory order with one open archive, and a direct pread reader of the
 // engine's own library format that indexes the directory once. Two archives:
 // 2,000 members of mixed sizes and 20,000 small ones. The ratio is our time
-// over the peer's (1.0 = as fast). Listing names through the file layer is
-// timed at both member counts; its time per name should not grow.
+// over the peer's (1.0 = as fast); ours and the peer run in alternating
+// rounds. Listing names through the file layer is timed at both member
+// counts; its time per name should not grow.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <minizip/unzip.h>
@@ -30,12 +31,13 @@
 #include "KX_Memory.h"
 #include "KX_NTK.h"
 #include "KX_NTKInternal.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
 constexpr int kMixedMembers = 2000;
 constexpr int kSmallMembers = 20000;
+constexpr size_t kLooseFiles = 2000;
 
 // One archive's members in both formats, and their names in a shuffled order.
 struct ArchivePair {
@@ -47,6 +49,7 @@ struct ArchivePair {
 struct Archives {
   std::filesystem::path dir;
   ArchivePair mixed, small;
+  std::vector<std::string> loose;  // paths of loose files: the first small members
 
   Archives() {
     dir = std::filesystem::temp_directory_path() / ("kx_vfs_bench_" + std::to_string(getpid()));
@@ -62,6 +65,23 @@ struct Archives {
       return 8000 + r() % 92000;
     });
     Make(small, "small", kSmallMembers, [](std::mt19937& r) { return 100 + r() % 4000; });
+    // Loose files: the small archive's first members, in a folder of their own.
+    std::filesystem::create_directories(dir / "loose");
+    unzFile uf = unzOpen64(small.zip.c_str());
+    for (int err = unzGoToFirstFile(uf); err == UNZ_OK && loose.size() < kLooseFiles; err = unzGoToNextFile(uf)) {
+      char name[64];
+      unz_file_info64 info;
+      unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+      std::vector<uint8_t> data(info.uncompressed_size);
+      unzOpenCurrentFile(uf);
+      unzReadCurrentFile(uf, data.data(), (unsigned)data.size());
+      unzCloseCurrentFile(uf);
+      loose.push_back((dir / "loose" / name).string());
+      std::FILE* f = std::fopen(loose.back().c_str(), "wb");
+      std::fwrite(data.data(), 1, data.size(), f);
+      std::fclose(f);
+    }
+    unzClose(uf);
   }
   ~Archives() { std::filesystem::remove_all(dir); }
 
@@ -113,134 +133,185 @@ ArchivePair& Pick(const benchmark::State& state) { return state.range(0) == kSma
 
 // --- ours: the file layer ---------------------------------------------------
 
-void ReadAllThroughFileLayer(benchmark::State& state, const std::string& archive) {
-  const ArchivePair& a = Pick(state);
-  for (auto _ : state) {
-    KXLIB_OpenLibrary(archive.c_str());
-    for (const auto& name : a.names) {
-      KXLIB_File* f = KXLIB_fopen(name.c_str());
-      if (!f) {
-        state.SkipWithError("member missing");
-        break;
-      }
-      benchmark::DoNotOptimize(f->Buffer[f->Size - 1]);
-      KXLIB_fclose(f);
+// Every member by name through the file layer; false when one is missing.
+bool ReadAllThroughFileLayer(const ArchivePair& a, const std::string& archive) {
+  bool complete = true;
+  KXLIB_OpenLibrary(archive.c_str());
+  for (const auto& name : a.names) {
+    KXLIB_File* f = KXLIB_fopen(name.c_str());
+    if (!f) {
+      complete = false;
+      break;
     }
-    KXLIB_CloseLibrary();
+    benchmark::DoNotOptimize(f->Buffer[f->Size - 1]);
+    KXLIB_fclose(f);
   }
-  state.SetBytesProcessed(state.iterations() * a.totalBytes);
+  KXLIB_CloseLibrary();
+  return complete;
 }
 
-void BM_ZipOurs(benchmark::State& state) { ReadAllThroughFileLayer(state, Pick(state).zip); }
-void BM_NtkOurs(benchmark::State& state) { ReadAllThroughFileLayer(state, Pick(state).ntk); }
-
-void ListNames(benchmark::State& state, const std::string& archive) {
+// Every name of the open archive, listed times times.
+void ListNames(int times) {
   char name[KXZIP_NAME_SIZE > NTK_NAME_SIZE ? KXZIP_NAME_SIZE : NTK_NAME_SIZE];
-  KXLIB_OpenLibrary(archive.c_str());
-  for (auto _ : state) {
+  for (int t = 0; t < times; ++t) {
     const int32_t count = KXLIB_GetNumFiles();
     for (int32_t i = 0; i < count; ++i) {
       KXLIB_GetFileName(i, name);
       benchmark::DoNotOptimize(name[0]);
     }
   }
-  KXLIB_CloseLibrary();
-  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-
-void BM_ZipListOurs(benchmark::State& state) { ListNames(state, Pick(state).zip); }
-void BM_NtkListOurs(benchmark::State& state) { ListNames(state, Pick(state).ntk); }
 
 // --- peers ------------------------------------------------------------------
 
 // minizip alone, one open archive, every member in directory order into a
 // buffer of its own.
-void BM_ZipPeer(benchmark::State& state) {
-  const ArchivePair& a = Pick(state);
-  for (auto _ : state) {
-    unzFile uf = unzOpen64(a.zip.c_str());
-    for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
-      unz_file_info64 info;
-      unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-      auto* buffer = (uint8_t*)std::malloc(info.uncompressed_size);
-      unzOpenCurrentFile(uf);
-      benchmark::DoNotOptimize(unzReadCurrentFile(uf, buffer, (unsigned)info.uncompressed_size));
-      unzCloseCurrentFile(uf);
-      std::free(buffer);
-    }
-    unzClose(uf);
+void ReadZipDirectly(const ArchivePair& a) {
+  unzFile uf = unzOpen64(a.zip.c_str());
+  for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
+    unz_file_info64 info;
+    unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    auto* buffer = (uint8_t*)std::malloc(info.uncompressed_size);
+    unzOpenCurrentFile(uf);
+    benchmark::DoNotOptimize(unzReadCurrentFile(uf, buffer, (unsigned)info.uncompressed_size));
+    unzCloseCurrentFile(uf);
+    std::free(buffer);
   }
-  state.SetBytesProcessed(state.iterations() * a.totalBytes);
+  unzClose(uf);
 }
 
 // A direct reader of the library format: the directory read once with pread
 // into a hash by upper-cased name, then every member by name with one pread
-// into a buffer of its own.
-void BM_NtkPeer(benchmark::State& state) {
-  const ArchivePair& a = Pick(state);
+// into a buffer of its own. False when the header is short.
+bool ReadLibraryDirectly(const ArchivePair& a) {
   struct Place {
     uint32_t offset, size;
   };
-  for (auto _ : state) {
-    const int fd = open(a.ntk.c_str(), O_RDONLY);
-    uint8_t header[NTK_HEADER_SIZE];
-    if (pread(fd, header, sizeof header, 0) != (ssize_t)sizeof header) state.SkipWithError("short header");
-    const int32_t seed = (int32_t)kxp::LE32(header + 2);
-    const bool longForm = header[0] == NTK_LONG_FORM;
-    const size_t recordSize = longForm ? NTK_LONG_RECORD_SIZE : NTK_SHORT_RECORD_SIZE;
-    std::unordered_map<std::string, Place> directory;
-    uint8_t record[NTK_LONG_RECORD_SIZE];
-    for (uint64_t p = NTK_HEADER_SIZE; pread(fd, record, recordSize, (off_t)p) == (ssize_t)recordSize;) {
-      const uint32_t size = kxp::LE32(record + recordSize - 4);
-      std::string name(record[0], 0);
-      int32_t s = seed;
-      for (size_t i = 0; i < name.size(); ++i) name[i] = (char)(record[1 + i] - NTK_ScrambleStep(&s));
-      directory.emplace(std::move(name), Place{(uint32_t)(p + recordSize), size});
-      p += recordSize + size;
-    }
-    for (const auto& n : a.names) {
-      std::string upper = n;
-      for (char& c : upper) c = (char)toupper((unsigned char)c);
-      const Place& place = directory.at(upper);
-      auto* buffer = (uint8_t*)std::malloc(place.size);
-      benchmark::DoNotOptimize(pread(fd, buffer, place.size, place.offset));
-      std::free(buffer);
-    }
+  const int fd = open(a.ntk.c_str(), O_RDONLY);
+  uint8_t header[NTK_HEADER_SIZE];
+  if (pread(fd, header, sizeof header, 0) != (ssize_t)sizeof header) {
     close(fd);
+    return false;
   }
+  const int32_t seed = (int32_t)kxp::LE32(header + 2);
+  const bool longForm = header[0] == NTK_LONG_FORM;
+  const size_t recordSize = longForm ? NTK_LONG_RECORD_SIZE : NTK_SHORT_RECORD_SIZE;
+  std::unordered_map<std::string, Place> directory;
+  uint8_t record[NTK_LONG_RECORD_SIZE];
+  for (uint64_t p = NTK_HEADER_SIZE; pread(fd, record, recordSize, (off_t)p) == (ssize_t)recordSize;) {
+    const uint32_t size = kxp::LE32(record + recordSize - 4);
+    std::string name(record[0], 0);
+    int32_t s = seed;
+    for (size_t i = 0; i < name.size(); ++i) name[i] = (char)(record[1 + i] - NTK_ScrambleStep(&s));
+    directory.emplace(std::move(name), Place{(uint32_t)(p + recordSize), size});
+    p += recordSize + size;
+  }
+  for (const auto& n : a.names) {
+    std::string upper = n;
+    for (char& c : upper) c = (char)toupper((unsigned char)c);
+    const Place& place = directory.at(upper);
+    auto* buffer = (uint8_t*)std::malloc(place.size);
+    benchmark::DoNotOptimize(pread(fd, buffer, place.size, place.offset));
+    std::free(buffer);
+  }
+  close(fd);
+  return true;
+}
+
+// A direct reader of loose files: each opened, measured, read whole into a
+// buffer of its own. False when one is missing.
+bool ReadLooseDirectly(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    auto* buffer = (uint8_t*)std::malloc((size_t)size);
+    benchmark::DoNotOptimize(std::fread(buffer, 1, (size_t)size, f));
+    std::fclose(f);
+    std::free(buffer);
+  }
+  return true;
+}
+
+bool ReadLooseThroughFileLayer(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    KXLIB_File* f = KXLIB_fopen(path.c_str());
+    if (!f) return false;
+    benchmark::DoNotOptimize(f->Buffer[f->Size - 1]);
+    KXLIB_fclose(f);
+  }
+  return true;
+}
+
+// --- ours against the peers, in alternating rounds ----------------------------
+
+const char* Members(const benchmark::State& state) {
+  return state.range(0) == kSmallMembers ? "20,000 small members" : "2,000 mixed members";
+}
+
+void BM_Zip(benchmark::State& state) {
+  const ArchivePair& a = Pick(state);
+  bool complete = true;
+  paired::RunRounds(state, std::string("ZIP, ") + Members(state) + ", read by name against minizip",
+                    paired::Direction::OursOverPeer, [&] { complete &= ReadAllThroughFileLayer(a, a.zip); },
+                    [&] { ReadZipDirectly(a); });
+  if (!complete) state.SkipWithError("member missing");
   state.SetBytesProcessed(state.iterations() * a.totalBytes);
 }
 
-BENCHMARK(BM_ZipPeer)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipOurs)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NtkPeer)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NtkOurs)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipListOurs)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NtkListOurs)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMicrosecond);
+void BM_Library(benchmark::State& state) {
+  const ArchivePair& a = Pick(state);
+  bool complete = true;
+  paired::RunRounds(state, std::string("library, ") + Members(state) + ", read by name against a direct reader",
+                    paired::Direction::OursOverPeer, [&] { complete &= ReadAllThroughFileLayer(a, a.ntk); },
+                    [&] { complete &= ReadLibraryDirectly(a); });
+  if (!complete) state.SkipWithError("member missing or short header");
+  state.SetBytesProcessed(state.iterations() * a.totalBytes);
+}
+
+void BM_LooseFiles(benchmark::State& state) {
+  const std::vector<std::string>& paths = Get().loose;
+  bool complete = true;
+  paired::RunRounds(state, "2,000 loose files of 100 bytes to 4 KB, read by path against a direct reader",
+                    paired::Direction::OursOverPeer, [&] { complete &= ReadLooseThroughFileLayer(paths); },
+                    [&] { complete &= ReadLooseDirectly(paths); });
+  if (!complete) state.SkipWithError("file missing");
+  state.SetItemsProcessed(state.iterations() * (int64_t)paths.size());
+}
+
+// Does listing a name cost more in a larger archive? The archives are open
+// in turn (opened and listed once untimed), and each side lists the same
+// number of names: the 20,000 names once against the 2,000 names ten times. The ratio is the time per name at
+// 20,000 members over the time per name at 2,000.
+void BM_ListNames(benchmark::State& state) {
+  const bool zip = state.range(0) == 0;
+  const std::string& many = zip ? Get().small.zip : Get().small.ntk;
+  const std::string& few = zip ? Get().mixed.zip : Get().mixed.ntk;
+  static_assert(kSmallMembers == 10 * kMixedMembers);
+  paired::RunPreparedRounds(
+      state, std::string("listing names (") + (zip ? "ZIP" : "library") + "), per name at 20,000 / at 2,000 members",
+      paired::Direction::OursOverPeer, [&] {
+        KXLIB_OpenLibrary(many.c_str());
+        ListNames(1);
+      }, [] { ListNames(1); },
+      [] { KXLIB_CloseLibrary(); }, [&] {
+        KXLIB_OpenLibrary(few.c_str());
+        ListNames(1);
+      }, [] { ListNames(10); },
+      [] { KXLIB_CloseLibrary(); });
+  state.SetItemsProcessed(state.iterations() * kSmallMembers);
+}
+
+BENCHMARK(BM_Zip)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_Library)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_LooseFiles)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ListNames)->ArgName("library")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  CpuRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto time = [&](const char* name, int members) {
-    return reporter.cpuTimes[std::string(name) + "/" + std::to_string(members)];
-  };
-  for (int members : {kMixedMembers, kSmallMembers}) {
-    for (const char* format : {"Zip", "Ntk"}) {
-      const double ours = time((std::string("BM_") + format + "Ours").c_str(), members);
-      const double peer = time((std::string("BM_") + format + "Peer").c_str(), members);
-      if (ours > 0 && peer > 0)
-        std::printf("ratio ours / peer, %s, %d members (CPU time): %.2f\n", format, members, ours / peer);
-    }
-  }
-  for (const char* name : {"BM_ZipListOurs", "BM_NtkListOurs"}) {
-    const double few = time(name, kMixedMembers), many = time(name, kSmallMembers);
-    if (few > 0 && many > 0)
-      std::printf("%s: time per name at %d / at %d members: %.2f\n", name, kSmallMembers, kMixedMembers,
-                  (many / kSmallMembers) / (few / kMixedMembers));
-  }
-  benchmark::Shutdown();
-  return 0;
+  Get();  // the archives are written before anything is timed
+  return paired::Main(argc, argv);
 }

@@ -10,6 +10,7 @@
 
 #include "KXZIP.h"
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 #include "KX_NTK.h"
 
 KXLIB_SettingsRecord KXLIB_Settings;
@@ -102,7 +103,9 @@ KXLIB_File* OpenFromDisk(const char* name) {
     return nullptr;
   }
   file->Size = (int32_t)length;
-  file->Buffer = (uint8_t*)KX_malloc((uint32_t)file->Size);
+  // fread fills the buffer whole or the file is closed: it need not be
+  // cleared first.
+  file->Buffer = (uint8_t*)KX_mallocUncleared((uint32_t)file->Size);
   if (!file->Buffer) {
     KX_free(file);
     fclose(disk);

@@ -16,6 +16,7 @@
 #include "KX_ArchiveNamesInternal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 
 namespace {
 
@@ -195,7 +196,8 @@ void* KXZIP_LoadToMemory(const char* name) {
   bool ok = false;
   if (SizeCanBeRead(*entry) && unzGoToFilePos64(zip, &entry->position) == UNZ_OK &&
       unzOpenCurrentFile(zip) == UNZ_OK) {
-    buffer = (uint8_t*)KX_malloc((uint32_t)size);
+    // Filled whole or freed below: it need not be cleared first.
+    buffer = (uint8_t*)KX_mallocUncleared((uint32_t)size);
     if (buffer) {
       // The member must come whole: a short read is a damaged archive.
       int32_t got = 0;

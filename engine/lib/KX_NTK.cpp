@@ -18,6 +18,7 @@
 #include "KX_ArchiveNamesInternal.h"
 #include "KX_Log.h"
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 #include "KX_NTKInternal.h"
 
 char* libpath;
@@ -263,7 +264,8 @@ void* KXLIB_DefaultLoadToMemory(const char* name) {
     KX_FatalError("Read Failed (lib2buf)", name);
     return nullptr;
   }
-  void* buffer = KX_malloc(membersize);
+  // Filled whole by the read or freed: it need not be cleared first.
+  void* buffer = KX_mallocUncleared(membersize);
   if (buffer && KX_ReadFileAt(file, buffer, membersize, memberoffset) != membersize) {
     KX_FatalError("Read Failed (lib2buf)", name);
     KX_free(buffer);

@@ -43,6 +43,35 @@ TEST_F(CrtFilesTest, FopenReadsAndWritesThroughBackslashesAndOtherCase) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// A path read as written on disk opens the file its walk finds: ".." steps
+// back by name, not through a linked folder, and a file written by another
+// letter case replaces the one there.
+TEST_F(CrtFilesTest, PathsAsOnDiskOpenWhatTheWalkFinds) {
+  fs::create_directories(dir_ / "Levels" / "Town" / "Inner" / "Town");
+  std::ofstream(dir_ / "Levels" / "Town" / "Inner" / "Town" / "Gate.lvl") << "deep";
+  fs::create_directory_symlink(fs::path("Town") / "Inner", dir_ / "Levels" / "Up");
+  const struct {
+    const char* path;
+    const char* text;
+  } reads[] = {{"Levels/Town/Gate.lvl", "gate"},
+               {"Levels/Up/../Town/Gate.lvl", "gate"},
+               {"./Levels/Up/Town/Gate.lvl", "deep"}};
+  for (const auto& r : reads) {
+    FILE* f = kxp::fopen(r.path, "rb");
+    ASSERT_NE(f, nullptr) << r.path;
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof(text) - 1, f), 4u) << r.path;
+    std::fclose(f);
+    EXPECT_STREQ(text, r.text) << r.path;
+  }
+  FILE* f = kxp::fopen("Levels/Town/GATE.LVL", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new", f);
+  std::fclose(f);
+  EXPECT_EQ(kxtest::FileText(dir_ / "Levels" / "Town" / "Gate.lvl"), "new");
+  EXPECT_FALSE(fs::exists(dir_ / "Levels" / "Town" / "GATE.LVL"));
+}
+
 TEST_F(CrtFilesTest, RemoveDeletesTheNativeFile) {
   EXPECT_EQ(kxp::remove("levels\\town\\GATE.lvl"), 0);
   EXPECT_FALSE(fs::exists(dir_ / "Levels" / "Town" / "Gate.lvl"));

@@ -19,11 +19,35 @@ extern "C" int _mkdir(const char* path) {
 
 namespace kxp {
 
+namespace {
+
+// A path the walk would give back unchanged once it found each component as
+// written: no drive, no backslash, no "." or ".." (which the walk takes by
+// name, not through links).
+bool NativeShaped(const char* path) {
+  if (path[0] && path[1] == ':') return false;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\') return false;
+    if (*p == '.' && (p == path || p[-1] == '/')) {
+      const char* after = p[1] == '.' ? p + 2 : p + 1;
+      if (*after == 0 || *after == '/') return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 FILE* fopen(const char* path, const char* mode) {
   if (!path || !mode) {
     errno = EINVAL;
     return nullptr;
   }
+  // A file read by the very name it has on disk needs no walk (a stat for
+  // every folder on the way). Only for reading: a file made anew must take
+  // the name of one there in another letter case.
+  if (mode[0] == 'r' && NativeShaped(path))
+    if (FILE* f = std::fopen(path, mode)) return f;
   return std::fopen(ResolvePath(path).c_str(), mode);
 }
 
