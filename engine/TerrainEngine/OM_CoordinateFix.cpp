@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CHR_Character.h"
+#include "KXBSP.h"
 #include "KX_Entity.h"
 #include "KX_Globals.h"
 #include "KX_Terrain.h"
@@ -58,8 +59,9 @@ void OM_CharacterCoordinateFix(CHR_CharacterEntity* character) {
   CHR_PositionEntity(character, position[0], position[1], position[2]);
 }
 
-// BSP entities come with the BSP levels; until then there is none to wrap.
-void OM_BSPEntityCoordinateFix(KXBSP_Entity*) {}
+void OM_BSPEntityCoordinateFix(KXBSP_Entity* entity) {
+  if (entity) Fix(entity->Position, Offset::Truncated);
+}
 
 void OM_PointCoordinateFix(float* point) {
   if (point) Fix(point, Offset::Truncated);
@@ -75,8 +77,14 @@ int32_t OM_NodeCoordinateFix(OM_Entity* instance) {
   } else if (instance->Entity) {
     OM_EntityCoordinateFix(instance->Entity);
   }
-  if (const KX_Entity* shown = OM_ShownEntity(instance))
-    for (int a = 0; a < 3; ++a) instance->Pos[a] = shown->Transform.Position[a];
+  const float* position = nullptr;
+  if (!instance->Character && instance->BSPEntity) {
+    position = instance->BSPEntity->Position;
+  } else if (const KX_Entity* shown = OM_ShownEntity(instance)) {
+    position = shown->Transform.Position;
+  }
+  if (position)
+    for (int a = 0; a < 3; ++a) instance->Pos[a] = position[a];
   if (instance->CollisionBSPEntity) OM_BSPEntityCoordinateFix(instance->CollisionBSPEntity);
   return instance->Pos[0] != x || instance->Pos[2] != z ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "CHR_Animate.h"
 #include "CHR_Character.h"
+#include "KXBSP.h"
 #include "KXSE_Volume.h"
 #include "KX_Entity.h"
 #include "KX_Memory.h"
@@ -68,6 +69,31 @@ bool BackWithEntity(OM_Entity* e, KX_Object* model, float x, float g, float z) {
   KX_ScaleEntityAbs(e->Entity, e->Scale[0], e->Scale[1], e->Scale[2]);
   Copy3(e->Pos, e->Entity->Transform.Position);
   Copy3(e->Rot, e->Entity->Transform.Angles);
+  return true;
+}
+
+// A BSP entity of the level at (x, g, z), scaled uniformly by the type's
+// first scale factor; null when there is no level or no memory.
+KXBSP_Entity* PlaceBSPEntity(KXBSP_Level* level, const OM_Entity* e, float x, float g, float z) {
+  if (!level) return nullptr;
+  KXBSP_Entity* entity = KXBSP_CreateEntity(level);
+  if (!entity) return nullptr;
+  KXBSP_PositionEntity(entity, x, g, z);
+  KXBSP_ScaleEntityAbs(entity, e->Scale[0]);
+  return entity;
+}
+
+// The instance reads its position and angles back from a BSP entity (a new
+// one is unrotated, so the type's rotation is not applied).
+void ReadBack(OM_Entity* e, const KXBSP_Entity* entity) {
+  Copy3(e->Pos, entity->Position);
+  Copy3(e->Rot, entity->Angles);
+}
+
+bool BackWithBSP(OM_Entity* e, float x, float g, float z) {
+  e->BSPEntity = PlaceBSPEntity(e->Object->BSPLevel, e, x, g, z);
+  if (!e->BSPEntity) return false;
+  ReadBack(e, e->BSPEntity);
   return true;
 }
 
@@ -162,9 +188,7 @@ OM_Entity* OM_AddInstance(OM_Object* object, const float* p) {
   bool backed = false;
   switch (kind) {
     case Kind::Character: backed = BackWithCharacter(e, p[0], g, p[2]); break;
-    // BSP entities come with the BSP levels; until then a BSP-kind instance
-    // has no backing entity, as when its entity cannot be made.
-    case Kind::BSP: break;
+    case Kind::BSP: backed = BackWithBSP(e, p[0], g, p[2]); break;
     case Kind::Mesh: backed = BackWithEntity(e, object->LODMeshes[0], p[0], g, p[2]); break;
     case Kind::Icon:
       BackWithEntity(e, object->IconSprite, p[0], g, p[2]);
@@ -173,7 +197,12 @@ OM_Entity* OM_AddInstance(OM_Object* object, const float* p) {
     case Kind::None: Copy3(e->Pos, p); break;
   }
   if (backed) BuildVolume(e, kind);
-  // A collision BSP level lends its BSP entity only once BSP entities exist.
+  // A BSP level lent for collision follows the instance with an entity of
+  // its own.
+  if (KXBSP_Entity* c = PlaceBSPEntity(object->CollisionBSPLevel, e, p[0], g, p[2])) {
+    e->CollisionBSPEntity = c;
+    ReadBack(e, c);
+  }
   e->VisNode = OM_LinkToQuadTree(e);
   if ((object->CallbackMask & OM_CALLBACK_START) && object->Start) object->Start(e);
   return e;

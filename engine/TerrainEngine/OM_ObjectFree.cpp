@@ -1,5 +1,6 @@
 // Freeing one instance or one object type with everything it owns.
 #include "CHR_Character.h"
+#include "KXBSP.h"
 #include "KXSE_Volume.h"
 #include "KX_Entity.h"
 #include "KX_Memory.h"
@@ -37,8 +38,8 @@ void OM_FreeEntity(OM_Entity* instance) {
   }
   StopFollowing(instance);
   if (instance->Character) CHR_FreeCharacterEntity(instance->Character);
-  // BSP entities come with the BSP levels; until then no instance has one
-  // (neither a BSP-kind entity nor a collision BSP entity) to free.
+  if (instance->BSPEntity) KXBSP_FreeEntity(instance->BSPEntity);
+  if (instance->CollisionBSPEntity) KXBSP_FreeEntity(instance->CollisionBSPEntity);
   if (instance->Entity) KX_FreeEntity(instance->Entity);
   if (instance->CustomData) KX_free(instance->CustomData);
   if (instance->PlayerData) KX_free(instance->PlayerData);
@@ -48,8 +49,9 @@ void OM_FreeEntity(OM_Entity* instance) {
 
 void OM_FreeObject(OM_Object* object) {
   if (!object) return;
-  // The object type's own BSP level is freed by the BSP levels, which are not
-  // loaded yet; the collision BSP level is borrowed and never freed here.
+  // The collision BSP level is borrowed from the type that owns it and is
+  // freed only there.
+  if (object->BSPLevel) KXBSP_Free(object->BSPLevel);
   if (object->ExtraObject) KX_FreeObject(object->ExtraObject);
   if (object->IconEntity) KX_FreeEntity(object->IconEntity);
   if (object->IconSprite) KX_FreeObject(object->IconSprite);

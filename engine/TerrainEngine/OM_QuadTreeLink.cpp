@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CHR_Character.h"
+#include "KXBSP.h"
 #include "KX_Entity.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
@@ -33,7 +34,17 @@ bool Footprint(const OM_Entity* e, float* position, float* r) {
     for (int a = 0; a < 3; ++a) position[a] = layer->Transform.Position[a];
     return true;
   }
-  // BSP entities come with the BSP levels: no instance has one yet.
+  if (const KXBSP_Entity* bsp = e->BSPEntity) {
+    // The level's reach is its root node's box, whichever its axes.
+    float side = 0;
+    if (bsp->Level && bsp->Level->NumNodes > 0 && bsp->Level->Nodes) {
+      const KXBSP_Node& root = bsp->Level->Nodes[0];
+      for (int a = 0; a < 3; ++a) side = std::fmax(side, float(root.Max[a]) - float(root.Min[a]));
+    }
+    *r = side * bsp->Scale;
+    for (int a = 0; a < 3; ++a) position[a] = bsp->Position[a];
+    return true;
+  }
   if (e->Entity && e->Entity->Object) {
     *r = e->Entity->Object->Box.Radius * Largest(e->Entity->Transform.Scale);
     for (int a = 0; a < 3; ++a) position[a] = e->Entity->Transform.Position[a];
@@ -104,6 +115,7 @@ void OM_UnlinkFromQuadTree(OM_Entity* instance) {
 
 OM_QuadNode* OM_LinkToQuadTree(OM_Entity* e) {
   if (!ObjectQuadTree || !e) return nullptr;
+  if (e->CollisionBSPEntity) OM_BSPEntityCoordinateFix(e->CollisionBSPEntity);
   float position[3], r = 0;
   if (!Footprint(e, position, &r)) return nullptr;
   const KX_Terrain* terrain = Terrain_Globals.Terrain;
