@@ -64,4 +64,7 @@ foreach(f ${KX_FUZZ_FILES})
   add_custom_target(fuzz_${name}_seedfiles DEPENDS ${folder}.made)
   add_dependencies(fuzz_${name} fuzz_${name}_seedfiles)
 endforeach()
+# The Cg compiler's front end runs in the fuzzing process itself (the runtime
+# starts it as a program), so a crash in it is a finding.
+target_link_libraries(fuzz_cg_front_end PRIVATE KxCgFrontEnd)
 add_custom_target(fuzz_all DEPENDS ${KX_FUZZ_TARGETS})

@@ -85,6 +85,7 @@ struct Program {
 struct CgState {
   std::mutex lock;        // held through a compile, so one source compiles once
   int compilerRuns = 0;   // compiler programs started since the process began
+  std::string compilerProgram;  // the program to start; "" the one beside this library (tests name another)
   std::map<std::string, std::shared_ptr<const Program>> programs;  // by source and attributes
 };
 CgState& Cg();

@@ -66,7 +66,7 @@ bool ReadAll(int fd, std::string& out, std::chrono::steady_clock::time_point dea
 
 bool RunCompiler(const std::string& source, const std::string& name, std::vector<uint32_t>& spirv,
                  std::string& listing) {
-  const std::string path = CompilerPath();
+  const std::string path = Cg().compilerProgram.empty() ? CompilerPath() : Cg().compilerProgram;
   int input[2], output[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
     listing = ListingLine(name, 0, "the compiler cannot be started");

@@ -2,12 +2,15 @@
 // declarations, parameter registers and GLSL) and the forms it refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "cg_programs.h"
 #include "cgD3D8.h"
 #include "kxp/cg_test.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -104,9 +107,25 @@ TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
        kCgDefaultVertex, "water(3) : error: "},
       {"no entry", "float4 other(float4 p : POSITION) : POSITION { return p; }", kCgDefaultVertex, "water : error: "},
       {"empty", "", kCgDefaultVertex, "water : error: "},
-      // The front end itself crashes on this; only its own process goes down.
-      {"a source that brings the compiler down", "void main(float4 [p : POSITION) { }", kCgDefaultVertex,
-       "water : error: the compiler stopped on this program"},
+      // Forms the front end would crash on, refused before it parses them.
+      {"a bracket left open", "void main(float4 [p : POSITION) { }", kCgDefaultVertex,
+       "water(1) : error: '[' is not closed"},
+      {"a bracket left open by a macro", "#define OPEN [\nvoid main(float4 OPEN p : POSITION) { }", kCgDefaultVertex,
+       "water(2) : error: '[' is not closed"},
+      {"a bracket closed by another kind", "float4 main(float4 p : POSITION) : POSITION {\n  return p[0);\n}",
+       kCgDefaultVertex, "water(2) : error: '[' is not closed"},
+      {"an entry parameter without a name",
+       "float4 main(float4 p : POSITION,\n            uniform float4x4) : POSITION { return p; }", kCgDefaultVertex,
+       "water(1) : error: parameter 2 of main has no name"},
+      {"an entry parameter of a template type without a name",
+       "float4 main(vector<float, 4> : POSITION) : POSITION { return 0; }", kCgDefaultVertex,
+       "water(1) : error: parameter 1 of main has no name"},
+      {"a global qualified in", "float4 scale;\nin float\nfloat4 main(float4 p : POSITION) : POSITION { return p; }",
+       kCgDefaultVertex, "water(2) : error: 'in' qualifies parameters only"},
+      {"a global named as a struct",
+       "struct appin { float4 pos : POSITION; };\nfloat4 scale, appin;\n"
+       "float4 main(appin IN) : POSITION { return IN.pos * scale; }",
+       kCgDefaultVertex, "water(2) : error: 'appin' names a struct and a global"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,6 +134,37 @@ TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
     EXPECT_EQ(r.listing.rfind(c.listing, 0), 0u) << r.listing;
     EXPECT_EQ(r.body, "");
   }
+}
+
+TEST(CgCompile, AnEntryOfNoParametersCompiles) {
+  for (const char* source : {"float4 main() : POSITION { return 0; }", "float4 main(void) : POSITION { return 0; }"}) {
+    const kxp::cgtest::Compiled r = kxp::cgtest::Compile(source, "water", kCgDefaultVertex);
+    EXPECT_TRUE(r.ok) << source << "\n" << r.listing;
+  }
+}
+
+// A compiler program that dies on a source takes only its own process down:
+// the load gets a listing.
+class CgCompilerProgram : public kxtest::TempFolderTest {
+ protected:
+  CgCompilerProgram() : TempFolderTest("kx_cg_") {}
+  void TearDown() override {
+    kxp::cgtest::UseCompilerProgram(nullptr);
+    kxp::cgtest::ForgetPrograms();
+    TempFolderTest::TearDown();
+  }
+};
+
+TEST_F(CgCompilerProgram, ACompilerThatDiesGivesAListing) {
+  const std::filesystem::path program = dir_ / "dies";
+  std::ofstream(program) << "#!/bin/sh\nkill -SEGV $$\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  kxp::cgtest::UseCompilerProgram(program.c_str());
+  kxp::cgtest::ForgetPrograms();
+  const kxp::cgtest::Compiled r = kxp::cgtest::Compile(kCgTransform, "water", kCgDefaultVertex);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.listing, "water : error: the compiler stopped on this program\n");
+  EXPECT_EQ(r.body, "");
 }
 
 TEST(CgCompile, TheSameSourceAndAttributesCompileOnce) {

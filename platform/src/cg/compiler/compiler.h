@@ -16,4 +16,8 @@ inline constexpr int kUsage = 2;
 bool CompileToSpirv(const std::string& source, const std::string& name, std::vector<uint32_t>& spirv,
                     std::string& listing);
 
+// False with the listing when the preprocessed source holds a form the
+// front end is known to crash on (screen.cpp).
+bool ScreenSource(const std::string& preprocessed, const std::string& name, std::string& listing);
+
 }  // namespace kxp::cg

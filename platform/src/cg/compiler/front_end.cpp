@@ -1,5 +1,6 @@
 // Cg source into SPIR-V through glslang's HLSL front end: the prelude, the
-// forms refused before parsing, and the compiler's messages as a listing.
+// forms refused before parsing (with screen.cpp), and the compiler's messages
+// as a listing.
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -78,6 +79,18 @@ std::string ToListing(const std::string& log, const std::string& name) {
   return out;
 }
 
+// The front end's settings for a vertex program of the given strings.
+void SetUp(glslang::TShader& shader, const char* const* texts, const int* lengths, const char* const* names, int count) {
+  shader.setStringsWithLengthsAndNames(texts, lengths, names, count);
+  shader.setEntryPoint(kEntry);
+  shader.setEnvInput(glslang::EShSourceHlsl, EShLangVertex, glslang::EShClientOpenGL, kHlslVersion);
+  shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+  shader.setEnvTargetHlslFunctionality1();  // keeps the semantics in the SPIR-V
+  shader.setAutoMapLocations(true);
+  shader.setAutoMapBindings(true);
+}
+
 }  // namespace
 
 bool CompileToSpirv(const std::string& source, const std::string& name, std::vector<uint32_t>& spirv,
@@ -93,20 +106,31 @@ bool CompileToSpirv(const std::string& source, const std::string& name, std::vec
   };
   static FrontEnd frontEnd;
 
+  const auto messages = EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgHlslOffsets);
+  // The source alone through the preprocessor first (its lines stay the
+  // source's), so forms the parser would crash on are refused, macros or not.
+  {
+    const char* texts[] = {source.c_str()};
+    const int lengths[] = {int(source.size())};
+    const char* names[] = {name.c_str()};
+    glslang::TShader preprocessor(EShLangVertex);
+    SetUp(preprocessor, texts, lengths, names, 1);
+    std::string preprocessed;
+    glslang::TShader::ForbidIncluder noIncludes;
+    if (!preprocessor.preprocess(GetDefaultResources(), kHlslVersion, ENoProfile, false, false, messages,
+                                 &preprocessed, noIncludes)) {
+      listing = ToListing(preprocessor.getInfoLog(), name);
+      return false;
+    }
+    if (!ScreenSource(preprocessed, name, listing)) return false;
+  }
+
   static const std::string kPrelude = MakePrelude();
   const char* texts[] = {kPrelude.c_str(), source.c_str()};
   const int lengths[] = {int(kPrelude.size()), int(source.size())};
   const char* names[] = {kPreludeName, name.c_str()};
   glslang::TShader shader(EShLangVertex);
-  shader.setStringsWithLengthsAndNames(texts, lengths, names, 2);
-  shader.setEntryPoint(kEntry);
-  shader.setEnvInput(glslang::EShSourceHlsl, EShLangVertex, glslang::EShClientOpenGL, kHlslVersion);
-  shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
-  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-  shader.setEnvTargetHlslFunctionality1();  // keeps the semantics in the SPIR-V
-  shader.setAutoMapLocations(true);
-  shader.setAutoMapBindings(true);
-  const auto messages = EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgHlslOffsets);
+  SetUp(shader, texts, lengths, names, 2);
   // No includer: an #include fails with the front end's own message.
   if (!shader.parse(GetDefaultResources(), kHlslVersion, false, messages)) {
     listing = ToListing(shader.getInfoLog(), name);
