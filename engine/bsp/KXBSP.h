@@ -254,6 +254,16 @@ KX_API KXBSP_Level* KXBSP_Load(const char* archiveName);
 KX_API void KXBSP_Free(KXBSP_Level* level);
 // Builds every face's material and mesh (at load and conversion).
 KX_API void KXBSP_BuildFaceMeshes(KXBSP_Level* level);
+// The tessellated width and height of a patch of patchSize[0] columns and
+// patchSize[1] rows of control points (three floats each, row-major), each
+// at most KXBSP_MAX_PATCH_SIZE. 0 after the fatal error "Bad mesh control
+// points" when no segment of a direction bends or spans anything.
+KX_API int32_t KXBSP_PatchSize(const int32_t* patchSize, const float* positions, int32_t* width, int32_t* height);
+// The material of a face without a script shader (image and lightmap
+// texture, -1 for none), made once per pair; 0 when it cannot be added.
+KX_API int32_t KXBSP_TextureMaterial(int32_t image, int32_t lightmapTexture, const KXBSP_Level* level);
+// The material of a face with a script shader, made once per pair.
+KX_API int32_t KXBSP_ShaderMaterial(int32_t shader, int32_t lightmapTexture, const KXBSP_Level* level);
 // Finds the picture of a texture in the current folder: "<name>.tga", else
 // "<name>.jpg", else the first of each whose name agrees with all but the
 // last two characters of fileName, without regard to case. 1 with the file
@@ -319,3 +329,12 @@ KX_API void KXBSP_RotateEntity(KXBSP_Entity* entity, float dax, float day, float
 KX_API void KXBSP_ScaleEntityAbs(KXBSP_Entity* entity, float scale);
 // Frees the entity, not its level; nothing for null.
 KX_API void KXBSP_FreeEntity(KXBSP_Entity* entity);
+
+// --- Drawing ---------------------------------------------------------------
+
+// Draws the entity from the engine's active camera: the dynamic lights into
+// its lightmaps, then the faces of the leaves the camera may see inside the
+// view volume, sorted by texture and shader. Sets the entity's matrix (its
+// world matrix, the device world transform after the call), its sky-seen
+// and camera-inside flags and the module's statistics.
+KX_API void KXBSP_RenderEntity(KXBSP_Entity* entity);

@@ -1,6 +1,7 @@
 // Inside the indoor-level module: the lazy start, the level check every
-// reader and the converter share, the shader table's name index, the stage
-// method and the lightmap colour packing.
+// reader and the converter share, the shader table's name index, the face
+// meshes' device vertices, entity space, the drawing methods and the
+// lightmap colour packing.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,47 @@ void KXBSP_FreeLevelData(KXBSP_Level* level);
 // Bytes of visibility data the level holds, from its own header, at most
 // its units: what the writer stores before the zero tail.
 size_t KXBSP_VisibilityBytes(const KXBSP_Level* level);
+
+// --- Face meshes ---
+
+// Device vertices of every face mesh: position, normal, diffuse colour, two
+// texture-coordinate sets, 44 bytes, in engine axes.
+#define KXBSP_VERTEX_FORMAT 0x252
+#define KXBSP_VERTEX_SIZE 44
+// A shared batch holds fewer vertices than this (one index each).
+#define KXBSP_BATCH_VERTICES 4000
+// A tessellated patch has at most this many grid points across and down.
+#define KXBSP_MAX_PATCH_SIZE 17
+
+struct KXBSP_DeviceVertex {
+  float Position[3];
+  float Normal[3];
+  uint32_t Diffuse;
+  float TexCoord[2];
+  float LightmapCoord[2];
+};
+static_assert(sizeof(KXBSP_DeviceVertex) == KXBSP_VERTEX_SIZE);
+
+// Tessellates a patch face into a batch of its own, stored in its draw
+// record with its triangles; false (logged, or after a fatal error) when the
+// face gets no mesh.
+bool KXBSP_BuildPatch(KXBSP_Level* level, uint32_t face);
+// Puts the indices into a new index buffer of the batch (16 or 32 bits as
+// the buffer was made) and sets its index count. A batch without indices
+// gets no buffer: the device refuses one of no bytes.
+void KXBSP_StoreIndices(KXBSP_Batch* batch, const uint16_t* indices, int32_t count);
+// Releases a batch's buffers and the record itself.
+void KXBSP_FreeBatch(KXBSP_Batch* batch);
+
+// --- Entity space ---
+
+// The entity's rotation (its angles in degrees, row vectors).
+void KXBSP_EntityRotation(const KXBSP_Entity* entity, float* m);
+// A world point in the entity's space and the level's axes (unscaled), and
+// back; a level-axes direction turned into world axes.
+void KXBSP_WorldToLevel(const KXBSP_Entity* entity, const float* world, float* level);
+void KXBSP_LevelToWorld(const KXBSP_Entity* entity, const float* level, float* world);
+void KXBSP_LevelDirectionToWorld(const KXBSP_Entity* entity, const float* level, float* world);
 
 // --- Loading ---
 
@@ -83,6 +125,14 @@ void KXBSP_ParseScript(const std::vector<std::string>& lines, const char* name, 
 
 // The shader-stage method (KXBSP_STAGE_METHOD).
 void KXBSP_ShaderStageMethod(void);
+// The bump-mapped lightmap method (KXBSP_BUMP_METHOD).
+void KXBSP_BumpMethod(void);
+// The entity being drawn or tested (the face drawing, the light pass and the
+// collision read it).
+KXBSP_Entity*& KXBSP_CurrentEntity(void);
+// The dynamic lights of KXBSP_Globals added into the entity's lightmaps and
+// the changed lightmaps uploaded.
+void KXBSP_ApplyLights(KXBSP_Entity* entity);
 
 // 16-bit packing of lightmap texels for a device without a 32-bit texture
 // format: (value >> precision loss) << shift per channel.

@@ -18,12 +18,6 @@ constexpr char kLevelData[] = "BSP.DAT";
 constexpr char kShaderData[] = "SHADERS.DAT";
 constexpr int32_t kCameraClusterUnknown = -3;
 
-void FreeBatch(KXBSP_Batch* batch) {
-  if (batch->VertexBuffer) batch->VertexBuffer->Release();
-  if (batch->IndexBuffer) batch->IndexBuffer->Release();
-  KX_free(batch);
-}
-
 // The surface of the texture's top level, or null.
 KX_Surface* TopLevel(int32_t index) {
   const KX_GlobalsRecord& g = KX_Globals;
@@ -78,13 +72,13 @@ void KXBSP_Free(KXBSP_Level* level) {
   if (level->FaceDraws) {
     for (uint32_t i = 0; i < level->NumFaces; ++i) {
       KXBSP_FaceDraw& draw = level->FaceDraws[i];
-      if (level->Faces[i].Type == KXBSP_FACE_PATCH && draw.Batch) FreeBatch(draw.Batch);
+      if (level->Faces[i].Type == KXBSP_FACE_PATCH && draw.Batch) KXBSP_FreeBatch(draw.Batch);
       draw.Batch = nullptr;
     }
   }
   for (KXBSP_Batch* batch = level->FirstBatch; batch;) {
     KXBSP_Batch* next = batch->Next;
-    FreeBatch(batch);
+    KXBSP_FreeBatch(batch);
     batch = next;
   }
   level->FirstBatch = nullptr;

@@ -1,9 +1,14 @@
 // Level data files: read as a plain file and as a package member; a level
 // that is read has every index the module follows walked (the sanitizers
-// see any that leaves its array), is written again and freed.
+// see any that leaves its array), is written again, has its face meshes
+// built on a windowless device and is freed.
+#include <cstring>
 #include <vector>
 
 #include "KXBSP_Internal.h"
+#include "KX_Globals.h"
+#include "KX_Material.h"
+#include "KX_Memory.h"
 #include "KXLIB.h"
 #include "KX_NTKInternal.h"
 #include "fuzz_input.h"
@@ -51,7 +56,21 @@ uint32_t Walk(const KXBSP_Level& l) {
   return sum;
 }
 
-void Read(const char* name) {
+// Face meshes of a level read: no pictures, shaders or lightmap textures.
+void BuildMeshes(KXBSP_Level& read) {
+  auto* level = (KXBSP_Level*)KX_malloc(sizeof(KXBSP_Level));
+  if (!level) return;
+  std::memcpy(level, &read, sizeof read);
+  read = KXBSP_Level{};
+  level->FaceDraws = (KXBSP_FaceDraw*)KX_malloc(level->NumFaces * sizeof(KXBSP_FaceDraw));
+  level->TextureImages = (int32_t*)KX_malloc(level->NumTextures * sizeof(int32_t));
+  level->TextureShaders = (int32_t*)KX_malloc(level->NumTextures * sizeof(int32_t));
+  for (uint32_t t = 0; level->TextureShaders && t < level->NumTextures; ++t) level->TextureShaders[t] = KXBSP_NO_SHADER;
+  if (level->FaceDraws && level->TextureImages && level->TextureShaders) KXBSP_BuildFaceMeshes(level);
+  KXBSP_Free(level);
+}
+
+void Read(const char* name, bool meshes) {
   KXBSP_Level level{};
   if (!KXBSP_ReadLevelData(&level, name)) return;
   g_sink = TouchArray(level.Planes, level.NumPlanes) + TouchArray(level.Nodes, level.NumNodes) +
@@ -62,6 +81,7 @@ void Read(const char* name) {
            TouchArray(level.MeshVertices, level.NumMeshVertices) +
            TouchArray(level.Visibility, level.NumVisibilityUnits * KXBSP_VISIBILITY_UNIT) + Walk(level);
   KXBSP_WriteLevelData(&level, "out.dat");
+  if (meshes) BuildMeshes(level);
   KXBSP_FreeLevelData(&level);
 }
 
@@ -69,13 +89,16 @@ void Read(const char* name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::StartEngineOnce();
-  Read(kxfuzz::InputFile(data, size, "BSP.DAT").c_str());
+  kxfuzz::OpenDeviceOnce();
+  // Materials are made once per picture and lightmap: a few serve every run.
+  if (!KX_Globals.MaterialTable) KX_AllocMaterials(64);
+  Read(kxfuzz::InputFile(data, size, "BSP.DAT").c_str(), true);
   std::vector<uint8_t> package;
   const NTK_WriteMember member = {"BSP.DAT", data, uint32_t(size)};
   if (NTK_EncodeLibrary(package, NTK_LONG_FORM, NTK_DEFAULT_SEED, &member, 1)) {
     const std::string archive = kxfuzz::InputFile(package.data(), package.size(), "in.pbs");
     KXLIB_OpenLibrary(archive.c_str());
-    Read("BSP.DAT");
+    Read("BSP.DAT", false);
     KXLIB_CloseLibrary();
   }
   return 0;

@@ -112,25 +112,32 @@ int32_t LevelBuilder::Quad(KXBSP_FaceType type, int32_t texture, const std::arra
 }
 
 int32_t LevelBuilder::Patch(int32_t texture, const std::array<Vec3, 9>& points, const LightmapRect& lightmap) {
+  return Patch(texture, 3, 3, std::vector<Vec3>(points.begin(), points.end()), lightmap);
+}
+
+int32_t LevelBuilder::Patch(int32_t texture, int32_t columns, int32_t rows, const std::vector<Vec3>& points,
+                            const LightmapRect& lightmap) {
   KXBSP_Face f{};
   f.Texture = texture;
   f.Effect = -1;
   f.Type = KXBSP_FACE_PATCH;
   f.FirstVertex = int32_t(vertices_.size());
-  f.NumVertices = 9;
+  f.NumVertices = int32_t(points.size());
   f.Lightmap = lightmap.lightmap;
   f.LightmapCorner[0] = lightmap.x;
   f.LightmapCorner[1] = lightmap.y;
   f.LightmapSize[0] = lightmap.width;
   f.LightmapSize[1] = lightmap.height;
-  f.PatchSize[0] = f.PatchSize[1] = 3;
-  const Vec3 normal = Unit(Cross(Minus(points[2], points[0]), Minus(points[6], points[0])));
+  f.PatchSize[0] = columns;
+  f.PatchSize[1] = rows;
+  const size_t last = points.size() - 1;
+  const Vec3 normal = Unit(Cross(Minus(points[size_t(columns - 1)], points[0]), Minus(points[last - size_t(columns - 1)], points[0])));
   Copy3(f.Normal, normal);
   Copy3(f.LightmapOrigin, points[0]);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      const float s = c / 2.0f, t = r / 2.0f;
-      Vertex(points[r * 3 + c], s, t, (lightmap.x + s * lightmap.width) / KXBSP_LIGHTMAP_SIZE,
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const float s = float(c) / float(columns - 1), t = float(r) / float(rows - 1);
+      Vertex(points[size_t(r * columns + c)], s, t, (lightmap.x + s * lightmap.width) / KXBSP_LIGHTMAP_SIZE,
              (lightmap.y + t * lightmap.height) / KXBSP_LIGHTMAP_SIZE, normal);
     }
   faces_.push_back(f);

@@ -36,6 +36,10 @@ class LevelBuilder {
                const LightmapRect& lightmap = {}, float uvScale = 128.0f);
   // A curved patch of 3 x 3 control points (rows of three, row-major).
   int32_t Patch(int32_t texture, const std::array<Vec3, 9>& points, const LightmapRect& lightmap = {});
+  // A curved patch of columns x rows control points (row-major); its
+  // texture coordinates run 0-1 across and down.
+  int32_t Patch(int32_t texture, int32_t columns, int32_t rows, const std::vector<Vec3>& points,
+                const LightmapRect& lightmap = {});
   // A billboard at a point (one vertex, no mesh).
   int32_t Billboard(int32_t texture, const Vec3& at);
   // A leaf of a cluster holding the faces and brushes given.

@@ -66,10 +66,9 @@ TEST_F(BspLoad, TheArraysAreAsBuilt) {
   EXPECT_EQ(l->NumLightmaps, 2u);
   EXPECT_EQ(l->CameraCluster, -3);
   ASSERT_NE(l->FaceDraws, nullptr);
-  for (uint32_t f = 0; f < l->NumFaces; ++f) {
-    EXPECT_EQ(l->FaceDraws[f].Batch, nullptr);
-    EXPECT_EQ(l->FaceDraws[f].Shader, KXBSP_NO_SHADER);
-  }
+  // Every face but the billboard has its mesh.
+  for (uint32_t f = 0; f < l->NumFaces; ++f)
+    EXPECT_EQ(l->FaceDraws[f].Batch == nullptr, l->Faces[f].Type == KXBSP_FACE_BILLBOARD) << f;
   // The shader-stage method is registered by the load.
   EXPECT_EQ(KX_LightMethod[KXBSP_STAGE_METHOD], &KXBSP_ShaderStageMethod);
   EXPECT_TRUE(kxtest::Fatals().empty());
