@@ -287,6 +287,18 @@ KX_API int32_t KXBSP_ReadLevelData(KXBSP_Level* level, const char* fileName);
 KX_API int32_t KXBSP_WriteShaders(const char* fileName);
 KX_API int32_t KXBSP_ReadShaders(const char* fileName);
 
+// --- Conversion ----------------------------------------------------------------
+
+// Converts a BSP map file (version 46) in the current folder, which must be
+// the source tree's root and the start folder, into the package
+// archiveName: BSP.DAT, SHADERS.DAT, the lightmaps (brightened four times)
+// and the object description; the textures go into "leveltex". id (at most
+// 3 characters) names the lightmaps and materials. The level, ready to
+// draw, or null after a fatal error ("Could not open BSP file!" for a file
+// that cannot be opened or read, "Bad BSP file version!", "ID cannot be
+// longer than 3 characters!").
+KX_API KXBSP_Level* KXBSP_Convert(const char* quakeFile, const char* archiveName, const char* id);
+
 // --- Package writers ---------------------------------------------------------
 
 // Remembers the archive (at most 31 characters) and creates it empty. 0
@@ -338,3 +350,19 @@ KX_API void KXBSP_FreeEntity(KXBSP_Entity* entity);
 // world matrix, the device world transform after the call), its sky-seen
 // and camera-inside flags and the module's statistics.
 KX_API void KXBSP_RenderEntity(KXBSP_Entity* entity);
+
+// --- Collision ---------------------------------------------------------------
+
+// Moves a sphere from start to end (world positions, three floats) through
+// the entity's brushes, sliding along them and climbing steps of up to
+// stepHeight; end receives the point reached. The sphere's radius is half
+// the box's first-axis width; the box (minimum then maximum of the three
+// axes, level axes, third up) sizes the region searched. 1 when no floor or
+// ceiling was touched, else 0 (also when the start lies in a brush).
+KX_API int32_t KXBSP_CollisionCheck(KXBSP_Entity* entity, const float* start, float* end, const float* box,
+                                    float stepHeight);
+// A straight move of the sphere: end receives where it stops and normal
+// (world axes) the normal of the last surface hit. 0 nothing hit, 1 hit, 4
+// the start lies in a brush (end = start).
+KX_API int32_t KXBSP_TraceCheck(KXBSP_Entity* entity, const float* start, float* end, const float* box,
+                                float* normal);

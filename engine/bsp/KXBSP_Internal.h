@@ -83,6 +83,9 @@ void KXBSP_LoadLightmaps(KXBSP_Level* level);
 // Gives every texture record its shader or its picture from "leveltex",
 // and loads the bump maps beside the pictures.
 void KXBSP_FindTextures(KXBSP_Level* level);
+// Builds the 16-bit packing of lightmap texels from the level's first
+// lightmap texture when the device has no 32-bit texture format.
+void KXBSP_PreparePacking(const KXBSP_Level* level);
 
 // --- Shader table ---
 

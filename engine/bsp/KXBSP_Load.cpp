@@ -18,15 +18,6 @@ constexpr char kLevelData[] = "BSP.DAT";
 constexpr char kShaderData[] = "SHADERS.DAT";
 constexpr int32_t kCameraClusterUnknown = -3;
 
-// The surface of the texture's top level, or null.
-KX_Surface* TopLevel(int32_t index) {
-  const KX_GlobalsRecord& g = KX_Globals;
-  if (index < 0 || index >= g.NumTextures || !g.Textures || !g.Textures[index].DeviceTexture) return nullptr;
-  auto* texture = (IDirect3DTexture8*)g.Textures[index].DeviceTexture;
-  IDirect3DSurface8* surface = nullptr;
-  return SUCCEEDED(texture->GetSurfaceLevel(0, &surface)) ? surface : nullptr;
-}
-
 }  // namespace
 
 KXBSP_Level* KXBSP_Load(const char* archiveName) {
@@ -57,12 +48,7 @@ KXBSP_Level* KXBSP_Load(const char* archiveName) {
   KXLIB_CloseLibrary();
   KXBSP_FindTextures(level);
   if (level->FaceDraws) KXBSP_BuildFaceMeshes(level);
-  if (KX_Globals.FormatRGBA8888 < 0 && level->NumLightmaps > 0 && level->LightmapTextures) {
-    if (KX_Surface* surface = TopLevel(level->LightmapTextures[0])) {
-      KXBSP_BuildPackingTables(surface);
-      surface->Release();
-    }
-  }
+  KXBSP_PreparePacking(level);
   level->CameraCluster = kCameraClusterUnknown;
   return level;
 }

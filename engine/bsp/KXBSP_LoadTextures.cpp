@@ -119,6 +119,18 @@ void KXBSP_FindTextures(KXBSP_Level* level) {
 
 KXBSP_PackingTables& KXBSP_Packing(void) { return g_packing; }
 
+void KXBSP_PreparePacking(const KXBSP_Level* level) {
+  const KX_GlobalsRecord& g = KX_Globals;
+  if (g.FormatRGBA8888 >= 0 || level->NumLightmaps == 0 || !level->LightmapTextures) return;
+  const int32_t index = level->LightmapTextures[0];
+  if (index < 0 || index >= g.NumTextures || !g.Textures || !g.Textures[index].DeviceTexture) return;
+  auto* texture = (IDirect3DTexture8*)g.Textures[index].DeviceTexture;
+  IDirect3DSurface8* surface = nullptr;
+  if (FAILED(texture->GetSurfaceLevel(0, &surface))) return;
+  KXBSP_BuildPackingTables(surface);
+  surface->Release();
+}
+
 void KXBSP_BuildPackingTables(KX_Surface* surface) {
   KX_RGBInfo info{};
   GetRGBInfo(surface, &info);

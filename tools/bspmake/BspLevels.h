@@ -57,4 +57,14 @@ constexpr char kGeneratedArchive[] = "generated.pbs";
 LevelBuilder GeneratedLevel(int32_t faces, int32_t shaders);
 bool WriteGenerated(const std::filesystem::path& folder, int32_t faces, int32_t shaders);
 
+// --- Long lit halls ---
+// rooms rooms in a row (at least 2), each a leaf and a cluster that sees
+// three neighbours either way: floor, ceiling and two walls of four
+// checkered pictures, lightmapped, sixteen rooms to a lightmap; five solid
+// brushes a room. For the drawing benchmark.
+constexpr char kHallsArchive[] = "halls.pbs";
+LevelBuilder HallsLevel(int32_t rooms);
+std::vector<Picture> HallsPictures();
+bool WriteHalls(const std::filesystem::path& folder, int32_t rooms);
+
 }  // namespace bspmake

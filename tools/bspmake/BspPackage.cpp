@@ -143,29 +143,31 @@ bool WritePcx(const std::string& path, const Picture& p) {
 
 }  // namespace
 
+bool WritePicture(const fs::path& file, const Picture& p) {
+  const std::string path = file.string();
+  const std::string ext = Extension(p.file);
+  if (ext == ".tga") {
+    kxdata::Canvas canvas(p.width, p.height, 0);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) canvas.Set(x, y, p.argb[size_t(y) * p.width + x]);
+    return kxdata::WriteTga(path, canvas);
+  }
+  if (ext == ".jpg") {
+    std::vector<uint8_t> rgba;
+    for (uint32_t c : p.argb) rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    constexpr int32_t kQuality = 95;
+    KX_SaveJPG(path.c_str(), kQuality, rgba.data(), p.width, p.height);
+    return fs::exists(path);
+  }
+  if (ext == ".pcx") return WritePcx(path, p);
+  return false;
+}
+
 bool WritePictures(const fs::path& folder, const std::vector<Picture>& pictures) {
   const fs::path leveltex = folder / "leveltex";
   fs::create_directories(leveltex);
-  for (const Picture& p : pictures) {
-    const std::string path = (leveltex / p.file).string();
-    const std::string ext = Extension(p.file);
-    bool ok = false;
-    if (ext == ".tga") {
-      kxdata::Canvas canvas(p.width, p.height, 0);
-      for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) canvas.Set(x, y, p.argb[size_t(y) * p.width + x]);
-      ok = kxdata::WriteTga(path, canvas);
-    } else if (ext == ".jpg") {
-      std::vector<uint8_t> rgba;
-      for (uint32_t c : p.argb) rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-      constexpr int32_t kQuality = 95;
-      KX_SaveJPG(path.c_str(), kQuality, rgba.data(), p.width, p.height);
-      ok = fs::exists(path);
-    } else if (ext == ".pcx") {
-      ok = WritePcx(path, p);
-    }
-    if (!ok) return false;
-  }
+  for (const Picture& p : pictures)
+    if (!WritePicture(leveltex / p.file, p)) return false;
   return true;
 }
 

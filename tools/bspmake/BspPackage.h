@@ -41,6 +41,8 @@ struct Picture {
 Picture Plain(const std::string& file, int width, int height, uint32_t argb);
 Picture Checker(const std::string& file, int width, int height, int cell, uint32_t a, uint32_t b);
 
+// Writes one picture at path. False when it cannot be written.
+bool WritePicture(const std::filesystem::path& path, const Picture& picture);
 // Writes the pictures into "<folder>/leveltex". The PCX writer needs the
 // engine's device (KX_Globals). False when one cannot be written.
 bool WritePictures(const std::filesystem::path& folder, const std::vector<Picture>& pictures);

@@ -75,6 +75,7 @@ class BspRenderTest : public BspDeviceTest {
 
   void SetUp() override {
     BspDeviceTest::SetUp();
+    ChooseProfile();
     ASSERT_NO_FATAL_FAILURE(Start());
     KX_AllocTextures(64);
     KX_AllocMaterials(64);
@@ -91,6 +92,9 @@ class BspRenderTest : public BspDeviceTest {
     // In engine axes: (x, up, forward); level (0, 20, 0) looking along its y.
     Look({0, 0, kCameraY}, {0, 0, kWallY});
   }
+
+  // Changes the device's capability profile before it is made.
+  virtual void ChooseProfile() {}
 
   void TearDown() override {
     Drop();
