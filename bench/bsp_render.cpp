@@ -1,4 +1,4 @@
-// How fast are indoor levels drawn and collided with? A row of 256 lit
+// How fast are indoor levels drawn and collided with? A row of 1,024 lit
 // rooms from bspmake, seen from 200 views along it over a 256 x 256 window:
 // (a) drawing, (b) drawing with 8 moving lights on the lightmaps. The peer
 // is plain OpenGL in a context of its own drawing the same visible faces in
@@ -45,7 +45,7 @@
 namespace {
 
 constexpr int kSize = 256;
-constexpr int32_t kRooms = 256;
+constexpr int32_t kRooms = 1024;
 constexpr int kViews = 200;
 constexpr int kLights = 8;
 constexpr int kMoves = 2000;

@@ -38,8 +38,9 @@ struct CollisionWork {
   const KXBSP_Entity* Entity = nullptr;
   const KXBSP_Level* Level = nullptr;
   float Scale = 1.0f;
-  // Gathered brushes, in discovery order, and one mark per brush of the
-  // level (both sized by the level, whatever its brush count).
+  // Gathered brushes, in discovery order, and one mark per brush (both
+  // sized by the level, whatever its brush count). The marks set are
+  // always those of the listed brushes, so only they are cleared again.
   std::vector<int32_t> Brushes;
   std::vector<uint8_t> Marks;
   int32_t Low[3] = {}, High[3] = {};  // the swept region
@@ -104,8 +105,12 @@ void Gather(const Vec& a, const Vec& v, const float* box, const float* lowMargin
     g_work.Low[k] = int32_t(std::trunc(low + lowMargin[k]));
     g_work.High[k] = int32_t(std::trunc(high + highMargin[k]));
   }
+  if (g_work.Marks.size() != g_work.Level->NumBrushes) {
+    g_work.Marks.assign(g_work.Level->NumBrushes, 0);
+  } else {
+    for (int32_t b : g_work.Brushes) g_work.Marks[size_t(b)] = 0;
+  }
   g_work.Brushes.clear();
-  g_work.Marks.assign(g_work.Level->NumBrushes, 0);
   GatherNode(0);
 }
 
