@@ -4,8 +4,9 @@
 // XML, so pugixml reads the very same file. Parsing alone is our parser
 // against pugixml's parse into its DOM; reading into the tree is ours against
 // pugixml's parse followed by building the same Section tree from its DOM.
-// Ratios are our time over the peer's (1.0 = as fast). The packed form of the
-// same tree is read too, and its time compared with the text form's.
+// Ratios are our time over the peer's (1.0 = as fast), the two timed in
+// alternating rounds. The packed form of the same tree is read too, and its
+// time compared with the text form's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@
 
 #include "IOArchive.h"
 #include "Parser.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -85,23 +86,28 @@ Files& Get() {
 
 // --- parsing alone ------------------------------------------------------------
 
-void BM_ParsePeer(benchmark::State& state) {
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    if (!doc.load_file(Get().text.c_str())) state.SkipWithError("pugixml failed");
-    benchmark::DoNotOptimize(doc.first_child());
-  }
-  state.SetBytesProcessed(state.iterations() * Get().textBytes);
+void ParsePeer(bool& ok) {
+  pugi::xml_document doc;
+  ok &= bool(doc.load_file(Get().text.c_str()));
+  benchmark::DoNotOptimize(doc.first_child());
 }
 
-void BM_ParseOurs(benchmark::State& state) {
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(Get().text.c_str(), "rb");
-    Parser parser;
-    if (parser.Parse(f) != 0) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(parser.HasElement());
-    std::fclose(f);
-  }
+void ParseOurs(bool& ok) {
+  std::FILE* f = std::fopen(Get().text.c_str(), "rb");
+  Parser parser;
+  ok &= parser.Parse(f) == 0;
+  benchmark::DoNotOptimize(parser.HasElement());
+  std::fclose(f);
+}
+
+void BM_Parse(benchmark::State& state) {
+  bool ok = true;
+  const paired::Rounds& rounds =
+      paired::RunRounds(state, "parse alone against pugixml", paired::Direction::OursOverPeer,
+                        [&] { ParseOurs(ok); }, [&] { ParsePeer(ok); });
+  if (!ok) state.SkipWithError("a parse failed");
+  const double cpu = rounds.OursCpu().median;
+  if (cpu > 0) state.counters["ours MB/s (CPU)"] = double(Get().textBytes) / 1e6 / cpu;
   state.SetBytesProcessed(state.iterations() * Get().textBytes);
 }
 
@@ -130,57 +136,47 @@ void BuildFromDom(pugi::xml_node node, Section& section) {
   }
 }
 
-void BM_ReadTreePeer(benchmark::State& state) {
-  for (auto _ : state) {
-    pugi::xml_document doc;
-    doc.load_file(Get().text.c_str());
-    Section root;
-    BuildFromDom(doc.first_child(), root);
-    benchmark::DoNotOptimize(root.Values().size());
-  }
+void ReadTreePeer() {
+  pugi::xml_document doc;
+  doc.load_file(Get().text.c_str());
+  Section root;
+  BuildFromDom(doc.first_child(), root);
+  benchmark::DoNotOptimize(root.Values().size());
+}
+
+void ReadTreeText() {
+  std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(Get().text));
+  archive->Read();
+  benchmark::DoNotOptimize(archive->root->Values().size());
+}
+
+void ReadTreePacked() {
+  std::unique_ptr<FileIOArchive> archive(CreateFileIOArchive(Get().packed));
+  archive->Read();
+  benchmark::DoNotOptimize(archive->root->Values().size());
+}
+
+void BM_ReadTree(benchmark::State& state) {
+  paired::RunRounds(state, "read into the tree against pugixml and building the tree",
+                    paired::Direction::OursOverPeer, ReadTreeText, ReadTreePeer);
   state.SetBytesProcessed(state.iterations() * Get().textBytes);
 }
 
-void BM_ReadTreeOurs(benchmark::State& state) {
-  for (auto _ : state) {
-    std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(Get().text));
-    archive->Read();
-    benchmark::DoNotOptimize(archive->root->Values().size());
-  }
-  state.SetBytesProcessed(state.iterations() * Get().textBytes);
-}
-
-void BM_ReadTreePacked(benchmark::State& state) {
-  for (auto _ : state) {
-    std::unique_ptr<FileIOArchive> archive(CreateFileIOArchive(Get().packed));
-    archive->Read();
-    benchmark::DoNotOptimize(archive->root->Values().size());
-  }
+// The packed form against the text form, both ours: the "peer" here is the
+// text form.
+void BM_PackedAgainstText(benchmark::State& state) {
+  paired::RunRounds(state, "packed form against the text form, read into the tree",
+                    paired::Direction::OursOverPeer, ReadTreePacked, ReadTreeText);
   state.SetBytesProcessed(state.iterations() * Get().packedBytes);
 }
 
-BENCHMARK(BM_ParsePeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTreePeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTreeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTreePacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_ReadTree)->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_PackedAgainstText)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  CpuRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.cpuTimes;
-  const double mb = (double)Get().textBytes / 1e6;
-  if (t["BM_ParseOurs"] > 0) std::printf("parse alone, ours: %.0f MB/s (CPU time)\n", mb / (t["BM_ParseOurs"] / 1e3));
-  if (t["BM_ParseOurs"] > 0 && t["BM_ParsePeer"] > 0)
-    std::printf("ratio ours / peer, parse alone (CPU time): %.2f\n", t["BM_ParseOurs"] / t["BM_ParsePeer"]);
-  if (t["BM_ReadTreeOurs"] > 0 && t["BM_ReadTreePeer"] > 0)
-    std::printf("ratio ours / peer, read into the tree (CPU time): %.2f\n", t["BM_ReadTreeOurs"] / t["BM_ReadTreePeer"]);
-  if (t["BM_ReadTreePacked"] > 0 && t["BM_ReadTreeOurs"] > 0)
-    std::printf("ratio packed / text form, read into the tree (CPU time): %.2f\n",
-                t["BM_ReadTreePacked"] / t["BM_ReadTreeOurs"]);
-  benchmark::Shutdown();
-  return 0;
+  Get();  // both forms are written before anything is timed
+  return paired::Main(argc, argv);
 }
