@@ -2,9 +2,10 @@
 // themselves? 500 Image::Draw calls a frame, each setting its full list of
 // states, against the fair peer: the same textured quads drawn straight
 // through the Direct3D stand-in with the states set once a frame (only the
-// texture changes per quad). The ratio is the peer's frame time over ours
-// (1.0: no cost of our own; the goal is at least 0.8). Both must build no
-// program and upload no texture after the first frame.
+// texture changes per quad), in alternating rounds on one device. The ratio
+// is the peer's frame time over ours (1.0: no cost of our own; the goal is at
+// least 0.8). Both must build no program and upload no texture after their
+// first frames.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,8 +15,12 @@
 
 #include <d3d8.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
 #include "Image.h"
 #include "datawriters/TgaFile.h"
+#include "paired_rounds.h"
 #include "ui_frames.h"
 
 namespace {
@@ -23,9 +28,6 @@ namespace {
 constexpr int kImages = 500;
 constexpr int kTextures = 10;
 constexpr int kSide = 32;
-
-// Frame time of the peer, measured first in the same run.
-double g_peerFrameSeconds = 0;
 
 struct Scene : UiDevice {
   std::filesystem::path dir;
@@ -52,30 +54,58 @@ struct Scene : UiDevice {
   }
 };
 
-void BM_ImageDrawPeer(benchmark::State& state) {
-  Scene s;
-  if (!s.Open()) {
-    state.SkipWithError("no device or pictures");
-    return;
-  }
-  SetPeerQuadStates(s.dev);
-  g_peerFrameSeconds = RunUiFrames(state, s.dev, [&] {
-    for (Image* image : s.images) DrawPeerQuad(s.dev, image);
-  });
+// A frame of every picture, drawn by draw().
+template <typename Draw>
+void Frame(IDirect3DDevice8* dev, Draw draw) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.f, 0);
+  dev->BeginScene();
+  draw();
+  dev->EndScene();
+  dev->Present(nullptr, nullptr, nullptr, nullptr);
 }
-BENCHMARK(BM_ImageDrawPeer)->Unit(benchmark::kMillisecond);
 
-void BM_ImageDrawOurs(benchmark::State& state) {
+// Ours and the peer in alternating rounds of ten frames each, on one device;
+// each round waits for OpenGL to finish its frames, so that none of one
+// side's drawing is left for the other's round.
+void BM_ImageDraw(benchmark::State& state) {
   Scene s;
   if (!s.Open()) {
     state.SkipWithError("no device or pictures");
     return;
   }
-  const double ours = RunUiFrames(state, s.dev, [&] {
-    for (Image* image : s.images) image->Draw();
-  });
-  if (g_peerFrameSeconds > 0 && ours > 0) state.counters["ratio"] = g_peerFrameSeconds / ours;
+  constexpr int kFramesARound = 10;
+  kxp::d3dtest::Counters first{};
+  bool warm = false;
+  paired::RunRounds(
+      state, "500 pictures a frame, peer's frame time over ours", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f)
+          Frame(s.dev, [&] {
+            for (Image* image : s.images) image->Draw();
+          });
+        glFinish();
+      },
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f)
+          Frame(s.dev, [&] {
+            SetPeerQuadStates(s.dev);
+            for (Image* image : s.images) DrawPeerQuad(s.dev, image);
+          });
+        glFinish();
+      },
+      [&] {
+        // After the untimed first round of each side nothing is built or sent again.
+        if (!warm) first = kxp::d3dtest::GetCounters(s.dev);
+      },
+      [&] { warm = true; });
+  const auto c = kxp::d3dtest::GetCounters(s.dev);
+  if (c.programBuilds != first.programBuilds) state.SkipWithError("programs were built after the first frames");
+  if (c.textureUploads != first.textureUploads) state.SkipWithError("textures were uploaded after the first frames");
+  state.counters["frames/s"] = benchmark::Counter(2.0 * kFramesARound * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ImageDrawOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
+
+int main(int argc, char** argv) { return paired::Main(argc, argv); }
