@@ -2,13 +2,12 @@
 // frame go through KX_AddElement and KX_RenderFrame drawn by the modulate
 // method (base times lighting times a second texture read from the face's
 // extra coordinate set), in one pass and in its two-pass form, against the
-// plain Gouraud-textured method on the same faces in the same run. The
+// plain Gouraud-textured method on the same faces in alternating rounds. The
 // ratios are faces per second over the plain method's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@
 #include "KX_MethodModulate.h"
 #include "KX_RenderMethods.h"
 #include "KX_Texture.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 #include "software_frame.h"
 
 namespace {
@@ -85,9 +84,10 @@ Scene& TheScene() {
   return s;
 }
 
-// Each frame of the method is followed by a plain frame outside the timing;
-// the ratio comes from these interleaved pairs, so a busy machine slows both
-// alike. passes 1: the single-pass member; 2: the two-pass form.
+// The method's frames against plain frames in alternating rounds of five
+// frames each; each round waits for OpenGL to finish its frames. passes 1:
+// the single-pass member; 2: the two-pass form. The ratio is faces per
+// second over the plain method's.
 void BM_Modulate(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) {
@@ -98,52 +98,23 @@ void BM_Modulate(benchmark::State& state) {
   KX_LightMethod[kModulate] = passes == 1 ? KX_LightFunc_GOURTEX_MODULATE : KX_LightFunc_GOURTEX_MODULATE2pass;
   KX_Globals.MethodTables.PassCount[kModulate] = passes;
   KX_Globals.MethodTables.PassFlag[kModulate] = 0;
-  const double ratio = RunInterleaved(state, [&] { s.Frame(kModulate); }, [&] { s.Frame(kGouraudTextured); });
-  state.SetItemsProcessed(state.iterations() * kFaces);
-  if (ratio > 0) state.counters["ratio"] = ratio;  // faces per second over the plain method's
+  constexpr int kFramesARound = 5;
+  const std::string label = std::string("modulate ") + (passes == 1 ? "single pass (at least 0.8)" : "two passes (at least 0.4)") +
+                            ", faces per second over the plain method's";
+  paired::RunRounds(
+      state, label, paired::Direction::PeerOverOurs,
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) s.Frame(kModulate);
+        glFinish();
+      },
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) s.Frame(kGouraudTextured);
+        glFinish();
+      });
+  state.SetItemsProcessed(state.iterations() * kFramesARound * kFaces);
 }
-BENCHMARK(BM_Modulate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-void BM_Plain(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) {
-    state.SkipWithError("no device");
-    return;
-  }
-  for (auto _ : state) s.Frame(kGouraudTextured);
-  state.SetItemsProcessed(state.iterations() * kFaces);
-}
-BENCHMARK(BM_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Modulate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 }  // namespace
 
-// Keeps each run's interleaved ratio as well.
-class Reporter : public RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("ratio");
-      if (it != r.counters.end()) ratios[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> ratios;
-};
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const struct {
-    const char* name;
-    const char* run;
-    double floor;
-  } forms[] = {{"single pass", "BM_Modulate/1", 0.8}, {"two passes", "BM_Modulate/2", 0.4}};
-  for (const auto& f : forms)
-    for (const auto& [name, ratio] : reporter.ratios)
-      if (name.rfind(std::string(f.run) + "/", 0) == 0)
-        std::printf("modulate %s / plain (faces per second, interleaved frames): %.2f (at least %.1f)\n", f.name,
-                    ratio, f.floor);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

@@ -29,7 +29,7 @@
 #include "KX_Object.h"
 #include "KX_Texture.h"
 #include "KX_Transform.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 #include "software_frame.h"
 
 namespace {
@@ -101,32 +101,31 @@ void OursFrame(Scene& s) {
   KX_Globals.Device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void BM_FramePeer(benchmark::State& state) {
+// Ours and the peer in alternating rounds of five frames each; each round
+// waits for OpenGL to finish its frames. The ratio is our faces per second
+// over the peer's.
+void BM_Frame(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) {
     state.SkipWithError("no device");
     return;
   }
   PreparePeer(s);
-  for (auto _ : state) PeerFrame(s);
-  state.SetItemsProcessed(state.iterations() * kFaces);
+  constexpr int kFramesARound = 5;
+  paired::RunRounds(
+      state, "5,000 lit faces a frame, our faces per second over the peer's", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) OursFrame(s);
+        glFinish();
+      },
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) PeerFrame(s);
+        glFinish();
+      });
+  state.SetItemsProcessed(state.iterations() * kFramesARound * kFaces);
 }
-BENCHMARK(BM_FramePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Each of our frames is followed by a peer frame outside the timing, and the
-// ratio is taken from these interleaved pairs, so that a busy machine slows
-// both sides alike.
-void BM_FrameOurs(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) {
-    state.SkipWithError("no device");
-    return;
-  }
-  PreparePeer(s);
-  const double ratio = RunInterleaved(state, [&] { OursFrame(s); }, [&] { PeerFrame(s); });
-  state.SetItemsProcessed(state.iterations() * kFaces);
-  if (ratio > 0) state.counters["ratio"] = ratio;  // our faces per second over the peer's
-}
-BENCHMARK(BM_FrameOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 }  // namespace
+
+int main(int argc, char** argv) { return paired::Main(argc, argv); }
