@@ -2,13 +2,12 @@
 // dialog (both pages filled: 16 key boxes of 91 entries, the mode list, the
 // banner and the tabs), made, shown until mapped and destroyed, against the
 // fair peer: the same widget tree built by direct GTK calls, shown and
-// destroyed the same way, on the same private Xvfb in the same run. The ratio
-// is our time over the peer's (the goal is at most 1.5).
+// destroyed the same way, on the same private Xvfb, in alternating rounds.
+// The ratio is our time over the peer's (the goal is at most 1.5).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,11 +19,11 @@
 #include "kxp/program.h"
 #include "kxp/program_test.h"
 #include "resource.h"
+#include "paired_rounds.h"
 #include "xvfb.h"
 
 namespace {
 
-double g_peerSeconds = 0;
 std::vector<std::string> g_modes;  // the mode list our dialog shows, for the peer
 
 struct Display {
@@ -142,44 +141,39 @@ void RunPeer(GdkPixbuf* banner, GdkPixbuf* tabImage) {
   gtk_widget_destroy(win);
 }
 
-double Seconds(benchmark::State& state, std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
-
-void BM_ConfigDialogPeer(benchmark::State& state) {
+// Ours and the peer in alternating rounds of three dialogs each.
+void BM_ConfigDialog(benchmark::State& state) {
   if (!TheDisplay().ok) {
     state.SkipWithError("no Xvfb display");
     return;
   }
-  g_modes = RunOurs();  // also warms GTK's caches for both sides
+  g_modes = RunOurs();  // the peer shows the same modes
   GdkPixbuf* banner = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 420, 89);
   GdkPixbuf* tab = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
   gdk_pixbuf_fill(banner, 0x203060ff);
   gdk_pixbuf_fill(tab, 0x4080c0ff);
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    // The peer paints its pictures as we do: per dialog.
-    GdkPixbuf* b = gdk_pixbuf_copy(banner);
-    RunPeer(b, tab);
-    g_object_unref(b);
-  }
-  g_peerSeconds = Seconds(state, start);
+  constexpr int kDialogsARound = 3;
+  paired::RunRounds(
+      state, "the whole dialog made, shown and destroyed, against GTK directly", paired::Direction::OursOverPeer,
+      [&] {
+        for (int i = 0; i < kDialogsARound; ++i) RunOurs();
+      },
+      [&] {
+        for (int i = 0; i < kDialogsARound; ++i) {
+          // The peer paints its pictures as we do: per dialog.
+          GdkPixbuf* b = gdk_pixbuf_copy(banner);
+          RunPeer(b, tab);
+          g_object_unref(b);
+        }
+      });
   g_object_unref(banner);
   g_object_unref(tab);
 }
-BENCHMARK(BM_ConfigDialogPeer)->Unit(benchmark::kMillisecond);
-
-void BM_ConfigDialogOurs(benchmark::State& state) {
-  if (!TheDisplay().ok) {
-    state.SkipWithError("no Xvfb display");
-    return;
-  }
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) RunOurs();
-  double ours = Seconds(state, start);
-  if (g_peerSeconds > 0 && ours > 0) state.counters["ratio"] = ours / g_peerSeconds;
-}
-BENCHMARK(BM_ConfigDialogOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  TheDisplay();  // Xvfb is started before anything is timed
+  return paired::Main(argc, argv);
+}
