@@ -93,9 +93,7 @@ void BM_SoftwarePathTrianglesFromMemory(benchmark::State& state) {
   f.dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   f.dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   f.dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
-  uint64_t builds = 0;
-  bool warm = false;
-  for (auto _ : state) {
+  auto frame = [&] {
     f.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.f, 0);
     f.dev->BeginScene();
     for (int b = 0; b < batches; ++b) {
@@ -104,11 +102,11 @@ void BM_SoftwarePathTrianglesFromMemory(benchmark::State& state) {
     }
     f.dev->EndScene();
     f.dev->Present(nullptr, nullptr, nullptr, nullptr);
-    if (!warm) {
-      builds = kxp::d3dtest::GetCounters(f.dev).programBuilds;
-      warm = true;
-    }
-  }
+  };
+  // The first frame builds the programs, untimed; none may be built after it.
+  frame();
+  const uint64_t builds = kxp::d3dtest::GetCounters(f.dev).programBuilds;
+  for (auto _ : state) frame();
   auto c = kxp::d3dtest::GetCounters(f.dev);
   if (c.programBuilds != builds) state.SkipWithError("state changes rebuilt programs");
   state.counters["triangles/s"] =
@@ -116,7 +114,7 @@ void BM_SoftwarePathTrianglesFromMemory(benchmark::State& state) {
   state.counters["draws/s"] = benchmark::Counter((double)state.iterations() * batches, benchmark::Counter::kIsRate);
   state.counters["programs"] = (double)c.programBuilds;
 }
-BENCHMARK(BM_SoftwarePathTrianglesFromMemory)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwarePathTrianglesFromMemory)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_MaterialBatchesFromBuffers(benchmark::State& state) {
   Fixture f;
@@ -160,9 +158,7 @@ void BM_MaterialBatchesFromBuffers(benchmark::State& state) {
   f.dev->SetStreamSource(0, vb, sizeof(MeshVertex));
   f.dev->SetIndices(ib, 0);
   const int batches = 120, trisPerBatch = 2 * (n - 1) * 2;  // two rows of quads
-  uint64_t builds = 0, uploads = 0;
-  bool warm = false;
-  for (auto _ : state) {
+  auto frame = [&] {
     f.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.f, 0);
     f.dev->BeginScene();
     for (int b = 0; b < batches; ++b) {
@@ -180,13 +176,13 @@ void BM_MaterialBatchesFromBuffers(benchmark::State& state) {
     }
     f.dev->EndScene();
     f.dev->Present(nullptr, nullptr, nullptr, nullptr);
-    if (!warm) {
-      auto c = kxp::d3dtest::GetCounters(f.dev);
-      builds = c.programBuilds;
-      uploads = c.bufferUploads;
-      warm = true;
-    }
-  }
+  };
+  // The first frame builds the programs and sends the buffers, untimed;
+  // nothing may be built or sent after it.
+  frame();
+  const uint64_t builds = kxp::d3dtest::GetCounters(f.dev).programBuilds;
+  const uint64_t uploads = kxp::d3dtest::GetCounters(f.dev).bufferUploads;
+  for (auto _ : state) frame();
   auto c = kxp::d3dtest::GetCounters(f.dev);
   if (c.programBuilds != builds) state.SkipWithError("state changes rebuilt programs");
   if (c.bufferUploads != uploads) state.SkipWithError("unchanged buffers were uploaded again");
@@ -198,7 +194,7 @@ void BM_MaterialBatchesFromBuffers(benchmark::State& state) {
   vb->Release();
   ib->Release();
 }
-BENCHMARK(BM_MaterialBatchesFromBuffers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaterialBatchesFromBuffers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // ---- the batch scene against plain OpenGL -----------------------------------------
 
