@@ -445,6 +445,7 @@ void NaviMesh::Clear() {
   blocks_.clear();
   count_ = 0;
   nodes_.clear();
+  sideWaypoints_.clear();
   states_.clear();
   nodesStale_ = true;
 }
@@ -522,6 +523,7 @@ void NaviMesh::PrepareSearch() {
   if (states_.size() < count_) states_.resize(count_);
   if (!nodesStale_) return;
   nodes_.resize(count_);
+  sideWaypoints_.resize(3 * count_);
   for (size_t i = 0; i < count_; ++i) {
     const NaviCell& cell = Cell(i);
     SearchNode& node = nodes_[i];
@@ -529,6 +531,7 @@ void NaviMesh::PrepareSearch() {
       const int link = cell.neighbours_[s];
       node.link[s] = link >= 0 && size_t(link) < count_ ? link : -1;
       node.span[s] = cell.spans_[s];
+      sideWaypoints_[3 * i + size_t(s)] = SnapToCell(&cell, cell.SideMidpoint(s));
     }
     node.centre = cell.centre_;
   }
@@ -637,8 +640,7 @@ bool NaviMesh::FindPath(NaviRoute& route, NaviCell* startCell, const NaviVector3
   int32_t x = start;
   for (size_t steps = 0; x >= 0 && x != end && steps <= count_; ++steps) {
     const int w = states_[size_t(x)].arrivalSide;
-    NaviCell& cell = Cell(size_t(x));
-    route.AddWaypoint(SnapToCell(&cell, cell.SideMidpoint(w)), &cell);
+    route.AddWaypoint(sideWaypoints_[3 * size_t(x) + size_t(w)], &Cell(size_t(x)));
     x = nodes_[size_t(x)].link[w];
   }
   route.AddWaypoint(endPoint, endCell);

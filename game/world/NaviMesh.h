@@ -317,6 +317,9 @@ class NaviMesh {
   mutable std::vector<std::vector<NaviCell>> blocks_;
   size_t count_ = 0;
   std::vector<SearchNode> nodes_;
+  // By cell index and side: the side's midpoint snapped onto the cell, the
+  // way-point a route takes there (made with the nodes).
+  std::vector<NaviVector3> sideWaypoints_;
   std::vector<SearchState> states_;
   bool nodesStale_ = true;  // a cell was added or a link changed since the nodes were made
   uint32_t searchCounter_ = 0;

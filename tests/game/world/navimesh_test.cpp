@@ -489,6 +489,28 @@ TEST(NaviMeshFindPath, CorridorRouteCrossesEverySideAtItsMidpoint) {
   EXPECT_FLOAT_EQ(end->ArrivalCost(), 0.0f);
 }
 
+// A mesh loaded again after a search routes over its new cells: each
+// way-point between the ends is a side midpoint of its own (new) cell.
+TEST(NaviMeshFindPath, ReloadedMeshRoutesOverItsNewCells) {
+  NaviMesh mesh;
+  NaviRoute route;
+  for (float size : {10.0f, 20.0f}) {
+    ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::Squares({{0, 0}, {1, 0}}, size)));
+    const NaviVector3 s = P(0.2f * size, 0, 0.5f * size), e = P(1.8f * size, 0, 0.2f * size);
+    ASSERT_TRUE(mesh.FindPath(route, mesh.FindCell(s), s, mesh.FindCell(e), e));
+    const auto& w = route.Waypoints();
+    ASSERT_GE(w.size(), 3u);
+    for (size_t k = 1; k + 1 < w.size(); ++k) {
+      bool onSide = false;
+      for (int side = 0; side < 3; ++side) {
+        const NaviVector3& m = w[k].cell->SideMidpoint(side);
+        onSide |= m.x == w[k].point.x && m.z == w[k].point.z;
+      }
+      EXPECT_TRUE(onSide) << "size " << size << ", way-point " << k;
+    }
+  }
+}
+
 TEST(NaviMeshFindPath, RingGoesAroundTheHole) {
   NaviMesh mesh;
   ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::RingWithHole()));
