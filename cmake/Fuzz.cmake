@@ -68,3 +68,7 @@ endforeach()
 # starts it as a program), so a crash in it is a finding.
 target_link_libraries(fuzz_cg_front_end PRIVATE KxCgFrontEnd)
 add_custom_target(fuzz_all DEPENDS ${KX_FUZZ_TARGETS})
+# The targets scripts/run-fuzz.sh runs, one name (without fuzz_) a line.
+string(REGEX REPLACE "(^|;)fuzz_" "\\1" _kx_fuzz_names "${KX_FUZZ_TARGETS}")
+string(REPLACE ";" "\n" _kx_fuzz_names "${_kx_fuzz_names}")
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${_kx_fuzz_names}\n")

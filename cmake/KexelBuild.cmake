@@ -15,6 +15,16 @@ endif()
 if(KX_PLAIN_HEAP)
   add_compile_definitions(KX_PLAIN_HEAP=1)
 endif()
+if(KX_SANITIZE)
+  # The sanitizers' records make the shared libraries' relocation tables
+  # large (hundreds of thousands of pointers); packed, they are read much
+  # faster each time a test process starts.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" KX_LINKER_PACKS_RELOCS)
+  if(KX_LINKER_PACKS_RELOCS)
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-z,pack-relative-relocs")
+  endif()
+endif()
 if(KX_TSAN)
   if(KX_SANITIZE OR KX_FUZZ)
     message(FATAL_ERROR "KX_TSAN cannot share a build with AddressSanitizer: configure it in a folder of its own")

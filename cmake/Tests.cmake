@@ -8,11 +8,17 @@ include(cmake/TestEnv.cmake)
 
 kx_collect(TEST_SUPPORT_SOURCES tests/support)
 # The state guards register themselves from static initialisers, so they go
-# into the programs as sources, not through the library; the engine's needs
-# the engine and goes only into engine test programs.
+# into the programs as objects (compiled once), not through the library; the
+# engine's needs the engine and goes only into engine test programs.
 list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform)/")
 kx_collect(PLATFORM_TEST_SUPPORT_SOURCES tests/support/platform)
 kx_collect(ENGINE_TEST_SUPPORT_SOURCES tests/support/engine)
+add_library(KxPlatformStateGuard OBJECT ${PLATFORM_TEST_SUPPORT_SOURCES})
+target_link_libraries(KxPlatformStateGuard PUBLIC KxPlatform GTest::gtest)
+if(TARGET KexelObjects)
+  add_library(KxEngineStateGuard OBJECT ${ENGINE_TEST_SUPPORT_SOURCES})
+  target_link_libraries(KxEngineStateGuard PUBLIC KexelObjects GTest::gtest)
+endif()
 if(TEST_SUPPORT_SOURCES)
   add_library(KxTestSupport STATIC ${TEST_SUPPORT_SOURCES})
   target_include_directories(KxTestSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
@@ -31,11 +37,22 @@ foreach(f ${KX_TEST_FILES})
 endforeach()
 list(REMOVE_DUPLICATES KX_TEST_DIRS)
 
+# The programs scripts/run-test-programs.sh runs whole, one a line.
+set(KX_TEST_PROGRAMS)
 foreach(rel ${KX_TEST_DIRS})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp)
   string(REPLACE "/" "_" name "test_${rel}")
-  add_executable(${name} ${srcs} ${PLATFORM_TEST_SUPPORT_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock KxPlatform)
+  list(APPEND KX_TEST_PROGRAMS ${name})
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock KxPlatform KxPlatformStateGuard)
+  if(KX_SANITIZE)
+    # ctest starts every test as a process of its own, so start-up counts a
+    # thousand times over. A position-dependent program needs no relocation
+    # of its own data when loaded: the sanitizers' records (a pointer for
+    # every checked line) fill tens of megabytes that would otherwise be
+    # written over at every start.
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   if(TARGET KxTestSupport)
     target_link_libraries(${name} PRIVATE KxTestSupport)
   endif()
@@ -46,11 +63,10 @@ foreach(rel ${KX_TEST_DIRS})
     target_link_libraries(${name} PRIVATE KxMedia)
   endif()
   if(rel MATCHES "^engine" AND TARGET KexelObjects)
-    target_link_libraries(${name} PRIVATE KexelObjects)
+    target_link_libraries(${name} PRIVATE KexelObjects KxEngineStateGuard)
     if(TARGET KxChrData)
       target_link_libraries(${name} PRIVATE KxChrData)  # the character data writers
     endif()
-    target_sources(${name} PRIVATE ${ENGINE_TEST_SUPPORT_SOURCES})
     if(rel STREQUAL "engine/bsp")
       target_link_libraries(${name} PRIVATE KxBspMake)  # the test levels
     endif()
@@ -74,8 +90,14 @@ foreach(rel ${KX_TEST_DIRS})
   # as the ENVIRONMENT property loses all but its first entry on the way
   # through gtest_discover_tests.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KX_TEST_LAUNCHER}")
+  # ctest lists a program's tests before running them; the listing starts a
+  # sanitizer build of the program, which on a loaded machine takes far more
+  # than CMake's default of 5 s, so it gets the time of a test.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 300
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES TIMEOUT 300)
 endforeach()
+string(REPLACE ";" "\n" _kx_programs "${KX_TEST_PROGRAMS}")
+file(WRITE ${CMAKE_BINARY_DIR}/test-programs.txt "${_kx_programs}\n")

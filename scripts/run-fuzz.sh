@@ -1,35 +1,42 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (in build/fuzz) and
-# runs each on its seeds for a fixed time, as many at once as there are cores.
-# Fails when any target finds a fault; the input that shows it is kept in
-# build/fuzz/findings/. Usage: scripts/run-fuzz.sh [seconds per target] [name...]
-# (default 20 s, shortened when there are so many targets that all of them
-# would take more than 4.5 minutes; every target; names as in fuzz_<name>).
-# See docs/fuzzing.md.
+# runs each, as many at once as there are cores. Every target first runs
+# every input it has kept, its seeds and tests/fuzz/regressions/<name>/ (a
+# fault once found stays found), then mutates them for a fixed time. Fails
+# when any target finds a fault; the input that shows it is kept in
+# build/fuzz/findings/. See docs/fuzzing.md.
+# Usage: scripts/run-fuzz.sh [--build-only | --no-build] [seconds per target] [name...]
+# (default: all targets together take at most 4.5 minutes of fuzzing, at
+# most 20 s and at least 5 s each; every target; names as in fuzz_<name>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build=1 fuzz=1
+case ${1:-} in
+  --build-only) fuzz=0; shift ;;
+  --no-build) build=0; shift ;;
+esac
 seconds=${1:-auto}
 shift || true
 kDefaultSeconds=20
 kBudgetSeconds=270  # all targets together, as many at once as there are cores
 kLeastSeconds=5
-bash scripts/install-deps.sh
 jobs=$(nproc)
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON \
-  -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_all
+if [ $build = 1 ]; then
+  bash scripts/install-deps.sh
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON \
+    -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/fuzz -j "$jobs" --target fuzz_all
+fi
+[ $fuzz = 1 ] || exit 0
 
 launcher=$PWD/scripts/test-launcher.sh
+regressions=$PWD/tests/fuzz/regressions
 cd build/fuzz
 root=$PWD
 if [ $# -gt 0 ]; then
   names=("$@")
 else
-  names=()
-  for f in bin/fuzz_*; do
-    case $f in *_seeds) continue ;; esac
-    names+=("${f#bin/fuzz_}")
-  done
+  mapfile -t names < fuzz-targets.txt
 fi
 if [ "$seconds" = auto ]; then
   rounds=$(( (${#names[@]} + jobs - 1) / jobs ))
@@ -42,16 +49,21 @@ rm -rf corpus logs
 mkdir -p corpus logs findings
 
 # One target, in the tests' environment and a temporary folder of its own: a
-# fresh working corpus grows from the seeds, which stay as made. The targets
-# change their current folder, so every path given is absolute.
+# fresh working corpus grows from the kept inputs, which stay as they are
+# (libFuzzer writes only into the first folder, and runs every input of all
+# of them before it mutates any). The targets change their current folder,
+# so every path given is absolute.
 run_one() {
-  local name=$1 env
+  local name=$1 env kept
   mapfile -t env < "$root/test-env.txt"
   mkdir -p "$root/corpus/$name"
+  kept=("$root/fuzz-seeds/$name")
+  if [ -d "$regressions/$name" ]; then kept+=("$regressions/$name"); fi
   if env "${env[@]}" bash "$launcher" "$root/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-       -artifact_prefix="$root/findings/$name-" "$root/corpus/$name" "$root/fuzz-seeds/$name" \
+       -artifact_prefix="$root/findings/$name-" "$root/corpus/$name" "${kept[@]}" \
        >"$root/logs/$name.log" 2>&1; then
-    echo "fuzz_$name: $(grep -o 'Done [0-9]* runs' "$root/logs/$name.log" | tail -1), nothing found"
+    echo "fuzz_$name: $(grep -o 'INITED.*corp: [0-9]*' "$root/logs/$name.log" | grep -o 'corp: [0-9]*' | head -1) kept inputs run," \
+         "$(grep -o 'Done [0-9]* runs' "$root/logs/$name.log" | tail -1), nothing found"
   else
     echo "fuzz_$name: FINDING (log: build/fuzz/logs/$name.log)"
     grep -m3 -E "ERROR|SUMMARY|Test unit written" "$root/logs/$name.log" || tail -5 "$root/logs/$name.log"
@@ -59,5 +71,5 @@ run_one() {
   fi
 }
 export -f run_one
-export root seconds launcher
+export root seconds launcher regressions
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}

@@ -2,23 +2,46 @@
 # Runs each test program of build/test once whole, in one process, in the
 # environment ctest gives every test (build/test/test-env.txt, through
 # scripts/test-launcher.sh): a test that leaves state behind for the next
-# fails here although each passes alone. Run after scripts/run-tests.sh.
+# fails here although each passes alone. As many programs run at once as
+# there are cores, each with a temporary folder of its own and one drawing
+# thread (LP_NUM_THREADS=1 in that environment), the longest first as ctest
+# last measured their tests. The programs are those the build lists in
+# build/test/test-programs.txt. Run after scripts/run-tests.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 build=$top/build/test
-mapfile -t env < "$build/test-env.txt"
-failed=0
-for prog in "$build"/bin/test_*; do
-  name=$(basename "$prog")
-  log=$build/whole-$name.log
+jobs=$(nproc)
+
+# Each program's expected time: the sum of its tests' costs in ctest's record
+# (the test names of a program are in the list ctest found in it).
+costs=$build/Testing/Temporary/CTestCostData.txt
+order=()
+while read -r _ name; do order+=("$name"); done < <(
+  while read -r name; do
+    list=$build/${name}[1]_tests.cmake
+    total=0
+    if [ -f "$costs" ] && [ -f "$list" ]; then
+      total=$(grep -o '^add_test(\[=\[[^]]*\]=\]' "$list" | sed 's/^add_test(\[=\[//; s/\]=\]$//' |
+        awk -v costs="$costs" 'BEGIN { while ((getline l < costs) > 0) { split(l, f, " "); c[f[1]] = f[3] } }
+                               { t += c[$0] } END { printf "%d", t }') || total=0
+    fi
+    echo "$total $name"
+  done < "$build/test-programs.txt" | sort -rn -s -k1,1)
+
+run_one() {
+  local name=$1 log=$build/whole-$1.log env start
+  mapfile -t env < "$build/test-env.txt"
+  start=$SECONDS
   # As ctest runs them: from the build folder, at most half an hour each.
-  if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$prog") >"$log" 2>&1; then
-    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1)"
+  if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$build/bin/$name") >"$log" 2>&1; then
+    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1) in $((SECONDS - start)) s"
   else
-    echo "$name: FAILED when run whole (log: build/test/whole-$name.log)"
+    echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: build/test/whole-$name.log)"
     grep -E '^\[  FAILED  \]|ERROR: |SUMMARY: ' "$log" | sort -u | head -20 || tail -20 "$log"
-    failed=1
+    return 1
   fi
-done
-exit $failed
+}
+export -f run_one
+export top build
+printf '%s\n' "${order[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}

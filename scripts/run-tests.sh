@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Extra arguments go to ctest
-# (e.g. -R Paths).
+# UndefinedBehaviorSanitizer, and runs every test once, each in a process of
+# its own. Extra arguments go to ctest (e.g. -R Paths).
+#   --build-only  installs and builds, runs nothing
+#   --no-build    runs the tests of the last build
+# (.ci/run times the build and the tests apart with these.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+build=1 test=1
+case ${1:-} in
+  --build-only) test=0; shift ;;
+  --no-build) build=0; shift ;;
+esac
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH=ON
-cmake --build build/test -j "$jobs"
+if [ $build = 1 ]; then
+  bash scripts/install-deps.sh
+  # KX_BENCH_COMPILE_ONLY=ON in the environment compiles the benchmarks
+  # without linking them (.ci/run).
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH=ON \
+    -DKX_BENCH_COMPILE_ONLY="${KX_BENCH_COMPILE_ONLY:-OFF}"
+  cmake --build build/test -j "$jobs"
+fi
+[ $test = 1 ] || exit 0
 cd build/test
-# A test that fails gets one more run, so only a failure that repeats fails
-# the suite (LeakSanitizer's crash at exit that called for it is mended in
-# cmake/TestEnv.cmake; a rare flake elsewhere still does not block a landing).
-ctest --output-on-failure --repeat until-pass:2 -j "$jobs" "$@"
+# Every test runs once: a test that fails now and then is a fault to find,
+# never one to run again.
+ctest --output-on-failure -j "$jobs" "$@"

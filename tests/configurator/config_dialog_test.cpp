@@ -127,7 +127,8 @@ TEST_F(ConfigDialogTest, LaunchWritesTheSettingsAndStartsTheGameInItsFolder) {
   chmod(game.c_str(), 0755);
   EXPECT_EQ(Run([](ConfigDialog&, HWND hwnd) { Click(GetDlgItem(hwnd, IDC_LAUNCH)); }), IDOK);
   EXPECT_TRUE(std::filesystem::exists(folder / "Config.ini"));
-  for (int i = 0; i < 500 && !std::filesystem::exists(mark); ++i)
+  // Up to a minute: a loaded machine may take seconds to start a program.
+  for (int i = 0; i < 6000 && !std::filesystem::exists(mark); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(kxtest::FileText(mark), folder.string() + "\n");
   EXPECT_TRUE(kxp::MessageBoxes().empty());

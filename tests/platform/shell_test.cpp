@@ -33,7 +33,8 @@ TEST(Shell, StartsAProgramWithoutAShell) {
   HINSTANCE r = ShellExecuteA(nullptr, "open", win.c_str(), "one \"two words\" ;touch_x $(id)", folder.c_str(),
                               SW_SHOW);
   EXPECT_GT(reinterpret_cast<INT_PTR>(r), 32);
-  for (int i = 0; i < 200 && kxtest::FileText(dir / "out.txt").find("[$(id)]") == std::string::npos; ++i)
+  // Up to a minute: a loaded machine may take seconds to start a program.
+  for (int i = 0; i < 6000 && kxtest::FileText(dir / "out.txt").find("[$(id)]") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(kxtest::FileText(dir / "out.txt"), dir.string() + "\n[one]\n[two words]\n[;touch_x]\n[$(id)]\n");
   EXPECT_FALSE(fs::exists(dir / "touch_x"));

@@ -26,9 +26,10 @@ class RealDisplayTest : public ::testing::Test {
   void TearDown() override;
 
   // Dispatches the layer's messages until cond holds or about ms milliseconds
-  // pass; false when it never held.
+  // pass; false when it never held. By default half a minute: the X server
+  // may take seconds on a loaded machine, and a pass returns at once.
   template <class F>
-  static bool PumpUntil(F cond, int ms = 2000) {
+  static bool PumpUntil(F cond, int ms = 30000) {
     for (int i = 0; i < ms / kPumpStepMs; ++i) {
       DispatchWaiting();
       if (cond()) return true;

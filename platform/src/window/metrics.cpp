@@ -1,5 +1,6 @@
 // The screen as programs measure it: its size and depth, the mode a
 // full-screen device holds, and GetSystemMetrics.
+#include "kxp/clock_test.h"
 #include "window_internal.h"
 
 namespace kxp {
@@ -11,8 +12,9 @@ namespace {
 constexpr int kHeadlessWidth = 1024;
 constexpr int kHeadlessHeight = 768;
 // How long SDL's reports of a window's size are ignored after a full-screen
-// mode ended: the window system may still deliver the mode's size.
-constexpr Uint32 kLateSizeMs = 500;
+// mode ended: the window system may still deliver the mode's size. Measured
+// on the layer's clock, so a test holding its clock still is never late.
+constexpr uint64_t kLateSizeMs = 500;
 constexpr int kIconSide = 32;  // icons and cursors, in pixels
 
 // The desktop's mode, where there is a real screen to ask and it answers.
@@ -78,7 +80,7 @@ void EndFullScreen(HWND hwnd) {
   w->rect = s.windowedRect;
   SyncSdlGeometry(w);
   s.windowedRectOwner = hwnd;
-  s.sizesIgnoredUntil = SDL_GetTicks() + kLateSizeMs;
+  s.sizesIgnoredUntil = ClockMicroseconds() / 1000 + kLateSizeMs;
   w->needsPaint = true;
   SendDisplayChange(hwnd);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "kxp/clock_test.h"
 #include "window_internal.h"
 
 namespace kxp {
@@ -36,7 +37,7 @@ bool SdlGeometryIgnored(HWND hwnd, Uint8 event) {
   WindowState& s = Windows();
   if (event != SDL_WINDOWEVENT_SIZE_CHANGED && event != SDL_WINDOWEVENT_MOVED) return false;
   if (s.fullScreen == hwnd) return true;
-  return s.sizesIgnoredUntil && hwnd == s.windowedRectOwner && !SDL_TICKS_PASSED(SDL_GetTicks(), s.sizesIgnoredUntil);
+  return s.sizesIgnoredUntil && hwnd == s.windowedRectOwner && ClockMicroseconds() / 1000 < s.sizesIgnoredUntil;
 }
 
 // The listeners of SDL's events, apart from the window state: modules add

@@ -108,7 +108,7 @@ struct WindowState {
   int fullWidth = 0, fullHeight = 0, fullBits = 0;
   RECT windowedRect{};             // the full-screen window's rectangle before
   HWND windowedRectOwner = nullptr;
-  Uint32 sizesIgnoredUntil = 0;    // SDL's late size reports of it, after the end
+  uint64_t sizesIgnoredUntil = 0;  // SDL's late size reports of it, after the end (layer's clock, ms)
   Uint32 askedAt = 0;              // when SDL_PumpEvents last ran
   int pumpRounds = 0;              // times PeekMessage found nothing
   HWND activateAfter = nullptr;    // a test's activation, due after

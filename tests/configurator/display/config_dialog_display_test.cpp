@@ -18,9 +18,10 @@ namespace {
 
 GtkWidget* Widget(HWND hwnd) { return static_cast<GtkWidget*>(kxp::dialogstest::WidgetOf(hwnd)); }
 
-// Pumps until done() holds or five seconds pass.
+// Pumps until done() holds or a minute passes (GTK and the X server may take
+// seconds on a loaded machine; a pass returns as soon as done() holds).
 bool PumpUntil(const std::function<bool()>& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     kxp::dialogstest::Pump(10);

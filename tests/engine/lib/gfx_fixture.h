@@ -10,6 +10,7 @@
 #include "KX_Screen.h"
 #include "KX_SurfaceInternal.h"
 #include "method_fixture.h"
+#include "picture.h"
 
 class GfxTest : public MethodTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -53,10 +54,11 @@ class GfxTest : public MethodTest, public ::testing::WithParamInterface<int> {
 
   // The picture as rows of characters: '#' where the pixel is the colour.
   static std::vector<std::string> Rows(int x, int y, int w, int h, D3DCOLOR colour) {
+    const kxtest::Picture picture(KX_Globals.Device);
     std::vector<std::string> rows;
     for (int r = 0; r < h; ++r) {
       std::string row;
-      for (int c = 0; c < w; ++c) row += Pixel(x + c, y + r) == colour ? '#' : '.';
+      for (int c = 0; c < w; ++c) row += (picture.At(UINT(x + c), UINT(y + r)) & 0xFFFFFF) == colour ? '#' : '.';
       rows.push_back(row);
     }
     return rows;

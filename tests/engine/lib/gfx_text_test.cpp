@@ -57,9 +57,10 @@ TEST_P(GfxText, ModesPaintTheGlyphTheBoxOrBoth) {
     for (auto& row : want)
       for (char& p : row) p = p == '#' ? 'g' : 'b';
     std::vector<std::string> got(8, std::string(8, '?'));
+    const kxtest::Picture picture(KX_Globals.Device);
     for (int r = 0; r < 8; ++r)
       for (int x = 0; x < 8; ++x) {
-        const D3DCOLOR p = Pixel(8 + x, 8 + r);
+        const D3DCOLOR p = picture.At(8 + x, 8 + r) & 0xFFFFFF;
         got[r][x] = p == c.glyph && want[r][x] == 'g' ? 'g' : p == c.box && want[r][x] == 'b' ? 'b' : '?';
       }
     EXPECT_EQ(got, want) << "mode " << c.mode;

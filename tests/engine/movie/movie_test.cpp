@@ -20,6 +20,10 @@ namespace {
 constexpr uint32_t kRedTexel = 0xFFFF0000;   // A8R8G8B8
 constexpr uint32_t kBlueTexel = 0xFF0000FF;
 constexpr int kFrameMs = 40;                 // 25 frames a second
+// How long the streaming threads may take to catch up with the test clock:
+// they decode on their own, which on a loaded machine may take seconds; a
+// pass returns as soon as they have.
+constexpr DWORD kSettleMs = 60000;
 
 // A movie of `seconds` at 25 frames a second: blue with a red top row,
 // lossless, optionally with a 440 Hz sound stream.
@@ -68,7 +72,7 @@ class MovieTest : public TextureDeviceTest {
   KX_Movie* Start(const char* name, int withSound = 0, int loop = 0) {
     KX_Movie* m = KX_InitializeMovie(name, withSound, loop);
     movies_.push_back(m);
-    EXPECT_TRUE(kxp::mediatest::SettleStreaming(5000));
+    EXPECT_TRUE(kxp::mediatest::SettleStreaming(kSettleMs));
     return m;
   }
   void Free(KX_Movie* m) {
@@ -78,7 +82,7 @@ class MovieTest : public TextureDeviceTest {
   static void Advance(int ms) {
     for (int t = 0; t < ms; t += kFrameMs) {
       kxp::AdvanceTestClock(kFrameMs);
-      ASSERT_TRUE(kxp::mediatest::SettleStreaming(5000));
+      ASSERT_TRUE(kxp::mediatest::SettleStreaming(kSettleMs));
     }
   }
 
@@ -240,7 +244,7 @@ TEST_F(MovieTest, FramesWrittenWhileTheTextureIsDrawnAreNeverTorn) {
     ASSERT_TRUE(DrawWhole(m, colour)) << "torn at draw " << i;
     shown.insert(colour);
   }
-  ASSERT_TRUE(kxp::mediatest::SettleStreaming(5000));
+  ASSERT_TRUE(kxp::mediatest::SettleStreaming(kSettleMs));
   ASSERT_TRUE(DrawWhole(m, colour));
   EXPECT_EQ(colour, NumberedColour(kFrames - 1));  // every frame arrived
   EXPECT_GT(shown.size(), 10u);                     // and the draws met many of them

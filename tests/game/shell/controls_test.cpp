@@ -199,7 +199,8 @@ TEST_F(ControlsTrackBar, VerticalBarsAndDegenerateBars) {
                                 1, false, nullptr);
   Clear(0);
   empty->Render();
-  for (int x = 80; x < 220; x += 5) EXPECT_EQ(Pixel(x, 410), 0u) << x;
+  const kxtest::Picture picture(dev);
+  for (int x = 80; x < 220; x += 5) EXPECT_EQ(picture.At(x, 410) & 0xFFFFFF, 0u) << x;
 }
 
 TEST_F(ControlsTest, ProgressBarFillsFromTheFormula) {

@@ -24,11 +24,12 @@ TEST_F(ImageTest, DrawsTexelsWherePointSamplingPutsThem) {
   // The quad spans x0 .. x0 + width - 1; pixel x samples u = (x - x0) / (width - 1).
   // The first column samples u = 0 exactly, a texel boundary the rasteriser
   // may round either way (wrapping to the last texel); it is left out.
+  const kxtest::Picture picture(dev);
   for (int x = 5; x < 80; ++x) {
     if (x == 10) continue;
     D3DCOLOR want = 0;
     if (x >= 10 && x <= 72) want = int((x - 10) / 63.0 * 64) < 32 ? 0xFF0000 : 0x0000FF;
-    EXPECT_TRUE(RgbNear(Pixel(x, 40), want)) << "x " << x;
+    EXPECT_TRUE(RgbNear(picture.At(x, 40) & 0xFFFFFF, want)) << "x " << x;
   }
   EXPECT_EQ(Pixel(30, 19), 0u);
   EXPECT_EQ(Pixel(30, 20), 0xFF0000u);

@@ -19,6 +19,7 @@
 #include "kxp/d3d_test.h"
 #include "kxp/program.h"
 #include "kxp/window_test.h"
+#include "picture.h"
 #include "present.h"
 #include "temp_folder.h"
 

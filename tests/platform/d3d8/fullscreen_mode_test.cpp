@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d3d8.h"
+#include "kxp/clock_test.h"
 #include "kxp/d3d_test.h"
 #include "kxp/window_test.h"
 #include "popup_window.h"
@@ -36,8 +37,12 @@ class Direct3DFullScreenMode : public ::testing::Test {
     kxp::d3dtest::SetDisplayModes({{640, 480, 60, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_X8R8G8B8}});
     d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
     g_log.clear();
+    // Late reports are ignored for a while after the mode ends: on the test
+    // clock that while lasts however slowly the test runs.
+    kxp::UseTestClock();
   }
   void TearDown() override {
+    kxp::UseSystemClock();
     if (dev_) dev_->Release();
     if (d3d_) d3d_->Release();
     DestroyWindow(window_);
@@ -131,6 +136,11 @@ TEST_F(Direct3DFullScreenMode, TheModeIsTheScreenUntilTheDeviceGoesWindowedOrAwa
     ExpectScreen(1024, 768, 32, before);
     ASSERT_TRUE(g_log.empty());
   }
+  // Half a second on, SDL's reports are the window's own again.
+  kxp::AdvanceTestClock(500);
+  PushSize(400, 300);
+  kxp::PumpEvents();
+  ExpectScreen(1024, 768, 32, RECT{10, 20, 410, 320});
 }
 
 }  // namespace

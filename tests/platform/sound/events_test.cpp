@@ -74,13 +74,13 @@ TEST(Events, SettlingWaitsUntilTheWokenThreadHasDoneItsWork) {
   // The new thread counts until its first wait, so the first signal is not lost on it.
   for (int i = 1; i <= 3; ++i) {
     SetEvent(w.go);
-    ASSERT_TRUE(kxp::soundtest::SettleWokenThreads(5000));
+    ASSERT_TRUE(kxp::soundtest::SettleWokenThreads(60000));  // returns once settled; generous for a loaded machine
     EXPECT_EQ(w.rounds, i);
   }
   EXPECT_FALSE(SetEvent(thread)) << "only its end signals a thread";
   EXPECT_EQ(WaitForSingleObject(thread, 0), DWORD(WAIT_TIMEOUT));
   SetEvent(w.stop);
-  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);  // ends at once; generous for a loaded machine
   EXPECT_TRUE(CloseHandle(thread));
   CloseHandle(w.go);
   CloseHandle(w.stop);

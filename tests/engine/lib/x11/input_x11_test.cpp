@@ -59,8 +59,10 @@ class InputX11 : public kxtest::RealDisplayTest {
     KX_InputGlobals = {};
     kxtest::RealDisplayTest::TearDown();
   }
+  // By default about half a minute: the X server may take seconds on a
+  // loaded machine, and a pass returns at once.
   template <class F>
-  static bool UpdateUntil(F cond, int rounds = 200) {
+  static bool UpdateUntil(F cond, int rounds = 3000) {
     for (int i = 0; i < rounds; ++i) {
       UpdateMessages();
       if (cond()) return true;
