@@ -86,6 +86,10 @@ extern "C" {
 // The entry point a shared library of ours defines (see KXP_DLL_ENTRY).
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
+// Ends the process with the code, after the layer has torn down the
+// devices, windows and sound the program left alive.
+[[noreturn]] void WINAPI ExitProcess(UINT code);
+
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD code);
 

@@ -15,6 +15,12 @@ namespace kxp {
 // process (the test clock too, unless a test sets another reading).
 constexpr uint64_t kBootTickOffsetMs = 60ull * 60ull * 1000ull;
 
+// Under the test clock the calendar (time, localtime) reads this moment,
+// 2001-01-01 00:00:00 UTC, at the boot-like start kBootTickOffsetMs and moves
+// with the clock; localtime then gives UTC, so a run's dates never depend on
+// the machine's zone. Outside the test clock both are the system's.
+constexpr int64_t kTestEpochSeconds = 978307200;
+
 // Switches to the test clock, reading `milliseconds` from now on.
 void UseTestClock(uint64_t milliseconds = kBootTickOffsetMs);
 // Back to the system clock (it continues from where the test clock stood).

@@ -7,6 +7,9 @@
 namespace kxp {
 
 void StartProgram(int argc, char** argv);
+// After WinMain returns: tears down what the program left alive (devices,
+// windows, sound; as ExitProcess does) and gives the exit code back.
+int EndProgram(int exitCode);
 // The program's own instance handle (what WinMain receives).
 HINSTANCE ProgramInstance();
 // The command line after the program name, as WinMain receives it.

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "d3d8_internal.h"
+#include "kernel/kernel_internal.h"
+#include "program/program_internal.h"
 #include "window/sdl_seam.h"
 
 namespace kxp::d3d {
@@ -17,6 +20,21 @@ namespace kxp::d3d {
 namespace {
 
 thread_local Device* g_current = nullptr;
+
+// Every device alive, so the program's end can release the ones a program
+// kept (a game that never shuts its engine down) before the window goes.
+std::set<Device*>& LiveDevices() {
+  static std::set<Device*>* s = new std::set<Device*>;
+  return *s;
+}
+
+void ReleaseLiveDevices() {
+  std::set<Device*> left;
+  left.swap(LiveDevices());
+  for (Device* d : left) delete d;
+}
+
+const bool kTeardownRegistered = kxp::RegisterTeardown(kxp::TeardownPhase::Devices, &ReleaseLiveDevices);
 
 D3DMATRIX Identity() {
   D3DMATRIX m{};
@@ -82,6 +100,7 @@ Device::Device(Direct3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
   for (auto& w : world_) w = Identity();
   view_ = proj_ = Identity();
   for (auto& t : texMat_) t = Identity();
+  LiveDevices().insert(this);
 }
 
 HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
@@ -142,6 +161,7 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
 }
 
 Device::~Device() {
+  LiveDevices().erase(this);
   kxp::RemoveSdlEventListener(&Device::WindowEvent, this);
   MakeCurrent();
   for (auto& t : textures_)
@@ -474,6 +494,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
 HRESULT Device::Present(const RECT* src, const RECT* dst, HWND, const RGNDATA*) {
   if (!pp_.Windowed && !active_) lost_ = true;
   if (lost_) return D3DERR_DEVICELOST;
+  kxp::frames::Presenting(this);
   MakeCurrent();
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(window_, &ww, &wh);

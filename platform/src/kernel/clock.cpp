@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kernel/kernel_internal.h"
 #include "windows.h"
 
 namespace kxp {
@@ -57,10 +58,12 @@ bool TestClockInUse() {
   return c.testClock;
 }
 
-void AdvanceTestClock(uint64_t milliseconds) {
+void AdvanceTestClock(uint64_t milliseconds) { AdvanceTestClockMicros(milliseconds * 1000); }
+
+void AdvanceTestClockMicros(uint64_t micros) {
   ClockState& c = Clock();
   std::lock_guard<std::mutex> g(c.lock);
-  if (c.testClock) c.testMicros += milliseconds * 1000;
+  if (c.testClock) c.testMicros += micros;
 }
 
 uint64_t ClockMicroseconds() {
@@ -96,6 +99,7 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 void WINAPI Sleep(DWORD milliseconds) {
   if (kxp::TestClockInUse()) {
     kxp::AdvanceTestClock(milliseconds);
+    kxp::frames::TestClockSlept(static_cast<uint64_t>(milliseconds) * 1000);
     return;
   }
   if (milliseconds == 0) {

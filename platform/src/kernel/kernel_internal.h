@@ -9,10 +9,15 @@
 // code pages other than UTF-8.
 // Tests look inside through kxp/clock_test.h (a clock the test drives),
 // kxp/debug_test.h (what reached the debugger channel) and
-// kxp::soundtest::SettleWokenThreads (kxp/sound_test.h).
+// kxp::soundtest::SettleWokenThreads (kxp/sound_test.h); a running program's
+// frames through kxp/frame_test.h (the frame hook and the clock step).
 #pragma once
 
+#include <cstdint>
+
 #include "windows.h"
+
+struct IDirect3DDevice8;
 
 namespace kxp::waitable {
 
@@ -30,3 +35,27 @@ void AdoptNewThreadCount();
 void ThreadEnding(HANDLE self);
 
 }  // namespace kxp::waitable
+
+namespace kxp {
+
+// --- The test clock in microseconds (clock.cpp) ---
+void AdvanceTestClockMicros(uint64_t micros);
+
+}  // namespace kxp
+
+namespace kxp::frames {
+
+// --- The frame seam (clock_step.cpp), see kxp/frame_test.h ---
+
+// The message pump found its queue empty in a main-loop round (no window
+// filter, no range, removing): with the step on, the test clock moves 1/60 s.
+void EmptyPumpRound();
+// Sleep moved the test clock by this much.
+void TestClockSlept(uint64_t micros);
+// A device is about to show its picture: the frame hook runs.
+void Presenting(IDirect3DDevice8* device);
+// The media library hands over its wait for the streaming threads
+// (kxp::mediatest::SettleStreaming); the step calls it after each advance.
+void SetStreamingSettle(bool (*settle)(DWORD milliseconds));
+
+}  // namespace kxp::frames

@@ -1,5 +1,6 @@
 // Program start: the path, command line and instance handle WinMain receives.
 #include "kxp/program.h"
+#include "program_internal.h"
 
 #include <unistd.h>
 
@@ -40,6 +41,12 @@ void StartProgram(int argc, char** argv) {
     if (i > 1) s.commandLine += ' ';
     s.commandLine += argv[i];
   }
+  StartScriptFromEnvironment();
+}
+
+int EndProgram(int exitCode) {
+  TearDownProgram();
+  return exitCode;
 }
 
 HINSTANCE ProgramInstance() { return &g_instance; }

@@ -15,3 +15,28 @@
 
 #include "kxp/program.h"
 #include "windows.h"
+
+namespace kxp {
+
+// --- The end of the program (teardown.cpp) ---
+
+// What both exits (WinMain returning, ExitProcess) may leave alive, torn
+// down in this order: Direct3D devices, then windows, then the audio core.
+enum class TeardownPhase { Devices, Windows, Audio, Count };
+// Each folder hands over its part from a static initialiser.
+bool RegisterTeardown(TeardownPhase phase, void (*tearDown)());
+// Runs every part once, in phase order; later calls do nothing.
+void TearDownProgram();
+
+}  // namespace kxp
+
+namespace kxp {
+
+// --- The script of KXP_SCRIPT (script.cpp, kxp/script_test.h) ---
+
+// A script that cannot be read ends the process with this code.
+constexpr int kScriptExitCode = 2;
+// Called by StartProgram: reads and starts the script the environment names.
+void StartScriptFromEnvironment();
+
+}  // namespace kxp

@@ -3,6 +3,7 @@
 // render of a test).
 #define AL_ALEXT_PROTOTYPES 1
 #include "audio_core.h"
+#include "program/program_internal.h"
 
 #include <AL/alext.h>
 #include <AL/efx.h>
@@ -83,6 +84,8 @@ void CloseAtExit() {
   c.context = nullptr;
   c.device = nullptr;
 }
+
+const bool kTeardownRegistered = RegisterTeardown(TeardownPhase::Audio, &CloseAtExit);
 
 void ServiceAll(CoreState& c) {
   for (Voice* v : c.voices) v->Service();

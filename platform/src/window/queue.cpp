@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kernel/kernel_internal.h"
 #include "window_internal.h"
 
 namespace kxp {
@@ -55,6 +56,7 @@ bool DialogBoxOpen() {
 void EmptyRound(HWND hwnd, UINT lo, UINT hi, UINT remove) {
   WindowState& s = Windows();
   ++s.pumpRounds;
+  if (!hwnd && lo == 0 && hi == 0 && (remove & PM_REMOVE)) frames::EmptyPumpRound();
   if (s.activateAfter && --s.activateRounds <= 0) {
     HWND h = s.activateAfter;
     s.activateAfter = nullptr;

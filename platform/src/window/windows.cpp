@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "program/program_internal.h"
 #include "window_internal.h"
 
 namespace kxp {
@@ -110,6 +111,24 @@ void Restore(HWND hwnd, bool fromSdl, bool activate) {
 
 }  // namespace win
 }  // namespace kxp
+
+namespace kxp::win {
+namespace {
+
+// At the program's end the windows it left are taken off the screen without
+// a word to their procedures: the program has already finished.
+void CloseLeftWindows() {
+  WindowState& s = Windows();
+  for (auto& [h, w] : s.windows) {
+    if (w->sdl) SDL_DestroyWindow(w->sdl);
+    w->sdl = nullptr;
+  }
+}
+
+const bool kTeardownRegistered = RegisterTeardown(TeardownPhase::Windows, &CloseLeftWindows);
+
+}  // namespace
+}  // namespace kxp::win
 
 using namespace kxp;
 using namespace kxp::win;
