@@ -46,5 +46,11 @@ constexpr uint32_t kBarFrame = 0xFF303030;
 constexpr uint32_t kCorner = 0xFFC0A040;
 // The HUD digits: white ink on transparent paper.
 constexpr uint32_t kHudInk = 0xFFFFFFFF;
+// The splash logo (800 x 364): this fill, framed 6 pixels in a lighter shade,
+// the title in white across the middle third; a point 16 pixels in from a
+// corner is always fill.
+constexpr int kLogoWidth = 800;
+constexpr int kLogoHeight = 364;
+constexpr uint32_t kLogo = 0xFFC08030;
 
 }  // namespace menuart

@@ -238,6 +238,14 @@ void ClickSound(Writer& out) {
   out.Count(kxdata::WriteWav(out.root + "/Audio/Click.wav", samples, kRate), "Audio/Click.wav");
 }
 
+// The splash screen's logo.
+void LogoArt(Writer& out) {
+  Canvas c(kLogoWidth, kLogoHeight, kLogo);
+  c.Frame(0, 0, kLogoWidth, kLogoHeight, 6, Lighter(kLogo));
+  c.Text(out.font, "Tale of Varn", 96, 0, kLogoHeight / 3, kLogoWidth, kLogoHeight / 3, kWhite);
+  out.Png("Gfx/Intro/Logo.png", c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,6 +262,7 @@ int main(int argc, char** argv) {
   SharedArt(out);
   for (int lang = 0; lang < kLanguages; ++lang) LanguageArt(out, lang);
   HudArt(out);
+  LogoArt(out);
   ClickSound(out);
   return out.failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,34 @@
+// What the demo data set holds, so that tests can predict what the game
+// shows and plays from it: the level and hero names and the movies' colours
+// and tone.
+#pragma once
+
+#include <cstdint>
+
+namespace demodata {
+
+constexpr const char* kFirstLevelName = "Meadow";
+constexpr const char* kHeroNames[] = {"Prince", "ShapeShifter"};
+
+// Both movies: 320 x 240, 25 frames a second, 2 seconds, a colour each half
+// second (0xRRGGBB), a sine tone under them.
+constexpr int kMovieWidth = 320;
+constexpr int kMovieHeight = 240;
+constexpr int kMovieFramesPerSecond = 25;
+constexpr int kMovieFrames = 50;
+constexpr int kMovieColoursPerSecond = 2;
+constexpr int kMovieColourCount = 4;
+constexpr uint32_t kOpeningColours[kMovieColourCount] = {0xC03030, 0x30C030, 0x3030C0, 0xC0C030};
+constexpr uint32_t kClosingColours[kMovieColourCount] = {0x30C0C0, 0xC030C0, 0x808080, 0xF0F0F0};
+constexpr int kOpeningToneHz = 440;
+constexpr int kClosingToneHz = 660;
+constexpr int kMovieSampleRate = 44100;
+constexpr double kMovieToneLevel = 0.25;
+
+// The settings written when the folder has none: a window of 800 x 600 at
+// 32 bits per pixel.
+constexpr int kConfigWidth = 800;
+constexpr int kConfigHeight = 600;
+constexpr int kConfigDepth = 32;
+
+}  // namespace demodata

@@ -1,0 +1,125 @@
+#include "DemoFiles.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "DemoContent.h"
+#include "DemoMovie.h"
+#include "Exception.h"
+#include "GameConfig.h"
+#include "IOArchive.h"
+
+namespace demodata {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A text archive at path whose root `fill` builds; false when it cannot be
+// written.
+template <class Fill>
+bool WriteArchive(const fs::path& path, Fill fill) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  try {
+    TextFileIOArchive archive(path.string());
+    fill(*archive.root);
+    archive.Write();
+    return true;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "demodata: %s: %s\n", path.c_str(), e.message.c_str());
+    return false;
+  }
+}
+
+// A list kept as string entries keyed "0", "1", ...
+void AddList(Section& parent, const char* key, std::initializer_list<const char*> values) {
+  Section* list = parent.AddSection(key);
+  int i = 0;
+  for (const char* v : values) list->AddString(std::to_string(i++), v);
+}
+
+}  // namespace
+
+bool WriteLevelList(const fs::path& folder) {
+  return WriteArchive(folder / "Data" / "Logic" / "Levels.desc", [](Section& root) {
+    Section* level = root.AddSection("Level0");
+    level->AddString("TwlFileName", std::string(kFirstLevelName) + ".twl");
+    level->AddString("LevelName", kFirstLevelName);
+    level->AddString("NaviMeshPath", "");
+    level->AddString("LGTPath", "");
+    level->AddDouble("StartPosX", 0.0);
+    level->AddDouble("StartPosY", 0.0);
+    level->AddDouble("StartPosZ", 0.0);
+    level->AddDouble("StartYaw", 0.0);
+    level->AddBool("IsWater", false);
+    AddList(*level, "AdditionalPackages", {});
+    AddList(*level, "BackendLibs", {});
+    AddList(*level, "EnabledChars", {kHeroNames[0]});
+    AddList(*level, "AnimFiles", {});
+    AddList(*level, "Soundtracks", {});
+    level->AddString("DialogFile", "");
+  });
+}
+
+bool WriteHeroes(const fs::path& folder) {
+  return WriteArchive(folder / "Data" / "Logic" / "Heroes.desc", [](Section& root) {
+    Section* list = root.AddSection("HeroesList");
+    int i = 0;
+    for (const char* name : kHeroNames) {
+      Section* hero = list->AddSection(std::to_string(i++));
+      hero->AddString("HeroName", name);
+      hero->AddString("DefForm", name);
+      AddList(*hero, "Forms", {name});
+    }
+  });
+}
+
+bool WriteEmptySlotIndex(const fs::path& folder) {
+  return WriteArchive(folder / "SavedGames" / "Savedata.dat", [](Section&) {});
+}
+
+bool WriteConfigIfMissing(const fs::path& folder) {
+  const fs::path path = folder / "Config.ini";
+  std::error_code ec;
+  if (fs::exists(path, ec)) return true;
+  fs::create_directories(folder, ec);
+  GameConfigIni config;
+  config.XRes = kConfigWidth;
+  config.YRes = kConfigHeight;
+  config.Depth = kConfigDepth;
+  config.Windowed = 1;
+  config.SetFileName(path.string());
+  if (config.Write()) return true;
+  std::fprintf(stderr, "demodata: %s cannot be written\n", path.c_str());
+  return false;
+}
+
+bool WriteMovies(const fs::path& folder) {
+  MovieSpec spec;
+  spec.width = kMovieWidth;
+  spec.height = kMovieHeight;
+  spec.framesPerSecond = kMovieFramesPerSecond;
+  spec.frames = kMovieFrames;
+  spec.coloursPerSecond = kMovieColoursPerSecond;
+  spec.sampleRate = kMovieSampleRate;
+  spec.toneLevel = kMovieToneLevel;
+  spec.colours.assign(std::begin(kOpeningColours), std::end(kOpeningColours));
+  spec.toneHz = kOpeningToneHz;
+  const bool opening = WriteMovie(folder / "Video" / "Opening.avi", spec);
+  spec.colours.assign(std::begin(kClosingColours), std::end(kClosingColours));
+  spec.toneHz = kClosingToneHz;
+  const bool closing = WriteMovie(folder / "Video" / "Closing.avi", spec);
+  return opening && closing;
+}
+
+bool WriteDemoData(const fs::path& folder) {
+  bool ok = WriteLevelList(folder);
+  ok = WriteHeroes(folder) && ok;
+  ok = WriteEmptySlotIndex(folder) && ok;
+  ok = WriteConfigIfMissing(folder) && ok;
+  ok = WriteMovies(folder) && ok;
+  return ok;
+}
+
+}  // namespace demodata
