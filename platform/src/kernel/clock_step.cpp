@@ -39,7 +39,9 @@ FrameState& Frames() {
 void Advanced(uint64_t micros) {
   FrameState& s = Frames();
   s.advancedMicros += micros;
-  const uint64_t due = s.advancedMicros * soundtest::kRate / 1000000;
+  // To the nearest frame, so each 1/60 s step mixes 735 frames although the
+  // clock moves by 16,666 or 16,667 microseconds.
+  const uint64_t due = (s.advancedMicros * soundtest::kRate + 500000) / 1000000;
   if (due > s.renderedFrames) {
     std::vector<float> part = soundtest::Render(static_cast<size_t>(due - s.renderedFrames));
     s.renderedFrames = due;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <d3d8.h>
+#include <kxp/clock_test.h>
 #include <kxp/d3d_test.h>
+#include <kxp/frame_test.h>
 #include <kxp/modules.h>
 #include <kxp/modules_test.h>
 
@@ -17,6 +19,7 @@ class PlatformStateGuard : public ::testing::EmptyTestEventListener {
     kxp::RegisterModule("d3d8.dll", {{"Direct3DCreate8", reinterpret_cast<FARPROC>(&Direct3DCreate8)}});
     kxp::d3dtest::ResetCapsProfile();
     kxp::d3dtest::ResetDisplayModes();
+    kxp::frametest::ResetFrames();
   }
 };
 
