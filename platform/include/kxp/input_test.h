@@ -14,8 +14,9 @@ enum class DeviceKind { Keyboard, Mouse, Joystick };
 // A key by DirectInput code goes down or up: an SDL key event for the active
 // window is pushed, so the message queue's translation sees it.
 void SetKey(int dik, bool down);
-// Relative mouse motion, a button (0 left, 1 right, 2 middle) and wheel
-// notches, pushed as SDL events.
+// Relative mouse motion, a button (0 left, 1 right, 2 middle; pressed where
+// the pointer stands over the active window) and wheel notches, pushed as
+// SDL events.
 void MoveMouse(int dx, int dy);
 void SetMouseButton(int button, bool down);
 void TurnWheel(int notches);

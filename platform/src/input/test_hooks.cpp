@@ -80,6 +80,13 @@ void SetMouseButton(int button, bool down) {
   e.button.button = kSdlButtons[button];
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
+  // Where the pointer stands, as a person's click: the window's messages
+  // then come at that point.
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  ScreenToClient(GetActiveWindow(), &p);
+  e.button.x = p.x;
+  e.button.y = p.y;
   Push(e);
 }
 
