@@ -90,6 +90,9 @@ KX_API void OM_RotateEntity(OM_Entity* instance, float ax, float ay, float az);
 KX_API void OM_RotateEntityAbs(OM_Entity* instance, float ax, float ay, float az);
 // Applies the instance's physics mode once.
 KX_API void OM_ApplyPhysics(OM_Entity* instance);
+// Per frame, every instance of the list: update callbacks, ground following,
+// character animation, rotation, frame animation, deferred deletion.
+KX_API void OM_UpdateEntities(OM_Entity* head, float frameTime);
 // On a repeating terrain, shift a position by whole terrain extents so that
 // it lies within half an extent of the active camera. Nothing without a
 // terrain, with the level's no-wrap flag, without an active camera, or for a
