@@ -78,8 +78,11 @@ foreach(rel ${KX_TEST_DIRS})
     endif()
   elseif(rel MATCHES "^game" AND TARGET VarnGame)
     target_link_libraries(${name} PRIVATE VarnGame)
-    # The menu-art colours the screen tests predict pixels from.
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/menuart)
+    # The menu-art colours and the demo data the tests predict pixels and
+    # sounds from; the whole-program tests run the game beside them.
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/menuart ${CMAKE_SOURCE_DIR}/tools/demodata)
+    add_dependencies(${name} TaleOfVarn menuart_data demodata_files)
+    target_link_libraries(${name} PRIVATE PNG::PNG)  # reads the whole game's captures
   elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
     target_link_libraries(${name} PRIVATE VarnConfiguratorObjects)
     if(rel MATCHES "/display$")

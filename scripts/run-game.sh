@@ -17,8 +17,11 @@ for f in build/release/bin/TaleOfVarn build/release/bin/VarnConfigurator build/r
 done
 # The settings program's help page ships beside it.
 cp -f configurator/Support.html "$data/"
-# The menu and HUD pictures and the click sound, drawn by our own generator.
+# The menu and HUD pictures, the logo and the click sound, drawn by our own
+# generator; the level list, the heroes, the slot index, the movies and (when
+# there is none yet) Config.ini, written by the demo data tool.
 build/release/bin/menuart "$data"
+build/release/bin/demodata "$data"
 cd "$data"
 # Say what ran and how it ended, so a run that shows nothing (no display, an
 # early exit) is not taken for a failure of this script.

@@ -2,7 +2,12 @@
 // built in this order before WinMain and destroyed in reverse order after it.
 #include "GameGlobals.h"
 
+#include "AudioMgr.h"
+#include "CutSceneMgr.h"
 #include "GameApp.h"
+#include "InputMgr.h"
+#include "ItemManager.h"
+#include "SpellMgr.h"
 
 // Composed names follow the names they are built from.
 const std::string SoundFolder = "Sound";
@@ -56,7 +61,10 @@ const std::string DefaultWeaponName = "DEFAULT WEAPON";
 std::string DebugMessage;
 float MovementTimeFactor = PlayMovementTimeFactor;
 
-// The global manager objects, in their order of construction. The message
-// router, the input manager, the spell manager and the audio manager follow
-// the receiver set here as their classes arrive.
+// The global manager objects, in their order of construction.
 std::set<MsgTarget*> InputReceivers;
+ItemManager Router("");
+CutSceneMgr CutScenes;
+InputMgr InputManager;
+SpellMgr SpellManager;
+AudioMgr AudioManager;

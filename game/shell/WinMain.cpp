@@ -1,54 +1,37 @@
-// The game program's entry point. At this stage the game opens its window
-// through the platform layer, lets it settle and ends.
+// The game program's entry point: creates the game manager (window and
+// engine started), starts the game, shows the splash and the opening movie,
+// runs the main loop and ends the game.
 #include <windows.h>
 
-#include <cstring>
+#include "Exception.h"
+#include "GameMgr.h"
 
 namespace {
 
-LRESULT CALLBACK StubWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
+// The game manager of the run. A normal exit does not destroy it (the
+// engine's shut-down belongs to a failed start), so it stays reachable here.
+GameMgr* g_game = nullptr;
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
-  char title[260];
-  if (LoadStringA(hInstance, 102, title, sizeof(title)) == 0) std::strcpy(title, "Tale of Varn");
-
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = StubWndProc;
-  wc.hInstance = hInstance;
-  wc.hIcon = LoadIconA(hInstance, MAKEINTRESOURCEA(101));
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  wc.lpszClassName = "KXClass";
-  if (!RegisterClassA(&wc)) return 1;
-
-  HWND hwnd = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "KXClass", title, WS_CAPTION | WS_SYSMENU, 0, 0,
-                              800, 600, nullptr, nullptr, hInstance, nullptr);
-  if (!hwnd) return 1;
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  UpdateWindow(hwnd);
-
-  // Pump messages for a moment, then close the window as a user would.
-  DWORD start = GetTickCount();
-  MSG msg;
-  while (GetTickCount() - start < 500) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(10);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  g_game = CreateGame(instance);
+  if (!g_game) {
+    MessageBoxA(nullptr, GameTitle, "Game initialization failed", MB_ICONSTOP);
+    return 0;
   }
-  DestroyWindow(hwnd);
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) break;
-    DispatchMessageA(&msg);
+  try {
+    g_game->Init();
+  } catch (const Exception& e) {
+    // A rule file that cannot be read: say which, shut the engine down.
+    MessageBoxA(nullptr, e.message.c_str(), GameTitle, MB_ICONSTOP);
+    delete g_game;
+    g_game = nullptr;
+    return 1;
   }
+  g_game->ShowSplash();
+  PlayOpeningMovie();
+  g_game->MainLoop();
+  g_game->Shutdown();
   return 0;
 }

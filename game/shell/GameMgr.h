@@ -1,0 +1,123 @@
+// The game's central object: it owns the application shell, the backend,
+// the heroes, the navigation mesh, the menus, the HUD, the cursor and the
+// game camera, starts the game, runs the main loop and ends it.
+#pragma once
+
+#include <windows.h>
+
+#include <list>
+#include <string>
+
+#include "Backend.h"
+#include "HeroesManager.h"
+#include "NaviMesh.h"
+
+class CFader;
+class CameraCtrl;
+class Cursor;
+class GameApp;
+class GameHUD;
+class MainMenu;
+class MenuWinMgr;
+struct IDirect3DDevice8;
+struct KX_Camera;
+
+class GameMgr {
+ public:
+  GameMgr();
+  // Runs only when creating the game fails: shuts the engine down with the
+  // application shell.
+  virtual ~GameMgr();
+  GameMgr(const GameMgr&) = delete;
+  GameMgr& operator=(const GameMgr&) = delete;
+
+  // Loads the rule files and builds cameras, cursor, screens and HUD; the
+  // main menu is open. A rule file that cannot be read throws.
+  void Init();
+  // Frees the level, the music and the cursor. A normal exit destroys
+  // nothing else.
+  void Shutdown();
+  void ResetFlags();
+  void ShowMainMenu();
+  void ShowLoadingScreen(bool show);
+
+  // --- Main loop (GameMainLoop.cpp) ---
+  void MainLoop();
+  // One turn of the main loop.
+  void Turn(float* frameTime);
+  void Pause();
+  void ResetFrameTimer(float* frameTime);
+  void RenderMenus(float frameTime);
+  void RenderFrame(float frameTime);
+  void MenuFrame(float* frameTime);
+  void GameFrame(float* frameTime);
+  void UpdateHud();
+  void UpdateMusic();
+
+  // --- Splash (Splash.cpp) ---
+  void ShowSplash();
+
+  // --- Levels and saves (least forms, GameLevel.cpp) ---
+  bool StartLevel(int level, bool levelChange, float* frameTime);
+  bool FreeLevel();
+  void FreeLevelAndHeroes(bool keepHeroes);
+  void ResetGame();
+  void BackToMainMenu();
+  void EndOfGame();
+  void MorphHero(const std::string& form);
+  void PlayLevelSoundtrack(int index);
+  bool SaveGame(int slot);
+  bool LoadGame(int slot, float* frameTime);
+
+  GameApp* app = nullptr;
+  gb::Backend backend;
+  int currentLevel = 0;
+  MenuWinMgr* winMgr = nullptr;
+  CFader* fader = nullptr;
+  CameraCtrl* camera = nullptr;
+  GameHUD* hud = nullptr;
+  HeroesManager heroes;
+  NaviMesh naviMesh;
+  std::list<int> loadedLibraries;
+  bool newGameRequested = false;
+  bool quitRequested = false;
+  bool inGame = false;
+  int loadSlot = -1;
+  int saveSlot = -1;
+  int chosenHeroClass = 0;
+  bool menuShownAtFrameStart = false;
+  Cursor* cursor = nullptr;
+  bool levelFreed = true;
+  bool timerResetPending = false;
+  MainMenu* mainMenu = nullptr;
+  int musicTrack = -1;
+  bool showFps = false;
+  bool fading = false;
+  bool debugKeysArmed = false;
+
+  // The cut-scene camera made at start-up.
+  KX_Camera* sceneCamera = nullptr;
+};
+
+// Makes the game manager with its application shell (window and engine
+// started) and menu window manager; null when either cannot be allocated.
+GameMgr* CreateGame(HINSTANCE instance);
+
+// The window caption: the title, then " ver. a.b.c.d" from the program
+// file's version block; the bare title without one; empty when the block
+// exists but cannot be read.
+std::string FormatCaption(HINSTANCE instance);
+
+// Stores the text for the play frame to show for 180 ticks.
+void ShowDebugMessage(const std::string& text);
+// Ticks the debug message still shows.
+extern float DebugMessageTime;
+
+// Splash and movies (Splash.cpp).
+void PlayMovie(const std::string& path);
+void PlayOpeningMovie();
+void PlayClosingMovie();
+void BlackScreen();
+
+// The text the program shows in its box when the game cannot start.
+extern const char* const GameTitle;

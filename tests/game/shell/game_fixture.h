@@ -1,0 +1,151 @@
+// The whole game started in the test's process, as WinMain starts it: the
+// program placed in a fresh temporary folder holding the demo data and the
+// menu art (made by the build), the test clock stepping once per pump
+// round, and every Present seen through the frame hook.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GameApp.h"
+#include "GameConfig.h"
+#include "GameGlobals.h"
+#include "GameInput.h"
+#include "GameLevel.h"
+#include "GameMgr.h"
+#include "ItemManager.h"
+#include "KX_Globals.h"
+#include "kxp/clock_test.h"
+#include "kxp/d3d_test.h"
+#include "kxp/frame_test.h"
+#include "kxp/input_test.h"
+#include "kxp/program.h"
+#include "kxp/program_test.h"
+#include "temp_folder.h"
+
+inline std::filesystem::path BuildFolder(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? std::filesystem::path(v) : std::filesystem::path();
+}
+
+// Links or copies the demo data and the menu art into `folder`, as
+// scripts/run-game.sh lays out the data folder (Config.ini is copied, so a
+// test may change it).
+inline void LayOutGameData(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const fs::path art = BuildFolder("KX_MENU_ART"), demo = BuildFolder("KX_DEMO_DATA");
+  ASSERT_TRUE(fs::exists(art / "Gfx")) << "no menu art at " << art;
+  ASSERT_TRUE(fs::exists(demo / "Data")) << "no demo data at " << demo;
+  fs::create_directory_symlink(art / "Gfx", folder / "Gfx");
+  fs::create_directory_symlink(art / "Audio", folder / "Audio");
+  fs::create_directory_symlink(demo / "Video", folder / "Video");
+  fs::copy(demo / "Data", folder / "Data", fs::copy_options::recursive);
+  fs::copy(demo / "SavedGames", folder / "SavedGames", fs::copy_options::recursive);
+  fs::copy_file(demo / "Config.ini", folder / "Config.ini");
+}
+
+// What the hook saw at one Present.
+struct SeenFrame {
+  uint64_t micros;  // the test clock
+  uint32_t pixel;   // at the watched point, 0xRRGGBB
+  size_t mixFrames;
+};
+
+class GameTest : public kxtest::TempFolderTest {
+ protected:
+  GameTest() : TempFolderTest("kx_game_") {}
+
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    LayOutGameData(dir_);
+    kxp::SetProgramPath((dir_ / "TaleOfVarn").c_str());
+    kxp::UseTestClock();
+    kxp::frametest::UseClockStep(true);
+  }
+  void TearDown() override {
+    kxp::frametest::ResetFrames();
+    delete game;  // shuts the engine down
+    game = nullptr;
+    if (GameWindow) DestroyWindow(GameWindow);
+    GameWindow = nullptr;
+    UnregisterClassA("KXClass", kxp::ProgramInstance());
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    kxp::inputtest::ResetInput();
+    D3DDetectionState = 0;
+    Router.ResetItemManager();
+    Router.PendingForm.clear();
+    Router.PendingSoundtrack = 0;
+    LeastLevelCalls.clear();
+    ResetInputPolling();
+    InputReceivers.clear();
+    MovementTimeFactor = PlayMovementTimeFactor;
+    DebugMessage.clear();
+    kxp::UseSystemClock();
+    kxp::SetProgramPath(nullptr);
+    TempFolderTest::TearDown();
+  }
+
+  // The window's outer size in the test's Config.ini.
+  void SetWindowSize(int width, int height) {
+    GameConfigIni config;
+    config.SetFileName((dir_ / "Config.ini").string());
+    config.Read();
+    config.XRes = width;
+    config.YRes = height;
+    ASSERT_TRUE(config.Write());
+  }
+
+  // CreateGame and Init, as WinMain runs them.
+  void StartGame() {
+    game = CreateGame(kxp::ProgramInstance());
+    ASSERT_NE(game, nullptr);
+    game->Init();
+  }
+
+  // Every Present from now on: the clock, the pixel at (x, y) and the mix.
+  void Watch(int x, int y, std::function<void(size_t)> onFrame = {}) {
+    kxp::frametest::SetFrameHook([this, x, y, onFrame](IDirect3DDevice8* d, uint64_t, const std::vector<float>& mix) {
+      seen.push_back({kxp::ClockMicroseconds(), kxp::d3dtest::ReadPixel(d, x, y) & 0xFFFFFF, mix.size() / 2});
+      sound.insert(sound.end(), mix.begin(), mix.end());
+      if (onFrame) onFrame(seen.size());
+    });
+  }
+
+  // A key pressed and released as a person would, a turn of the main loop
+  // apart.
+  void Press(int dik) {
+    kxp::inputtest::SetKey(dik, true);
+    Turn();
+    kxp::inputtest::SetKey(dik, false);
+  }
+  void Turn() { game->Turn(&frameTime); }
+
+  GameMgr* game = nullptr;
+  float frameTime = 0.0f;
+  std::vector<SeenFrame> seen;
+  std::vector<float> sound;
+};
+
+// Each channel of a colour times a fraction, as alpha blending over black
+// gives it.
+inline uint32_t Scaled(uint32_t rgb, int numerator, int denominator) {
+  uint32_t out = 0;
+  for (int s = 0; s < 24; s += 8) out |= (((rgb >> s) & 0xFF) * numerator / denominator) << s;
+  return out;
+}
+
+inline ::testing::AssertionResult ColourNear(uint32_t got, uint32_t want, int tolerance = 2) {
+  for (int s = 0; s < 24; s += 8) {
+    const int a = static_cast<int>((got >> s) & 0xFF), b = static_cast<int>((want >> s) & 0xFF);
+    if (std::abs(a - b) > tolerance)
+      return ::testing::AssertionFailure() << std::hex << "got " << got << ", want " << want;
+  }
+  return ::testing::AssertionSuccess();
+}

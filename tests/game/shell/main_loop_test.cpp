@@ -1,0 +1,251 @@
+// The main loop's turns on the least forms of the level and save operations:
+// Escape, the screens' requests, the router's states in their precedence,
+// the movement time factor, the developer keys and the frame counters.
+#include <dinput.h>
+
+#include <fstream>
+
+#include "CFader.h"
+#include "Cursor.h"
+#include "Exception.h"
+#include "MainMenu.h"
+#include "MenuWinMgr.h"
+#include "Window.h"
+#include "game_fixture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class MainLoopTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StartGame();
+  }
+  // A level as the least level start cannot make it: play with menus hidden.
+  void Play() {
+    game->inGame = true;
+    game->winMgr->SetShown(false);
+  }
+  bool MenusShown() const { return game->winMgr->IsShown(); }
+};
+
+// Each case starts the game once (the menu pictures take a while to load)
+// and walks through related turns; Reset puts the loop back between them.
+TEST_F(MainLoopTest, StartUpEscapeTheMovementTimeFactorAndTheCounters) {
+  EXPECT_TRUE(MenusShown());
+  ASSERT_NE(game->winMgr->GetActiveWindow(), nullptr);
+  EXPECT_EQ(game->winMgr->GetActiveWindow()->GetName(), MainMenuName);
+  EXPECT_TRUE(game->levelFreed);
+  EXPECT_EQ(game->loadSlot, -1);
+  EXPECT_EQ(game->saveSlot, -1);
+  EXPECT_NE(game->cursor, nullptr);
+  EXPECT_EQ(game->backend.Levels.GetLevelCount(), 1);
+
+  Press(DIK_ESCAPE);
+  EXPECT_TRUE(MenusShown()) << "no level: the menus stay";
+
+  Play();
+  Turn();
+  EXPECT_EQ(MovementTimeFactor, PlayMovementTimeFactor);
+  Press(DIK_ESCAPE);
+  EXPECT_TRUE(MenusShown());
+  EXPECT_EQ(MovementTimeFactor, 0.0f);
+  Turn();
+  Press(DIK_ESCAPE);  // the main menu does not take Escape itself
+  EXPECT_FALSE(MenusShown());
+  EXPECT_EQ(MovementTimeFactor, PlayMovementTimeFactor) << "set by the play frame of the same turn";
+  EXPECT_FALSE(game->timerResetPending);
+
+  game->fading = true;
+  Press(DIK_ESCAPE);
+  EXPECT_FALSE(MenusShown()) << "no Escape while fading";
+  game->fading = false;
+
+  // The frame counters.
+  GameApp* app = game->app;
+  struct Case {
+    float frameTime;
+    int frames;
+    int fps;
+  };
+  // 60 ticks a window: the frame that closes it is not counted.
+  const Case cases[] = {{1.0f, 61, 60}, {2.0f, 31, 30}, {0.5f, 121, 120}};
+  for (const Case& c : cases) {
+    app->countFps = true;
+    app->frameCount = 0;
+    app->fpsTicks = 0.0f;
+    app->ticksPerSecond = 60.0f;
+    for (int i = 0; i < c.frames; ++i) app->CountFrame(c.frameTime);
+    EXPECT_EQ(app->fps, c.fps) << c.frameTime;
+    EXPECT_EQ(app->frameCount, 0);
+  }
+  app->countFps = false;
+  app->CountFrame(1.0f);
+  EXPECT_EQ(app->frameCount, 0) << "counts only while asked";
+
+  app->countByClock = true;
+  app->clockFrameCount = 0;
+  app->clockStart = GetTickCount();
+  for (int i = 0; i < 25; ++i) {
+    kxp::AdvanceTestClock(41);  // the 25th frame passes one second
+    app->CountFrameByClock();
+  }
+  EXPECT_EQ(app->clockFps, 25);
+  EXPECT_EQ(app->clockFrameCount, 0);
+
+  game->Shutdown();
+  game->Shutdown();  // the freed flag makes the second free a no-op
+  EXPECT_EQ(game->cursor, nullptr);
+}
+
+TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
+  game->loadSlot = 2;
+  game->saveSlot = 5;
+  game->newGameRequested = true;
+  Turn();
+  EXPECT_EQ(LeastLevelCalls, Calls{"StartLevel 0 0"}) << "a new game in every turn, load and save not in menus";
+  EXPECT_FALSE(game->newGameRequested);
+  LeastLevelCalls.clear();
+  Play();
+  Turn();
+  EXPECT_EQ(LeastLevelCalls, (Calls{"LoadGame 2", "WriteSlotIndex 5 0 0", "SaveGame 5"}));
+  EXPECT_EQ(game->loadSlot, -1);
+  EXPECT_EQ(game->saveSlot, -1);
+
+  // A track that cannot be played is dropped.
+  LeastLevelCalls.clear();
+  game->musicTrack = 0;
+  Router.PendingSoundtrack = 3;
+  Turn();
+  EXPECT_EQ(LeastLevelCalls, Calls{"PlayLevelSoundtrack 3"});
+  EXPECT_EQ(Router.PendingSoundtrack, 0);
+  Turn();
+  EXPECT_EQ(LeastLevelCalls.size(), 1u);
+
+  // In play, N on the last level disarms without a change; F shows the counters.
+  LeastLevelCalls.clear();
+  Press(DIK_MULTIPLY);
+  EXPECT_TRUE(game->debugKeysArmed);
+  Press(DIK_N);
+  EXPECT_FALSE(game->debugKeysArmed);
+  EXPECT_EQ(LeastLevelCalls, Calls{});
+  Press(DIK_MULTIPLY);
+  Press(DIK_F);
+  EXPECT_TRUE(game->showFps);
+  Turn();
+
+  // In the menus, a level key jumps there; S alone disarms.
+  game->winMgr->SetShown(true);
+  struct Case {
+    std::vector<int> keys;
+    Calls calls;
+    bool armed;
+  };
+  const Case cases[] = {
+      {{DIK_MULTIPLY, DIK_3}, {"StartLevel 3 0"}, false},
+      {{DIK_MULTIPLY, DIK_NUMPAD4}, {"StartLevel 14 0"}, false},
+      {{DIK_MULTIPLY, DIK_0}, {"StartLevel 0 0"}, false},
+      {{DIK_MULTIPLY, DIK_S}, {}, false},
+      {{DIK_MULTIPLY}, {}, true},
+      {{DIK_3}, {}, false},
+  };
+  for (const Case& c : cases) {
+    LeastLevelCalls.clear();
+    game->debugKeysArmed = false;
+    for (int k : c.keys) Press(k);
+    EXPECT_EQ(LeastLevelCalls, c.calls) << c.keys.back();
+    EXPECT_EQ(game->debugKeysArmed, c.armed) << c.keys.back();
+    Turn();
+  }
+}
+
+TEST_F(MainLoopTest, TheRouterStatesGoOneATurnInTheirPrecedence) {
+  // A dying player holds the fade; no current motion is not dying.
+  Play();
+  Router.PlayerKilled = true;
+  Router.hasPlayer = true;
+  Router.playerMotionType = 4;  // DIE
+  Turn();
+  EXPECT_EQ(game->fader, nullptr);
+  Router.hasPlayer = false;
+
+  game->musicTrack = 0;
+  Router.LevelEnded = true;
+  Router.PendingForm = "Wolf";
+  Router.PendingSoundtrack = 3;
+  Turn();
+  ASSERT_NE(game->fader, nullptr) << "killed first: the fade starts";
+  EXPECT_TRUE(game->fading);
+  EXPECT_EQ(game->musicTrack, -1);
+  EXPECT_EQ(Router.PendingSoundtrack, -1);
+  for (int i = 0; i < 60 && game->fader; ++i) Turn();
+  EXPECT_EQ(game->fader, nullptr);
+  EXPECT_FALSE(game->fading);
+  EXPECT_EQ(LeastLevelCalls.back(), "BackToMainMenu");
+  EXPECT_TRUE(MenusShown());
+  EXPECT_EQ(Router.PendingForm, "Wolf") << "the lower states wait";
+
+  LeastLevelCalls.clear();
+  Router.PlayerKilled = false;
+  Play();
+  Turn();
+  ASSERT_NE(game->fader, nullptr) << "then the level end";
+  for (int i = 0; i < 60 && game->fader; ++i) Turn();
+  EXPECT_FALSE(Router.LevelEnded);
+  ASSERT_FALSE(LeastLevelCalls.empty());
+  EXPECT_EQ(LeastLevelCalls.front(), "EndOfGame") << "on the last level";
+  EXPECT_TRUE(MenusShown());
+  EXPECT_FALSE(game->mainMenu->FindChild("btnSave")->IsEnabled());
+
+  LeastLevelCalls.clear();
+  Play();
+  Turn();
+  EXPECT_EQ(LeastLevelCalls, Calls{"MorphHero Wolf"});
+  EXPECT_TRUE(Router.PendingForm.empty());
+}
+
+
+// A start whose cursor picture is missing goes on without a cursor.
+class StartUpTest : public GameTest {};
+
+// Config.ini's sizes make the window: 800 x 600 outside, 790 x 571 inside;
+// a missing cursor picture leaves the game without a cursor.
+TEST_F(StartUpTest, TheSettingsMakeTheWindowAndAMissingCursorIsSkipped) {
+  std::filesystem::remove(dir_ / "Gfx");
+  std::filesystem::create_directory(dir_ / "Gfx");
+  StartGame();
+  RECT r{};
+  GetWindowRect(GameWindow, &r);
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  RECT c{};
+  GetClientRect(GameWindow, &c);
+  EXPECT_EQ(c.right, 790);
+  EXPECT_EQ(c.bottom, 571);
+  EXPECT_EQ(KX_Settings.Windowed, 1);
+  EXPECT_EQ(game->cursor, nullptr);
+  game->Turn(&frameTime);
+  game->Shutdown();
+}
+
+TEST_F(StartUpTest, ARuleFileThatCannotBeReadThrowsOutOfInit) {
+  struct Case {
+    const char* file;
+    const char* text;  // null: the file is missing
+  };
+  const Case cases[] = {{"Levels.desc", nullptr}, {"Heroes.desc", nullptr}, {"Levels.desc", "junk"}};
+  for (const Case& c : cases) {
+    const auto path = dir_ / "Data" / "Logic" / c.file;
+    std::filesystem::remove(path);
+    if (c.text) std::ofstream(path) << c.text;
+    game = CreateGame(kxp::ProgramInstance());
+    ASSERT_NE(game, nullptr);
+    EXPECT_THROW(game->Init(), Exception) << c.file << " " << (c.text ? c.text : "missing");
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
