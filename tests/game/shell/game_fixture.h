@@ -70,6 +70,9 @@ class GameTest : public kxtest::TempFolderTest {
   }
   void TearDown() override {
     kxp::frametest::ResetFrames();
+    // Shutdown releases the cursor; the tests that stop before the loop's
+    // end have not run it (a second run frees nothing).
+    if (game) game->Shutdown();
     delete game;  // shuts the engine down
     game = nullptr;
     if (GameWindow) DestroyWindow(GameWindow);
