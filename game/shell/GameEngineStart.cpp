@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "GameApp.h"
-#include "KXBSP_Close.h"
+#include "KXBSP.h"
 #include "KX_Camera.h"
 #include "KX_D3D.h"
 #include "KX_Globals.h"
