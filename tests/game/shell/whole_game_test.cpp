@@ -15,6 +15,7 @@
 
 #include "ArtColours.h"
 #include "DemoContent.h"
+#include "GameConfig.h"
 #include "game_fixture.h"
 #include "player_script.h"
 #include "sound_measure.h"
@@ -210,6 +211,39 @@ TEST_F(WholeGameTest, ABadScriptLineStopsTheRun) {
   const fs::path f = GameFolder("badscript");
   EXPECT_EQ(Wait(Start(f, "1 capture a.png\n2 jump\n")), 2);
   EXPECT_NE(ReadText(f / "stderr.txt").find("line 2: unknown step 'jump'"), std::string::npos);
+}
+
+// Settings or a platform the engine cannot start on end the run with the
+// engine's box and a failing code, with nothing leaked and nothing crashed.
+TEST_F(WholeGameTest, SettingsOrAPlatformItCannotStartOnEndWithTheBox) {
+  struct Case {
+    const char* name;
+    int width, height;            // the window's size in Config.ini
+    const char* environment;      // more of the environment, or null
+    const char* message;          // on stderr
+  };
+  const Case cases[] = {
+      {"huge", 100000, 100000, nullptr, "CreateDevice Failed"},
+      {"negative", -5, -5, nullptr, "SetViewport Failed"},
+      {"empty", 0, 0, nullptr, "SetViewport Failed"},
+      {"nodinput", 800, 600, "KXP_MISSING_MODULES=dinput8.dll", "DirectX 8.1 not installed"},
+  };
+  for (const Case& c : cases) {
+    const fs::path f = GameFolder(c.name);
+    GameConfigIni config;
+    config.SetFileName((f / "Config.ini").string());
+    config.Read();
+    config.XRes = c.width;
+    config.YRes = c.height;
+    ASSERT_TRUE(config.Write());
+    std::vector<std::string> extra;
+    if (c.environment) extra.push_back(c.environment);
+    const int code = Wait(Start(f, kxtest::SkipScript(), extra));  // quits should it start
+    const std::string err = ReadText(f / "stderr.txt");
+    EXPECT_GT(code, 0) << c.name << "\n" << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << "\n" << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << c.name << "\n" << err;
+  }
 }
 
 }  // namespace
