@@ -230,19 +230,42 @@ TEST_F(StartUpTest, TheSettingsMakeTheWindowAndAMissingCursorIsSkipped) {
   game->Shutdown();
 }
 
-TEST_F(StartUpTest, ARuleFileThatCannotBeReadThrowsOutOfInit) {
+// A rule file that cannot be read or parsed throws out of Init; one that
+// parses into an empty tree, or holds no section first, starts a game with
+// no levels or no heroes, as the archive reads it.
+TEST_F(StartUpTest, RuleFilesThatCannotBeReadThrowOutOfInitEmptyOnesStartEmpty) {
   struct Case {
     const char* file;
     const char* text;  // null: the file is missing
+    bool throws;
+    int levels;   // when it starts
+    bool prince;  // the first hero is known
   };
-  const Case cases[] = {{"Levels.desc", nullptr}, {"Heroes.desc", nullptr}, {"Levels.desc", "junk"}};
+  const Case cases[] = {
+      {"Levels.desc", nullptr, true, 0, false},
+      {"Heroes.desc", nullptr, true, 0, false},
+      {"Levels.desc", "junk", true, 0, false},
+      {"Levels.desc", "<SECTION name = \"Main\" >\r\n    <SECTION name = \"Level0\">\r\n        <STR name", true, 0, false},
+      {"Heroes.desc", "<SECTION name = \"Main\" >\n    <SECTION name = \"HeroesList\">\n", true, 0, false},
+      {"Levels.desc", "", false, 0, true},
+      {"Levels.desc", "<INT name = \"Version\" value = \"3\" />\r\n", false, 0, true},
+      {"Heroes.desc", "<SECTION name = \"Main\" >\n</SECTION>\n", false, 1, false},
+  };
   for (const Case& c : cases) {
     const auto path = dir_ / "Data" / "Logic" / c.file;
+    const std::string what = std::string(c.file) + " " + (c.text ? c.text : "missing");
     std::filesystem::remove(path);
-    if (c.text) std::ofstream(path) << c.text;
+    if (c.text) std::ofstream(path, std::ios::binary) << c.text;
     game = CreateGame(kxp::ProgramInstance());
     ASSERT_NE(game, nullptr);
-    EXPECT_THROW(game->Init(), Exception) << c.file << " " << (c.text ? c.text : "missing");
+    if (c.throws) {
+      EXPECT_THROW(game->Init(), Exception) << what;
+    } else {
+      EXPECT_NO_THROW(game->Init()) << what;
+      EXPECT_EQ(game->backend.Levels.GetLevelCount(), c.levels) << what;
+      EXPECT_EQ(game->heroes.HasHero("Prince"), c.prince) << what;
+      Turn();
+    }
     TearDown();
     SetUp();
   }
