@@ -24,13 +24,14 @@ float Largest(const float* v) {
 // backing entity to measure.
 bool Footprint(const OM_Entity* e, float* position, float* r) {
   if (e->Character) {
+    // The character type's model (its first layer's mesh) at the type's
+    // own scale, wherever the first layer entity stands.
     const KX_Entity* layer = OM_ShownEntity(e);
-    if (!layer || !layer->Object) return false;
-    const float* extents = &layer->Object->Box.Extents[0][0];
+    const CHR_CharacterType* type = e->Character->Type;
+    if (!layer || !type || type->NumLayers < 1 || !type->Layers || !type->Layers[0].Mesh) return false;
+    const float* extents = &type->Layers[0].Mesh->Box.Extents[0][0];
     const float sides[3] = {extents[1] - extents[0], extents[3] - extents[2], extents[5] - extents[4]};
-    // The type's scale comes with the character types; until then the first
-    // layer entity's own scale, which the instance's scale set, stands in.
-    *r = Largest(sides) * Largest(layer->Transform.Scale);
+    *r = Largest(sides) * Largest(type->Scale);
     for (int a = 0; a < 3; ++a) position[a] = layer->Transform.Position[a];
     return true;
   }

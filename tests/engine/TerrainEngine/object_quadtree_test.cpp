@@ -1,6 +1,8 @@
 #include <functional>
 #include <limits>
 
+#include "CHR_Character.h"
+#include "KX_Entity.h"
 #include "object_fixture.h"
 
 namespace {
@@ -136,6 +138,40 @@ TEST_F(ObjectQuadTreeTest, CollisionUsesTheCylinderWithoutOctreeAndNoCollisionIs
   wide->Flags &= uint16_t(~OM_NO_COLLISION);
   OM_LinkToQuadTree(wide);
   EXPECT_TRUE(Linked(wide->CollisionNode, wide));
+}
+
+TEST_F(ObjectQuadTreeTest, ACharacterReachesAsFarAsItsTypesModelAtTheTypesScale) {
+  // 256 cells of 64: nodes of 33 cells span 2048 units, of 17 cells 1024.
+  MakeTerrain(256, 256, 64);
+  OM_BuildQuadTree();
+  // The type's model spans 200 across; at the type's scale 2 it reaches 400
+  // around x = z = 1000, which needs a 33-cell node. The layer entity shows
+  // a small mesh at scale 1, which would fit 17 cells.
+  KX_Object* model = Mesh(100);
+  KX_Object* shown = Mesh(1);
+  CHR_CharacterLayer layer{};
+  layer.Mesh = model;
+  CHR_CharacterType type{};
+  type.NumLayers = 1;
+  type.Layers = &layer;
+  type.Scale[0] = type.Scale[2] = 1, type.Scale[1] = 2;
+  KX_Entity* entity = KX_CreateEntity(shown, "Hero");
+  KX_PositionEntity(entity, 1000, 0, 1000);
+  KX_Entity* layers[1] = {entity};
+  CHR_CharacterEntity character{};
+  character.Type = &type;
+  character.LayerEntities = layers;
+
+  OM_Entity* e = Add(AddType("Hero"), 0, 0, 0);
+  e->Character = &character;
+  OM_QuadNode* node = OM_LinkToQuadTree(e);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Size, 33);
+  EXPECT_EQ(node->FirstColumn, 0);
+  e->Character = nullptr;  // not the object manager's to free
+  KX_FreeEntity(entity);
+  KX_FreeObject(shown);
+  KX_FreeObject(model);
 }
 
 TEST_F(ObjectQuadTreeTest, ARelinkedInstanceGoesToTheHeadOfItsNewList) {
