@@ -260,6 +260,63 @@ TEST_F(BspFaceMesh, WithoutLightmapsAFaceHasNoneWhateverItsIndex) {
   EXPECT_STREQ(m.Name, ("nlt" + std::to_string(m.Texture) + "l-1").c_str());
 }
 
+TEST_F(BspFaceMesh, PatchesThatCannotBeTessellatedGetNoMeshAndTheRestIsBuilt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  LevelBuilder l("pr");
+  l.Texture("plain");
+  // Nineteen points across: more than the grid holds.
+  std::vector<Vec3> wide;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 19; ++c) wide.push_back({float(c) * 32, float(r) * 64, c % 2 ? 50.0f : 0.0f});
+  // Every row's first and third points equal: no segment spans anything.
+  std::vector<Vec3> folded;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) folded.push_back({c == 1 ? 32.0f : 0.0f, float(r) * 64, 0});
+  const int32_t tooWide = l.Patch(0, 19, 3, wide);
+  const int32_t degenerate = l.Patch(0, 3, 3, folded);
+  const int32_t quad = l.Quad(KXBSP_FACE_POLYGON, 0, {{{0, 0, 0}, {64, 0, 0}, {64, 0, 64}, {0, 0, 64}}});
+  AddRoom(l, {tooWide, degenerate, quad});
+  KXBSP_Level* level = LoadBuilt(l);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->FaceDraws[tooWide].Batch, nullptr);
+  EXPECT_EQ(level->FaceDraws[tooWide].Triangles, 0u);
+  EXPECT_EQ(level->FaceDraws[degenerate].Batch, nullptr);
+  EXPECT_TRUE(HasFatalMessage("Bad mesh control points"));
+  EXPECT_NE(level->FaceDraws[quad].Batch, nullptr);
+  EXPECT_EQ(level->FaceDraws[quad].Triangles, 2u);
+}
+
+TEST_F(BspFaceMesh, TessellatedPointsStayInsideTheirControlPointsBox) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  KX_AllocTextures(64);
+  ASSERT_TRUE(bspmake::WriteBuilding(std::filesystem::current_path()));
+  level_ = KXBSP_Load(bspmake::kBuildingArchive);
+  ASSERT_NE(level_, nullptr);
+  int patches = 0;
+  for (uint32_t f = 0; f < level_->NumFaces; ++f) {
+    const KXBSP_Face& face = level_->Faces[f];
+    if (face.Type != KXBSP_FACE_PATCH) continue;
+    ++patches;
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int32_t v = 0; v < face.NumVertices; ++v)
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], level_->Vertices[face.FirstVertex + v].Position[k]);
+        hi[k] = std::max(hi[k], level_->Vertices[face.FirstVertex + v].Position[k]);
+      }
+    const KXBSP_Batch* batch = level_->FaceDraws[f].Batch;
+    ASSERT_NE(batch, nullptr);
+    const BatchCopy copy = ReadBatch(batch, batch->NumVertices);
+    for (const KXBSP_DeviceVertex& v : copy.vertices) {
+      const float p[3] = {v.Position[0], v.Position[2], v.Position[1]};
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(p[k], lo[k] - 1e-3f);
+        EXPECT_LE(p[k], hi[k] + 1e-3f);
+      }
+    }
+  }
+  EXPECT_GT(patches, 0);
+}
+
 using BspPatchSize = BspTest;
 
 TEST_F(BspPatchSize, SizeFollowsTheFirstBentSegmentOfEachDirection) {
