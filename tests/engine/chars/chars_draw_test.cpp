@@ -2,6 +2,8 @@
 // and an attached entity land where the test projects them; the morphing
 // blob covers the same pixels drawn by the device's vertex shader and by the
 // software morph; a device morph frame sends no vertices.
+#include <strings.h>
+
 #include <cmath>
 #include <fstream>
 
@@ -267,6 +269,59 @@ TEST_F(CharsDraw, ADeviceMorphFrameSendsNoVertices) {
   e->Type->Layers[0].NumMorphTracks = 0;
   EXPECT_EQ(record->VertexBuffer, own);
   EXPECT_EQ(record->VertexBuffer2, nullptr);
+}
+
+// The demo's characters load, name a particle file on every layer that
+// fires events (its picture read onto the device), and play every motion
+// they were given to its end.
+bool HasMember(const kxchr::Archive& archive, const char* name) {
+  for (const kxchr::Member& m : archive)
+    if (strcasecmp(m.name.c_str(), name) == 0) return true;
+  return false;
+}
+
+TEST_F(CharsDraw, TheDemoCharactersLoadAndPlayEveryMotion) {
+  const std::vector<std::string> motions = {"STAND", "WALK", "ATTACK"};
+  using Maker = kxchr::Archive (*)(const std::string&, const std::vector<std::string>&);
+  const struct {
+    const char* name;
+    Maker make;
+    int32_t layers;
+  } kinds[] = {{"HERO", kxchr::DemoHero, 2}, {"BEAST", kxchr::DemoCreature, 1}, {"SLIME", kxchr::DemoMorphCreature, 1}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const kxchr::Archive archive = kind.make(kind.name, motions);
+    const kxchr::Archive again = kind.make(kind.name, motions);
+    ASSERT_EQ(archive.size(), again.size());
+    for (size_t i = 0; i < archive.size(); ++i) {
+      EXPECT_EQ(archive[i].name, again[i].name);
+      EXPECT_EQ(archive[i].bytes, again[i].bytes) << archive[i].name;
+    }
+    ASSERT_TRUE(kxchr::WriteArchive(std::string(kind.name) + ".chr", archive));
+    const int32_t index = CHR_LoadCharacterType(kind.name);
+    ASSERT_GE(index, 0);
+    const CHR_CharacterType& type = CharacterTypes[index];
+    ASSERT_EQ(type.NumLayers, kind.layers);
+    for (int32_t i = 0; i < type.NumLayers; ++i) {
+      const CHR_CharacterLayer& layer = type.Layers[i];
+      if (!layer.Active || layer.AnimationType == CHR_ANIM_ATTACHED) continue;
+      EXPECT_NE(layer.PartFile[0], 0) << i;
+      EXPECT_TRUE(HasMember(archive, layer.PartFile)) << layer.PartFile;
+    }
+    CHR_CharacterEntity* e = CHR_CreateCharacterEntity(kind.name);
+    ASSERT_NE(e, nullptr);
+    characters_.push_back(e);
+    for (size_t m = 0; m < motions.size(); ++m) {
+      std::string name = motions[m];
+      ASSERT_EQ(CHR_FindMotion(name.data(), index, 0), int32_t(m));
+      CHR_InitiateMotion(e, int32_t(m));
+      CHR_AnimateCharacter(e, 1.0f);
+      EXPECT_EQ(e->CurrentMotion, int32_t(m));
+      CHR_AnimateCharacter(e, 1000.0f);
+      EXPECT_EQ(e->CurrentMotion, CHR_NO_MOTION) << name;
+    }
+  }
+  EXPECT_TRUE(Fatals().empty());
 }
 
 }  // namespace
