@@ -1,0 +1,171 @@
+// Engine particles and emitters: the setters, the pools with their in-use
+// marks, and the update rules, worked out here from the records.
+#include <direct.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "KX_Globals.h"
+#include "KX_Math.h"
+#include "KX_Particle.h"
+
+namespace {
+
+class EngineParticles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KX_InitializeMath();
+    KX_AllocParticles(16, 4);
+    KX_AllocEmitters(4, 4);
+    for (int i = 0; i < 4; ++i) {
+      KX_InitializeParticleType(i);
+      KX_InitializeEmitterType(i);
+      KX_SetParticleDrawProc(i, CountDraw);
+      KX_SetEmitterParticleType(i, i);
+    }
+    draws = 0;
+  }
+  void TearDown() override {
+    KX_FreeParticles();
+    KX_FreeEmitters();
+  }
+
+  static int32_t Count(bool particles) {
+    int32_t n = 0;
+    for (int32_t i = particles ? KX_Globals.ActiveParticleHead : KX_Globals.ActiveEmitterHead; i >= 0; ++n)
+      i = particles ? KX_Globals.ParticlePool[i].Next : KX_Globals.EmitterPool[i].Next;
+    return n;
+  }
+  static KX_Particle& Newest() { return KX_Globals.ParticlePool[KX_Globals.ActiveParticleHead]; }
+  static KX_Emitter& Emitter(int i) { return KX_Globals.EmitterPool[i]; }
+
+  static inline int draws = 0;
+  static void CountDraw(KX_Particle*) { ++draws; }
+};
+
+TEST_F(EngineParticles, SettersAsTabled) {
+  KX_SetEmitterRandomDistance(0, 3);
+  KX_SetEmitterRandomVelocity(0, -2);
+  KX_SetEmitterDelay(0, 0);
+  KX_SetEmitterTimeLimit(0, 1);
+  KX_SetEmitterCollisionAction(0, 0x10000);
+  const KX_EmitterType& e = KX_Globals.EmitterTypes[0];
+  EXPECT_EQ(e.RandomDistance, 3 * 128);
+  EXPECT_EQ(e.RandomVelocity, -2 * 128);
+  EXPECT_EQ(e.Delay, 1.0f);
+  EXPECT_EQ(e.Flags, KX_EMITTER_RANDOM_DISTANCE | KX_EMITTER_RANDOM_VELOCITY | KX_EMITTER_ONE_SHOT | 0x10000u);
+  KX_SetEmitterTimeLimit(1, 2);
+  KX_SetEmitterDelay(1, 5);
+  EXPECT_EQ(KX_Globals.EmitterTypes[1].TimeLimit, 2);
+  EXPECT_EQ(KX_Globals.EmitterTypes[1].Flags, KX_EMITTER_TIME_LIMIT);
+  EXPECT_EQ(KX_Globals.EmitterTypes[1].Delay, 5.0f);
+
+  KX_SetParticleTimeLimit(0, 1);
+  KX_SetParticleTimeLimit(1, 2);
+  KX_SetParticleColor(1, 8, 1, 2, 3, 4);  // ignored
+  KX_SetParticleAnimation(1, 2, 5, 3, 0);
+  EXPECT_EQ(KX_Globals.ParticleTypes[0].Flags, KX_PARTICLE_SINGLE);
+  EXPECT_EQ(KX_Globals.ParticleTypes[1].Flags, KX_PARTICLE_TIME_LIMIT | KX_PARTICLE_ANIMATION);
+  EXPECT_EQ(KX_Globals.ParticleTypes[1].LifeTime, 2);
+  EXPECT_EQ(KX_Globals.ParticleTypes[1].FrameInterval, 3.0f);
+  EXPECT_EQ(KX_Globals.ParticleTypes[1].StartScale, 1.0f);
+}
+
+TEST_F(EngineParticles, PoolsCountEmittersInUseAndIgnoreInactiveRecords) {
+  for (int i = 0; i < 4; ++i) KX_CreateEmitter(0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(KX_Globals.EmittersInUse, 4);
+  EXPECT_EQ(KX_Globals.FreeEmitterHead, -1);
+  KX_CreateEmitter(0, 0, 0, 0, 0, 0, 0);  // full: nothing changes
+  EXPECT_EQ(KX_Globals.EmittersInUse, KX_Globals.EmitterCapacity);
+  EXPECT_EQ(KX_IsEmitterActive(2), 1);
+  KX_RemoveEmitter(2);
+  KX_RemoveEmitter(2);    // already free
+  KX_RemoveEmitter(1);
+  KX_RemoveEmitter(2);    // free, no longer the free head
+  KX_RemoveEmitter(300);  // past the pool
+  EXPECT_EQ(KX_Globals.EmittersInUse, 2);
+  EXPECT_EQ(Count(false), 2);
+  EXPECT_EQ(KX_IsEmitterActive(2), 0);
+  EXPECT_EQ(KX_IsEmitterActive(300), 0);
+  // The host takes the free head as the record about to be used.
+  EXPECT_EQ(KX_Globals.FreeEmitterHead, 1);
+  KX_CreateEmitter(0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(KX_Globals.ActiveEmitterHead, 1);
+  EXPECT_EQ(KX_IsEmitterActive(1), 1);
+}
+
+TEST_F(EngineParticles, EmittersSpawnAndMoveByElapsedTime) {
+  KX_SetEmitterMovement(0, 1);
+  KX_CreateEmitter(0, 1, 2, 3, 2, 0, 0);
+  KX_UpdateEmitters(2.5f);
+  EXPECT_EQ(Count(true), 2);
+  EXPECT_FLOAT_EQ(Emitter(0).SpawnTimer, 0.5f);
+  EXPECT_FLOAT_EQ(Emitter(0).Position[0], 1 + 2.5f * 2);  // scaled by e
+  EXPECT_FLOAT_EQ(Emitter(0).PreviousSpawnPosition[0], 1);
+  EXPECT_FLOAT_EQ(Newest().Position[0], 6);
+  EXPECT_EQ(Newest().Velocity[0], 0.0f);  // no spray in this kind
+}
+
+TEST_F(EngineParticles, SpreadsFollowTheRuntimeSequence) {
+  KX_SetEmitterRandomDistance(1, 1);
+  KX_SetEmitterRandomVelocity(1, 2);
+  KX_SetEmitterTimeLimit(1, 0);
+  KX_SetEmitterRandomDistance(2, 0);  // adds nothing, and no modulo by 0
+  KX_SetEmitterRandomVelocity(2, 0);
+  srand(1);
+  int r[6];
+  for (int& x : r) x = rand();
+  srand(1);
+  KX_CreateEmitter(1, 10, 20, 30, 0, 0, 0);
+  KX_UpdateEmitters(1);
+  EXPECT_EQ(Count(false), 0);  // one-shot
+  ASSERT_EQ(Count(true), 1);
+  const KX_Particle& p = Newest();
+  const float at[3] = {10, 20, 30};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_FLOAT_EQ(p.Position[c], at[c] + float(r[c] % 256 - 128) / 127) << c;
+    EXPECT_FLOAT_EQ(p.Velocity[c], float(r[3 + c] % 512 - 256) / 127) << c;
+    EXPECT_LE(std::abs(p.Position[c] - at[c]), 128.0f / 127) << c;
+  }
+  KX_CreateEmitter(2, 10, 20, 30, 0, 0, 0);
+  KX_UpdateEmitters(1);
+  EXPECT_EQ(Newest().Position[0], 10.0f);
+  EXPECT_EQ(Newest().Velocity[1], 0.0f);
+}
+
+// Time limits 0 and 1 make particles drawn once; an update of no time
+// retires nothing and damps nothing.
+TEST_F(EngineParticles, RetirementAndElapsedZero) {
+  KX_SetParticleTimeLimit(0, 0);
+  KX_SetParticleTimeLimit(1, 1);
+  KX_SetParticleDrag(2, 0.5f);
+  KX_CreateParticle(&KX_Globals.ParticleTypes[0], 0, 0, 0, 0, 0, 0);
+  KX_CreateParticle(&KX_Globals.ParticleTypes[1], 0, 0, 0, 0, 0, 0);
+  KX_CreateParticle(&KX_Globals.ParticleTypes[2], 0, 0, 0, 4, 4, 4);
+  KX_UpdateParticles(0);
+  EXPECT_EQ(draws, 3);
+  EXPECT_EQ(Count(true), 3);
+  EXPECT_EQ(Newest().Velocity[0], 4.0f);
+  KX_UpdateParticles(1);
+  EXPECT_EQ(draws, 6);
+  EXPECT_EQ(Count(true), 1);
+  EXPECT_EQ(Newest().Velocity[0], 2.0f);
+  EXPECT_EQ(Newest().Velocity[1], 4.0f);
+  // Without a draw procedure the particle is stepped and not drawn.
+  KX_SetParticleDrawProc(3, nullptr);
+  KX_SetParticleMovement(3, 1);
+  KX_CreateParticle(&KX_Globals.ParticleTypes[3], 0, 0, 0, 1, 0, 0);
+  KX_UpdateParticles(2);
+  EXPECT_EQ(draws, 7);
+  EXPECT_EQ(Newest().Position[0], 2.0f);
+}
+
+TEST_F(EngineParticles, FullParticlePoolDropsSpawns) {
+  KX_SetEmitterNumParticles(0, 20);
+  KX_CreateEmitter(0, 0, 0, 0, 0, 0, 0);
+  KX_UpdateEmitters(1);
+  EXPECT_EQ(Count(true), 16);
+  EXPECT_EQ(KX_Globals.FreeParticleHead, -1);
+}
+
+}  // namespace
