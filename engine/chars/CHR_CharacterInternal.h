@@ -105,7 +105,10 @@ void CHR_DeformMesh(KX_Object* mesh, KX_Entity* bones, const CHR_WeightData* wei
 // (a frame that is no number is 0).
 int32_t CHR_FrameNumber(float frame);
 
-// --- Parts still to come (marked least forms) ---
+// --- Events and trails ---
 
+// Fires the events of the layer's copy of the current motion whose frame
+// the step from the entity's frame over elapsed passes.
 void CHR_FireMotionEvents(CHR_CharacterEntity* entity, int32_t layer, float elapsed);
+// Adds a quad to the entity's trail (while its trail is on).
 void CHR_UpdateTrail(CHR_CharacterEntity* entity);

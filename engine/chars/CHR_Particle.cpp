@@ -18,6 +18,7 @@
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "KX_ParticleInternal.h"
 #include "KX_TransformInternal.h"
 
 CHR_ParticleGlobals CHR_Particles = {nullptr, 0, -1, -1, nullptr, 0, -1, -1, nullptr, nullptr, nullptr};
@@ -30,153 +31,10 @@ CHR_ParticleGlobals& G() { return CHR_Particles; }
 // system's, or the spawning emitter's while it spawns.
 KX_Object** gSpawnModels = nullptr;
 
-// Links count records into one free list in index order.
-template <class Record>
-void LinkFree(Record* pool, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    pool[i].PoolIndex = uint16_t(i);
-    pool[i].Previous = i - 1;
-    pool[i].Next = i + 1 < count ? i + 1 : -1;
-  }
-}
-
-// Takes the free head to the front of the active list; -1 when none is free.
-template <class Record>
-int32_t Take(Record* pool, uint8_t* inUse, int32_t& freeHead) {
-  const int32_t i = freeHead;
-  if (i < 0) return -1;
-  freeHead = pool[i].Next;
-  if (freeHead >= 0) pool[freeHead].Previous = -1;
-  inUse[i] = 1;
-  return i;
-}
-
-// Puts the record (already a copy of its type) at the front of the active list.
-template <class Record>
-void LinkActive(Record* pool, int32_t i, int32_t& activeHead) {
-  pool[i].PoolIndex = uint16_t(i);
-  pool[i].Previous = -1;
-  pool[i].Next = activeHead;
-  if (activeHead >= 0) pool[activeHead].Previous = i;
-  activeHead = i;
-}
-
-// Unlinks an active record and puts it at the front of the free list. A
-// record that is not active (already free, or past the pool) is left alone:
-// unlinking it would tie the two lists together.
-template <class Record>
-bool Release(Record* pool, uint8_t* inUse, int32_t capacity, int32_t i, int32_t& freeHead, int32_t& activeHead) {
-  if (!pool || i < 0 || i >= capacity || !inUse[i]) return false;
-  Record& r = pool[i];
-  if (r.Previous >= 0) pool[r.Previous].Next = r.Next;
-  else activeHead = r.Next;
-  if (r.Next >= 0) pool[r.Next].Previous = r.Previous;
-  r.Previous = -1;
-  r.Next = freeHead;
-  if (freeHead >= 0) pool[freeHead].Previous = i;
-  freeHead = i;
-  inUse[i] = 0;
-  return true;
-}
-
 // v x m for a row vector, translation included.
 void TransformPoint(const float* v, const float* m, float* out) {
   const float x = v[0], y = v[1], z = v[2];
   for (int c = 0; c < 3; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
-}
-
-// The material a particle's entity shows: its model's first face's, or -1.
-int32_t EntityMaterial(const KX_Entity* entity) {
-  if (!entity || !entity->Object || entity->Object->NumSegments < 1) return -1;
-  const KX_Segment& s = entity->Object->Segments[0];
-  if (s.NumFaces < 1 || !s.Faces) return -1;
-  const int32_t m = s.Faces[0].Material;
-  return m < KX_Globals.MaterialCount && KX_Globals.MaterialTable ? m : -1;
-}
-
-// x truncated towards 0, held within the 32-bit range (NaN gives 0).
-int32_t Trunc(float x) {
-  if (!(x == x)) return 0;
-  if (x >= 2147483520.0f) return 2147483647;
-  if (x <= -2147483648.0f) return -2147483647 - 1;
-  return int32_t(x);
-}
-
-// The colour keys' colour at the particle's time left: keys run by
-// decreasing time, and the first one below the time left ends the search.
-void KeyColor(const CHR_Particle& p, float* rgb) {
-  if (p.TimeLeft <= 0.0f) {
-    rgb[0] = rgb[1] = rgb[2] = 0.0f;
-    return;
-  }
-  int32_t j = 0;
-  while (j < CHR_COLOR_KEYS && !(p.KeyTime[j] < p.TimeLeft)) ++j;
-  // Every key at or above the time left: the last key holds.
-  if (j == 0 || j == CHR_COLOR_KEYS) {
-    j = j ? CHR_COLOR_KEYS - 1 : 0;
-    rgb[0] = p.KeyRed[j], rgb[1] = p.KeyGreen[j], rgb[2] = p.KeyBlue[j];
-    return;
-  }
-  const float span = p.KeyTime[j - 1] - p.KeyTime[j];
-  const float t = span != 0.0f ? (p.TimeLeft - p.KeyTime[j]) / span : 0.0f;
-  rgb[0] = p.KeyRed[j - 1] * t + p.KeyRed[j] * (1.0f - t);
-  rgb[1] = p.KeyGreen[j - 1] * t + p.KeyGreen[j] * (1.0f - t);
-  rgb[2] = p.KeyBlue[j - 1] * t + p.KeyBlue[j] * (1.0f - t);
-}
-
-// One particle's steps; false when it dies.
-bool StepParticle(CHR_Particle& p, float e) {
-  if (p.Flags & CHR_PARTICLE_GRAVITY) p.Velocity[1] += e * p.Gravity;
-  // An update of no time (a reflected pass) must not damp the particle to a
-  // stop: the drag factor is per elapsed time.
-  if ((p.Flags & CHR_PARTICLE_DRAG) && e != 0.0f) {
-    p.Velocity[0] = e * p.Drag * p.Velocity[0];
-    p.Velocity[2] = e * p.Drag * p.Velocity[2];
-  }
-  if (p.Flags & CHR_PARTICLE_MOVEMENT)
-    for (int c = 0; c < 3; ++c) p.Position[c] += e * p.Velocity[c];
-  if (p.Flags & CHR_PARTICLE_SCALE) {
-    p.Scale += e * p.ScaleChange;
-    if (p.Scale <= 0.0f) return false;
-  }
-  // A negative interval would step without end; it animates as 0 does.
-  if ((p.Flags & CHR_PARTICLE_ANIMATION) && p.FrameInterval > 0.0f) {
-    p.AnimTimer += e;
-    while (p.AnimTimer >= p.FrameInterval) {
-      p.AnimTimer -= p.FrameInterval;
-      if (p.CurrentFrame >= p.LastFrame) {
-        if (!(p.Flags & CHR_PARTICLE_LOOP)) return false;
-        p.CurrentFrame = p.FirstFrame;
-      } else {
-        ++p.CurrentFrame;
-      }
-    }
-  }
-  if ((p.Flags & CHR_PARTICLE_PROCEDURE) && p.Procedure) p.Procedure(&p);
-  const int32_t material = EntityMaterial(p.Entity);
-  KX_Material* m = material >= 0 ? &KX_Globals.MaterialTable[material] : nullptr;
-  if (p.Flags & CHR_PARTICLE_ALPHA) {
-    const int32_t alpha = int32_t(p.Alpha) + Trunc(float(p.AlphaChange) * e);
-    if (alpha < 1) return false;
-    p.Alpha = int16_t(alpha > 32767 ? 32767 : alpha);
-    if (m) m->Alpha = float(p.Alpha);
-  }
-  if (m) {
-    if (p.Flags & CHR_PARTICLE_COLOR_CYCLE) KeyColor(p, m->Color);
-    else m->Color[0] = m->Color[1] = m->Color[2] = 255.0f;
-  }
-  return true;
-}
-
-// Retiring after the drawing; nothing retires in an update of no time.
-bool Retires(CHR_Particle& p, float e) {
-  if (e == 0.0f) return false;
-  if (p.Flags & CHR_PARTICLE_SINGLE) return true;
-  if (p.Flags & CHR_PARTICLE_TIME_LIMIT) {
-    p.TimeLeft -= e;
-    return p.TimeLeft <= 0.0f;
-  }
-  return false;
 }
 
 }  // namespace
@@ -243,7 +101,7 @@ void CHR_AllocParticles(int32_t capacity) {
   }
   std::memset(pool, 0, sizeof(CHR_Particle) * size_t(capacity));
   std::memset(inUse, 0, size_t(capacity));
-  LinkFree(pool, capacity);
+  kxpart::LinkFree(pool, capacity);
   G().Particles = pool;
   G().ParticleInUse = inUse;
   G().ParticleCapacity = capacity;
@@ -263,11 +121,11 @@ void CHR_FreeParticles(void) {
 void CHR_CreateParticle(CHR_ParticleType* type, float x, float y, float z, float vx, float vy, float vz) {
   CHR_ParticleGlobals& g = G();
   if (!type || !g.Particles) return;
-  const int32_t i = Take(g.Particles, g.ParticleInUse, g.FreeParticleHead);
+  const int32_t i = kxpart::Take(g.Particles, g.ParticleInUse, g.FreeParticleHead);
   if (i < 0) return;
   CHR_Particle& p = g.Particles[i];
   p = *type;
-  LinkActive(g.Particles, i, g.ActiveParticleHead);
+  kxpart::LinkActive(g.Particles, i, g.ActiveParticleHead);
   p.Position[0] = x, p.Position[1] = y, p.Position[2] = z;
   p.Velocity[0] = vx, p.Velocity[1] = vy, p.Velocity[2] = vz;
   p.Alpha = int16_t(p.StartAlpha);
@@ -282,7 +140,7 @@ void CHR_CreateParticle(CHR_ParticleType* type, float x, float y, float z, float
 
 void CHR_RemoveParticle(uint16_t index) {
   CHR_ParticleGlobals& g = G();
-  Release(g.Particles, g.ParticleInUse, g.ParticleCapacity, index, g.FreeParticleHead, g.ActiveParticleHead);
+  kxpart::Release(g.Particles, g.ParticleInUse, g.ParticleCapacity, index, g.FreeParticleHead, g.ActiveParticleHead);
 }
 
 void CHR_DrawParticle(CHR_Particle* particle) {
@@ -295,8 +153,7 @@ void CHR_DrawParticle(CHR_Particle* particle) {
     if (model && entity->Object && model->NumSegments == entity->Object->NumSegments) {
       entity->Object = model;
       if (particle->Flags & CHR_PARTICLE_ALPHA) {
-        const int32_t m = EntityMaterial(entity);
-        if (m >= 0) KX_Globals.MaterialTable[m].Alpha = float(particle->Alpha);
+        if (KX_Material* m = kxpart::EntityMaterial(entity)) m->Alpha = float(particle->Alpha);
       }
     }
   }
@@ -305,25 +162,7 @@ void CHR_DrawParticle(CHR_Particle* particle) {
 }
 
 void CHR_UpdateParticles(float elapsed) {
-  CHR_ParticleGlobals& g = G();
-  if (!g.Particles) return;
-  int32_t i = g.ActiveParticleHead;
-  while (i >= 0) {
-    CHR_Particle& p = g.Particles[i];
-    const int32_t next = p.Next;
-    if (!StepParticle(p, elapsed)) {
-      CHR_RemoveParticle(uint16_t(i));
-    } else {
-      if (p.Entity) {
-        KX_PositionEntity(p.Entity, p.Position[0], p.Position[1], p.Position[2]);
-        KX_ScaleEntityAbs(p.Entity, p.Scale, p.Scale, p.Scale);
-      }
-      // A type that names no material has nothing to draw.
-      if (p.DrawProcedure) p.DrawProcedure(&p);
-      if (Retires(p, elapsed)) CHR_RemoveParticle(uint16_t(i));
-    }
-    i = next;
-  }
+  kxpart::UpdateAll(G().Particles, G().ActiveParticleHead, elapsed, [](int32_t i) { CHR_RemoveParticle(uint16_t(i)); });
 }
 
 // --- Emitters ---
@@ -341,7 +180,7 @@ void CHR_AllocEmitters(int32_t capacity) {
   }
   std::memset(pool, 0, sizeof(CHR_Emitter) * size_t(capacity));
   std::memset(inUse, 0, size_t(capacity));
-  LinkFree(pool, capacity);
+  kxpart::LinkFree(pool, capacity);
   G().Emitters = pool;
   G().EmitterInUse = inUse;
   G().EmitterCapacity = capacity;
@@ -365,11 +204,11 @@ int32_t CHR_CreateEmitter(int32_t type, const float* position, const float* velo
       KX_LOG("Emitter type %d is not one of the particle system's %d", type, g.Active->NumEmitterTypes);
     return -1;
   }
-  const int32_t i = Take(g.Emitters, g.EmitterInUse, g.FreeEmitterHead);
+  const int32_t i = kxpart::Take(g.Emitters, g.EmitterInUse, g.FreeEmitterHead);
   if (i < 0) return -1;
   CHR_Emitter& e = g.Emitters[i];
   e = g.Active->EmitterTypes[type];
-  LinkActive(g.Emitters, i, g.ActiveEmitterHead);
+  kxpart::LinkActive(g.Emitters, i, g.ActiveEmitterHead);
   for (int c = 0; c < 3; ++c) {
     e.Position[c] = e.SpawnPosition[c] = e.PreviousSpawnPosition[c] = position ? position[c] : 0.0f;
     e.Velocity[c] = velocity ? velocity[c] : 0.0f;
@@ -387,7 +226,7 @@ int32_t CHR_CreateEmitter(int32_t type, const float* position, const float* velo
 
 void CHR_RemoveEmitter(uint16_t index) {
   CHR_ParticleGlobals& g = G();
-  Release(g.Emitters, g.EmitterInUse, g.EmitterCapacity, index, g.FreeEmitterHead, g.ActiveEmitterHead);
+  kxpart::Release(g.Emitters, g.EmitterInUse, g.EmitterCapacity, index, g.FreeEmitterHead, g.ActiveEmitterHead);
 }
 
 void CHR_FollowBone(CHR_Emitter* emitter) {
