@@ -87,13 +87,15 @@ kxchr::Archive BenchCharacter() {
   layer.anim = "wave.anb";
   layer.weights = "wave.wgt";
   layer.motions = "wave.mot";
+  layer.particles = "wave.prt";  // every animated layer needs a particle system
   script.layers = {layer};
   return {kxchr::TextMember("BENCH.scr", kxchr::CharacterScriptText(script)),
           kxchr::TextMember("wave.mot", kxchr::MotionScriptText({{"WAVE", 0, kFrames}})),
           {"grid.kxo", kxchr::KxoFile({"grid", {grid}, {{"gridmat"}}, {}})},
           {"bones.kxo", kxchr::KxoFile(bones)},
           {"wave.anb", kxchr::AnbFile({wave})},
-          {"wave.wgt", kxchr::WeightFile(weights)}};
+          {"wave.wgt", kxchr::WeightFile(weights)},
+          kxchr::TextMember("wave.prt", kxchr::ParticleScriptText({{}, {{0, {}}}, {{0, {}}}}))};
 }
 
 struct Bench {

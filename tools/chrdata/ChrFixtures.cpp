@@ -269,13 +269,24 @@ std::vector<Take> FigureTakes() {
           pose("LIFT", kSwingFrames, true, 1, false)};
 }
 
-Archive SkinnedFigure(const FigureOptions& options) {
-  return FigureArchive("FIGURE", options, FigureTakes(), FigureMotionScript({"IDLE", "SWING", "GUARD", "GROW", "LIFT"}));
+// The fixtures' particle file: one type and one emitter type, no pictures
+// (the motion events need a particle system on every layer they fire on).
+constexpr char kPlainParticleFile[] = "plain.prt";
+
+Archive WithPlainParticles(Archive archive) {
+  archive.push_back(TextMember(kPlainParticleFile, ParticleScriptText({{}, {{0, {}}}, {{0, {}}}})));
+  return archive;
 }
 
-Archive RigidFigure() { return RigidArchive("RIGID", {"IDLE", "SPIN"}); }
+Archive SkinnedFigure(const FigureOptions& options) {
+  return WithPlainParticles(FigureArchive("FIGURE", options, FigureTakes(),
+                                          FigureMotionScript({"IDLE", "SWING", "GUARD", "GROW", "LIFT"}),
+                                          kPlainParticleFile));
+}
 
-Archive MorphBlob() { return BlobArchive("BLOB", {"PULSE", "GROW"}); }
+Archive RigidFigure() { return WithPlainParticles(RigidArchive("RIGID", {"IDLE", "SPIN"}, kPlainParticleFile)); }
+
+Archive MorphBlob() { return WithPlainParticles(BlobArchive("BLOB", {"PULSE", "GROW"}, kPlainParticleFile)); }
 
 bool WriteFixtures(const std::filesystem::path& folder) {
   return WriteArchive(folder / "FIGURE.chr", SkinnedFigure()) && WriteArchive(folder / "RIGID.chr", RigidFigure()) &&

@@ -10,7 +10,8 @@
 //   turns it; a box override on the blade.
 // - BLOB: a square morphing between key shapes (MRP) under a vs.1.1 vertex
 //   shader record that weights the two key streams.
-// All of them lie in the plane z = 0 with their faces towards -z.
+// All of them lie in the plane z = 0 with their faces towards -z, and each
+// animated layer reads a particle file without pictures ("plain.prt").
 #pragma once
 
 #include <array>

@@ -4,10 +4,12 @@
 // software morph; a device morph frame sends no vertices.
 #include <strings.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 
 #include "CHR_CharacterInternal.h"
+#include "CHR_Trail.h"
 #include "KX_Camera.h"
 #include "KX_Entity.h"
 #include "KX_Frame.h"
@@ -322,6 +324,127 @@ TEST_F(CharsDraw, TheDemoCharactersLoadAndPlayEveryMotion) {
     }
   }
   EXPECT_TRUE(Fatals().empty());
+}
+
+
+// --- Motion trails ---
+
+class CharsTrails : public CharsDraw {
+ protected:
+  void SetUp() override {
+    CharsDraw::SetUp();
+    savedMethod_ = KX_LightMethod[CHR_TRAIL_METHOD];
+    const KX_MethodTables& m = KX_Globals.MethodTables;
+    savedSlot_ = {m.Translucent[CHR_TRAIL_METHOD], m.PassCount[CHR_TRAIL_METHOD], m.PassFlag[CHR_TRAIL_METHOD]};
+  }
+  void TearDown() override {
+    CHR_FreeTrails();
+    CHR_TrailMaterialNumber = -1;
+    KX_LightMethod[CHR_TRAIL_METHOD] = savedMethod_;
+    KX_MethodTables& m = KX_Globals.MethodTables;
+    m.Translucent[CHR_TRAIL_METHOD] = savedSlot_[0];
+    m.PassCount[CHR_TRAIL_METHOD] = savedSlot_[1];
+    m.PassFlag[CHR_TRAIL_METHOD] = savedSlot_[2];
+    CharsDraw::TearDown();
+  }
+  KX_RenderMethod savedMethod_ = nullptr;
+  std::array<int32_t, 3> savedSlot_{};
+
+  // A quad in the plane z = 0 filling the middle of the view, as a trail
+  // step makes it.
+  static CHR_Trail& Quad(int32_t index, uint32_t color) {
+    CHR_Trail& t = CHR_Trails.Trails[index];
+    const float corners[4][3] = {{-8, -8, 0}, {-8, 8, 0}, {8, -8, 0}, {8, 8, 0}};
+    t.InUse = 1;
+    t.Alpha = 255;
+    for (int k = 0; k < 4; ++k) std::memcpy(t.Corners[k].Position, corners[k], sizeof corners[k]);
+    for (KX_Face& f : t.Faces)
+      for (KX_Shade& s : f.Shade) s.Color = color;
+    return t;
+  }
+  // Draws the trails once in a frame; the faces queued.
+  int32_t DrawTrails(int32_t elapsed) {
+    Clear();
+    KX_NewFrame();
+    CHR_DrawTrails(elapsed);
+    const int32_t queued = KX_Globals.ElementCount;
+    KX_RenderFrame();
+    return queued;
+  }
+};
+
+TEST_F(CharsTrails, QuadsFadeAndAreDrawnOnceMoreWhenFreed) {
+  CHR_InitializeTrailLists(2);
+  Look(0, 0);
+  for (const int32_t elapsed : {11, 1}) {
+    SCOPED_TRACE(elapsed);
+    Quad(0, 0xFFFFFF);
+    int draws = 0;
+    while (DrawTrails(elapsed) > 0 && draws < 20) ++draws;
+    EXPECT_EQ(draws, elapsed == 11 ? 1 : 11);
+    EXPECT_EQ(CHR_Trails.Trails[0].InUse, 0);
+  }
+}
+
+// An additive quad over black shows its colour x alpha / 255, also where
+// the slot's earlier member was validated with two passes.
+TEST_F(CharsTrails, AnAdditiveQuadOverBlack) {
+  for (const int32_t passes : {1, 2}) {
+    SCOPED_TRACE(passes);
+    KX_Globals.MethodTables.PassCount[CHR_TRAIL_METHOD] = passes;
+    CHR_InitializeTrailLists(1);
+    EXPECT_EQ(KX_Globals.MethodTables.PassCount[CHR_TRAIL_METHOD], 1);
+    EXPECT_EQ(KX_Globals.MethodTables.Translucent[CHR_TRAIL_METHOD], 1);
+    EXPECT_STREQ(KX_Globals.MaterialTable[CHR_TrailMaterialNumber].Name, "trailmat");
+    Look(0, 0);
+    Quad(0, 0x003264C8);  // red 200, green 100, blue 50
+    ASSERT_EQ(DrawTrails(1), 2);
+    const D3DCOLOR p = At(0, 0);
+    const double a = 231.0 / 255;  // 255 - 24
+    EXPECT_NEAR(double((p >> 16) & 0xFF), 200 * a, 2.0);
+    EXPECT_NEAR(double((p >> 8) & 0xFF), 100 * a, 2.0);
+    EXPECT_NEAR(double(p & 0xFF), 50 * a, 2.0);
+    CHR_FreeTrails();
+  }
+}
+
+// A character's trail: one quad a step while it is on, none past a full
+// table, and none once a trail event turns it off (the quads keep fading).
+TEST_F(CharsTrails, ACharactersTrailGrowsWhileOn) {
+  kxchr::Archive a = kxchr::DemoCreature("TRAILER", {"IDLE", "SPIN"});
+  const std::string motions = kxchr::MotionScriptText(
+      {{"IDLE", 0, 10, -1, {}},
+       {"SPIN", 0, 10, -1,
+        {{0, "TRAIL_COLOR", {"EVENT_COLOR 255 0 0"}}, {0, "TRAIL", {"EVENT_TRAIL 1 1 0 1 2"}},
+         {4, "TRAIL", {"EVENT_TRAIL 0 1 0 1 2"}}}}});
+  for (kxchr::Member& m : a)
+    if (m.name == "rigid.mot") m.bytes.assign(motions.begin(), motions.end());
+  CHR_CharacterEntity* e = Make(a, "TRAILER", false);
+  ASSERT_NE(e, nullptr);
+  // Without a table (never set up) a trail adds nothing.
+  CHR_InitiateMotion(e, 1);
+  CHR_AnimateCharacter(e, 1);
+  CHR_AnimateCharacter(e, 1);
+  EXPECT_EQ(e->TrailOn, 1);
+  CHR_InitializeTrailLists(2);
+  CHR_InitiateMotion(e, 1);
+  auto inUse = [] {
+    int n = 0;
+    for (int32_t i = 0; i < CHR_Trails.Count; ++i) n += CHR_Trails.Trails[i].InUse;
+    return n;
+  };
+  CHR_AnimateCharacter(e, 1);
+  CHR_AnimateCharacter(e, 1);
+  CHR_AnimateCharacter(e, 1);
+  EXPECT_EQ(inUse(), 2);  // the third quad found the table full
+  EXPECT_EQ(CHR_Trails.Trails[0].Faces[0].Shade[2].Color, 0x000000FFu);
+  CHR_AnimateCharacter(e, 2);  // frame 4 passes: off
+  EXPECT_EQ(e->TrailOn, 0);
+  Look(0, 0);
+  EXPECT_EQ(DrawTrails(1), 4);
+  CHR_AnimateCharacter(e, 1);
+  EXPECT_EQ(inUse(), 2);
+  EXPECT_EQ(CHR_Trails.Trails[0].Alpha, 231);
 }
 
 }  // namespace
