@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "CHR_CharacterInternal.h"
+#include "CHR_Particle.h"
 #include "CHR_Trail.h"
 #include "KX_Camera.h"
 #include "KX_Entity.h"
@@ -47,6 +48,7 @@ class CharsDraw : public TnLTest {
     }
     for (CHR_CharacterEntity* e : characters_) CHR_FreeCharacterEntity(e);
     for (KX_Entity* e : loose_) KX_FreeEntity(e);
+    CHR_FreeParticles();
     CHR_FreeCharacterTypes();
     KX_FreeAllVertexShaders();
     KX_FreeAllPixelShaders();
@@ -326,6 +328,34 @@ TEST_F(CharsDraw, TheDemoCharactersLoadAndPlayEveryMotion) {
   EXPECT_TRUE(Fatals().empty());
 }
 
+
+
+// A spark of the demo's particle file fades as its alpha steps: its sprite
+// is added over black at texture x alpha / 255.
+TEST_F(CharsDraw, AFadingSparkBlendsAsItsAlpha) {
+  CHR_AllocParticles(4);
+  CHR_CharacterEntity* e = Make(kxchr::DemoCreature("SPARKY", {"IDLE"}), "SPARKY", false);
+  ASSERT_NE(e, nullptr);
+  CHR_ParticleSystem* system = e->Type->Layers[0].ParticleSystem;
+  ASSERT_NE(system, nullptr);
+  CHR_SetActiveParticleSystem(system);
+  CHR_CreateParticle(&system->ParticleTypes[0], 0, 0, 0, 0, 0, 0);
+  Look(0, 0);
+  const int32_t start = system->ParticleTypes[0].StartAlpha, step = system->ParticleTypes[0].AlphaChange;
+  for (int frame = 1; frame <= 2; ++frame) {
+    SCOPED_TRACE(frame);
+    Clear();
+    KX_NewFrame();
+    CHR_UpdateParticles(1);
+    KX_RenderFrame();
+    const double want = 255.0 * (start + frame * step) / 255;  // the picture's middle is white
+    const D3DCOLOR p = At(0, 0);
+    EXPECT_NEAR(double((p >> 16) & 0xFF), want, 2.0);
+    EXPECT_NEAR(double(p & 0xFF), want, 2.0);
+    EXPECT_EQ(At(10, 10) & 0xFFFFFF, 0u);  // nothing beyond the sprite
+  }
+  EXPECT_TRUE(Fatals().empty());
+}
 
 // --- Motion trails ---
 

@@ -4,7 +4,12 @@
 
 #include "CHR_Particle.h"
 #include "KX_Entity.h"
+#include "SND_Sound.h"
+#include "SND_SoundInternal.h"
 #include "chars_fixture.h"
+#include "kxp/sound_test.h"
+#include "sound_measure.h"
+#include "wav_bytes.h"
 
 namespace {
 
@@ -152,6 +157,72 @@ TEST_F(CharsEvents, ALayerWithoutParticleSystemIsFatal) {
   CHR_InitiateMotion(e, 0);
   CHR_AnimateCharacter(e, 1);
   EXPECT_TRUE(HasFatal("Particle System not initialized in CHR_SetActiveParticleSystem"));
+}
+
+
+// Sound events on the loopback device: a positional sound at the body with
+// the event's distances, or, with 3D sound off, played flat.
+class CharsEventSounds : public CharsEvents {
+ protected:
+  void Open(int32_t use3D) {
+    window_ = KX_Globals.GameWindow;
+    KX_Globals.GameWindow = reinterpret_cast<HWND>(this);
+    Use3DSound = use3D;
+    ASSERT_EQ(SND_InitializeSound(), 1);
+    open_ = true;
+    SND_AllocateWAVList(4);
+    SND_Allocate3DSoundList(4);
+    kxtest::WavFormat format{1, 1, 44100, 16};
+    kxtest::WriteBytes("tone.wav", kxtest::WavBytes(format, kxtest::SineSamples(format, 441, 44100)));
+    char name[] = "tone.wav";
+    ASSERT_GE(SND_LoadWAV(name), 0);
+  }
+  void TearDown() override {
+    if (open_) {
+      SND_Free3DSoundList();
+      SND_FreeWAVList();
+      SND_CloseSound();
+      SND_Sound() = SND_SoundState{};
+      KX_Globals.GameWindow = window_;
+    }
+    Use3DSound = 1;
+    CharsEvents::TearDown();
+  }
+  HWND window_ = nullptr;
+  bool open_ = false;
+};
+
+TEST_F(CharsEventSounds, FlatWithout3DSound) {
+  ASSERT_NO_FATAL_FAILURE(Open(0));
+  CHR_CharacterEntity* e = Creature({{1, "SOUND", {"SOUND_NAME tone.wav", "SOUND_DISTANCE 10 200"}},
+                                     {1, "SOUND", {"SOUND_NAME missing.wav"}}});
+  ASSERT_NE(e, nullptr);
+  CHR_PositionEntity(e, 1000, 0, 0);
+  CHR_InitiateMotion(e, 0);
+  CHR_AnimateCharacter(e, 2);
+  const SND_3DSound& s = SND_3DSoundList[0];
+  ASSERT_EQ(s.InUse, 1);
+  EXPECT_EQ(s.Playing, 1);
+  EXPECT_EQ(s.Loop, 0);
+  EXPECT_EQ(s.Entity, nullptr);
+  EXPECT_EQ(SND_3DSoundList[1].InUse, 0);  // the missing one plays nothing
+  const std::vector<float> heard = kxp::soundtest::Render(size_t(0.2 * kxp::soundtest::kRate));
+  const double left = kxtest::ChannelRms(heard, 0, 4096), right = kxtest::ChannelRms(heard, 1, 4096);
+  EXPECT_GT(left, 0.1);
+  EXPECT_NEAR(left, right, 0.01);
+}
+
+TEST_F(CharsEventSounds, AttachedToTheBodyWith3DSound) {
+  ASSERT_NO_FATAL_FAILURE(Open(1));
+  CHR_CharacterEntity* e = Creature({{1, "SOUND", {"SOUND_NAME tone.wav", "SOUND_DISTANCE 10 200"}}});
+  ASSERT_NE(e, nullptr);
+  CHR_InitiateMotion(e, 0);
+  CHR_AnimateCharacter(e, 2);
+  const SND_3DSound& s = SND_3DSoundList[0];
+  ASSERT_EQ(s.InUse, 1);
+  EXPECT_EQ(s.Playing, 1);
+  EXPECT_EQ(s.Entity, e->LayerEntities[0]);
+  EXPECT_EQ(s.MaxDistanceSquared, 200.0f * 200.0f);
 }
 
 }  // namespace
