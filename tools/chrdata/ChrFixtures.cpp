@@ -293,6 +293,20 @@ bool WriteFixtures(const std::filesystem::path& folder) {
          WriteArchive(folder / "BLOB.chr", MorphBlob());
 }
 
+// A swing's events, one of each kind: a sound, a trail from the band's end
+// with its colour, sparks from the hand and from a point before the body,
+// a speed and a hit.
+std::vector<EventScript> SwingEvents(int frames) {
+  return {{1, "SOUND", {"SOUND_NAME swish.wav", "SOUND_DISTANCE 10 500"}},
+          {1, "SPEED", {"EVENT_SPEED 0 0 1"}},
+          {2, "TRAIL_COLOR", {"EVENT_COLOR 255 200 80"}},
+          {2, "TRAIL", {"EVENT_TRAIL 1 0 4 0 5"}},
+          {frames / 2, "EMITTER", {"EMITTER_NUMBER 0", "EMITTER_BONE Hand"}},
+          {frames / 2, "COLLISION", {"EVENT_HEIGHT MED", "EVENT_HITDISTANCE 40", "EVENT_DAMAGE 5"}},
+          {frames / 2 + 1, "EMITTER", {"EMITTER_NUMBER 0", "EMITTER_LOCATION 0 20 -10", "EMITTER_VELOCITY 0 0 -1"}},
+          {frames - 2, "TRAIL", {"EVENT_TRAIL 0 0 4 0 5"}}};
+}
+
 Archive DemoHero(const std::string& name, const std::vector<std::string>& motions) {
   // Every other motion swings the arm; the takes follow the motions' order,
   // and each motion plays its whole take without a block frame.
@@ -303,7 +317,7 @@ Archive DemoHero(const std::string& name, const std::vector<std::string>& motion
     Take t = figure[m % 2 ? figure::kSwing : figure::kIdle];
     t.name = motions[m];
     takes.push_back(t);
-    script.push_back({motions[m], 0, t.frames});
+    script.push_back({motions[m], 0, t.frames, -1, m % 2 ? SwingEvents(t.frames) : std::vector<EventScript>{}});
   }
   return WithSparks(FigureArchive(name, FigureOptions{false, 1}, takes, MotionScriptText(script), kParticleFile));
 }

@@ -103,6 +103,9 @@ bool WriteFixtures(const std::filesystem::path& folder);
 // is the type's (at most 15 characters). Every layer that fires motion
 // events (each active one that is not attached) has a particle file
 // ("sparks.prt": one spark type, one emitter type, the spark's picture).
+// The hero's every other motion (a swing) fires one event of each kind: a
+// sound ("swish.wav", which the host loads), a trail, sparks from the hand
+// and from before the body, a speed and a hit.
 Archive DemoHero(const std::string& name, const std::vector<std::string>& motions);
 Archive DemoCreature(const std::string& name, const std::vector<std::string>& motions);
 Archive DemoMorphCreature(const std::string& name, const std::vector<std::string>& motions);

@@ -49,6 +49,7 @@ class CharsDraw : public TnLTest {
     for (CHR_CharacterEntity* e : characters_) CHR_FreeCharacterEntity(e);
     for (KX_Entity* e : loose_) KX_FreeEntity(e);
     CHR_FreeParticles();
+    CHR_FreeEmitters();
     CHR_FreeCharacterTypes();
     KX_FreeAllVertexShaders();
     KX_FreeAllPixelShaders();
@@ -292,6 +293,8 @@ TEST_F(CharsDraw, TheDemoCharactersLoadAndPlayEveryMotion) {
     Maker make;
     int32_t layers;
   } kinds[] = {{"HERO", kxchr::DemoHero, 2}, {"BEAST", kxchr::DemoCreature, 1}, {"SLIME", kxchr::DemoMorphCreature, 1}};
+  CHR_AllocParticles(64);
+  CHR_AllocEmitters(8);
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
     const kxchr::Archive archive = kind.make(kind.name, motions);
@@ -323,6 +326,15 @@ TEST_F(CharsDraw, TheDemoCharactersLoadAndPlayEveryMotion) {
       EXPECT_EQ(e->CurrentMotion, int32_t(m));
       CHR_AnimateCharacter(e, 1000.0f);
       EXPECT_EQ(e->CurrentMotion, CHR_NO_MOTION) << name;
+    }
+    if (kind.make == kxchr::DemoHero) {
+      // WALK swings: its events fired, the sparks from the hand on its bone.
+      EXPECT_EQ(e->TrailOn, 0);
+      int bone = 0, boneless = 0;
+      for (int32_t i = CHR_Particles.ActiveEmitterHead; i >= 0; i = CHR_Particles.Emitters[i].Next)
+        ++(CHR_Particles.Emitters[i].Bone >= 0 ? bone : boneless);
+      EXPECT_EQ(bone, 1);
+      EXPECT_EQ(boneless, 1);
     }
   }
   EXPECT_TRUE(Fatals().empty());
