@@ -25,10 +25,10 @@ KX_EmitterType& EType(int32_t i) { return KX_Globals.EmitterTypes[i]; }
 // (r mod 2d - d) / 127 with a fresh r; a spread of 0 adds nothing (and
 // takes no modulo by 0).
 float Spread(int32_t d) {
-  const int64_t r = rand();
+  const int32_t r = rand();
   if (d == 0) return 0.0f;
-  const int64_t twice = 2 * int64_t(d);
-  return float(r % twice - d) * (1.0f / 127.0f);
+  if (d > -(1 << 29) && d < (1 << 29)) return float(r % (2 * d) - d) * (1.0f / 127.0f);
+  return float(int64_t(r) % (2 * int64_t(d)) - d) * (1.0f / 127.0f);
 }
 
 void NoProcedure(KX_Emitter*) {}

@@ -3,6 +3,7 @@
 // operations and the per-particle update steps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "KX_Entity.h"
@@ -88,10 +89,9 @@ inline KX_Material* EntityMaterial(const KX_Entity* entity) {
 
 // x truncated towards 0, held within the 32-bit range (NaN gives 0).
 inline int32_t Trunc(float x) {
+  if (x > -2147483648.0f && x < 2147483520.0f) return int32_t(x);
   if (!(x == x)) return 0;
-  if (x >= 2147483520.0f) return 2147483647;
-  if (x <= -2147483648.0f) return -2147483647 - 1;
-  return int32_t(x);
+  return x > 0 ? 2147483647 : -2147483647 - 1;
 }
 
 // The colour keys' colour at the particle's time left: keys run by
@@ -120,15 +120,22 @@ void KeyColor(const Particle& p, float* rgb) {
 // A particle's steps before it is drawn; false when it dies.
 template <class Particle>
 bool Step(Particle& p, float e) {
-  if (p.Flags & kGravity) p.Velocity[1] += e * p.Gravity;
+  // The velocity is worked on in registers: stored parts read back whole
+  // would wait for the stores.
+  float vx = p.Velocity[0], vy = p.Velocity[1], vz = p.Velocity[2];
+  if (p.Flags & kGravity) vy += e * p.Gravity;
   // An update of no time (a reflected pass) must not damp the particle to a
   // stop: the drag factor is per elapsed time.
   if ((p.Flags & kDrag) && e != 0.0f) {
-    p.Velocity[0] = e * p.Drag * p.Velocity[0];
-    p.Velocity[2] = e * p.Drag * p.Velocity[2];
+    vx = e * p.Drag * vx;
+    vz = e * p.Drag * vz;
   }
-  if (p.Flags & kMovement)
-    for (int c = 0; c < 3; ++c) p.Position[c] += e * p.Velocity[c];
+  p.Velocity[0] = vx, p.Velocity[1] = vy, p.Velocity[2] = vz;
+  if (p.Flags & kMovement) {
+    p.Position[0] += e * vx;
+    p.Position[1] += e * vy;
+    p.Position[2] += e * vz;
+  }
   if (p.Flags & kScale) {
     p.Scale += e * p.ScaleChange;
     if (p.Scale <= 0.0f) return false;
@@ -181,6 +188,9 @@ void UpdateAll(Particle* pool, int32_t activeHead, float e, Remove remove) {
   for (int32_t i = activeHead; i >= 0;) {
     Particle& p = pool[i];
     const int32_t next = p.Next;
+    // The active list runs in no memory order: fetch the next record while
+    // this one is stepped.
+    if (next >= 0) __builtin_prefetch(&pool[next]);
     if (!Step(p, e)) {
       remove(i);
     } else {
