@@ -489,4 +489,20 @@ TEST_F(CharsTrails, ACharactersTrailGrowsWhileOn) {
   EXPECT_EQ(CHR_Trails.Trails[0].Alpha, 231);
 }
 
+
+// Trail points that name no vertex of the layer's mesh make no quad.
+TEST_F(CharsTrails, BadTrailPointsAreIgnored) {
+  kxchr::Archive a = kxchr::DemoCreature("BADTRAIL", {"IDLE"});
+  const std::string motions = kxchr::MotionScriptText(
+      {{"IDLE", 0, 10, -1, {{0, "TRAIL", {"EVENT_TRAIL 1 9 0 1 2"}}, {3, "TRAIL", {"EVENT_TRAIL 1 1 0 1 99"}}}}});
+  for (kxchr::Member& m : a)
+    if (m.name == "rigid.mot") m.bytes.assign(motions.begin(), motions.end());
+  CHR_CharacterEntity* e = Make(a, "BADTRAIL", false);
+  ASSERT_NE(e, nullptr);
+  CHR_InitializeTrailLists(4);
+  CHR_InitiateMotion(e, 0);
+  for (int step = 0; step < 6; ++step) CHR_AnimateCharacter(e, 1);
+  for (int32_t i = 0; i < CHR_Trails.Count; ++i) EXPECT_EQ(CHR_Trails.Trails[i].InUse, 0) << i;
+}
+
 }  // namespace
