@@ -62,8 +62,8 @@ run_one() {
   if env "${env[@]}" bash "$launcher" "$root/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
        -artifact_prefix="$root/findings/$name-" "$root/corpus/$name" "${kept[@]}" \
        >"$root/logs/$name.log" 2>&1; then
-    echo "fuzz_$name: $(grep -o 'INITED.*corp: [0-9]*' "$root/logs/$name.log" | grep -o 'corp: [0-9]*' | head -1) kept inputs run," \
-         "$(grep -o 'Done [0-9]* runs' "$root/logs/$name.log" | tail -1), nothing found"
+    echo "fuzz_$name: $(grep -o 'seed corpus: files: [0-9]*' "$root/logs/$name.log" | grep -o '[0-9]*$' | head -1)" \
+         "kept inputs replayed, $(grep -o 'Done [0-9]* runs' "$root/logs/$name.log" | tail -1), nothing found"
   else
     echo "fuzz_$name: FINDING (log: build/fuzz/logs/$name.log)"
     grep -m3 -E "ERROR|SUMMARY|Test unit written" "$root/logs/$name.log" || tail -5 "$root/logs/$name.log"
