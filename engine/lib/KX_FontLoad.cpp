@@ -1,5 +1,6 @@
 // Texture fonts: reading font.dat and the page pictures from a library
 // archive into page textures, materials, sprites and overlay entities.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,10 +110,10 @@ KX_API KX_Entity* KX_FontInitializeOverlay(KX_Font* font, int32_t page) {
   if (!font || page < 0 || uint32_t(page) >= font->NumPages || !font->Pages) return nullptr;
   KX_FontPage& entry = font->Pages[page];
   KX_Material m{};
-  // The name is cut to the material's field.
+  // The name is cut to the material's field (m is zeroed, so it stays terminated).
   char name[KX_FONT_NAME_SIZE + 16];
   std::snprintf(name, sizeof name, "%smat%i", font->Name, page);
-  std::strncpy(m.Name, name, sizeof m.Name - 1);
+  std::memcpy(m.Name, name, std::min(std::strlen(name), sizeof m.Name - 1));
   m.Method = kOverlayMethod;
   m.Texture = entry.Texture;
   for (int32_t& t : m.StageTextures) t = -1;

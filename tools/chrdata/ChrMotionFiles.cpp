@@ -1,6 +1,7 @@
 // Motion data files written field by field, little-endian.
 #include "ChrMotionFiles.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "datawriters/DataFile.h"
@@ -18,11 +19,14 @@ void PutF32(Bytes& b, float f) {
   kxdata::Put32(b, bits);
 }
 
-void PutMagic(Bytes& b, const char* magic) { b.insert(b.end(), magic, magic + 3); }
+void PutMagic(Bytes& b, const char* magic) {
+  for (int i = 0; i < 3; ++i) b.push_back(static_cast<uint8_t>(magic[i]));
+}
 
 void PutTakeHeader(Bytes& b, const Take& take) {
+  // The field is fixed-width: a name that fills it has no terminator.
   char name[kTakeNameBytes] = {};
-  std::strncpy(name, take.name.c_str(), kTakeNameBytes);
+  std::memcpy(name, take.name.data(), std::min(take.name.size(), sizeof name));
   b.insert(b.end(), name, name + kTakeNameBytes);
   kxdata::Put32(b, uint32_t(take.tracks.size()));
   kxdata::Put32(b, uint32_t(take.frames));

@@ -21,7 +21,8 @@ Bytes PngBytes(const Canvas& canvas) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<uint8_t> row(static_cast<size_t>(canvas.Width()) * 4);
-  bool ok = png && info;
+  // Set again after a long jump out of libpng, so it must not live in a register.
+  volatile bool ok = png && info;
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   if (ok) {
     png_set_write_fn(png, &out, AppendToBytes, NoFlush);
