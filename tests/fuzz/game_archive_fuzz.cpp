@@ -1,6 +1,7 @@
 // Archive files in both forms: the tree read and walked whole, written and
 // read back (the packed form must give the same tree), and the same file
-// loaded as a level list and as a pattern library, with every item made.
+// loaded as a level list, as the heroes list and as a pattern library, with
+// every item made.
 #include <list>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Backend.h"
 #include "BackendItem.h"
 #include "Exception.h"
+#include "HeroesManager.h"
 #include "IOArchive.h"
 #include "LevelInfo.h"
 #include "fuzz_input.h"
@@ -64,6 +66,15 @@ void LoadAsGameData(const std::string& file, bool packed) {
     levelText += level->TwlFileName.size() + level->LevelName.size() + level->Soundtracks.size();
   }
   g_names = levelText;
+  HeroesManager heroes;
+  try {
+    heroes.Load(file, packed);
+    std::list<std::string> enabled;
+    heroes.DisableAllHeroes();
+    heroes.GetEnabledHeroes(enabled);
+    if (!enabled.empty()) std::abort();
+  } catch (const Exception&) {
+  }
   try {
     backend.LoadPatterns(file, packed);
   } catch (const Exception&) {

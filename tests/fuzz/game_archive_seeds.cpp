@@ -21,6 +21,26 @@ void Levels(Section& root) {
   root.AddSection("Level2")->AddString("TwlFileName", "Caves.twl");
 }
 
+// The game's start-up files as the demo data writes them.
+void StartLevels(Section& root) {
+  Section* level = root.AddSection("Level0");
+  level->AddString("LevelName", "Meadow");
+  level->AddString("TwlFileName", "Meadow.twl");
+  level->AddSection("EnabledChars")->AddString("0", "Prince");
+  level->AddInt("IsWater", 0);
+  level->AddDouble("StartYaw", 0);
+}
+
+void StartHeroes(Section& root) {
+  Section* list = root.AddSection("HeroesList");
+  for (const char* name : {"Prince", "ShapeShifter"}) {
+    Section* hero = list->AddSection(name == std::string("Prince") ? "0" : "1");
+    hero->AddString("HeroName", name);
+    hero->AddString("DefForm", name);
+    hero->AddSection("Forms")->AddString("0", name);
+  }
+}
+
 void Stats(Section& root) {
   root.AddString("Format", "STATS_P");
   Section* mana = root.AddSection("StatsPatterns")->AddSection("MANA");
@@ -62,6 +82,8 @@ void Save(const std::string& name, void (*fill)(Section&)) {
 
 void KxFuzzMakeSeeds() {
   Save("levels", Levels);
+  Save("startlevels", StartLevels);
+  Save("startheroes", StartHeroes);
   Save("stats", Stats);
   Save("items", Items);
 }
