@@ -1,0 +1,27 @@
+// Loading a level archive into a running world (TW_FreeLevel, in TW_World.h,
+// takes it down again), and the level environment's entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "KX_Export.h"
+#include "TW_World.h"
+
+// Loads the level archive of that name from the level folder (in editor
+// mode from the current folder, with no archive opened): settings, terrain
+// and tile textures, environment, packages, quadtree, instances and their
+// custom values, start callbacks and music.
+KX_API void TW_LoadLevel(const char* name);
+// The terrain of the level LevelInfo describes, its tile textures and fog.
+KX_API void TW_LoadTerrain(void);
+// Backs every instance of the entity list with the entity its type asks for.
+KX_API void TW_LoadObjects(void);
+
+// The level environment (water, sky, wash, lens flares) and the static
+// terrain shadows and vegetation the loader starts.
+KX_API int32_t TW_LoadEnvironment(void);
+KX_API void TW_FreeEnvironment(void);
+// Sets the level fog from LevelInfo: colour, range and state.
+KX_API void TW_ApplyLevelFog(void);
+KX_API void TW_DrawAllStaticShadows(void);
+KX_API void OM_InitialiazeDetailEntities(void);
