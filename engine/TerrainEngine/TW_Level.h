@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "KX_Export.h"
+#include "TW_Engine.h"
 #include "TW_World.h"
 
 // Loads the level archive of that name from the level folder (in editor
@@ -25,3 +26,23 @@ KX_API void TW_FreeEnvironment(void);
 KX_API void TW_ApplyLevelFog(void);
 KX_API void TW_DrawAllStaticShadows(void);
 KX_API void OM_InitialiazeDetailEntities(void);
+
+// What the world frame draws of the environment, the flares and the
+// vegetation.
+KX_API void TW_DrawSky(void);
+KX_API void TW_DrawWaterPlane(void);
+KX_API void TW_DrawBumpWater(void);
+KX_API void TW_DrawWash(void);
+KX_API void TW_RenderReflection(float frameTime);
+KX_API void TW_SetReflectionTextureMatrix(void);
+KX_API void TW_SampleSun(void);
+KX_API void TW_DrawLensFlares(void);
+KX_API void OM_UpdateDetailEntities(void);
+KX_API void OM_DrawDetailEntities(void);
+
+// The world frame's parts: the scene pass and the one the reflection draws.
+KX_API void TW_DrawScene(float frameTime);
+KX_API void TW_DrawReflectedScene(float frameTime);
+KX_API void TW_DrawEditorLinks(void);
+// Keeps the function the world frame calls at its end (null: none); returns it.
+KX_API TW_HUDProc TW_RegisterHUDFunction(TW_HUDProc function);

@@ -284,6 +284,10 @@ struct KX_GlobalsRecord {
   HWND GameWindow;
   HMODULE Module;
   int32_t AppActive;
+
+  // The world frame's water pass: 0 outside it, 1 plain water, 2 bump water
+  // drawn without the hardware pipeline.
+  int32_t WaterPassMode;
 };
 
 KX_API KX_SettingsRecord KX_Settings;

@@ -1,0 +1,170 @@
+#include <functional>
+
+#include "frame_fixture.h"
+
+namespace {
+
+using Frame = FrameTest;
+
+int g_hudCalls = 0;
+void CountHud() { ++g_hudCalls; }
+
+TEST_F(Frame, ClearsToTheFogColourAndDrawsTheCrate) {
+  Place(CrateType(), 0, 0);
+  g_hudCalls = 0;
+  TW_RegisterHUDFunction(CountHud);
+  TW_DrawWorld(1.0f);
+  EXPECT_EQ(Pixel(32, 32), kCrate);
+  EXPECT_EQ(Pixel(2, 2), kFog);
+  EXPECT_EQ(Pixel(61, 61), kFog);
+  EXPECT_EQ(g_hudCalls, 1);
+  EXPECT_EQ(Terrain_Globals.Outdoors, 1);
+  EXPECT_EQ(KX_Globals.WaterPassMode, 0);
+  EXPECT_EQ(KX_Globals.D3DPipeline, 0);
+  TW_RegisterHUDFunction(nullptr);
+  TW_DrawWorld(1.0f);
+  EXPECT_EQ(g_hudCalls, 1);
+}
+
+TEST_F(Frame, InstancesThatAreNotDrawn) {
+  const struct {
+    const char* what;
+    std::function<void(OM_Entity*)> make;
+    int32_t outdoorsBefore;
+  } cases[] = {
+      {"hidden", [](OM_Entity* e) { e->Flags |= OM_HIDDEN; }, 1},
+      {"outdoors only, camera indoors last frame", [](OM_Entity* e) { e->Flags2 = OM_VISIBLE_OUTDOORS; }, 0},
+      {"indoors only, outdoors", [](OM_Entity* e) { e->Flags2 = OM_VISIBLE_INDOORS; }, 1},
+  };
+  OM_Object* type = CrateType();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OM_Entity* e = Place(type, 0, 0);
+    c.make(e);
+    Terrain_Globals.Outdoors = c.outdoorsBefore;
+    TW_DrawWorld(1.0f);
+    EXPECT_EQ(Pixel(32, 32), kFog);
+    // In the editor the visibility bits do not count; the hidden flag does.
+    Terrain_Globals.EditorMode = 1;
+    Terrain_Globals.Outdoors = c.outdoorsBefore;
+    TW_DrawWorld(1.0f);
+    EXPECT_EQ(Pixel(32, 32), (e->Flags & OM_HIDDEN) ? kFog : kCrate);
+    Terrain_Globals.EditorMode = 0;
+    OM_RemoveEntity(e);
+  }
+}
+
+TEST_F(Frame, OutOfViewRangeIsStrict) {
+  RangeTerrain(2, 100);  // range 200
+  OM_Object* type = CrateType();
+  OM_Entity* edge = Place(type, 200, 0);
+  OM_Entity* inside = Place(type, 199.9f, 0);
+  OM_Entity* behind = Place(type, 0, -200);
+  OM_DrawEntities(Terrain_Globals.Entities);
+  EXPECT_EQ(edge->Flags & OM_IN_VIEW_RANGE, 0);
+  EXPECT_EQ(inside->Flags & OM_IN_VIEW_RANGE, OM_IN_VIEW_RANGE);
+  EXPECT_EQ(behind->Flags & OM_IN_VIEW_RANGE, 0);
+  EXPECT_EQ(edge->Flags & OM_WAS_VISIBLE, 0);
+}
+
+TEST_F(Frame, ASelectedCrateIsRedAndTheFogComesBack) {
+  LevelInfo.FogFlags = 1;
+  LevelInfo.FogStart = 100000, LevelInfo.FogEnd = 200000;
+  OM_Entity* e = Place(CrateType(), 0, 0);
+  e->Flags |= OM_SELECTED;
+  TW_DrawWorld(1.0f);
+  EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
+  EXPECT_EQ(Terrain_Globals.SelectionHighlight, -5);
+  e->Flags = uint16_t(e->Flags & ~OM_SELECTED);
+  TW_DrawWorld(1.0f);
+  EXPECT_EQ(Pixel(32, 32), kCrate);
+}
+
+TEST_F(Frame, ClocksAdvanceByTheFrameTime) {
+  LevelInfo.WaterScrollSpeed = 0.5f;
+  LevelInfo.SkySpeedU = -0.75f, LevelInfo.SkySpeedV = 0.25f;
+  LevelInfo.WaveSpeed[0] = 2, LevelInfo.WaveSpeed[1] = 3;
+  const float shaderClock = KXBSP_Globals.ShaderClock;
+  const float water[] = {0.5f, 0.0f, 0.5f};
+  const float skyU[] = {-0.75f, -0.5f, -0.25f};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TW_DrawWorld(1.0f);
+    EXPECT_FLOAT_EQ(LevelInfo.WaterOffsetU, water[i]);
+    EXPECT_EQ(LevelInfo.WaterOffsetV, LevelInfo.WaterOffsetU);
+    EXPECT_FLOAT_EQ(LevelInfo.SkyOffsetU, skyU[i]);
+  }
+  EXPECT_FLOAT_EQ(LevelInfo.SkyOffsetV, 0.75f);
+  EXPECT_FLOAT_EQ(LevelInfo.WavePhase[1], 9.0f);
+  EXPECT_FLOAT_EQ(KXBSP_Globals.ShaderClock, shaderClock + 3.0f);
+}
+
+TEST_F(Frame, DynamicLevelOfDetail) {
+  OM_Entity* e = Place(CrateType(), 0, 0);
+  KX_PositionCameraSource(camera_, 0, 0, 0);
+  float (&D)[4] = Terrain_Globals.LODDistances;
+  const struct {
+    float d1, d4, distance, factor;
+  } cases[] = {{1000, 5000, 3000, 0.5f}, {1000, 5000, 4990, 0.01f}, {1000, 5000, 999, 1.0f},
+               {1000, 5000, 1580, 0.85f}, {1000, 5000, 6000, 0.01f}, {0, 0, 0, 1.0f}, {0, 0, 10, 0.01f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    D[0] = c.d1, D[3] = c.d4;
+    KX_PositionEntity(e->Entity, c.distance, 0, 0);
+    EXPECT_NEAR(OM_DynamicLODFactor(e), c.factor, 1e-6);
+  }
+}
+
+TEST_F(Frame, LevelsCountOnlyMeshesThatExist) {
+  OM_Object* type = CrateType();
+  KX_Object* first = type->LODMeshes[0];
+  const int32_t m = Flat(1, 2, 3);
+  type->LODMeshes[1] = Square(50, m);
+  type->LODMeshes[3] = Square(25, m);
+  OM_Entity* e = Place(type, 0, 0);
+  OM_SwitchLOD(e, 0.0f);
+  EXPECT_EQ(e->Entity->Object, first);  // nothing above 0
+  OM_SwitchLOD(e, 5.0f);
+  EXPECT_EQ(e->Entity->Object, first);  // level 2 names the missing third mesh
+  type->LODMeshes[2] = Square(30, m);
+  OM_SwitchLOD(e, 5.0f);
+  EXPECT_EQ(e->Entity->Object, type->LODMeshes[3]);
+  e->Entity->Object = first;
+}
+
+TEST_F(Frame, WaterClassesFromTheLowestAndHighestCorner) {
+  OM_Entity* e = Place(CrateType(), 0, 0);
+  LevelInfo.WaterHeight = 0;
+  KX_Segment& seg = e->Entity->Object->Segments[0];
+  seg.Box.Extents[1][0] = 0, seg.Box.Extents[1][1] = 10;
+  for (int i = 0; i < 8; ++i) seg.Box.Corners[i][1] = (i & 2) ? 10.0f : 0.0f;
+  const struct {
+    float y;
+    uint8_t water;
+  } cases[] = {{0, OM_CROSSING_WATER}, {0.01f, OM_ABOVE_WATER}, {-10, OM_CROSSING_WATER}, {-10.5f, OM_BELOW_WATER}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    KX_MatrixIdentity(seg.WorldMatrix);
+    seg.WorldMatrix[13] = c.y;
+    e->Flags2 |= OM_ABOVE_WATER | OM_BELOW_WATER;
+    OM_ClassifyWater(e);
+    EXPECT_EQ(e->Flags2 & (OM_ABOVE_WATER | OM_BELOW_WATER | OM_CROSSING_WATER), c.water);
+  }
+  OM_Entity bare{};
+  OM_ClassifyWater(&bare);
+  EXPECT_EQ(bare.Flags2, OM_CROSSING_WATER);
+}
+
+TEST_F(Frame, HighlightChangesTheFogOnlyOnAChange) {
+  Terrain_Globals.SelectionHighlight = -5;
+  OM_SetSelectionHighlight(1);
+  EXPECT_EQ(Terrain_Globals.SelectionHighlight, 1);
+  EXPECT_EQ(KX_Settings.FogEnabled, 1);
+  KX_SetFogState(0);
+  OM_SetSelectionHighlight(1);
+  EXPECT_EQ(KX_Settings.FogEnabled, 0);  // the second request changed nothing
+  OM_SetSelectionHighlight(0);
+  EXPECT_EQ(KX_Settings.FogEnabled, 0);  // no level fog
+}
+
+}  // namespace
