@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "CHR_Character.h"
+#include "KXBSP.h"
 #include "KXLIB.h"
 #include "KX_D3D.h"
 #include "KX_Globals.h"
@@ -39,6 +40,7 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     Saved<KX_ErrorHandlerProc> errorHandler{KX_ErrorHandler};
     Saved<KX_DeviceSelectionProc> deviceSelection{KX_DeviceSelectionCallback};
     Saved<int32_t> debugMemory{DebugMemory};
+    Saved<char[256]> startPath{origpath};
     // The world's records.
     Saved<TW_GlobalsRecord> world{Terrain_Globals};
     Saved<TW_LevelInfoRecord> levelInfo{LevelInfo};
@@ -51,6 +53,8 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     Saved<int32_t> maxCharacterTypes{MaxCharacterTypes};
     Saved<int32_t> numCharacterTypes{NumCharacterTypes};
     Saved<KX_CharacterGlobalsRecord> characterGlobals{KX_CharacterGlobals};
+    // The BSP shader clock, which every world frame advances.
+    Saved<float> shaderClock{KXBSP_Globals.ShaderClock};
   };
 
   void OnTestStart(const ::testing::TestInfo&) override { snapshot_ = new Snapshot; }
@@ -63,6 +67,7 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     snapshot_->errorHandler.Restore();
     snapshot_->deviceSelection.Restore();
     snapshot_->debugMemory.Restore();
+    snapshot_->startPath.Restore();
     snapshot_->world.Restore();
     snapshot_->levelInfo.Restore();
     snapshot_->terrain.Restore();
@@ -74,6 +79,7 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     snapshot_->maxCharacterTypes.Restore();
     snapshot_->numCharacterTypes.Restore();
     snapshot_->characterGlobals.Restore();
+    snapshot_->shaderClock.Restore();
     delete snapshot_;
     snapshot_ = nullptr;
   }
