@@ -1,0 +1,337 @@
+#include "levelmake/LevelScript.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "KX_Globals.h"
+#include "KX_Image.h"
+#include "KX_KXO.h"
+#include "KX_Material.h"
+#include "KX_Memory.h"
+#include "KX_Object.h"
+#include "KX_Surface.h"
+#include "datawriters/TgaFile.h"
+#include "datawriters/WavFile.h"
+#include "levelmake/LevelChunks.h"
+#include "levelmake/Package.h"
+#include "levelmake/TileMap.h"
+
+namespace levelmake {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The work file the engine's writers write and that is read back at once,
+// beside the script's output.
+fs::path g_work;
+const char* Work() {
+  static std::string name;
+  name = g_work.string();
+  return name.c_str();
+}
+
+Bytes ReadBack(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  Bytes b{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  std::error_code ec;
+  fs::remove(path, ec);
+  return b;
+}
+
+uint32_t Hex(const std::string& text) { return uint32_t(std::stoul(text, nullptr, 16)); }
+
+char* CopyName(const char* text) {
+  char* s = static_cast<char*>(KX_malloc(uint32_t(std::strlen(text) + 1)));
+  std::strcpy(s, text);
+  return s;
+}
+
+// A flat square of side 2 x half on the ground, seen from both sides, in a
+// material of that colour, as the engine's KXO writer writes it.
+Bytes SquareKXO(float half, uint32_t rgb) {
+  KX_Material* savedTable = KX_Globals.MaterialTable;
+  const int32_t savedCount = KX_Globals.MaterialCount;
+  KX_Globals.MaterialTable = nullptr;
+  KX_Globals.MaterialCount = 0;
+  KX_AllocMaterials(1);
+  KX_Material& m = KX_Globals.MaterialTable[0];
+  std::snprintf(m.Name, sizeof m.Name, "c%06X", rgb & 0xFFFFFF);
+  m.Texture = -1;
+  m.Color[0] = float((rgb >> 16) & 255), m.Color[1] = float((rgb >> 8) & 255), m.Color[2] = float(rgb & 255);
+  m.Alpha = 255;
+  m.TwoSided = 1;
+
+  KX_Object* o = KX_AllocObject();
+  o->Name = CopyName("square");
+  o->NumSegments = 1;
+  o->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment)));
+  std::memset(o->Segments, 0, sizeof(KX_Segment));
+  KX_Segment& seg = o->Segments[0];
+  seg.Name = CopyName("square");
+  seg.NumVertices = 4;
+  seg.NumFaces = 4;
+  seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * 4));
+  seg.Transformed = static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * 4));
+  seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * 4));
+  const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  for (int v = 0; v < 4; ++v) {
+    std::memset(&seg.Vertices[v], 0, sizeof(KX_Vertex));
+    seg.Vertices[v].Position[0] = corners[v][0];
+    seg.Vertices[v].Position[2] = corners[v][1];
+    seg.Vertices[v].Normal[1] = 1024;
+    seg.Vertices[v].Transformed = &seg.Transformed[v];
+  }
+  const int faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
+  for (int f = 0; f < 4; ++f) {
+    KX_Face& face = seg.Faces[f];
+    std::memset(&face, 0, sizeof face);
+    face.Normal[1] = f < 2 ? 1024 : -1024;
+    for (int k = 0; k < 3; ++k) {
+      face.CornerIndex[k] = faces[f][k];
+      face.Corners[k] = &seg.Vertices[faces[f][k]];
+      face.U[k] = corners[faces[f][k]][0] > 0 ? 1.0f : 0.0f;
+      face.V[k] = corners[faces[f][k]][1] > 0 ? 1.0f : 0.0f;
+    }
+  }
+  seg.Matrix[0] = seg.Matrix[5] = seg.Matrix[10] = seg.Matrix[15] = 1;
+  const bool ok = KX_SaveKXO(Work(), o, 0) == 1;
+  KX_FreeObject(o);
+  KX_DeleteAllMaterials();
+  KX_Globals.MaterialTable = savedTable;
+  KX_Globals.MaterialCount = savedCount;
+  return ok ? ReadBack(Work()) : Bytes{};
+}
+
+// An 8-bit picture of one value, through the engine's PCX writer.
+Bytes FlatPCX(int w, int h, int value) {
+  KX_Surface* s = KX_AllocateSurface(w, h, 41);
+  if (!s) return {};
+  int32_t pitch = 0;
+  auto* bits = static_cast<uint8_t*>(KX_LockSurface(s, &pitch));
+  if (bits)
+    for (int r = 0; r < h; ++r) std::memset(bits + r * pitch, value, size_t(w));
+  KX_UnlockSurface(s);
+  uint8_t palette[768];
+  for (int i = 0; i < 256; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = uint8_t(i);
+  const bool ok = bits && KX_SavePCX(Work(), s, palette) == 0;
+  KX_FreeSurface(s);
+  return ok ? ReadBack(Work()) : Bytes{};
+}
+
+// side x side pixels of tile x tile squares in the colours, row by row,
+// the colours repeated; through the engine's JPEG writer at quality 100.
+Bytes TiledJPG(int side, int tile, const std::vector<uint32_t>& colours) {
+  if (side < 1 || tile < 1 || colours.empty()) return {};
+  std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4);
+  const int perRow = (side + tile - 1) / tile;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const uint32_t c = colours[size_t((y / tile) * perRow + x / tile) % colours.size()];
+      uint8_t* p = &pixels[(size_t(y) * size_t(side) + size_t(x)) * 4];
+      p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c), p[3] = 255;
+    }
+  KX_SaveJPG(Work(), 100, pixels.data(), side, side);
+  return ReadBack(Work());
+}
+
+Bytes ToneWav(double seconds, int hertz) {
+  const int rate = 22050;
+  std::vector<int16_t> samples(size_t(seconds * rate));
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = int16_t(8000 * std::sin(6.283185307 * hertz * double(i) / rate));
+  if (!kxdata::WriteWav(Work(), samples, rate)) return {};
+  return ReadBack(Work());
+}
+
+struct Script {
+  std::istringstream in;
+  int line = 0;
+  std::string* error;
+  fs::path folder;
+
+  bool Fail(const std::string& what) {
+    if (error) *error = "line " + std::to_string(line) + ": " + what;
+    return false;
+  }
+
+  bool Next(std::string& text) {
+    while (std::getline(in, text)) {
+      ++line;
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      const size_t start = text.find_first_not_of(" \t");
+      if (start == std::string::npos || text[start] == '#') continue;
+      text = text.substr(start);
+      return true;
+    }
+    return false;
+  }
+
+  bool Write(const std::string& name, const Bytes& bytes) {
+    if (bytes.empty()) return Fail("cannot make " + name);
+    if (!kxdata::WriteBytes(folder / name, bytes)) return Fail("cannot write " + name);
+    return true;
+  }
+
+  bool LevelBlock(const std::string& name) {
+    Level level;
+    std::vector<Member> members;
+    std::string text;
+    while (Next(text)) {
+      std::istringstream w(text);
+      std::string key;
+      w >> key;
+      if (key == "end") return Write(name, LevelArchiveBytes(level, members));
+      if (key == "project") {
+        w >> level.Project;
+      } else if (key == "indoor") {
+        uint32_t flag = 0;
+        std::string n;
+        w >> flag >> n;
+        level.Chunks.push_back(Indoor(flag, n));
+      } else if (key == "cell" || key == "heightscale" || key == "viewrange") {
+        uint32_t v = 0;
+        w >> v;
+        level.Chunks.push_back(Word(key == "cell" ? kCellSize : key == "heightscale" ? kHeightScale : kViewRange, v));
+      } else if (key == "fog") {
+        Fog f;
+        int r = 0, g = 0, b = 0;
+        w >> f.Flags >> f.Start >> f.End >> r >> g >> b;
+        f.Red = uint8_t(r), f.Green = uint8_t(g), f.Blue = uint8_t(b);
+        level.Chunks.push_back(FogChunk(f));
+      } else if (key == "packages") {
+        std::vector<std::string> names;
+        for (std::string p; w >> p;) names.push_back(p);
+        level.Chunks.push_back(Packages(names));
+      } else if (key == "music") {
+        Music m;
+        w >> m.Type >> m.CDTrack >> m.File;
+        level.Chunks.push_back(MusicChunk(m));
+      } else if (key == "shadows") {
+        uint32_t none = 0, noWrap = 0;
+        w >> none >> noWrap;
+        level.Chunks.push_back(ShadowsAndWrap(none, noWrap));
+      } else if (key == "heightfield") {
+        int wd = 0, h = 0, v = 0;
+        w >> wd >> h >> v;
+        const uint32_t grey = 0xFF000000u | uint32_t(v) << 16 | uint32_t(v) << 8 | uint32_t(v);
+        members.push_back({"height.tga", kxdata::TgaBytes(kxdata::Canvas(wd, h, grey))});
+      } else if (key == "tilemap") {
+        int a = 0, b = 0, m = 0;
+        w >> a >> b >> m;
+        members.push_back({"map1.wmp", TileMapBytes(a, b, [m](int, int) { return m; })});
+      } else if (key == "shade" || key == "detail") {
+        int wd = 0, h = 0, v = 0;
+        w >> wd >> h >> v;
+        const Bytes pcx = FlatPCX(wd, h, v);
+        if (pcx.empty()) return Fail("cannot make " + key);
+        members.push_back({key == "shade" ? "shade1.pcx" : "detail.pcx", pcx});
+      } else if (key == "colour") {
+        int side = 0, tile = 0;
+        w >> side >> tile;
+        std::vector<uint32_t> colours;
+        for (std::string c; w >> c;) colours.push_back(Hex(c));
+        const Bytes jpg = TiledJPG(side, tile, colours);
+        if (jpg.empty()) return Fail("cannot make terrain.jpg");
+        members.push_back({"terrain.jpg", jpg});
+      } else if (key == "instance") {
+        Instance i;
+        int32_t number = 1;
+        std::array<float, 12> p{0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0};
+        w >> i.Object >> number;
+        for (int k = 0; k < 9 && (w >> p[size_t(k)]); ++k) {
+        }
+        i.Number = number;
+        i.Placement = p;
+        for (auto& c : InstanceChunks(i)) level.Chunks.push_back(c);
+      } else if (key == "integer" || key == "float" || key == "string" || key == "node") {
+        std::string field, value;
+        w >> field >> value;
+        if (key == "integer") level.Chunks.push_back(CustomInteger(field, std::stoi(value)));
+        if (key == "float") level.Chunks.push_back(CustomFloat(field, std::stof(value)));
+        if (key == "string") level.Chunks.push_back(CustomString(field, value));
+        if (key == "node") level.Chunks.push_back(CustomNode(field, value));
+      } else {
+        return Fail("unknown level line \"" + key + "\"");
+      }
+      if (w.fail() && !w.eof()) return Fail("cannot read \"" + text + "\"");
+    }
+    return Fail("level " + name + " has no end");
+  }
+
+  bool PackageBlock(const std::string& name) {
+    std::vector<Member> members;
+    std::string text;
+    while (Next(text)) {
+      std::istringstream w(text);
+      std::string key, member;
+      w >> key;
+      if (key == "end") return Write(name, PackageBytes(members));
+      w >> member;
+      if (key == "description") {
+        std::vector<std::string> lines;
+        bool closed = false;
+        while (Next(text)) {
+          if (text == "enddescription") {
+            closed = true;
+            break;
+          }
+          lines.push_back(text);
+        }
+        if (!closed) return Fail("description " + member + " has no enddescription");
+        members.push_back({member, DescriptionBytes(lines)});
+      } else if (key == "square") {
+        float half = 0;
+        std::string colour;
+        w >> half >> colour;
+        const Bytes kxo = SquareKXO(half, colour.empty() ? 0xFFFFFF : Hex(colour));
+        if (kxo.empty()) return Fail("cannot make " + member);
+        members.push_back({member, kxo});
+      } else if (key == "icon") {
+        int wd = 0, h = 0;
+        std::string colour;
+        w >> wd >> h >> colour;
+        members.push_back({member, kxdata::TgaBytes(kxdata::Canvas(wd, h, Hex(colour)))});
+      } else if (key == "wav") {
+        double seconds = 0;
+        int hertz = 0;
+        w >> seconds >> hertz;
+        members.push_back({member, ToneWav(seconds, hertz)});
+      } else {
+        return Fail("unknown package line \"" + key + "\"");
+      }
+    }
+    return Fail("package " + name + " has no end");
+  }
+};
+
+}  // namespace
+
+bool MakeFromScript(const std::string& script, const fs::path& folder, std::string* error) {
+  Script s{std::istringstream(script), 0, error, folder};
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  g_work = folder / "levelmake.work";
+  std::string text;
+  while (s.Next(text)) {
+    std::istringstream w(text);
+    std::string key, name;
+    w >> key >> name;
+    if (name.empty()) return s.Fail("\"" + key + "\" without a file name");
+    if (key == "level") {
+      if (!s.LevelBlock(name)) return false;
+    } else if (key == "package") {
+      if (!s.PackageBlock(name)) return false;
+    } else {
+      return s.Fail("unknown line \"" + key + "\"");
+    }
+  }
+  return true;
+}
+
+}  // namespace levelmake
