@@ -81,7 +81,8 @@ void BuildTiles() {
   const int32_t rows = size > 0 ? h / size : 0;
   if (size <= 0 || perRow < 1 || rows < 1)
     KX_LogMessage("Terrain: colour image %i x %i holds no tile of %i pixels", w, h, size);
-  int64_t count = int64_t(perRow) * perRow;
+  // A colour image that is not square makes only the tiles it holds.
+  int64_t count = int64_t(perRow) * rows;
   if (count > TW_MAX_TILES) {
     KX_LogMessage("Terrain: %lli tiles; only the first %i are made", (long long)count, TW_MAX_TILES);
     count = TW_MAX_TILES;

@@ -80,6 +80,47 @@ TEST_F(Frame, ASelectedCrateIsRedAndTheFogComesBack) {
   EXPECT_EQ(Pixel(32, 32), kCrate);
 }
 
+int32_t g_passMode = -1;
+void RecordPassMode() { g_passMode = KX_Globals.WaterPassMode; }
+
+TEST_F(Frame, WaterPassModesAndTheWaterAlpha) {
+  // A water plane stands in the level (drawing it is the environment's);
+  // the HUD function sees the pass mode the frame set for the water.
+  static int plane = 0;
+  LevelInfo.WaterEntity = reinterpret_cast<KX_Entity*>(&plane);
+  LevelInfo.WaterHeight = 1000;  // the camera is below it
+  LevelInfo.WaterAlpha = 100.5f;
+  KX_Settings.ProjectedTextures = 1;
+  KX_Globals.FormatV8U8 = 1;
+  TW_RegisterHUDFunction(RecordPassMode);
+  const struct {
+    uint32_t bump, reflective;
+    int32_t pipeline, projected, outdoors;
+    int32_t mode;
+  } cases[] = {
+      {1, 0, 0, 1, 1, 2}, {0, 1, 0, 1, 1, 1}, {1, 1, 1, 1, 1, 0},
+      {0, 1, 0, 0, 1, 0},  // no projected texturing: the plain water of the scene pass
+      {1, 0, 0, 1, 0, 0},  // the camera was inside a BSP level last frame
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bump << c.reflective << c.pipeline << c.projected << c.outdoors);
+    LevelInfo.BumpWaterWish = c.bump;
+    LevelInfo.ReflectiveWaterWish = c.reflective;
+    KX_Settings.ProjectedTextures = uint8_t(c.projected);
+    KX_SetD3DPipeline(c.pipeline);
+    Terrain_Globals.Outdoors = c.outdoors;
+    g_passMode = -1;
+    TW_DrawWorld(1.0f);
+    EXPECT_EQ(g_passMode, c.mode);
+    EXPECT_EQ(KX_Globals.WaterPassMode, 0);
+    EXPECT_EQ(KX_Globals.D3DPipeline, c.pipeline);
+    EXPECT_EQ(LevelInfo.WaterAlpha, 100.5f);
+  }
+  TW_RegisterHUDFunction(nullptr);
+  KX_SetD3DPipeline(0);
+  LevelInfo.WaterEntity = nullptr;
+}
+
 TEST_F(Frame, ClocksAdvanceByTheFrameTime) {
   LevelInfo.WaterScrollSpeed = 0.5f;
   LevelInfo.SkySpeedU = -0.75f, LevelInfo.SkySpeedV = 0.25f;

@@ -90,6 +90,20 @@ TEST_F(LevelLoad, IndoorLevelLoadsAndFreesToEmptyTables) {
   EXPECT_TRUE(Fatals().empty());
 }
 
+TEST_F(LevelLoad, ACurrentFolderTooLongToRememberIsFatal) {
+  fs::path deep = fs::current_path();
+  while (deep.string().size() <= 300) deep /= std::string(60, 'd');
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  Terrain_Globals.EditorMode = 1;
+  TW_LoadLevel("any.twl");
+  Terrain_Globals.EditorMode = 0;
+  fs::current_path(dir_);
+  ASSERT_EQ(Fatals().size(), 1u);
+  EXPECT_EQ(Fatals()[0].message, "Current folder name is longer than 255 characters");
+  EXPECT_EQ(Terrain_Globals.Entities, nullptr);
+}
+
 TEST_F(LevelLoad, MissingLevelIsFatal) {
   fs::create_directories("levels");
   Folders();

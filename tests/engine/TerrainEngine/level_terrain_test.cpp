@@ -135,6 +135,26 @@ TEST_F(LevelTerrain, A2048ImageMakes256TilesInAGrownTable) {
   EXPECT_TRUE(Fatals().empty());
 }
 
+TEST_F(LevelTerrain, ImagesOffTheTileSize) {
+  const struct {
+    int side;
+    int32_t tileSize;
+    int32_t tiles;
+  } cases[] = {{300, 128, 4}, {256, 0, 0}, {100, 128, 0}, {256, 96, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    SCOPED_TRACE(c.tileSize);
+    ASSERT_NO_FATAL_FAILURE(WriteLevel("odd.twl", c.side, 0));
+    Terrain_Globals.TileSize = c.tileSize;
+    TW_LoadLevel("odd.twl");
+    EXPECT_EQ(Terrain_Globals.TileCount, c.tiles);
+    for (int32_t i = 0; i < c.tiles; ++i) EXPECT_NE(Terrain_Globals.Tiles[i].Clean, nullptr);
+    TW_FreeLevel();
+    fs::current_path(dir_);
+  }
+  EXPECT_TRUE(Fatals().empty());
+}
+
 TEST_F(LevelTerrain, AMissingColourImageIsFatal) {
   using namespace levelmake;
   fs::create_directories("levels");
