@@ -5,17 +5,14 @@
 
 #include "KX_NTKInternal.h"
 #include "fuzz_input.h"
+#include "levelmake/TileMap.h"
 
 using kxfuzz::Bytes;
 
 namespace {
 
 Bytes Map(uint16_t header, int16_t first, int16_t second, const std::vector<int16_t>& entries) {
-  Bytes b;
-  auto word = [&](uint16_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
-  word(header), word(uint16_t(first)), word(uint16_t(second));
-  for (int16_t e : entries) word(uint16_t(e));
-  return b;
+  return levelmake::TileMapBytes(header, first, second, entries);
 }
 
 void SaveLibrary(const char* name, int32_t form, const Bytes& map) {

@@ -121,6 +121,24 @@ TEST_F(Frame, WaterPassModesAndTheWaterAlpha) {
   LevelInfo.WaterEntity = nullptr;
 }
 
+TEST_F(Frame, EditorLinksJoinTargetsToTheirTriggers) {
+  OM_Object* marker = OM_AppendObject(&Terrain_Globals.Objects);
+  std::strcpy(marker->Name, "Marker");
+  OM_Entity* a = Place(marker, -300, 0);
+  OM_Entity* b = Place(marker, 300, 0);
+  std::strcpy(a->TargetName, "door");
+  std::strcpy(b->TriggerName, "door");
+  TW_DrawWorld(1.0f);
+  EXPECT_EQ(Pixel(32, 32), kFog);  // only in the editor
+  Terrain_Globals.EditorMode = 1;
+  TW_DrawWorld(1.0f);
+  Terrain_Globals.EditorMode = 0;
+  int white = 0;
+  for (UINT y = 30; y <= 34; ++y) white += Pixel(32, y) == 0xFFFFFFu;
+  EXPECT_GE(white, 1);
+  EXPECT_EQ(Pixel(32, 10), kFog);
+}
+
 TEST_F(Frame, ClocksAdvanceByTheFrameTime) {
   LevelInfo.WaterScrollSpeed = 0.5f;
   LevelInfo.SkySpeedU = -0.75f, LevelInfo.SkySpeedV = 0.25f;

@@ -13,6 +13,7 @@
 #include "KX_Camera.h"
 #include "KX_Image.h"
 #include "KX_TerrainInternal.h"
+#include "levelmake/TileMap.h"
 
 class TerrainTest : public TnLTest {
  protected:
@@ -67,11 +68,7 @@ class TerrainTest : public TnLTest {
 
   // A tile map of first x second entries.
   static void WriteMap(const std::string& name, int first, int second, const Cells& entry) {
-    std::vector<uint8_t> b;
-    auto word = [&](int v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(unsigned(v) >> 8)); };
-    word(0x230F), word(first), word(second);
-    for (int r = 0; r < first; ++r)
-      for (int c = 0; c < second; ++c) word(entry(r, c));
+    const levelmake::Bytes b = levelmake::TileMapBytes(first, second, entry);
     std::ofstream(name, std::ios::binary).write((const char*)b.data(), std::streamsize(b.size()));
   }
 

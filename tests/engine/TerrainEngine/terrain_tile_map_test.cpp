@@ -9,17 +9,14 @@
 
 #include "../lib/vfs_fixture.h"
 #include "KX_TerrainInternal.h"
+#include "levelmake/TileMap.h"
 
 namespace {
 
 // A map file: header word, two dimensions, then the entries given (which
 // need not match the dimensions).
 Bytes MapBytes(uint16_t header, int16_t first, int16_t second, const std::vector<int16_t>& entries) {
-  Bytes b;
-  auto word = [&](uint16_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
-  word(header), word(uint16_t(first)), word(uint16_t(second));
-  for (int16_t e : entries) word(uint16_t(e));
-  return b;
+  return levelmake::TileMapBytes(header, first, second, entries);
 }
 
 const std::vector<int16_t> kEntries = {0, 1, -1, 7, 32767, -32768};
