@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CHR_Animate.h"
 #include "CHR_Character.h"
 #include "KXBSP.h"
 #include "KXGFX.h"
@@ -22,7 +23,6 @@
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
 
-void CHR_RenderEntity(CHR_CharacterEntity* entity);
 void KXBSP_RenderEntity(KXBSP_Entity* entity);
 void KXSE_RenderShadowVolume(KXSE_Volume* volume);
 
@@ -112,6 +112,7 @@ void DrawCharacter(OM_Entity* e, PassState& s) {
   EditorAids(e);
   if (g.DrawMode == 1) {
     s.Pipeline((e->Flags & OM_HARDWARETNL) ? 1 : 0);
+    e->Character->Animate = InRange(e) ? 1 : 0;
     CHR_AnimateCharacter(e->Character, 0.0f);
     if (InRange(e)) {
       CHR_RenderEntity(e->Character);

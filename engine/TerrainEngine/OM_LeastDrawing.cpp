@@ -1,19 +1,15 @@
 // Least stand-ins for what the entity drawing and the world frame call of
-// the characters and the indoor levels, until "Characters: character types
-// and entities, character and motion scripts, motion data files and
-// animation", "Characters: motion events, particle systems and files, motion
-// trails, engine particles" and "World: BSP face meshes and curved patches,
-// drawing, brush collision, dynamic lightmaps and Quake 3 conversion" bring
-// the real ones, which replace these weak definitions: characters and BSP
-// entities draw nothing and no character particle moves.
-#include "CHR_Character.h"
+// the character particles and the indoor levels, until "Characters: motion
+// events, particle systems and files, motion trails, engine particles" and
+// "World: BSP face meshes and curved patches, drawing, brush collision,
+// dynamic lightmaps and Quake 3 conversion" bring the real ones, which
+// replace these weak definitions: BSP entities draw nothing and no character
+// particle moves.
 #include "KXBSP.h"
 
-void CHR_RenderEntity(CHR_CharacterEntity* entity);
 void CHR_UpdateParticles(float frameTime);
 void KXBSP_RenderEntity(KXBSP_Entity* entity);
 
-__attribute__((weak)) void CHR_RenderEntity(CHR_CharacterEntity*) {}
 __attribute__((weak)) void CHR_UpdateParticles(float) {}
 __attribute__((weak)) void KXBSP_RenderEntity(KXBSP_Entity*) {}
 

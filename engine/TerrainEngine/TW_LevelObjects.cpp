@@ -3,6 +3,7 @@
 // collision BSP entity and its place in the quadtree.
 #include <cstring>
 
+#include "CHR_Animate.h"
 #include "CHR_Character.h"
 #include "KXBSP.h"
 #include "KXSE_Volume.h"
@@ -53,6 +54,7 @@ void LoadOne(OM_Entity* e) {
     if (CHR_CharacterEntity* c = CHR_CreateCharacterEntity(typeName)) {
       e->Character = c;
       e->Object = type;
+      c->Animate = 1;
       CHR_InitiateMotion(c, 0);
       CHR_AnimateCharacter(c, 1.0f);
       CHR_RotateEntityAbs(c, e->Rot[0], e->Rot[1], e->Rot[2]);

@@ -75,13 +75,6 @@ class PipelineOn {
 
 }  // namespace
 
-// Least stand-in for loading a character type, until "Characters: character
-// types and entities, character and motion scripts, motion data files and
-// animation" brings the real one, which replaces this weak definition: no
-// character type is loaded yet.
-int32_t CHR_LoadCharacterType(const char* name);
-__attribute__((weak)) int32_t CHR_LoadCharacterType(const char*) { return 0; }
-
 int32_t TW_IsCharacterFile(const char* fileName) { return HasExtension(fileName, ".CHR") ? 1 : 0; }
 int32_t TW_IsBSPFile(const char* fileName) { return HasExtension(fileName, ".PBS") ? 1 : 0; }
 
