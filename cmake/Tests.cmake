@@ -67,7 +67,7 @@ foreach(rel ${KX_TEST_DIRS})
     if(TARGET KxChrData)
       target_link_libraries(${name} PRIVATE KxChrData)  # the character data writers
     endif()
-    if(rel STREQUAL "engine/bsp")
+    if(rel MATCHES "^engine/(bsp|TerrainEngine)$")
       target_link_libraries(${name} PRIVATE KxBspMake)  # the test levels
     endif()
     target_link_libraries(${name} PRIVATE KxLevelMake)

@@ -1,6 +1,11 @@
 #include <functional>
 
+#include <filesystem>
+
+#include "BspLevels.h"
+#include "KXBSP.h"
 #include "KX_Globals.h"
+#include "KX_Init.h"
 #include "fatal_record.h"
 #include "kxp/window_test.h"
 #include "package_fixture.h"
@@ -215,6 +220,28 @@ TEST_F(Package, CharacterPackageGivesACharacterType) {
   ASSERT_NE(Type("Hero"), nullptr);
   EXPECT_EQ(Type("Hero")->Flags & OM_CHARACTER, OM_CHARACTER);
   EXPECT_EQ(Type("Hero")->LODMeshes[0], nullptr);
+}
+
+TEST_F(Package, ABSPLevelGoesOnlyToTheTypeItsPackageMade) {
+  KX_InitPath(nullptr);
+  ASSERT_TRUE(bspmake::WriteGenerated(".", 16, 2));
+  std::filesystem::copy_file(bspmake::kGeneratedArchive, "again.pbs");
+  Describe({"NAME: Shell", "COLLISION: generated"});
+  TW_LoadPackage(bspmake::kGeneratedArchive);
+  OM_Object* hall = Type("generated");
+  ASSERT_NE(hall, nullptr);
+  EXPECT_EQ(hall->Flags & OM_BSP, OM_BSP);
+  KXBSP_Level* level = hall->BSPLevel;
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Type("Shell")->CollisionBSPLevel, level);
+  // The second package describes a known name: its level belongs to no type
+  // of its own and is freed, not put on the type that is current.
+  TW_LoadPackage("again.pbs");
+  EXPECT_EQ(CountTypes(), 2);
+  EXPECT_EQ(hall->BSPLevel, level);
+  EXPECT_EQ(Type("Shell")->CollisionBSPLevel, level);
+  while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
+  KXBSP_CloseEngine();
 }
 
 TEST(PackageNames, CharacterAndBSPFilesByExtension) {
