@@ -23,7 +23,6 @@
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
 
-void KXBSP_RenderEntity(KXBSP_Entity* entity);
 void KXSE_RenderShadowVolume(KXSE_Volume* volume);
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CHR_Particle.h"
 #include "KXBSP.h"
 #include "KXGFX.h"
 #include "KX_Camera.h"
@@ -20,7 +21,6 @@
 #include "TW_Level.h"
 #include "TW_LevelInfo.h"
 
-void CHR_UpdateParticles(float frameTime);
 void KXSE_RenderVolumes(void (*drawVolumes)(void));
 void KXSE_DrawShadow(void);
 
