@@ -14,7 +14,7 @@ PACKAGES=(
   clang libclang-rt-dev
   libopenal-dev sox espeak-ng alsa-utils
   libfreetype-dev fonts-dejavu-core xfonts-base
-  lib3ds-dev assimp-testmodels assimp-utils
+  lib3ds-dev assimp-testmodels assimp-utils openarena-081-maps
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev lame ffmpeg
   libfluidsynth-dev timgm6mb-soundfont libcdio-dev
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
