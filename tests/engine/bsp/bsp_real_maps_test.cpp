@@ -4,10 +4,13 @@
 // lumps as they stand, loads with its patches inside their control points'
 // boxes, and lets no walk from a player start end inside a brush. Skipped
 // when the package is not installed.
+#include <d3d8.h>
 #include <kxp/byte_order.h>
+#include <kxp/d3d_test.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <regex>
@@ -15,7 +18,9 @@
 
 #include "KXLIB.h"
 #include "KXZIP.h"
+#include "KX_Camera.h"
 #include "KX_Math.h"
+#include "KX_TnL.h"
 #include "KXBSP_Shader.h"
 #include "KX_VertexBuffer.h"
 #include "bsp_fixture.h"
@@ -230,6 +235,64 @@ TEST_P(BspRealMaps, WalksFromThePlayerStartsNeverEndInABrush) {
     }
   }
   EXPECT_GT(moves, 100);
+}
+
+// One frame drawn from the active camera on a background of the colour.
+std::vector<uint32_t> Frame(KXBSP_Entity* entity, uint32_t background) {
+  IDirect3DDevice8* d = KX_Globals.Device;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
+  KXBSP_RenderEntity(entity);
+  std::vector<uint32_t> pixels;
+  UINT width = 0, height = 0;
+  EXPECT_TRUE(kxp::d3dtest::ReadPixels(d, pixels, width, height));
+  return pixels;
+}
+
+TEST_P(BspRealMaps, ThePlayerStartsSeeWallsEverywhereAndVisibilityCullsNothingSeen) {
+  ASSERT_NO_FATAL_FAILURE(Convert());
+  const std::vector<Vec3> starts = PlayerStarts(map_);
+  ASSERT_FALSE(starts.empty());
+  entity_ = KXBSP_CreateEntity(level_);
+  KX_SetD3DPipeline(1);
+  KX_Globals.Device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  KX_Globals.Device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+  KX_Camera* camera = KX_AllocCamera();
+  KX_InitializeCamera(camera);
+  camera->FOV = float(M_PI / 2);
+  camera->Aspect = 1.0f;
+  camera->Near = 1.0f;
+  camera->Far = 100000.0f;
+  const int pixels = int(Frame(entity_, 0xFF000000).size());
+  ASSERT_GT(pixels, 0);
+  constexpr uint32_t kMagenta = 0xFFFF00FF;
+  int views = 0;
+  for (const Vec3& s : starts) {
+    for (float angle : {0.0f, float(M_PI / 2), float(M_PI), float(3 * M_PI / 2)}) {
+      // Engine axes: x, up, level y.
+      KX_PositionCameraSource(camera, s[0], s[2], s[1]);
+      KX_PositionCameraTarget(camera, s[0] + 100 * std::cos(angle), s[2], s[1] + 100 * std::sin(angle));
+      KX_SetActiveCamera(camera);
+      // Without pictures faces may draw black: a pixel is covered when two
+      // backgrounds give it the same colour.
+      const std::vector<uint32_t> culled = Frame(entity_, kMagenta);
+      const std::vector<uint32_t> onBlack = Frame(entity_, 0xFF000000);
+      int covered = 0;
+      for (int i = 0; i < pixels; ++i) covered += culled[size_t(i)] == onBlack[size_t(i)];
+      EXPECT_GE(covered * 10, pixels * 9) << KXBSP_Globals.FacesDrawn << " faces drawn, start (" << s[0] << ", " << s[1] << ", " << s[2] << ") angle " << angle;
+      // Every cluster seeing every other: what visibility hid was out of sight.
+      const uint32_t units = level_->NumVisibilityUnits;
+      level_->NumVisibilityUnits = 0;
+      const std::vector<uint32_t> all = Frame(entity_, kMagenta);
+      level_->NumVisibilityUnits = units;
+      int changed = 0;
+      for (int i = 0; i < pixels; ++i) changed += culled[size_t(i)] != all[size_t(i)];
+      EXPECT_LT(changed * 200, pixels) << "start (" << s[0] << ", " << s[1] << ", " << s[2] << ") angle " << angle;
+      ++views;
+    }
+  }
+  KX_Globals.ActiveCamera = nullptr;
+  KX_FreeCamera(camera);
+  EXPECT_GT(views, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, BspRealMaps, ::testing::Values("ps37ctf", "oa_ctf2"));
