@@ -35,28 +35,28 @@ KX_Object* BuildObject(const Model& m) {
   object->NumSegments = int32_t(m.segments.size());
   object->Segments = static_cast<KX_Segment*>(KX_malloc(uint32_t(sizeof(KX_Segment) * m.segments.size())));
   for (size_t s = 0; s < m.segments.size(); ++s) {
-    const ModelSegment& spec = m.segments[s];
+    const ModelSegment& given = m.segments[s];
     KX_Segment& seg = object->Segments[s];
-    seg.Name = Copy(spec.name);
+    seg.Name = Copy(given.name);
     seg.Number = int32_t(s);
     seg.Flags = KX_SEGMENT_NEW;
     KX_MatrixIdentity(seg.Matrix);
     for (int c = 0; c < 3; ++c) {
-      seg.Matrix[12 + c] = spec.origin[size_t(c)];
-      seg.Pivot[c] = spec.pivot[size_t(c)];
+      seg.Matrix[12 + c] = given.origin[size_t(c)];
+      seg.Pivot[c] = given.pivot[size_t(c)];
     }
-    seg.NumVertices = int32_t(spec.vertices.size());
-    seg.NumFaces = int32_t(spec.faces.size());
-    seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(uint32_t(sizeof(KX_Vertex) * spec.vertices.size())));
-    seg.Faces = static_cast<KX_Face*>(KX_malloc(uint32_t(sizeof(KX_Face) * spec.faces.size())));
-    for (size_t v = 0; v < spec.vertices.size(); ++v)
-      std::memcpy(seg.Vertices[v].Position, spec.vertices[v].data(), sizeof(float) * 3);
-    for (size_t f = 0; f < spec.faces.size(); ++f) {
+    seg.NumVertices = int32_t(given.vertices.size());
+    seg.NumFaces = int32_t(given.faces.size());
+    seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(uint32_t(sizeof(KX_Vertex) * given.vertices.size())));
+    seg.Faces = static_cast<KX_Face*>(KX_malloc(uint32_t(sizeof(KX_Face) * given.faces.size())));
+    for (size_t v = 0; v < given.vertices.size(); ++v)
+      std::memcpy(seg.Vertices[v].Position, given.vertices[v].data(), sizeof(float) * 3);
+    for (size_t f = 0; f < given.faces.size(); ++f) {
       KX_Face& face = seg.Faces[f];
-      face.Material = face.Material2 = uint16_t(spec.material);
+      face.Material = face.Material2 = uint16_t(given.material);
       for (int c = 0; c < 3; ++c) {
-        face.CornerIndex[c] = spec.faces[f][size_t(c)];
-        face.Corners[c] = &seg.Vertices[spec.faces[f][size_t(c)]];
+        face.CornerIndex[c] = given.faces[f][size_t(c)];
+        face.Corners[c] = &seg.Vertices[given.faces[f][size_t(c)]];
         face.Shade[c].Intensity = 1.0f;
       }
     }
@@ -85,30 +85,30 @@ class ScratchTables {
   explicit ScratchTables(const Model& m) : saved_(KX_Globals) {
     materials_.resize(m.materials.size() > 0 ? m.materials.size() : 1);
     for (size_t i = 0; i < m.materials.size(); ++i) {
-      const ModelMaterial& spec = m.materials[i];
+      const ModelMaterial& given = m.materials[i];
       KX_Material& r = materials_[i];
-      std::snprintf(r.Name, sizeof r.Name, "%s", spec.name.c_str());
-      r.Method = spec.method;
+      std::snprintf(r.Name, sizeof r.Name, "%s", given.name.c_str());
+      r.Method = given.method;
       r.Texture = -1;
       for (int32_t& t : r.StageTextures) t = -1;
-      for (int c = 0; c < 3; ++c) r.Color[c] = spec.colour[size_t(c)];
+      for (int c = 0; c < 3; ++c) r.Color[c] = given.colour[size_t(c)];
       r.Alpha = 255;
       r.TexLayers = 1;
-      r.TwoSided = spec.twoSided ? 1 : 0;
-      std::snprintf(r.VertexShaderName, sizeof r.VertexShaderName, "%s", spec.vertexShader.c_str());
+      r.TwoSided = given.twoSided ? 1 : 0;
+      std::snprintf(r.VertexShaderName, sizeof r.VertexShaderName, "%s", given.vertexShader.c_str());
     }
     shaders_.resize(m.shaders.size());
     texts_.reserve(m.shaders.size() * 3);
     constants_.resize(m.shaders.size());
     for (size_t i = 0; i < m.shaders.size(); ++i) {
-      const VertexShader& spec = m.shaders[i];
+      const VertexShader& given = m.shaders[i];
       KX_VertexShader& r = shaders_[i];
-      std::snprintf(r.Name, sizeof r.Name, "%s", spec.name.c_str());
-      r.Kind = spec.kind;
-      r.Source = Text(spec.source);
-      r.FormatText = Text(spec.format);
-      r.DeclarationText = Text(spec.declaration);
-      for (const ShaderConstant& c : spec.constants) {
+      std::snprintf(r.Name, sizeof r.Name, "%s", given.name.c_str());
+      r.Kind = given.kind;
+      r.Source = Text(given.source);
+      r.FormatText = Text(given.format);
+      r.DeclarationText = Text(given.declaration);
+      for (const ShaderConstant& c : given.constants) {
         KX_ShaderConstant k{};
         k.Register = c.reg;
         k.Kind = c.kind;

@@ -96,20 +96,20 @@ bool WriteConfigIfMissing(const fs::path& folder) {
 }
 
 bool WriteMovies(const fs::path& folder) {
-  MovieSpec spec;
-  spec.width = kMovieWidth;
-  spec.height = kMovieHeight;
-  spec.framesPerSecond = kMovieFramesPerSecond;
-  spec.frames = kMovieFrames;
-  spec.coloursPerSecond = kMovieColoursPerSecond;
-  spec.sampleRate = kMovieSampleRate;
-  spec.toneLevel = kMovieToneLevel;
-  spec.colours.assign(std::begin(kOpeningColours), std::end(kOpeningColours));
-  spec.toneHz = kOpeningToneHz;
-  const bool opening = WriteMovie(folder / "Video" / "Opening.avi", spec);
-  spec.colours.assign(std::begin(kClosingColours), std::end(kClosingColours));
-  spec.toneHz = kClosingToneHz;
-  const bool closing = WriteMovie(folder / "Video" / "Closing.avi", spec);
+  MovieShape shape;
+  shape.width = kMovieWidth;
+  shape.height = kMovieHeight;
+  shape.framesPerSecond = kMovieFramesPerSecond;
+  shape.frames = kMovieFrames;
+  shape.coloursPerSecond = kMovieColoursPerSecond;
+  shape.sampleRate = kMovieSampleRate;
+  shape.toneLevel = kMovieToneLevel;
+  shape.colours.assign(std::begin(kOpeningColours), std::end(kOpeningColours));
+  shape.toneHz = kOpeningToneHz;
+  const bool opening = WriteMovie(folder / "Video" / "Opening.avi", shape);
+  shape.colours.assign(std::begin(kClosingColours), std::end(kClosingColours));
+  shape.toneHz = kClosingToneHz;
+  const bool closing = WriteMovie(folder / "Video" / "Closing.avi", shape);
   return opening && closing;
 }
 

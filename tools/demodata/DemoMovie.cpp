@@ -69,8 +69,8 @@ bool Encode(AVFormatContext* file, Track& t, AVFrame* frame) {
 
 }  // namespace
 
-bool WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
-  if (spec.colours.empty() || spec.frames <= 0 || spec.framesPerSecond <= 0 || spec.coloursPerSecond <= 0)
+bool WriteMovie(const std::filesystem::path& path, const MovieShape& shape) {
+  if (shape.colours.empty() || shape.frames <= 0 || shape.framesPerSecond <= 0 || shape.coloursPerSecond <= 0)
     return Fail(path, "nothing to show");
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
@@ -83,17 +83,17 @@ bool WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
     Track video, audio;
     ok = OpenTrack(file, video, AV_CODEC_ID_PNG,
                    [&](AVCodecContext* c) {
-                     c->width = spec.width;
-                     c->height = spec.height;
+                     c->width = shape.width;
+                     c->height = shape.height;
                      c->pix_fmt = AV_PIX_FMT_RGB24;
-                     c->time_base = AVRational{1, spec.framesPerSecond};
-                     c->framerate = AVRational{spec.framesPerSecond, 1};
+                     c->time_base = AVRational{1, shape.framesPerSecond};
+                     c->framerate = AVRational{shape.framesPerSecond, 1};
                    }) &&
          OpenTrack(file, audio, AV_CODEC_ID_PCM_S16LE, [&](AVCodecContext* c) {
            c->sample_fmt = AV_SAMPLE_FMT_S16;
-           c->sample_rate = spec.sampleRate;
+           c->sample_rate = shape.sampleRate;
            av_channel_layout_default(&c->ch_layout, 1);
-           c->time_base = AVRational{1, spec.sampleRate};
+           c->time_base = AVRational{1, shape.sampleRate};
          });
     if (!ok) Fail(path, "no PNG or PCM encoder");
     if (ok && avio_open(&file->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) ok = Fail(path, "cannot be written");
@@ -101,13 +101,13 @@ bool WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
 
     AVFrame* picture = av_frame_alloc();
     AVFrame* sound = av_frame_alloc();
-    const int samplesPerFrame = spec.sampleRate / spec.framesPerSecond;
+    const int samplesPerFrame = shape.sampleRate / shape.framesPerSecond;
     if (ok && picture && sound) {
       picture->format = AV_PIX_FMT_RGB24;
-      picture->width = spec.width;
-      picture->height = spec.height;
+      picture->width = shape.width;
+      picture->height = shape.height;
       sound->format = AV_SAMPLE_FMT_S16;
-      sound->sample_rate = spec.sampleRate;
+      sound->sample_rate = shape.sampleRate;
       av_channel_layout_default(&sound->ch_layout, 1);
       sound->nb_samples = samplesPerFrame;
       ok = av_frame_get_buffer(picture, 0) >= 0 && av_frame_get_buffer(sound, 0) >= 0;
@@ -115,14 +115,14 @@ bool WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
       ok = false;
     }
     const double pi = std::acos(-1.0);
-    for (int i = 0; ok && i < spec.frames; ++i) {
-      const size_t k = std::min(spec.colours.size() - 1,
-                                static_cast<size_t>(i) * spec.coloursPerSecond / spec.framesPerSecond);
-      const uint32_t rgb = spec.colours[k];
+    for (int i = 0; ok && i < shape.frames; ++i) {
+      const size_t k = std::min(shape.colours.size() - 1,
+                                static_cast<size_t>(i) * shape.coloursPerSecond / shape.framesPerSecond);
+      const uint32_t rgb = shape.colours[k];
       ok = av_frame_make_writable(picture) >= 0 && av_frame_make_writable(sound) >= 0;
-      for (int y = 0; ok && y < spec.height; ++y) {
+      for (int y = 0; ok && y < shape.height; ++y) {
         uint8_t* row = picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < shape.width; ++x) {
           row[x * 3 + 0] = static_cast<uint8_t>(rgb >> 16);
           row[x * 3 + 1] = static_cast<uint8_t>(rgb >> 8);
           row[x * 3 + 2] = static_cast<uint8_t>(rgb);
@@ -132,7 +132,7 @@ bool WriteMovie(const std::filesystem::path& path, const MovieSpec& spec) {
       auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
       for (int s = 0; s < samplesPerFrame; ++s) {
         const long n = static_cast<long>(i) * samplesPerFrame + s;
-        const double v = spec.toneLevel * std::sin(2.0 * pi * spec.toneHz * n / spec.sampleRate);
+        const double v = shape.toneLevel * std::sin(2.0 * pi * shape.toneHz * n / shape.sampleRate);
         samples[s] = static_cast<int16_t>(std::lround(v * 32767.0));
       }
       sound->pts = static_cast<int64_t>(i) * samplesPerFrame;

@@ -10,7 +10,7 @@
 
 namespace demodata {
 
-struct MovieSpec {
+struct MovieShape {
   int width = 320;
   int height = 240;
   int framesPerSecond = 25;
@@ -26,6 +26,6 @@ struct MovieSpec {
 };
 
 // The sound lasts as long as the frames. False (with a line on stderr) when the file cannot be made.
-bool WriteMovie(const std::filesystem::path& path, const MovieSpec& spec);
+bool WriteMovie(const std::filesystem::path& path, const MovieShape& shape);
 
 }  // namespace demodata

@@ -16,9 +16,9 @@ class Colliders : public OctreeTest {
   }
 
   // An entity of a new object with collision data, its World rebuilt.
-  KX_Entity* Place(const std::vector<SegmentSpec>& specs, std::array<float, 3> at = {0, 0, 0},
+  KX_Entity* Place(const std::vector<SegmentShape>& shapes, std::array<float, 3> at = {0, 0, 0},
                    float turnY = 0, int32_t maxFaces = 4) {
-    KX_Object* object = Keep(BuildObject(specs));
+    KX_Object* object = Keep(BuildObject(shapes));
     KXOCT_CreateCollisionData(object, maxFaces, 0.25f);
     KX_Entity* entity = EntityOf(object);
     KX_PositionEntity(entity, at[0], at[1], at[2]);
@@ -28,7 +28,7 @@ class Colliders : public OctreeTest {
   }
 
   // A square wall in the plane x = 5, facing -x, 20 wide and high.
-  static SegmentSpec WallAtX5() {
+  static SegmentShape WallAtX5() {
     return {{{5, -10, -10}, {5, -10, 10}, {5, 10, -10}, {5, 10, 10}}, {{0, 1, 3}, {0, 3, 2}}};
   }
 };

@@ -253,8 +253,8 @@ namespace {
 class ConvexPrimitivesPolytope : public SceneTest {};
 
 // The unit cube [0, 1]^3 as twelve outward-facing triangles.
-SegmentSpec Cube() {
-  SegmentSpec s;
+SegmentShape Cube() {
+  SegmentShape s;
   for (int i = 0; i < 8; ++i) s.vertices.push_back({float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
   // Each side as two triangles wound so that (b - a) x (c - a) points out.
   s.faces = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
@@ -263,7 +263,7 @@ SegmentSpec Cube() {
 }
 
 TEST_F(ConvexPrimitivesPolytope, CubeGivesSixPlanesAndHoldsItsInside) {
-  SegmentSpec cube = Cube();
+  SegmentShape cube = Cube();
   // A face whose corners lie on one line makes no plane and adds none.
   cube.faces.push_back({0, 1, 1});
   KX_Object* object = BuildObject({cube, {}});

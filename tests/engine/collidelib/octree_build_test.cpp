@@ -57,14 +57,14 @@ TEST_F(OctreeBuild, FacesGoToTheirOctants) {
   };
   const std::array<float, 3> where[] = {{0, 0, 0}, {1.5f, 0.2f, 0.2f}, {0.2f, 0.2f, 1.5f},
                                         {0.2f, 1.5f, 0.2f}, {1.5f, 1.5f, 1.5f}};
-  SegmentSpec spec;
+  SegmentShape shape;
   for (const auto& w : where) {
-    const int base = (int)spec.vertices.size();
-    for (const auto& v : speck(w[0], w[1], w[2])) spec.vertices.push_back(v);
-    spec.faces.push_back({base, base + 1, base + 2});
+    const int base = (int)shape.vertices.size();
+    for (const auto& v : speck(w[0], w[1], w[2])) shape.vertices.push_back(v);
+    shape.faces.push_back({base, base + 1, base + 2});
   }
-  spec.vertices.push_back({2, 2, 2});
-  KX_Object* object = Keep(BuildObject({spec}));
+  shape.vertices.push_back({2, 2, 2});
+  KX_Object* object = Keep(BuildObject({shape}));
   KXOCT_Node* root = KXOCT_CreateCollisionData(object, 100, 0.01f);
   ASSERT_NE(root, nullptr);
   const int childOfFace[] = {0, KXOCT_CHILD_UPPER_X, KXOCT_CHILD_UPPER_Z, KXOCT_CHILD_UPPER_Y, 7};
@@ -82,15 +82,15 @@ TEST_F(OctreeBuild, FacesGoToTheirOctants) {
 // Four large triangles through the box's centre reach every octant: each
 // child would hold all four, so none is split further.
 TEST_F(OctreeBuild, FacesStraddlingTheCentreStopTheSplit) {
-  SegmentSpec spec;
+  SegmentShape shape;
   for (int i = 0; i < 4; ++i) {
-    const int base = (int)spec.vertices.size();
-    spec.vertices.push_back({-10, -10 + i * 0.1f, -10});
-    spec.vertices.push_back({10, 10, -10 + i * 0.1f});
-    spec.vertices.push_back({-10 + i * 0.1f, 10, 10});
-    spec.faces.push_back({base, base + 1, base + 2});
+    const int base = (int)shape.vertices.size();
+    shape.vertices.push_back({-10, -10 + i * 0.1f, -10});
+    shape.vertices.push_back({10, 10, -10 + i * 0.1f});
+    shape.vertices.push_back({-10 + i * 0.1f, 10, 10});
+    shape.faces.push_back({base, base + 1, base + 2});
   }
-  KX_Object* object = Keep(BuildObject({spec}));
+  KX_Object* object = Keep(BuildObject({shape}));
   KXOCT_Node* root = KXOCT_CreateCollisionData(object, 1, 0.001f);
   ASSERT_NE(root, nullptr);
   std::vector<KXOCT_Node*> nodes;

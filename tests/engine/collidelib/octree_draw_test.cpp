@@ -40,9 +40,9 @@ class OctreeDraw : public OctreeTest {
 
 TEST_F(OctreeDraw, EveryNodeBoxIsTwelveLines) {
   // Two specks in opposite corners of [-4, 4]^3: a root and two leaves.
-  SegmentSpec spec = {{{-4, -4, -4}, {-3, -4, -4}, {-4, -4, -3}, {4, 4, 4}, {3, 4, 4}, {4, 4, 3}},
+  SegmentShape shape = {{{-4, -4, -4}, {-3, -4, -4}, {-4, -4, -3}, {4, 4, 4}, {3, 4, 4}, {4, 4, 3}},
                       {{0, 1, 2}, {3, 4, 5}}};
-  KX_Entity* entity = EntityOf(Keep(BuildObject({spec})));
+  KX_Entity* entity = EntityOf(Keep(BuildObject({shape})));
   KX_MatrixIdentity(entity->World);
   KXOCT_Node* root = KXOCT_CreateCollisionData(entity->Object, 8, 0.1f);
   ASSERT_NE(root, nullptr);

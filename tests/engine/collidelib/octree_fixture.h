@@ -39,23 +39,23 @@ class OctreeTest : public SceneTest {
 
   // A grid of n x n squares of side `cell` over x and z, two triangles each
   // facing up, with heights from a seeded noise of the given amplitude.
-  static SegmentSpec Heightfield(int n, float cell, float amplitude, uint32_t seed) {
+  static SegmentShape Heightfield(int n, float cell, float amplitude, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> noise(-amplitude, amplitude);
-    SegmentSpec spec;
+    SegmentShape shape;
     for (int z = 0; z <= n; ++z)
-      for (int x = 0; x <= n; ++x) spec.vertices.push_back({x * cell, noise(rng), z * cell});
+      for (int x = 0; x <= n; ++x) shape.vertices.push_back({x * cell, noise(rng), z * cell});
     for (int z = 0; z < n; ++z)
       for (int x = 0; x < n; ++x) {
         const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-        spec.faces.push_back({a, c, d});
-        spec.faces.push_back({a, d, b});
+        shape.faces.push_back({a, c, d});
+        shape.faces.push_back({a, d, b});
       }
-    return spec;
+    return shape;
   }
 
   // A flat square of side 2 * half at height y facing up.
-  static SegmentSpec FlatSquare(float half, float y) {
+  static SegmentShape FlatSquare(float half, float y) {
     return {{{-half, y, -half}, {half, y, -half}, {-half, y, half}, {half, y, half}}, {{0, 2, 3}, {0, 3, 1}}};
   }
 

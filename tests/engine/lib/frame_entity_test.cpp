@@ -14,13 +14,13 @@ namespace {
 using FrameEntity = FrameTest;
 
 using Point = std::array<float, 3>;
-struct FaceSpec {
+struct FaceShape {
   Point a, b, c;
   int32_t material;
 };
 
 // A one-segment object of the faces, built as the model readers build one.
-KX_Object* BuildObject(const std::vector<FaceSpec>& faces) {
+KX_Object* BuildObject(const std::vector<FaceShape>& faces) {
   KX_Object* object = KX_AllocObject();
   object->NumSegments = 1;
   object->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment)));

@@ -18,7 +18,7 @@ class InputMove : public SceneTest {
     savedMouse_ = mouse;
     std::memset(kbdon, 0, sizeof kbdon);
     KX_InputGlobals = {};
-    object_ = BuildObject({SegmentSpec{}, SegmentSpec{}, SegmentSpec{}});
+    object_ = BuildObject({SegmentShape{}, SegmentShape{}, SegmentShape{}});
     entity_ = KX_CreateEntity(object_, "steered");
     ASSERT_TRUE(entity_);
     cam_ = KX_AllocCamera();

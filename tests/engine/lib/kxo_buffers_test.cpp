@@ -47,8 +47,8 @@ Bytes VertexBytes(const KX_TnLBuffer& b) {
 }
 
 // A grid of w x h unit quads in the view plane, two triangles each.
-SegmentSpec Grid(int w, int h) {
-  SegmentSpec s;
+SegmentShape Grid(int w, int h) {
+  SegmentShape s;
   for (int y = 0; y <= h; ++y)
     for (int x = 0; x <= w; ++x) s.vertices.push_back({float(x * 4 - 8), float(y * 4 - 8), float((x * y) % 3)});
   for (int y = 0; y < h; ++y)

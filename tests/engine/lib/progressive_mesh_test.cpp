@@ -23,10 +23,10 @@ Order Compute(const std::vector<float>& xyz, const std::vector<KX_PMeshTriangle>
 }
 
 // A grid of w x h quads with a little height noise, as two triangles each.
-SegmentSpec Grid(int w, int h, uint32_t seed) {
+SegmentShape Grid(int w, int h, uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
-  SegmentSpec s;
+  SegmentShape s;
   for (int z = 0; z <= h; ++z)
     for (int x = 0; x <= w; ++x) s.vertices.push_back({float(x), noise(rng), float(z)});
   for (int z = 0; z < h; ++z)
@@ -80,7 +80,7 @@ class ProgressiveMeshTest : public SceneTest {};
 // The collapse order is a stored result (KXO files keep it): fixed meshes of
 // every kind keep theirs exactly, ties and NaN costs included.
 TEST_F(ProgressiveMeshTest, FixedMeshesKeepTheirCollapseOrder) {
-  const SegmentSpec grid = Grid(12, 9, 7);
+  const SegmentShape grid = Grid(12, 9, 7);
   FileMesh gridMesh;
   for (const auto& v : grid.vertices) gridMesh.xyz.insert(gridMesh.xyz.end(), {v[0], v[1], v[2]});
   for (const auto& f : grid.faces) gridMesh.tris.push_back({{f[0], f[1], f[2]}});

@@ -19,7 +19,7 @@
 #include "KX_Transform.h"
 
 // One segment of a test object: vertex positions and faces by vertex index.
-struct SegmentSpec {
+struct SegmentShape {
   std::vector<std::array<float, 3>> vertices;
   std::vector<std::array<int, 3>> faces;
 };
@@ -62,31 +62,31 @@ class SceneTest : public ::testing::Test {
 
   // An object built as the model readers build one: every array from the
   // engine allocator, corners by pointer and index, identity segment matrices.
-  static KX_Object* BuildObject(const std::vector<SegmentSpec>& specs) {
+  static KX_Object* BuildObject(const std::vector<SegmentShape>& shapes) {
     KX_Object* object = KX_AllocObject();
-    object->NumSegments = int32_t(specs.size());
-    object->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment) * specs.size()));
+    object->NumSegments = int32_t(shapes.size());
+    object->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment) * shapes.size()));
     object->LastFrame = -1;
-    for (size_t s = 0; s < specs.size(); ++s) {
+    for (size_t s = 0; s < shapes.size(); ++s) {
       KX_Segment& seg = object->Segments[s];
       seg.Number = int32_t(s);
       seg.Flags = KX_SEGMENT_NEW;
       KX_MatrixIdentity(seg.Matrix);
-      const auto& spec = specs[s];
-      seg.NumVertices = int32_t(spec.vertices.size());
-      seg.NumFaces = int32_t(spec.faces.size());
-      seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * spec.vertices.size()));
+      const auto& shape = shapes[s];
+      seg.NumVertices = int32_t(shape.vertices.size());
+      seg.NumFaces = int32_t(shape.faces.size());
+      seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * shape.vertices.size()));
       seg.Transformed =
-          static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * spec.vertices.size()));
-      seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * spec.faces.size()));
-      for (size_t v = 0; v < spec.vertices.size(); ++v) {
-        std::memcpy(seg.Vertices[v].Position, spec.vertices[v].data(), sizeof(float) * 3);
+          static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * shape.vertices.size()));
+      seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * shape.faces.size()));
+      for (size_t v = 0; v < shape.vertices.size(); ++v) {
+        std::memcpy(seg.Vertices[v].Position, shape.vertices[v].data(), sizeof(float) * 3);
         seg.Vertices[v].Transformed = &seg.Transformed[v];
       }
-      for (size_t f = 0; f < spec.faces.size(); ++f)
+      for (size_t f = 0; f < shape.faces.size(); ++f)
         for (int c = 0; c < 3; ++c) {
-          seg.Faces[f].CornerIndex[c] = spec.faces[f][c];
-          seg.Faces[f].Corners[c] = &seg.Vertices[spec.faces[f][c]];
+          seg.Faces[f].CornerIndex[c] = shape.faces[f][c];
+          seg.Faces[f].Corners[c] = &seg.Vertices[shape.faces[f][c]];
         }
     }
     return object;

@@ -19,8 +19,8 @@ class TnLConvert : public TnLTest {
 
   // The object of the segments with every face of material 0 (or the given
   // ones), converted; the entity-free form of the fixture's Converted.
-  KX_Object* Convert(const std::vector<SegmentSpec>& specs, const std::vector<uint16_t>& materials = {}) {
-    KX_Object* object = SceneTest::BuildObject(specs);
+  KX_Object* Convert(const std::vector<SegmentShape>& shapes, const std::vector<uint16_t>& materials = {}) {
+    KX_Object* object = SceneTest::BuildObject(shapes);
     objects_.push_back(object);
     KX_Segment& seg = object->Segments[0];
     for (int32_t f = 0; f < seg.NumFaces; ++f)
@@ -135,14 +135,14 @@ TEST_F(TnLConvert, FacesSortByMaterialWithTheirExtraCoordinates) {
   const int32_t m0 = AddMaterial(kCountingMethod, 1, 1, 1);
   const int32_t m1 = AddMaterial(kCountingMethod, 2, 2, 2);
   const int32_t m2 = AddMaterial(kCountingMethod, 3, 3, 3);
-  SegmentSpec spec;
+  SegmentShape shape;
   for (int f = 0; f < 5; ++f) {
-    spec.vertices.push_back({float(f), 0, 0});
-    spec.vertices.push_back({float(f), 1, 0});
-    spec.vertices.push_back({float(f), 2, 0});
-    spec.faces.push_back({3 * f, 3 * f + 1, 3 * f + 2});
+    shape.vertices.push_back({float(f), 0, 0});
+    shape.vertices.push_back({float(f), 1, 0});
+    shape.vertices.push_back({float(f), 2, 0});
+    shape.faces.push_back({3 * f, 3 * f + 1, 3 * f + 2});
   }
-  KX_Object* object = SceneTest::BuildObject({spec});
+  KX_Object* object = SceneTest::BuildObject({shape});
   objects_.push_back(object);
   KX_Segment& seg = object->Segments[0];
   const uint16_t materials[5] = {uint16_t(m2), uint16_t(m0), uint16_t(m1), uint16_t(m0), uint16_t(m2)};
@@ -179,12 +179,12 @@ TEST_F(TnLConvert, FacesSortByMaterialWithTheirExtraCoordinates) {
 
 TEST_F(TnLConvert, LargeBatchesSplitBelowTheIndexLimitAndGetOneLevelOfDetailNodePerRecord) {
   constexpr int kFaces = 22000;  // 66,000 distinct corners
-  SegmentSpec spec;
+  SegmentShape shape;
   for (int f = 0; f < kFaces; ++f) {
-    for (int c = 0; c < 3; ++c) spec.vertices.push_back({float(f), float(c), 0});
-    spec.faces.push_back({3 * f, 3 * f + 1, 3 * f + 2});
+    for (int c = 0; c < 3; ++c) shape.vertices.push_back({float(f), float(c), 0});
+    shape.faces.push_back({3 * f, 3 * f + 1, 3 * f + 2});
   }
-  KX_Object* object = Convert({spec});
+  KX_Object* object = Convert({shape});
   const KX_D3DSegmentBuffer& r = object->SegmentBuffers[0];
   ASSERT_EQ(r.BatchCount, 1);
   const KX_TnLBuffer* first = r.Batches[0].First;
@@ -328,8 +328,8 @@ TEST_F(TnLConvert, BasisVectorsUseWholeTrianglesInsideTheBuffer) {
 }
 
 TEST_F(TnLConvert, BadModelDataIsSkippedAndLogged) {
-  SegmentSpec spec = Square(0, 0, 10);
-  KX_Object* object = SceneTest::BuildObject({spec});
+  SegmentShape shape = Square(0, 0, 10);
+  KX_Object* object = SceneTest::BuildObject({shape});
   objects_.push_back(object);
   KX_Segment& seg = object->Segments[0];
   KX_Vertex stray{};

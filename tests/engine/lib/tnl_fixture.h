@@ -98,7 +98,7 @@ class TnLTest : public MethodTest {
 
   // A square of side 2 x half around (cx, cy) at depth 0, facing the viewer
   // (normal -z), four shared vertices, two faces of the material.
-  static SegmentSpec Square(float cx, float cy, float half) {
+  static SegmentShape Square(float cx, float cy, float half) {
     return {{{cx - half, cy + half, 0}, {cx + half, cy + half, 0}, {cx - half, cy - half, 0}, {cx + half, cy - half, 0}},
             {{0, 1, 2}, {1, 3, 2}}};
   }
@@ -106,8 +106,8 @@ class TnLTest : public MethodTest {
   // The object of the segments with every face given the material, white
   // corners and normals towards the viewer, converted and shown by an entity
   // with its segments visible at identity.
-  KX_Entity* Converted(const std::vector<SegmentSpec>& specs, int32_t material) {
-    KX_Object* object = SceneTest::BuildObject(specs);
+  KX_Entity* Converted(const std::vector<SegmentShape>& shapes, int32_t material) {
+    KX_Object* object = SceneTest::BuildObject(shapes);
     objects_.push_back(object);
     for (int32_t s = 0; s < object->NumSegments; ++s) {
       KX_Segment& seg = object->Segments[s];

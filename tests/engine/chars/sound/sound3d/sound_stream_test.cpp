@@ -6,7 +6,7 @@
 
 namespace {
 
-const kxtest::WavFormat kSongSpec{1, 2, 44100, 16};
+const kxtest::WavFormat kSongFormat{1, 2, 44100, 16};
 
 // Frame i of the song as the loopback device renders it (left, right).
 float SongSample(const std::vector<uint8_t>& pcm, size_t frame, int channel) {
@@ -26,7 +26,7 @@ TEST_F(SoundStream, ASongLoopsSeamlesslyFromItsFirstFrame) {
     kxtest::Put16(pcm, uint16_t(int16_t(std::lround(12000 * std::sin(2 * M_PI * (200 + 40 * t) * t)))));
     kxtest::Put16(pcm, uint16_t(int16_t(i % 30000) - 15000));
   }
-  kxtest::WriteBytes(dir_ / "song.wav", kxtest::WavBytes(kSongSpec, pcm));
+  kxtest::WriteBytes(dir_ / "song.wav", kxtest::WavBytes(kSongFormat, pcm));
   ASSERT_EQ(SND_LoadStreamingSong((dir_ / "song.wav").string().c_str()), 1);
   std::vector<float> heard = Render(10.0);
   size_t mismatches = 0;
@@ -40,7 +40,7 @@ TEST_F(SoundStream, ASongLoopsSeamlesslyFromItsFirstFrame) {
 }
 
 TEST_F(SoundStream, EmptyOrBrokenSongsEndWithoutHanging) {
-  kxtest::WriteBytes(dir_ / "empty.wav", kxtest::WavBytes(kSongSpec, {}));
+  kxtest::WriteBytes(dir_ / "empty.wav", kxtest::WavBytes(kSongFormat, {}));
   ASSERT_EQ(SND_LoadStreamingSong((dir_ / "empty.wav").string().c_str()), 1);
   EXPECT_EQ(kxtest::ChannelRms(Render(2.5), 0), 0.0) << "silence, refilled without end";
 
