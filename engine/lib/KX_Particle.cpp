@@ -37,26 +37,42 @@ void NoProcedure(KX_Emitter*) {}
 
 // --- Particles ---
 
-void KX_AllocParticles(int32_t capacity, int32_t types) {
-  KX_FreeParticles();
+namespace {
+
+// Makes a zeroed pool of at most 65,536 records (pool indices are 16-bit)
+// with its in-use marks, linked into one free list, and a zeroed table of
+// types + 1 entries. False, with nothing allocated, when memory runs out.
+template <typename Record, typename Type>
+bool MakePool(int32_t& capacity, int32_t& types, Record*& pool, uint8_t*& inUse, Type*& table) {
   if (capacity < 0) capacity = 0;
-  if (capacity > 65536) capacity = 65536;  // pool indices are 16-bit
+  if (capacity > 65536) capacity = 65536;
   if (types < 0) types = 0;
-  KX_Particle* pool = capacity ? static_cast<KX_Particle*>(KX_malloc(sizeof(KX_Particle) * size_t(capacity))) : nullptr;
-  uint8_t* inUse = capacity ? static_cast<uint8_t*>(KX_malloc(size_t(capacity))) : nullptr;
-  auto* table = static_cast<KX_ParticleType*>(KX_malloc(sizeof(KX_ParticleType) * size_t(types + 1)));
+  pool = capacity ? static_cast<Record*>(KX_malloc(sizeof(Record) * size_t(capacity))) : nullptr;
+  inUse = capacity ? static_cast<uint8_t*>(KX_malloc(size_t(capacity))) : nullptr;
+  table = static_cast<Type*>(KX_malloc(sizeof(Type) * size_t(types + 1)));
   if ((capacity && (!pool || !inUse)) || !table) {
     KX_free(pool);
     KX_free(inUse);
     KX_free(table);
-    return;
+    return false;
   }
   if (capacity) {
-    std::memset(pool, 0, sizeof(KX_Particle) * size_t(capacity));
+    std::memset(pool, 0, sizeof(Record) * size_t(capacity));
     std::memset(inUse, 0, size_t(capacity));
     kxpart::LinkFree(pool, capacity);
   }
-  std::memset(table, 0, sizeof(KX_ParticleType) * size_t(types + 1));
+  std::memset(table, 0, sizeof(Type) * size_t(types + 1));
+  return true;
+}
+
+}  // namespace
+
+void KX_AllocParticles(int32_t capacity, int32_t types) {
+  KX_FreeParticles();
+  KX_Particle* pool;
+  uint8_t* inUse;
+  KX_ParticleType* table;
+  if (!MakePool(capacity, types, pool, inUse, table)) return;
   KX_Globals.ParticlePool = pool;
   KX_Globals.ParticleCapacity = capacity;
   KX_Globals.ParticleTypes = table;
@@ -111,24 +127,10 @@ void KX_UpdateParticles(float elapsed) {
 
 void KX_AllocEmitters(int32_t capacity, int32_t types) {
   KX_FreeEmitters();
-  if (capacity < 0) capacity = 0;
-  if (capacity > 65536) capacity = 65536;
-  if (types < 0) types = 0;
-  KX_Emitter* pool = capacity ? static_cast<KX_Emitter*>(KX_malloc(sizeof(KX_Emitter) * size_t(capacity))) : nullptr;
-  uint8_t* inUse = capacity ? static_cast<uint8_t*>(KX_malloc(size_t(capacity))) : nullptr;
-  auto* table = static_cast<KX_EmitterType*>(KX_malloc(sizeof(KX_EmitterType) * size_t(types + 1)));
-  if ((capacity && (!pool || !inUse)) || !table) {
-    KX_free(pool);
-    KX_free(inUse);
-    KX_free(table);
-    return;
-  }
-  if (capacity) {
-    std::memset(pool, 0, sizeof(KX_Emitter) * size_t(capacity));
-    std::memset(inUse, 0, size_t(capacity));
-    kxpart::LinkFree(pool, capacity);
-  }
-  std::memset(table, 0, sizeof(KX_EmitterType) * size_t(types + 1));
+  KX_Emitter* pool;
+  uint8_t* inUse;
+  KX_EmitterType* table;
+  if (!MakePool(capacity, types, pool, inUse, table)) return;
   KX_Globals.EmitterPool = pool;
   KX_Globals.EmitterCapacity = capacity;
   KX_Globals.EmittersInUse = 0;
