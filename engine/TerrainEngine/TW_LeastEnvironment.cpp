@@ -1,9 +1,9 @@
-// Least stand-ins for the level environment, the lens flares, the terrain
-// shadows and the vegetation, until "World: level environment, water reflection pass,
+// Least stand-ins for the level environment, the lens flares and the terrain
+// shadows, until "World: level environment, water reflection pass,
 // bump-mapped water and lens flares" and "Shadows: stencil shadow volumes,
 // shadow maps, terrain shadows and vegetation detail" replace them: a level
 // has no water, sky, wash or flares (the sky only clears to the fog
-// colour), no static shadow is drawn and no vegetation grows. The level fog
+// colour), and no static shadow is drawn. The level fog
 // (TW_Fog.cpp) is the real one.
 #include "KXGFX.h"
 #include "KX_Globals.h"
@@ -13,7 +13,6 @@
 int32_t TW_LoadEnvironment(void) { return 1; }
 void TW_FreeEnvironment(void) {}
 void TW_DrawAllStaticShadows(void) {}
-void OM_InitialiazeDetailEntities(void) {}
 
 void TW_DrawSky(void) {
   const TW_LevelInfoRecord& li = LevelInfo;
@@ -27,5 +26,3 @@ void TW_RenderReflection(float) {}
 void TW_SetReflectionTextureMatrix(void) {}
 void TW_SampleSun(void) {}
 void TW_DrawLensFlares(void) {}
-void OM_UpdateDetailEntities(void) {}
-void OM_DrawDetailEntities(void) {}

@@ -26,6 +26,12 @@ KX_API void TW_FreeEnvironment(void);
 KX_API void TW_ApplyLevelFog(void);
 KX_API void TW_DrawAllStaticShadows(void);
 KX_API void OM_InitialiazeDetailEntities(void);
+// Makes a pool of that many detail entities (none for 0 or less), freeing
+// an earlier pool's records first.
+KX_API void OM_CreateDetailPool(int32_t count);
+// Frees the detail entities, the pool and the vegetation map; afterwards
+// there is no pool.
+KX_API void OM_FreeDetailEntities(void);
 
 // What the world frame draws of the environment, the flares and the
 // vegetation.

@@ -118,6 +118,8 @@ void TW_LoadLevel(const char* name) {
 
 void TW_FreeLevel(void) {
   TW_GlobalsRecord& g = Terrain_Globals;
+  // The vegetation shows meshes of the object types freed below.
+  OM_FreeDetailEntities();
   while (g.Entities) OM_DeleteEntity(0, &g.Entities);
   while (g.Objects) OM_DeleteObject(0, &g.Objects);
   g.CurrentObject = nullptr;
