@@ -37,22 +37,14 @@
 #include "KX_TerrainInternal.h"
 #include "KX_TnL.h"
 #include "KX_VertexBuffer.h"
+#include "engine_scene.h"
 #include "gl_peer.h"
 
 namespace {
 
 constexpr int kSize = 256;  // window pixels, and heightfield cells per side
 constexpr int kCell = 64, kHeightScale = 4, kTile = 8;
-constexpr int32_t kBenchMethod = 250;  // an id no engine method uses
 constexpr DWORD kAmbient = 0x00806040;
-
-// The lit colour, as a plain coloured method shows it.
-void ShowDiffuse() {
-  IDirect3DDevice8* d = KX_Globals.Device;
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-}
 
 uint8_t HeightAt(int r, int c) {
   return uint8_t(64 + 40 * std::sin(r * 0.11) * std::cos(c * 0.07) + ((r * 31 + c * 17) % 23));
@@ -66,16 +58,9 @@ struct Scene {
 
   Scene() {
     if (!benchpeer::OpenEngineScreen("KXTerrainBench", kSize, kSize, 1000, &window)) return;
-    KX_LightMethod[kBenchMethod] = ShowDiffuse;
+    benchscene::RegisterShowDiffuse();
     KX_AllocMaterials(4);
-    KX_Material m{};
-    std::snprintf(m.Name, sizeof m.Name, "ground");
-    m.Method = kBenchMethod;
-    m.Texture = -1;
-    for (int32_t& t : m.StageTextures) t = -1;
-    m.Color[0] = m.Color[1] = m.Color[2] = 255;
-    m.Alpha = 255;
-    KX_AddMaterial(&m);
+    benchscene::AddPlainMaterial("ground", 255, 255, 255);
 
     // The heightfield and its tile map, written as a level carries them.
     folder = std::filesystem::temp_directory_path() / ("kx_terrain_bench_" + std::to_string(getpid()));
@@ -109,9 +94,7 @@ struct Scene {
 
   ~Scene() {
     if (camera) KX_FreeCamera(camera);
-    KX_DeleteAllMaterials();
-    KX_ShutDown();
-    if (window) DestroyWindow(window);
+    benchscene::CloseEngineScreen(window);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }

@@ -37,6 +37,7 @@
 #include "KX_RenderMethods.h"
 #include "KX_TnL.h"
 #include "KX_VertexBuffer.h"
+#include "engine_scene.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
 
@@ -47,14 +48,6 @@ constexpr int kBatches = 100;
 constexpr int kGrid = 20;  // quads per side of each batch's grid
 constexpr int kTrianglesPerBatch = kGrid * kGrid * 2;
 constexpr int kTriangles = kBatches * kTrianglesPerBatch;
-constexpr int32_t kBenchMethod = 250;  // an id no engine method uses
-
-// Shows the lit vertex colour, as a plain coloured method does.
-void ShowDiffuse() {
-  IDirect3DDevice8* d = KX_Globals.Device;
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-}
 
 struct Scene {
   bool ok = false;
@@ -64,17 +57,12 @@ struct Scene {
 
   Scene() {
     if (!benchpeer::OpenEngineScreen("KXTnLBench", kWidth, kHeight, 1000, &window)) return;
-    KX_LightMethod[kBenchMethod] = ShowDiffuse;
+    benchscene::RegisterShowDiffuse();
     KX_AllocMaterials(kBatches);
     for (int b = 0; b < kBatches; ++b) {
-      KX_Material m{};
-      std::snprintf(m.Name, sizeof m.Name, "batch%d", b);
-      m.Method = kBenchMethod;
-      m.Texture = -1;
-      for (int32_t& t : m.StageTextures) t = -1;
-      m.Color[0] = float(b * 2), m.Color[1] = 200, m.Color[2] = float(255 - b);
-      m.Alpha = 255;
-      KX_AddMaterial(&m);
+      char name[16];
+      std::snprintf(name, sizeof name, "batch%d", b);
+      benchscene::AddPlainMaterial(name, float(b * 2), 200, float(255 - b));
     }
     KX_Settings.MaxActiveLights = 8;
     KX_AllocLights(&KX_Globals.SceneLights, 1);
@@ -155,10 +143,7 @@ struct Scene {
   ~Scene() {
     if (entity) KX_FreeEntity(entity);
     if (object) KX_FreeObject(object);
-    if (KX_Globals.SceneLights.LightArray) KX_FreeLights(&KX_Globals.SceneLights);
-    KX_DeleteAllMaterials();
-    KX_ShutDown();
-    if (window) DestroyWindow(window);
+    benchscene::CloseEngineScreen(window);
   }
 };
 
@@ -193,14 +178,10 @@ out vec4 oColour;
 void main() { oColour = clamp(vColour, 0.0, 1.0); }
 )";
 
-
-
-
 // The same batches in plain OpenGL, in the context current when it is made.
 struct Peer {
   struct Batch {
-    GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei indices = 0;
+    benchscene::ChunkBuffers buffers;
     float diffuse[4];
   };
   std::vector<Batch> batches;
@@ -217,21 +198,7 @@ struct Peer {
       Batch batch;
       for (int k = 0; k < 3; ++k) batch.diffuse[k] = m.Color[k] / 255.0f;
       batch.diffuse[3] = m.Alpha / 255.0f;
-      batch.indices = t->IndexCount;
-      glGenVertexArrays(1, &batch.vao);
-      glBindVertexArray(batch.vao);
-      glGenBuffers(1, &batch.vbo);
-      glBindBuffer(GL_ARRAY_BUFFER, batch.vbo);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(t->VertexCount) * t->Stride, KX_LockVertexBuffer(t->VertexBuffer),
-                   GL_STATIC_DRAW);
-      KX_UnlockVertexBuffer(t->VertexBuffer);
-      glGenBuffers(1, &batch.ibo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.ibo);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(t->IndexCount) * 2, t->IndexCopy, GL_STATIC_DRAW);
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, GLsizei(t->Stride), nullptr);
-      glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, GLsizei(t->Stride), reinterpret_cast<const void*>(12));
+      batch.buffers.Upload(*t);
       batches.push_back(batch);
     }
     glBindVertexArray(0);
@@ -261,19 +228,15 @@ struct Peer {
     glClear(GL_COLOR_BUFFER_BIT);
     for (const Batch& b : batches) {
       glUniform4fv(diffuse, 1, b.diffuse);
-      glBindVertexArray(b.vao);
-      glDrawElements(GL_TRIANGLES, b.indices, GL_UNSIGNED_SHORT, nullptr);
+      glBindVertexArray(b.buffers.vao);
+      glDrawElements(GL_TRIANGLES, b.buffers.indices, GL_UNSIGNED_SHORT, nullptr);
     }
     glFinish();
   }
 
   ~Peer() {
     glBindVertexArray(0);
-    for (Batch& b : batches) {
-      glDeleteVertexArrays(1, &b.vao);
-      glDeleteBuffers(1, &b.vbo);
-      glDeleteBuffers(1, &b.ibo);
-    }
+    for (Batch& b : batches) b.buffers.Delete();
     glDeleteProgram(program);
   }
 };

@@ -41,6 +41,7 @@
 #include "TW_Engine.h"
 #include "TW_Level.h"
 #include "TW_LevelInfo.h"
+#include "engine_scene.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
 
@@ -49,17 +50,6 @@ namespace {
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kColumns = 20, kRows = 15;  // 300 crates
 constexpr float kSpacing = 80.0f, kHalf = 20.0f, kHeightAbove = 900.0f;
-constexpr int32_t kBenchMethod = 250;  // an id no engine method uses
-
-// Shows the lit vertex colour, as a plain coloured method does.
-void ShowDiffuse() {
-  IDirect3DDevice8* d = KX_Globals.Device;
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-}
 
 // A box of side 2 x kHalf standing on the ground, its faces outward.
 KX_Object* Crate() {
@@ -105,16 +95,9 @@ struct Scene {
 
   Scene() {
     if (!benchpeer::OpenEngineScreen("KXWorldBench", kWidth, kHeight, 1000, &window)) return;
-    KX_LightMethod[kBenchMethod] = ShowDiffuse;
+    benchscene::RegisterShowDiffuse();
     KX_AllocMaterials(16);
-    KX_Material m{};
-    std::snprintf(m.Name, sizeof m.Name, "crate");
-    m.Method = kBenchMethod;
-    m.Texture = -1;
-    for (int32_t& t : m.StageTextures) t = -1;
-    m.Color[0] = 192, m.Color[1] = 144, m.Color[2] = 48;
-    m.Alpha = 255;
-    KX_AddMaterial(&m);
+    benchscene::AddPlainMaterial("crate", 192, 144, 48);
     KX_Settings.MaxActiveLights = 8;
     KX_AllocLights(&KX_Globals.SceneLights, 8);
     KX_AllocLights(&EngineLights, 1);
@@ -163,11 +146,8 @@ struct Scene {
     TW_FreeLevel();
     EngineCamera = nullptr;
     if (camera) KX_FreeCamera(camera);
-    if (KX_Globals.SceneLights.LightArray) KX_FreeLights(&KX_Globals.SceneLights);
     if (EngineLights.LightArray) KX_FreeLights(&EngineLights);
-    KX_DeleteAllMaterials();
-    KX_ShutDown();
-    if (window) DestroyWindow(window);
+    benchscene::CloseEngineScreen(window);
   }
 };
 
@@ -198,30 +178,15 @@ void main() { oColour = vColour; }
 
 // The same crates in plain OpenGL, in the context current when it is made.
 struct Peer {
-  GLuint vao = 0, vbo = 0, ibo = 0, program = 0;
-  GLsizei indices = 0;
+  benchscene::ChunkBuffers crate;
+  GLuint program = 0;
   GLint offset = -1;
   benchpeer::Target target{kWidth, kHeight};
   std::vector<float> offsets;
 
   explicit Peer(const Scene& s) {
     program = benchpeer::LinkProgram(kPeerVertex, kPeerFragment, {{0, "aPosition"}, {1, "aNormal"}});
-    const KX_TnLBuffer* t = s.crate->SegmentBuffers[0].Batches[0].First;
-    indices = t->IndexCount;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(t->VertexCount) * t->Stride, KX_LockVertexBuffer(t->VertexBuffer),
-                 GL_STATIC_DRAW);
-    KX_UnlockVertexBuffer(t->VertexBuffer);
-    glGenBuffers(1, &ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(t->IndexCount) * 2, t->IndexCopy, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, GLsizei(t->Stride), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, GLsizei(t->Stride), reinterpret_cast<const void*>(12));
+    crate.Upload(*s.crate->SegmentBuffers[0].Batches[0].First);
     target.Bind();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -243,16 +208,14 @@ struct Peer {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (size_t i = 0; i + 2 < offsets.size(); i += 3) {
       glUniform3fv(offset, 1, &offsets[i]);
-      glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+      glDrawElements(GL_TRIANGLES, crate.indices, GL_UNSIGNED_SHORT, nullptr);
     }
     glFinish();
   }
 
   ~Peer() {
     glBindVertexArray(0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(1, &vbo);
-    glDeleteBuffers(1, &ibo);
+    crate.Delete();
     glDeleteProgram(program);
   }
 };
