@@ -3,9 +3,10 @@
 // SHADERS.DAT read into the shader table, whose names are indexed) than
 // reading the same bytes with fread into arrays (one per block of BSP.DAT,
 // one of SHADERS.DAT's entries), in the same run? The level is generated:
-// 50,000 faces, 200,000 vertices, 4,096 shaders. The ratio printed is the
-// peer's time over ours from the best of the repetitions of each (1.0 = as
-// fast; the aim is at least 0.5).
+// 50,000 faces, 200,000 vertices, 4,096 shaders, written before anything
+// is timed. The ratio printed is the peer's time over ours (1.0 = as fast;
+// the aim is at least 0.5), from alternating rounds of one read a side
+// (paired_rounds.h).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,7 +25,7 @@
 #include "KX_NTK.h"
 #include "KX_NTKInternal.h"
 #include "BspLevels.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -71,61 +72,59 @@ Package& Generated() {
   return package;
 }
 
-void BM_LevelDataPeer(benchmark::State& state) {
-  const Package& p = Generated();
-  for (auto _ : state) {
-    FILE* f = std::fopen(p.archive.c_str(), "rb");
-    std::fseek(f, p.levelAt + KXBSP_ID_SIZE, SEEK_SET);
-    std::vector<void*> arrays;
-    for (size_t size : kBlockSizes) {
-      uint32_t n = 0;
-      if (std::fread(&n, 4, 1, f) != 1) std::abort();
-      void* array = std::malloc(n * size + 1);
-      if (std::fread(array, size, n, f) != n) std::abort();
-      arrays.push_back(array);
-    }
-    // The shader entries are one more array of records.
-    std::fseek(f, p.shadersAt, SEEK_SET);
-    uint32_t count = 0;
-    if (std::fread(&count, 4, 1, f) != 1) std::abort();
-    void* entries = std::malloc(count * kShaderEntry);
-    if (std::fread(entries, kShaderEntry, count, f) != count) std::abort();
-    arrays.push_back(entries);
-    std::fclose(f);
-    benchmark::DoNotOptimize(arrays.data());
-    for (void* a : arrays) std::free(a);
+// The peer's read: every block of BSP.DAT and the shader entries into
+// arrays of their own.
+void PeerRead(const Package& p) {
+  FILE* f = std::fopen(p.archive.c_str(), "rb");
+  if (!f) std::abort();
+  std::fseek(f, p.levelAt + KXBSP_ID_SIZE, SEEK_SET);
+  std::vector<void*> arrays;
+  for (size_t size : kBlockSizes) {
+    uint32_t n = 0;
+    if (std::fread(&n, 4, 1, f) != 1) std::abort();
+    void* array = std::malloc(n * size + 1);
+    if (std::fread(array, size, n, f) != n) std::abort();
+    arrays.push_back(array);
   }
-  state.SetItemsProcessed(state.iterations());
+  std::fseek(f, p.shadersAt, SEEK_SET);
+  uint32_t count = 0;
+  if (std::fread(&count, 4, 1, f) != 1) std::abort();
+  void* entries = std::malloc(count * kShaderEntry);
+  if (std::fread(entries, kShaderEntry, count, f) != count) std::abort();
+  arrays.push_back(entries);
+  std::fclose(f);
+  benchmark::DoNotOptimize(arrays.data());
+  for (void* a : arrays) std::free(a);
 }
 
-void BM_LevelDataOurs(benchmark::State& state) {
-  const Package& p = Generated();
-  for (auto _ : state) {
-    KXLIB_OpenLibrary(p.archive.c_str());
-    KXBSP_Level level{};
-    if (!KXBSP_ReadLevelData(&level, "BSP.DAT") || KXBSP_ReadShaders("SHADERS.DAT") != kShaders) std::abort();
-    KXLIB_CloseLibrary();
-    benchmark::DoNotOptimize(level.Faces);
-    KXBSP_FreeLevelData(&level);
-    KXBSP_CloseEngine();
-  }
-  state.SetItemsProcessed(state.iterations());
+// Ours: the package opened, the level data and the shaders read and checked.
+void OurRead(const Package& p) {
+  KXLIB_OpenLibrary(p.archive.c_str());
+  KXBSP_Level level{};
+  if (!KXBSP_ReadLevelData(&level, "BSP.DAT") || KXBSP_ReadShaders("SHADERS.DAT") != kShaders) std::abort();
+  KXLIB_CloseLibrary();
+  benchmark::DoNotOptimize(level.Faces);
+  KXBSP_FreeLevelData(&level);
+  KXBSP_CloseEngine();
 }
 
-BENCHMARK(BM_LevelDataPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelDataOurs)->Unit(benchmark::kMillisecond);
+void BM_LevelData(benchmark::State& state) {
+  const Package& p = Generated();
+  constexpr int kReadsARound = 1;
+  paired::RunRounds(
+      state,
+      "level data of " + std::to_string(kFaces) + " faces and " + std::to_string(kShaders) +
+          " shaders, reads a second",
+      paired::Direction::PeerOverOurs,
+      [&] {
+        for (int k = 0; k < kReadsARound; ++k) OurRead(p);
+      },
+      [&] {
+        for (int k = 0; k < kReadsARound; ++k) PeerRead(p);
+      });
+}
+BENCHMARK(BM_LevelData)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Reads per second, the best of the repetitions of each side.
-  const double peer = reporter.bestRates["BM_LevelDataPeer"], ours = reporter.bestRates["BM_LevelDataOurs"];
-  if (peer > 0 && ours > 0)
-    std::printf("ratio peer / ours, level data of %d faces and %d shaders: %.2f (aim: at least 0.5)\n", kFaces,
-                kShaders, ours / peer);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

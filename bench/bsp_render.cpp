@@ -3,16 +3,19 @@
 // (a) drawing, (b) drawing with 8 moving lights on the lightmaps. The peer
 // is plain OpenGL in a context of its own drawing the same visible faces in
 // the same order, one glDrawElements each, picture times lightmap, and for
-// (b) sending the lightmaps our side changed with glTexSubImage2D; the two
-// draw frames in turn and the ratio is our frames per second over the
-// peer's (aim: at least 0.5, and no program built after the first frame).
-// (c) collision: KXBSP_CollisionCheck for random moves against a brute
-// force trace of the same moves over every brush of the level; the ratio
-// is our moves per second over the brute force's (aim: at least 10).
+// (b) sending the lightmaps our side changed with glTexSubImage2D; the ratio
+// is our frames per second over the peer's (aim: at least 0.5, and no
+// program built after the first frame). (c) collision: KXBSP_CollisionCheck
+// for random moves against a brute force trace of the same moves over every
+// brush of the level; the ratio is our moves per second over the brute
+// force's (aim: at least 10). Each runs in alternating rounds
+// (paired_rounds.h): ten views a side a round for drawing, every move for
+// collision.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
+#include <string>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -40,7 +43,7 @@
 #include "KX_Texture.h"
 #include "KX_TransformInternal.h"
 #include "gl_peer.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -165,7 +168,6 @@ struct Peer {
   GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
   std::vector<Range> faces;
   std::vector<GLuint> pictures, lightmaps;
-  std::vector<int32_t> shown;  // each lightmap's shows-light flag after the frame before
   benchpeer::Target target{kSize, kSize};
 
   explicit Peer(const KXBSP_Level& level) {
@@ -204,7 +206,6 @@ struct Peer {
     for (const bspmake::Picture& p : bspmake::HallsPictures()) pictures.push_back(Texture(p.width, p.height, p.argb.data()));
     for (uint32_t i = 0; i < level.NumLightmaps; ++i)
       lightmaps.push_back(Texture(KXBSP_LIGHTMAP_SIZE, KXBSP_LIGHTMAP_SIZE, level.Lightmaps[i].Unlit));
-    shown.assign(level.NumLightmaps, 0);
     target.Bind();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -224,16 +225,12 @@ struct Peer {
     return t;
   }
 
-  // The lightmaps our side wrote this frame: lit ones, and ones it restored.
-  void SendLightmaps(const KXBSP_Level& level) {
-    for (uint32_t i = 0; i < level.NumLightmaps; ++i) {
-      const KXBSP_Lightmap& l = level.Lightmaps[i];
-      if (l.Touched || (shown[i] && !l.ShowsLight)) {
-        glBindTexture(GL_TEXTURE_2D, lightmaps[i]);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, KXBSP_LIGHTMAP_SIZE, KXBSP_LIGHTMAP_SIZE, GL_BGRA, GL_UNSIGNED_BYTE,
-                        l.Working);
-      }
-      shown[i] = l.ShowsLight;
+  // The given lightmaps, as our side left them.
+  void SendLightmaps(const KXBSP_Level& level, const std::vector<uint32_t>& which) {
+    for (uint32_t i : which) {
+      glBindTexture(GL_TEXTURE_2D, lightmaps[i]);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, KXBSP_LIGHTMAP_SIZE, KXBSP_LIGHTMAP_SIZE, GL_BGRA, GL_UNSIGNED_BYTE,
+                      level.Lightmaps[i].Working);
     }
   }
 
@@ -264,6 +261,18 @@ struct Peer {
     glDeleteProgram(program);
   }
 };
+
+// The lightmaps our side wrote this frame: lit ones, and ones it restored.
+// shown holds each lightmap's shows-light flag after the frame before.
+void ChangedLightmaps(const KXBSP_Level& level, std::vector<uint8_t>& shown, std::vector<uint32_t>& out) {
+  out.clear();
+  shown.resize(level.NumLightmaps, 0);
+  for (uint32_t i = 0; i < level.NumLightmaps; ++i) {
+    const KXBSP_Lightmap& l = level.Lightmaps[i];
+    if (l.Touched || (shown[i] && !l.ShowsLight)) out.push_back(i);
+    shown[i] = l.ShowsLight ? 1 : 0;
+  }
+}
 
 // The device's view and projection as one matrix (row vectors: the array
 // read column-major by OpenGL is the same transform).
@@ -304,33 +313,52 @@ void BM_BspDrawAgainstOpenGL(benchmark::State& state) {
     return;
   }
   context.Peer();
-  double drawn = 0;
+  double drawn = 0, frames = 0;
   {
     Peer peer(*s.level);
-    benchpeer::TurnClock clock(context);
-    float wvp[16];
-    for (auto _ : state) {
-      clock.Ours(ours);
-      ViewProjection(wvp);
-      drawn += double(visible.size());
-      clock.Peer([&] {
-        if (lights) peer.SendLightmaps(*s.level);
-        peer.Frame(*s.level, visible, wvp);
-      });
-    }
-    const double frames = double(state.iterations());
-    const double oursRate = frames / clock.OursSeconds(), peerRate = frames / clock.PeerSeconds();
-    state.counters["ours frames/s"] = oursRate;
-    state.counters["peer frames/s"] = peerRate;
-    state.counters["ratio"] = oursRate / peerRate;
-    state.counters["faces a frame"] = drawn / frames;
+    context.Device();
+    // The peer draws the views our side drew last round, in the same order.
+    constexpr int kViewsARound = 10;
+    std::vector<std::vector<int32_t>> views(kViewsARound);
+    std::vector<std::array<float, 16>> matrices(kViewsARound);
+    std::vector<std::vector<uint32_t>> changed(kViewsARound);
+    std::vector<uint8_t> shown;
+    paired::RunPreparedRounds(
+        state, std::string(lights ? "8 moving lights" : "no lights") + ", frames a second",
+        paired::Direction::PeerOverOurs, [] {},
+        [&] {
+          for (int v = 0; v < kViewsARound; ++v) {
+            ours();
+            views[size_t(v)].swap(visible);
+            ViewProjection(matrices[size_t(v)].data());
+            if (lights) ChangedLightmaps(*s.level, shown, changed[size_t(v)]);
+          }
+        },
+        [&] {
+          for (const auto& v : views) drawn += double(v.size());
+          frames += kViewsARound;
+        },
+        [&] { context.Peer(); },
+        [&] {
+          for (int v = 0; v < kViewsARound; ++v) {
+            if (lights) peer.SendLightmaps(*s.level, changed[size_t(v)]);
+            peer.Frame(*s.level, views[size_t(v)], matrices[size_t(v)].data());
+          }
+        },
+        [&] { context.Device(); });
+    state.counters["faces a frame"] = frames > 0 ? drawn / frames : 0;
     context.Peer();  // the peer's objects go with its own context
   }
   context.Device();
   KXBSP_Globals.NumLights = 0;
   if (kxp::d3dtest::GetCounters(d).programBuilds != builds) state.SkipWithError("programs built after the first frame");
 }
-BENCHMARK(BM_BspDrawAgainstOpenGL)->ArgName("lights")->Arg(0)->Arg(1)->Iterations(kViews)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BspDrawAgainstOpenGL)
+    ->ArgName("lights")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kViews / 10)
+    ->Unit(benchmark::kMillisecond);
 
 // --- Collision ---
 
@@ -373,49 +401,32 @@ std::vector<Move> RandomMoves() {
   return moves;
 }
 
-void BM_BspCollisionOurs(benchmark::State& state) {
+void BM_BspCollision(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) {
     state.SkipWithError("no device or level");
     return;
   }
   const std::vector<Move> moves = RandomMoves();
-  for (auto _ : state)
-    for (const Move& m : moves) {
-      Vec end = m.end;
-      benchmark::DoNotOptimize(KXBSP_CollisionCheck(s.entity, m.start.data(), end.data(), kBox, 24));
-    }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kMoves);
+  const float radius = (kBox[3] - kBox[0]) / 2;
+  paired::RunRounds(
+      state, std::to_string(kMoves) + " moves in " + std::to_string(kRooms) + " rooms, moves a second",
+      paired::Direction::PeerOverOurs,
+      [&] {
+        for (const Move& m : moves) {
+          Vec end = m.end;
+          benchmark::DoNotOptimize(KXBSP_CollisionCheck(s.entity, m.start.data(), end.data(), kBox, 24));
+        }
+      },
+      [&] {
+        for (const Move& m : moves) {
+          const Vec a{m.start[0], m.start[2], m.start[1]}, b{m.end[0], m.end[2], m.end[1]};
+          benchmark::DoNotOptimize(BruteForceTrace(*s.level, a, b, radius));
+        }
+      });
 }
-BENCHMARK(BM_BspCollisionOurs)->Unit(benchmark::kMillisecond);
-
-void BM_BspCollisionBruteForce(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) {
-    state.SkipWithError("no device or level");
-    return;
-  }
-  const std::vector<Move> moves = RandomMoves();
-  for (auto _ : state)
-    for (const Move& m : moves) {
-      const Vec a{m.start[0], m.start[2], m.start[1]}, b{m.end[0], m.end[2], m.end[1]};
-      benchmark::DoNotOptimize(BruteForceTrace(*s.level, a, b, (kBox[3] - kBox[0]) / 2));
-    }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kMoves);
-}
-BENCHMARK(BM_BspCollisionBruteForce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BspCollision)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.bestRates["BM_BspCollisionOurs"], brute = reporter.bestRates["BM_BspCollisionBruteForce"];
-  if (ours > 0 && brute > 0)
-    std::printf("ratio ours / brute force, collision moves in %d rooms: %.1f (aim: at least 10)\n", kRooms,
-                ours / brute);
-  std::printf("drawing: see the ratio counter of BM_BspDrawAgainstOpenGL (aim: at least 0.5)\n");
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

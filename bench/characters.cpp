@@ -4,11 +4,12 @@
 // copy, blended pose, bone matrices and skinning) against the fair peer: a
 // plain linear-blend skinning loop over the same weights and the same bone
 // matrices, writing the same number of positions. The printed ratio is ours /
-// peer in vertices per second; 1.0 means posing the skeleton and the engine's
-// bookkeeping cost nothing beside the skinning itself.
+// peer in vertices per second (1.0 means posing the skeleton and the
+// engine's bookkeeping cost nothing beside the skinning itself), from
+// alternating rounds of 100 steps a side (paired_rounds.h).
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -135,7 +136,25 @@ void Step(CHR_CharacterEntity* e) {
   CHR_AnimateCharacter(e, 1.0f);
 }
 
-void BM_SkinPeer(benchmark::State& state) {
+// The peer's step: every vertex skinned from the bone matrices the engine's
+// last step left, written at the engine's vertex stride.
+void PeerSkin(const CHR_WeightSegment& w, const KX_Segment* bones, std::vector<float>& out) {
+  for (int v = 0; v < w.NumVertices; ++v) {
+    float p[3] = {0, 0, 0};
+    for (int i = 0; i < w.Vertices[v].NumInfluences; ++i) {
+      const CHR_BoneInfluence& in = w.Vertices[v].Influences[i];
+      const float* m = bones[in.Bone].WorldMatrix;
+      const float* o = in.Offset;
+      for (int c = 0; c < 3; ++c) p[c] += in.Weight * (o[0] * m[c] + o[1] * m[4 + c] + o[2] * m[8 + c] + m[12 + c]);
+    }
+    float* dst = &out[size_t(v) * 8];
+    dst[0] = p[0], dst[1] = p[1], dst[2] = p[2];
+  }
+  benchmark::DoNotOptimize(out.data());
+  benchmark::ClobberMemory();
+}
+
+void BM_Skin(benchmark::State& state) {
   Bench& b = TheBench();
   if (!b.entity) return state.SkipWithError("no character");
   Step(b.entity);  // the bones posed once; the peer reuses their matrices
@@ -143,45 +162,21 @@ void BM_SkinPeer(benchmark::State& state) {
   const KX_Segment* bones = layer.Bones->Segments;
   const CHR_WeightSegment& w = layer.Weights->Segments[0];
   std::vector<float> out(size_t(kVertices) * 8);  // the engine's vertex stride, 32 bytes
-  for (auto _ : state) {
-    for (int v = 0; v < w.NumVertices; ++v) {
-      float p[3] = {0, 0, 0};
-      for (int i = 0; i < w.Vertices[v].NumInfluences; ++i) {
-        const CHR_BoneInfluence& in = w.Vertices[v].Influences[i];
-        const float* m = bones[in.Bone].WorldMatrix;
-        const float* o = in.Offset;
-        for (int c = 0; c < 3; ++c) p[c] += in.Weight * (o[0] * m[c] + o[1] * m[4 + c] + o[2] * m[8 + c] + m[12 + c]);
-      }
-      float* dst = &out[size_t(v) * 8];
-      dst[0] = p[0], dst[1] = p[1], dst[2] = p[2];
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kVertices);
+  constexpr int kStepsARound = 100;
+  paired::RunRounds(
+      state, "5,000 vertices, 30 bones, vertices a second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int k = 0; k < kStepsARound; ++k) {
+          Step(b.entity);
+          benchmark::ClobberMemory();
+        }
+      },
+      [&] {
+        for (int k = 0; k < kStepsARound; ++k) PeerSkin(w, bones, out);
+      });
 }
-
-void BM_SkinOurs(benchmark::State& state) {
-  Bench& b = TheBench();
-  if (!b.entity) return state.SkipWithError("no character");
-  for (auto _ : state) {
-    Step(b.entity);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kVertices);
-}
-
-BENCHMARK(BM_SkinPeer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SkinOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Skin)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.rates["BM_SkinPeer"], ours = reporter.rates["BM_SkinOurs"];
-  if (peer > 0 && ours > 0) std::printf("ratio ours / peer (vertices per second): %.2f\n", ours / peer);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

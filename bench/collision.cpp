@@ -3,16 +3,19 @@
 // noisy heightfield mesh; the fair peer is the textbook exact swept-sphere
 // test (plane, inside test, then vertex and edge quadratics) over every
 // triangle of the same mesh, already in ellipse space, on the same moves.
-// Printed: moves per second ours / peer at about 100,000 triangles (the aim
-// is 20 or more), and how the time per move grows when the field grows by
-// area at equal density from 25,000 to 400,000 triangles (ours should at
-// most double, the peer's grows with the triangle count, 16 times). The
-// field keeps its hills' shape as it grows, so the octree over a larger
-// field is the smaller one's with more levels; a move is one frame's step.
+// Printed: moves per second ours / peer at 25,000, 100,000 and 400,000
+// triangles (the aim at 100,000 is 20 or more), and how the time per move
+// grows when the field grows by area at equal density from 25,000 to
+// 400,000 triangles (ours should at most double, the peer's grows with the
+// triangle count, 16 times). The field keeps its hills' shape as it grows,
+// so the octree over a larger field is the smaller one's with more levels;
+// a move is one frame's step. Every figure comes from alternating rounds
+// (paired_rounds.h); the fields are made before anything is timed.
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -173,66 +176,90 @@ void SweepTriangle(const Vector& o, const Vector& v, const Vector& p1, const Vec
   }
 }
 
-void BM_MovePeer(benchmark::State& state) {
-  Field& field = FieldOf((int)state.range(0));
+// One move of the peer's; true when it hit something.
+bool PeerMove(const Field& field, int i) {
   const Vector inverse = kRadii.Reciprocal(1);
-  int i = 0, hits = 0;
-  for (auto _ : state) {
-    const Vector o = field.starts[i].Scale(inverse), v = field.moves[i].Scale(inverse);
-    float t = 1;
-    const auto& tri = field.peerTriangles;
-    for (size_t k = 0; k < tri.size(); k += 3) SweepTriangle(o, v, tri[k], tri[k + 1], tri[k + 2], &t);
-    hits += t < 1;
-    benchmark::DoNotOptimize(t);
-    i = (i + 1) % kMoves;
-  }
-  state.counters["hit share"] = (double)hits / (double)state.iterations();
-  state.SetItemsProcessed(state.iterations());
+  const Vector o = field.starts[i].Scale(inverse), v = field.moves[i].Scale(inverse);
+  float t = 1;
+  const auto& tri = field.peerTriangles;
+  for (size_t k = 0; k < tri.size(); k += 3) SweepTriangle(o, v, tri[k], tri[k + 1], tri[k + 2], &t);
+  benchmark::DoNotOptimize(t);
+  return t < 1;
 }
 
-void BM_MoveOurs(benchmark::State& state) {
-  Field& field = FieldOf((int)state.range(0));
-  int i = 0, hits = 0;
-  size_t gathered = 0, leaves = 0;
-  for (auto _ : state) {
-    float position[3], move[3], normal[3];
-    field.starts[i].CopyTo(position);
-    field.moves[i].CopyTo(move);
-    KXOCT_ClearColliders();
-    KXOCT_AddEntityToColliders(field.entity, position, move);
-    hits += KXOCT_TraceCheck(position, move, normal);
-    gathered += GetColliderList().size();
-    leaves += KXOCT_Globals.NumLeaves;
-    benchmark::DoNotOptimize(position);
-    i = (i + 1) % kMoves;
-  }
-  state.counters["hit share"] = (double)hits / (double)state.iterations();
-  state.counters["colliders"] = (double)gathered / (double)state.iterations();
-  state.counters["leaves"] = (double)leaves / (double)state.iterations();
-  state.SetItemsProcessed(state.iterations());
+// One move of ours; true when it hit something.
+bool OurMove(const Field& field, int i) {
+  float position[3], move[3], normal[3];
+  field.starts[i].CopyTo(position);
+  field.moves[i].CopyTo(move);
+  KXOCT_ClearColliders();
+  KXOCT_AddEntityToColliders(field.entity, position, move);
+  const bool hit = KXOCT_TraceCheck(position, move, normal) != 0;
+  benchmark::DoNotOptimize(position);
+  return hit;
 }
 
-// Cells per side: 2 x 112^2 = 25,088 triangles, 2 x 224^2 = 100,352,
-// 2 x 448^2 = 401,408.
-BENCHMARK(BM_MovePeer)->Arg(112)->Arg(224)->Arg(448)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MoveOurs)->Arg(112)->Arg(224)->Arg(448)->Unit(benchmark::kMicrosecond);
+// count moves of the fixed set, going on from where the side's last round
+// stopped; gives the hits.
+template <class MoveFn>
+int Moves(const Field& field, int count, int& next, MoveFn move) {
+  int hits = 0;
+  for (int k = 0; k < count; ++k) {
+    hits += move(field, next);
+    next = (next + 1) % kMoves;
+  }
+  return hits;
+}
+
+// The peer's rounds are fewer moves than ours (a peer move costs as much as
+// hundreds of ours); the ratio compares the time of one move.
+int PeerMovesARound(int cells) { return std::max(8, 8 * 224 * 224 / (cells * cells)); }
+constexpr int kOurMovesARound = kMoves;
+
+std::string Triangles(int cells) { return std::to_string(2 * cells * cells) + " triangles"; }
+
+// Argument: cells per side.
+void BM_Move(benchmark::State& state) {
+  const int cells = int(state.range(0));
+  Field& field = FieldOf(cells);
+  const int peerMoves = PeerMovesARound(cells);
+  int oursNext = 0, peerNext = 0, oursHits = 0, peerHits = 0;
+  size_t oursCount = 0, peerCount = 0;
+  paired::RunUnitRounds(
+      state, "moves a second at " + Triangles(cells), paired::Direction::PeerOverOurs,
+      paired::Units{double(kOurMovesARound), double(peerMoves)},
+      [&] {
+        oursHits += Moves(field, kOurMovesARound, oursNext, OurMove);
+        oursCount += kOurMovesARound;
+      },
+      [&] {
+        peerHits += Moves(field, peerMoves, peerNext, PeerMove);
+        peerCount += size_t(peerMoves);
+      });
+  state.counters["hit share ours"] = double(oursHits) / double(std::max<size_t>(oursCount, 1));
+  state.counters["hit share peer"] = double(peerHits) / double(std::max<size_t>(peerCount, 1));
+  state.counters["colliders"] = double(GetColliderList().size());
+}
+BENCHMARK(BM_Move)->ArgName("cells")->Arg(112)->Arg(224)->Arg(448)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// How the time per move grows from 25,000 to 400,000 triangles, each side
+// against itself: the large field's rounds alternate with the small one's.
+// Argument: 0 ours, 1 the peer.
+void BM_Growth(benchmark::State& state) {
+  const bool peer = state.range(0) != 0;
+  Field& small = FieldOf(112);
+  Field& large = FieldOf(448);
+  const int smallMoves = peer ? PeerMovesARound(112) : kOurMovesARound;
+  const int largeMoves = peer ? PeerMovesARound(448) : kOurMovesARound;
+  int largeNext = 0, smallNext = 0;
+  paired::RunUnitRounds(
+      state, std::string(peer ? "peer" : "ours") + ", time per move at 401,408 triangles over at 25,088",
+      paired::Direction::OursOverPeer, paired::Units{double(largeMoves), double(smallMoves)},
+      [&] { Moves(large, largeMoves, largeNext, peer ? PeerMove : OurMove); },
+      [&] { Moves(small, smallMoves, smallNext, peer ? PeerMove : OurMove); });
+}
+BENCHMARK(BM_Growth)->ArgName("peer")->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto rate = [&](const char* name, int cells) {
-    return reporter.rates[std::string(name) + "/" + std::to_string(cells)];
-  };
-  const double peer = rate("BM_MovePeer", 224), ours = rate("BM_MoveOurs", 224);
-  if (peer > 0 && ours > 0) std::printf("ratio ours / peer (moves per second, 100k triangles): %.1f\n", ours / peer);
-  for (const char* name : {"BM_MoveOurs", "BM_MovePeer"}) {
-    const double small = rate(name, 112), large = rate(name, 448);
-    if (small > 0 && large > 0)
-      std::printf("%s: time per move at 400k / at 25k triangles: %.2f\n", name, small / large);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

@@ -2,7 +2,9 @@
 // back buffer, draws 20 lines of 40 characters with KX_printf (a lock per
 // line, glyphs of the built-in font) and presents it. The peer writes the
 // same glyph pixels itself within one lock of the back buffer. The ratio is
-// our frames per second over the peer's (1.0 = no cost beyond one lock).
+// our frames per second over the peer's (1.0 = no cost beyond one lock),
+// from alternating rounds of ten frames a side, each round finished by
+// OpenGL before the next (paired_rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,7 +23,7 @@
 #include "KX_Init.h"
 #include "KX_Screen.h"
 #include "gl_peer.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -93,28 +95,26 @@ void PeerFrame(const Screen& s) {
   KX_Globals.Device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void BM_TextPeer(benchmark::State& state) {
+void BM_Text(benchmark::State& state) {
   const Screen& s = TheScreen();
   if (!s.ok) {
     state.SkipWithError("no device");
     return;
   }
-  for (auto _ : state) PeerFrame(s);
+  constexpr int kFramesARound = 10;
+  paired::RunRounds(
+      state, "20 lines of 40 characters, frames a second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) OursFrame(s);
+        glFinish();
+      },
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) PeerFrame(s);
+        glFinish();
+      });
 }
-BENCHMARK(BM_TextPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Each of our frames is followed by a peer frame outside the timing, and the
-// ratio is taken from these interleaved pairs, so that a busy machine slows
-// both sides alike.
-void BM_TextOurs(benchmark::State& state) {
-  const Screen& s = TheScreen();
-  if (!s.ok) {
-    state.SkipWithError("no device");
-    return;
-  }
-  const double ratio = RunInterleaved(state, [&] { OursFrame(s); }, [&] { PeerFrame(s); });
-  if (ratio > 0) state.counters["ratio"] = ratio;  // our frames per second over the peer's
-}
-BENCHMARK(BM_TextOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Text)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

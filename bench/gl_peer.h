@@ -1,7 +1,7 @@
 // What the benchmarks with a plain-OpenGL peer share: the engine's screen on
 // a hidden window, the peer's own OpenGL context on that window (so neither
 // side disturbs the other's state), its programs, an off-screen target the
-// size of the screen, and a clock that times the two sides' frames in turn.
+// size of the screen.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +12,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -128,35 +127,6 @@ class Context {
  private:
   SDL_Window* window_;
   SDL_GLContext device_, peer_ = nullptr;
-};
-
-// Times our frames and the peer's in turn (each in its own context), so a
-// busy machine slows both alike.
-class TurnClock {
- public:
-  explicit TurnClock(Context& context) : context_(context) {}
-  template <class Frame>
-  void Ours(Frame frame) {
-    context_.Device();
-    const auto t = Clock::now();
-    frame();
-    ours_ += Clock::now() - t;
-  }
-  template <class Frame>
-  void Peer(Frame frame) {
-    context_.Peer();
-    const auto t = Clock::now();
-    frame();
-    peer_ += Clock::now() - t;
-    context_.Device();
-  }
-  double OursSeconds() const { return std::chrono::duration<double>(ours_).count(); }
-  double PeerSeconds() const { return std::chrono::duration<double>(peer_).count(); }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  Context& context_;
-  Clock::duration ours_{}, peer_{};
 };
 
 }  // namespace benchpeer

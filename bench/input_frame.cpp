@@ -4,19 +4,17 @@
 // the fair peer: a raw SDL loop (SDL_PollEvent into a key table and motion
 // sums, then SDL_JoystickGetAxis/GetButton of both joysticks) on the same
 // scripted events in the same run. The printed ratio is ours / peer in time
-// per frame; the aim is at most 1.5.
+// per frame (the aim is at most 1.5), from alternating rounds of 200 frames
+// a side (paired_rounds.h).
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 #include <SDL.h>
 #include <windows.h>
 
 #include <dinput.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
 
 #include "KX_Globals.h"
 #include "KX_Input.h"
@@ -71,64 +69,62 @@ Rig& TheRig() {
   return *rig;
 }
 
-void BM_RawSdlLoop(benchmark::State& state) {
-  Rig& rig = TheRig();
+// The peer's state across frames: a key table, motion sums, both sticks.
+struct RawState {
   uint8_t keys[SDL_NUM_SCANCODES] = {};
   int dx = 0, dy = 0;
   int32_t axes[2][2] = {}, buttons[2][32] = {};
-  int64_t frame = 0;
-  for (auto _ : state) {
-    rig.Script(frame++);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-          if (!e.key.repeat) keys[e.key.keysym.scancode] = e.type == SDL_KEYDOWN ? 0x80 : 0;
-          break;
-        case SDL_MOUSEMOTION:
-          dx += e.motion.xrel;
-          dy += e.motion.yrel;
-          break;
-        default:
-          break;
-      }
+};
+
+void RawSdlFrame(Rig& rig, RawState& s) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (!e.key.repeat) s.keys[e.key.keysym.scancode] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+        break;
+      case SDL_MOUSEMOTION:
+        s.dx += e.motion.xrel;
+        s.dy += e.motion.yrel;
+        break;
+      default:
+        break;
     }
-    for (int j = 0; j < 2; ++j) {
-      axes[j][0] = SDL_JoystickGetAxis(rig.raw[j], 0);
-      axes[j][1] = SDL_JoystickGetAxis(rig.raw[j], 1);
-      for (int b = 0; b < 32; ++b) buttons[j][b] = SDL_JoystickGetButton(rig.raw[j], b) ? 0x80 : 0;
-    }
-    benchmark::DoNotOptimize(keys);
-    benchmark::DoNotOptimize(axes);
-    benchmark::DoNotOptimize(buttons);
-    benchmark::DoNotOptimize(dx + dy);
   }
+  for (int j = 0; j < 2; ++j) {
+    s.axes[j][0] = SDL_JoystickGetAxis(rig.raw[j], 0);
+    s.axes[j][1] = SDL_JoystickGetAxis(rig.raw[j], 1);
+    for (int b = 0; b < 32; ++b) s.buttons[j][b] = SDL_JoystickGetButton(rig.raw[j], b) ? 0x80 : 0;
+  }
+  benchmark::DoNotOptimize(s);
 }
 
-void BM_UpdateMessages(benchmark::State& state) {
+void BM_InputFrame(benchmark::State& state) {
   Rig& rig = TheRig();
+  RawState raw;
   int64_t frame = 0;
-  for (auto _ : state) {
-    rig.Script(frame++);
-    UpdateMessages();
-    benchmark::DoNotOptimize(kbdon);
-    benchmark::DoNotOptimize(Joystick);
-  }
+  constexpr int kFramesARound = 200;
+  paired::RunRounds(
+      state, "keyboard, mouse and two joysticks, time per frame", paired::Direction::OursOverPeer,
+      [&] {
+        for (int k = 0; k < kFramesARound; ++k) {
+          rig.Script(frame++);
+          UpdateMessages();
+          benchmark::DoNotOptimize(kbdon);
+          benchmark::DoNotOptimize(Joystick);
+        }
+      },
+      [&] {
+        for (int k = 0; k < kFramesARound; ++k) {
+          rig.Script(frame++);
+          RawSdlFrame(rig, raw);
+        }
+      });
   if (Joystick[1].Y == 0 && Joystick[0].X == 0) state.SkipWithError("joysticks were not read");
 }
-
-BENCHMARK(BM_RawSdlLoop)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UpdateMessages)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InputFrame)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.times["BM_RawSdlLoop"], ours = reporter.times["BM_UpdateMessages"];
-  if (peer > 0 && ours > 0) std::printf("ratio ours / peer (time per frame): %.2f\n", ours / peer);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

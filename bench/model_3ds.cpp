@@ -2,7 +2,9 @@
 // grid cells, written by lib3ds) with KX_Load3DS and textures off, against
 // lib3ds loading the same file in the same run. The ratio is our time over
 // lib3ds's: ours also builds face and vertex normals and bounding boxes,
-// which lib3ds leaves to its caller; the aim is at most 2.
+// which lib3ds leaves to its caller; the aim is at most 2. The file is
+// written before anything is timed; the two load in alternating rounds of
+// two loads a side (paired_rounds.h).
 #include <benchmark/benchmark.h>
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
@@ -11,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "KXLIB.h"
@@ -19,6 +20,7 @@
 #include "KX_Memory.h"
 #include "KX_ModelFiles.h"
 #include "KX_Object.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -73,58 +75,39 @@ Scene& Get() {
   return scene;
 }
 
-void BM_Load3DSPeer(benchmark::State& state) {
+void BM_Load3DS(benchmark::State& state) {
   const std::string& file = Get().file;
-  for (auto _ : state) {
-    Lib3dsFile* f = lib3ds_file_load(file.c_str());
-    if (!f) {
-      state.SkipWithError("lib3ds could not read the file");
-      break;
-    }
-    benchmark::DoNotOptimize(f->meshes);
-    lib3ds_file_free(f);
-  }
-  state.SetItemsProcessed(state.iterations());
+  constexpr int kLoadsARound = 2;
+  bool failed = false;
+  paired::RunRounds(
+      state, "100k faces, time per load", paired::Direction::OursOverPeer,
+      [&] {
+        for (int k = 0; k < kLoadsARound; ++k) {
+          KX_Object* o = KX_Load3DS(file.c_str(), 1.0f, KX_MODEL_NO_TEXTURES);
+          if (!o || o->NumSegments != kMeshes) {
+            failed = true;
+            if (o) KX_FreeObject(o);
+            continue;
+          }
+          benchmark::DoNotOptimize(o->Segments[0].Faces);
+          KX_FreeObject(o);
+        }
+      },
+      [&] {
+        for (int k = 0; k < kLoadsARound; ++k) {
+          Lib3dsFile* f = lib3ds_file_load(file.c_str());
+          if (!f) {
+            failed = true;
+            continue;
+          }
+          benchmark::DoNotOptimize(f->meshes);
+          lib3ds_file_free(f);
+        }
+      });
+  if (failed) state.SkipWithError("a side could not read the file");
 }
-
-void BM_Load3DSOurs(benchmark::State& state) {
-  const std::string& file = Get().file;
-  for (auto _ : state) {
-    KX_Object* o = KX_Load3DS(file.c_str(), 1.0f, KX_MODEL_NO_TEXTURES);
-    if (!o || o->NumSegments != kMeshes) {
-      state.SkipWithError("KX_Load3DS could not read the file");
-      break;
-    }
-    benchmark::DoNotOptimize(o->Segments[0].Faces);
-    KX_FreeObject(o);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK(BM_Load3DSPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load3DSOurs)->Unit(benchmark::kMillisecond);
-
-// Prints the usual table and remembers each run's loads per second.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
+BENCHMARK(BM_Load3DS)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.rates["BM_Load3DSPeer"], ours = reporter.rates["BM_Load3DSOurs"];
-  if (peer > 0 && ours > 0) std::printf("ratio ours / peer (time per load, 100k faces): %.2f\n", peer / ours);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

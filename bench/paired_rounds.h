@@ -139,26 +139,36 @@ inline void SetRatioCounters(benchmark::State& state, const Rounds& rounds, Dire
   state.counters["CPU ratio"] = Stated(rounds.CpuRatio(), direction).median;
 }
 
+// How much work each side does in a round, when the two differ: a round's
+// costs are divided by them, so the ratio compares the cost of one unit
+// (a move, a frame) while a slow peer's round stays short.
+struct Units {
+  double ours = 1;
+  double peer = 1;
+};
+
+inline Cost PerUnit(Cost c, double units) { return Cost{c.wall / units, c.cpu / units}; }
+
 // Runs the benchmark's loop as rounds of ours() and peer(), after one
 // untimed round for first-use costs (programs built, caches filled), and
 // keeps the rounds under label. Each side's untimed preparation and clean-up
 // (oursBefore(), oursAfter(), peerBefore(), peerAfter()) come right before
 // and after its timed part. Sets the medians as counters of the run.
 template <class OursBefore, class Ours, class OursAfter, class PeerBefore, class Peer, class PeerAfter>
-Rounds& RunPreparedRounds(benchmark::State& state, const std::string& label, Direction direction,
+Rounds& RunPreparedRounds(benchmark::State& state, const std::string& label, Direction direction, Units units,
                           OursBefore&& oursBefore, Ours&& ours, OursAfter&& oursAfter, PeerBefore&& peerBefore,
                           Peer&& peer, PeerAfter&& peerAfter) {
   auto oursRound = [&] {
     oursBefore();
     const Cost c = Measure(ours);
     oursAfter();
-    return c;
+    return PerUnit(c, units.ours);
   };
   auto peerRound = [&] {
     peerBefore();
     const Cost c = Measure(peer);
     peerAfter();
-    return c;
+    return PerUnit(c, units.peer);
   };
   oursRound();
   peerRound();
@@ -178,6 +188,22 @@ Rounds& RunPreparedRounds(benchmark::State& state, const std::string& label, Dir
   }
   SetRatioCounters(state, rounds, direction);
   return rounds;
+}
+
+// As above, the two sides doing the same work a round.
+template <class OursBefore, class Ours, class OursAfter, class PeerBefore, class Peer, class PeerAfter>
+Rounds& RunPreparedRounds(benchmark::State& state, const std::string& label, Direction direction,
+                          OursBefore&& oursBefore, Ours&& ours, OursAfter&& oursAfter, PeerBefore&& peerBefore,
+                          Peer&& peer, PeerAfter&& peerAfter) {
+  return RunPreparedRounds(state, label, direction, Units{}, oursBefore, ours, oursAfter, peerBefore, peer,
+                           peerAfter);
+}
+
+// As RunPreparedRounds, with different work a round and nothing untimed.
+template <class Ours, class Peer>
+Rounds& RunUnitRounds(benchmark::State& state, const std::string& label, Direction direction, Units units,
+                      Ours&& ours, Peer&& peer) {
+  return RunPreparedRounds(state, label, direction, units, [] {}, ours, [] {}, [] {}, peer, [] {});
 }
 
 // As RunPreparedRounds, with a clean-up after each side only.

@@ -5,15 +5,13 @@
 // the same work on the same vertices - one matrix product per segment, then
 // per vertex the product, the divide, the float-compare outcodes and the
 // clamped screen position. The printed ratio is ours / peer in vertices per
-// second; 1.0 means the dispatch and the engine's bookkeeping cost nothing.
+// second (1.0 means the dispatch and the engine's bookkeeping cost nothing),
+// from alternating rounds of ten transforms a side (paired_rounds.h).
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "KX_Bounds.h"
@@ -103,75 +101,69 @@ Scene& TheScene() {
   return scene;
 }
 
-void BM_TransformPeer(benchmark::State& state) {
-  Scene& s = TheScene();
+// One transform of every vertex by the peer.
+void PeerTransform(Scene& s) {
   const KX_Viewport& vp = KX_Globals.Viewport;
   const float nearZ = s.camera->Near, farZ = s.camera->Far;
-  for (auto _ : state) {
-    int outside = 0;
-    for (int i = 0; i < kSegments; ++i) {
-      KX_Segment& seg = s.object->Segments[i];
-      float full[16];
-      KXVIRT_MatrixMultiply(KX_Globals.ViewMatrix, seg.WorldMatrix, full);  // world, then view
-      const float* m = full;
-      for (int v = 0; v < seg.NumVertices; ++v) {
-        const float* p = seg.Vertices[v].Position;
-        KX_TransformedVertex& o = seg.Transformed[v];
-        const float x = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
-        const float y = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
-        const float z = p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14];
-        o.ViewX = x;
-        o.ViewY = y;
-        o.ViewZ = z;
-        o.LitMaterial = 0xFBFF;
-        if (z < nearZ) {
-          o.Outcode = 32;
-          ++outside;
-          continue;
-        }
-        const float iz = 1.0f / z;
-        uint16_t code = 0;
-        if (z > farZ) code |= 1;
-        if (y < -z) code |= 2;
-        if (y > z) code |= 4;
-        if (x < -z) code |= 8;
-        if (x > z) code |= 16;
-        o.Outcode = code;
-        o.InvZ = o.Rhw = iz;
-        if (code) {
-          ++outside;
-          continue;
-        }
-        o.ScreenX = std::clamp(vp.HalfWidth * iz * x + vp.CentreX, float(vp.X1), float(vp.X2));
-        o.ScreenY = std::clamp(vp.CentreY - y * iz * vp.HalfHeight, float(vp.Y1), float(vp.Y2));
+  int outside = 0;
+  for (int i = 0; i < kSegments; ++i) {
+    KX_Segment& seg = s.object->Segments[i];
+    float full[16];
+    KXVIRT_MatrixMultiply(KX_Globals.ViewMatrix, seg.WorldMatrix, full);  // world, then view
+    const float* m = full;
+    for (int v = 0; v < seg.NumVertices; ++v) {
+      const float* p = seg.Vertices[v].Position;
+      KX_TransformedVertex& o = seg.Transformed[v];
+      const float x = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+      const float y = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+      const float z = p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14];
+      o.ViewX = x;
+      o.ViewY = y;
+      o.ViewZ = z;
+      o.LitMaterial = 0xFBFF;
+      if (z < nearZ) {
+        o.Outcode = 32;
+        ++outside;
+        continue;
       }
+      const float iz = 1.0f / z;
+      uint16_t code = 0;
+      if (z > farZ) code |= 1;
+      if (y < -z) code |= 2;
+      if (y > z) code |= 4;
+      if (x < -z) code |= 8;
+      if (x > z) code |= 16;
+      o.Outcode = code;
+      o.InvZ = o.Rhw = iz;
+      if (code) {
+        ++outside;
+        continue;
+      }
+      o.ScreenX = std::clamp(vp.HalfWidth * iz * x + vp.CentreX, float(vp.X1), float(vp.X2));
+      o.ScreenY = std::clamp(vp.CentreY - y * iz * vp.HalfHeight, float(vp.Y1), float(vp.Y2));
     }
-    benchmark::DoNotOptimize(outside);
-    benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kVertices);
+  benchmark::DoNotOptimize(outside);
+  benchmark::ClobberMemory();
 }
 
-void BM_TransformOurs(benchmark::State& state) {
+void BM_Transform(benchmark::State& state) {
   Scene& s = TheScene();
-  for (auto _ : state) {
-    KX_TransformEntity(s.entity);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kVertices);
+  constexpr int kTransformsARound = 10;
+  paired::RunRounds(
+      state, "100,002 vertices, vertices a second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int k = 0; k < kTransformsARound; ++k) {
+          KX_TransformEntity(s.entity);
+          benchmark::ClobberMemory();
+        }
+      },
+      [&] {
+        for (int k = 0; k < kTransformsARound; ++k) PeerTransform(s);
+      });
 }
-
-BENCHMARK(BM_TransformPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransformOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transform)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.rates["BM_TransformPeer"], ours = reporter.rates["BM_TransformOurs"];
-  if (peer > 0 && ours > 0) std::printf("ratio ours / peer (vertices per second): %.2f\n", ours / peer);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

@@ -4,17 +4,16 @@
 // device, against the fair peer: the same 32 looping sources on raw OpenAL
 // (a second loopback device), moved 60 times per second with alSource3f and
 // rendered the same way. The printed ratio is ours / peer in rendered
-// seconds per second; 1.0 means DirectSound, the buffer feed and the engine's
-// bookkeeping cost nothing over OpenAL's own mixing. On a busy machine run it
-// with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true:
-// the ratio then comes from the medians.
+// seconds per second (1.0 means DirectSound, the buffer feed and the
+// engine's bookkeeping cost nothing over OpenAL's own mixing), from
+// alternating rounds of ten rendered seconds a side (paired_rounds.h).
 #define AL_ALEXT_PROTOTYPES 1
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -158,35 +157,21 @@ PeerScene& Peer() {
   return s;
 }
 
-void BM_Sound3DPeer(benchmark::State& state) {
-  Engine();  // the core's context exists first, as in the game
+void BM_Sound3D(benchmark::State& state) {
+  EngineScene& e = Engine();  // the core's context exists first, as in the game
   PeerScene& p = Peer();
-  for (auto _ : state) p.Second();
-  state.SetItemsProcessed(state.iterations());  // rendered seconds
+  constexpr int kSecondsARound = 10;
+  paired::RunRounds(
+      state, "32 moving looped sounds, rendered seconds a second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int k = 0; k < kSecondsARound; ++k) e.Second();
+      },
+      [&] {
+        for (int k = 0; k < kSecondsARound; ++k) p.Second();
+      });
 }
-
-void BM_Sound3DOurs(benchmark::State& state) {
-  EngineScene& e = Engine();
-  for (auto _ : state) e.Second();
-  state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK(BM_Sound3DPeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sound3DOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sound3D)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // With --benchmark_repetitions the medians count (the machine's load varies).
-  auto rate = [&](const std::string& name) {
-    auto it = reporter.rates.find(name + "_median");
-    return it != reporter.rates.end() ? it->second : reporter.rates[name];
-  };
-  const double peer = rate("BM_Sound3DPeer"), ours = rate("BM_Sound3DOurs");
-  if (peer > 0 && ours > 0) std::printf("ratio ours / peer (rendered seconds per second): %.2f\n", ours / peer);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

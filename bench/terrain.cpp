@@ -4,8 +4,9 @@
 // so the whole window is rebuilt and drawn. The peer is the same grid in
 // plain OpenGL in a context of its own: one buffer pair and one triangle
 // strip per tile, refilled with glBufferSubData from vertices it computes
-// itself in (b). The two draw frames in turn; the ratio is our frames per
-// second over the peer's.
+// itself in (b). The two draw in alternating rounds of eight frames a side,
+// each finished before the next (paired_rounds.h); the ratio is our frames
+// per second over the peer's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,6 +40,7 @@
 #include "KX_VertexBuffer.h"
 #include "engine_scene.h"
 #include "gl_peer.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -287,20 +289,24 @@ void BM_TerrainAgainstOpenGL(benchmark::State& state) {
     const int row = int(x0) / kCell, column = int(z0) / kCell;
     peer.Build(row, column, viewRange);
     int peerFrame = 0;
-    benchpeer::TurnClock clock(context);
-    for (auto _ : state) {
-      clock.Ours(ours);
-      clock.Peer([&] {
-        if (rebuild) peer.Build(row + (peerFrame++ % 2) * kTile, column, viewRange);
-        peer.Frame(wvp);
-      });
-    }
-    const double frames = double(state.iterations());
-    const double oursRate = frames / clock.OursSeconds();
-    const double peerRate = frames / clock.PeerSeconds();
-    state.counters["ours frames/s"] = oursRate;
-    state.counters["peer frames/s"] = peerRate;
-    state.counters["ratio"] = oursRate / peerRate;
+    constexpr int kFramesARound = 8;  // even: a rebuilding round ends where it began
+    context.Device();
+    paired::RunPreparedRounds(
+        state,
+        "view range " + std::to_string(viewRange) + (rebuild ? ", a tile crossed every frame" : ", drawing only") +
+            ", frames a second",
+        paired::Direction::PeerOverOurs, [] {},
+        [&] {
+          for (int f = 0; f < kFramesARound; ++f) ours();
+        },
+        [] {}, [&] { context.Peer(); },
+        [&] {
+          for (int f = 0; f < kFramesARound; ++f) {
+            if (rebuild) peer.Build(row + (peerFrame++ % 2) * kTile, column, viewRange);
+            peer.Frame(wvp);
+          }
+        },
+        [&] { context.Device(); });
     state.counters["tiles drawn"] = KX_TerrainGlobals.TilesDrawn;
     state.counters["peer tiles"] = double(peer.used);
     state.counters["present"] = KX_TerrainGlobals.TilesPresent;
@@ -316,7 +322,10 @@ BENCHMARK(BM_TerrainAgainstOpenGL)
     ->Args({20, 1})
     ->Args({64, 0})
     ->Args({64, 1})
+    ->Iterations(15)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

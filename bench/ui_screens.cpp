@@ -4,7 +4,9 @@
 // textured quads (every picture the frame shows, in the same order, the slot
 // list clipped by one viewport) drawn straight through the Direct3D stand-in
 // with the states set once a frame. The ratio is the peer's frame time over
-// ours (1.0: the framework costs nothing; the goal is at least 0.6).
+// ours (1.0: the framework costs nothing; the goal is at least 0.6), from
+// alternating rounds of ten frames a side on one device, each round finished
+// by OpenGL before the next (paired_rounds.h).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +18,9 @@
 
 #include <d3d8.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
 #include "GameGlobals.h"
 #include "GfxImgListBox.h"
 #include "GfxPushButton.h"
@@ -24,13 +29,12 @@
 #include "LoadWindow.h"
 #include "MainMenu.h"
 #include "MenuWinMgr.h"
+#include "paired_rounds.h"
 #include "ui_frames.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double g_peerFrameSeconds = 0;
 
 // The generated art: $KX_MENU_ART, else the build's own beside bin/.
 fs::path ArtFolder() {
@@ -92,7 +96,17 @@ struct Menus : UiDevice {
   }
 };
 
-void BM_MenuFramePeer(benchmark::State& state) {
+// A frame of draw() on the device.
+template <typename Draw>
+void Frame(IDirect3DDevice8* d, Draw draw) {
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.f, 0);
+  d->BeginScene();
+  draw();
+  d->EndScene();
+  d->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void BM_MenuFrame(benchmark::State& state) {
   Menus m;
   if (!m.Open()) {
     state.SkipWithError("no device or no menu art");
@@ -100,31 +114,44 @@ void BM_MenuFramePeer(benchmark::State& state) {
   }
   // One frame through the framework places every picture; the peer then
   // draws the same quads.
-  m.mgr->Render();
+  IDirect3DDevice8* d = m.dev;
+  Frame(d, [&] { m.mgr->Render(); });
   std::vector<Image*> pictures, items;
   m.Collect(pictures, items);
-  IDirect3DDevice8* d = m.dev;
-  SetPeerQuadStates(d);
   D3DVIEWPORT8 full, clip = {52, 142, 396, 316, 0, 1};
   d->GetViewport(&full);
-  g_peerFrameSeconds = RunUiFrames(state, d, [&] {
-    for (Image* picture : pictures) DrawPeerQuad(d, picture);
-    d->SetViewport(&clip);
-    for (Image* item : items) DrawPeerQuad(d, item);
-    d->SetViewport(&full);
-  });
+  constexpr int kFramesARound = 10;
+  kxp::d3dtest::Counters first{};
+  bool warm = false;
+  paired::RunRounds(
+      state, "load screen over the main menu, peer's frame time over ours", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) Frame(d, [&] { m.mgr->Render(); });
+        glFinish();
+      },
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f)
+          Frame(d, [&] {
+            SetPeerQuadStates(d);
+            for (Image* picture : pictures) DrawPeerQuad(d, picture);
+            d->SetViewport(&clip);
+            for (Image* item : items) DrawPeerQuad(d, item);
+            d->SetViewport(&full);
+          });
+        glFinish();
+      },
+      [] {},
+      [&] {
+        // After the untimed first round of each side nothing is built or sent again.
+        if (!warm) first = kxp::d3dtest::GetCounters(d);
+        warm = true;
+      });
+  const auto c = kxp::d3dtest::GetCounters(d);
+  if (c.programBuilds != first.programBuilds) state.SkipWithError("programs were built after the first frames");
+  if (c.textureUploads != first.textureUploads) state.SkipWithError("textures were uploaded after the first frames");
 }
-BENCHMARK(BM_MenuFramePeer)->Unit(benchmark::kMillisecond);
-
-void BM_MenuFrameOurs(benchmark::State& state) {
-  Menus m;
-  if (!m.Open()) {
-    state.SkipWithError("no device or no menu art");
-    return;
-  }
-  const double ours = RunUiFrames(state, m.dev, [&] { m.mgr->Render(); });
-  if (g_peerFrameSeconds > 0 && ours > 0) state.counters["ratio"] = g_peerFrameSeconds / ours;
-}
-BENCHMARK(BM_MenuFrameOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuFrame)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

@@ -4,10 +4,11 @@
 // every instance's own box against the view (KX_TransformBoundingBox of its
 // eight corners, each box first brought next to the camera like the nodes).
 // Both run on the same instances from the same camera in the same run.
-// Printed: instances tested per second, ours / peer (the aim is 5 or more).
+// Printed: instances tested per second, ours / peer (the aim is 5 or more),
+// from alternating rounds of 20 view tests a side (paired_rounds.h).
 #include <benchmark/benchmark.h>
 
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,57 +76,54 @@ World& TheWorld() {
   return world;
 }
 
-void BM_ViewTestPeer(benchmark::State& state) {
-  TheWorld();
+// The peer's view test of every instance's box; gives the instances seen.
+size_t PeerViewTest() {
   size_t seen = 0;
-  for (auto _ : state) {
-    seen = 0;
-    for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) {
-      float centre[3] = {e->Pos[0], e->Pos[1], e->Pos[2]};
-      OM_PointCoordinateFix(centre);
-      float corners[8][3], view[8][3];
-      int32_t codes[8];
-      for (int k = 0; k < 8; ++k) {
-        corners[k][0] = centre[0] + ((k & 1) ? kHalfSize : -kHalfSize);
-        corners[k][1] = centre[1] + ((k & 2) ? kHalfSize : -kHalfSize);
-        corners[k][2] = centre[2] + ((k & 4) ? kHalfSize : -kHalfSize);
-      }
-      KX_TransformBoundingBox(&corners[0][0], &view[0][0], codes, 8, KX_Globals.ViewMatrix);
-      int32_t common = codes[0];
-      for (int k = 1; k < 8; ++k) common &= codes[k];
-      seen += common == 0;
+  for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) {
+    float centre[3] = {e->Pos[0], e->Pos[1], e->Pos[2]};
+    OM_PointCoordinateFix(centre);
+    float corners[8][3], view[8][3];
+    int32_t codes[8];
+    for (int k = 0; k < 8; ++k) {
+      corners[k][0] = centre[0] + ((k & 1) ? kHalfSize : -kHalfSize);
+      corners[k][1] = centre[1] + ((k & 2) ? kHalfSize : -kHalfSize);
+      corners[k][2] = centre[2] + ((k & 4) ? kHalfSize : -kHalfSize);
     }
-    benchmark::DoNotOptimize(seen);
+    KX_TransformBoundingBox(&corners[0][0], &view[0][0], codes, 8, KX_Globals.ViewMatrix);
+    int32_t common = codes[0];
+    for (int k = 1; k < 8; ++k) common &= codes[k];
+    seen += common == 0;
   }
-  state.counters["seen"] = double(seen);
-  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+  benchmark::DoNotOptimize(seen);
+  return seen;
 }
 
-void BM_ViewTestOurs(benchmark::State& state) {
-  TheWorld();
+// Ours: the tree culled, then each instance asks after its node.
+size_t OurViewTest() {
+  OM_CullQuadTree(ObjectQuadTree);
   size_t seen = 0;
-  for (auto _ : state) {
-    OM_CullQuadTree(ObjectQuadTree);
-    seen = 0;
-    for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) seen += e->VisNode && e->VisNode->Visible;
-    benchmark::DoNotOptimize(seen);
-  }
-  state.counters["seen"] = double(seen);
-  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+  for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) seen += e->VisNode && e->VisNode->Visible;
+  benchmark::DoNotOptimize(seen);
+  return seen;
 }
 
-BENCHMARK(BM_ViewTestPeer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ViewTestOurs)->Unit(benchmark::kMicrosecond);
+void BM_ViewTest(benchmark::State& state) {
+  TheWorld();
+  constexpr int kTestsARound = 20;
+  size_t oursSeen = 0, peerSeen = 0;
+  paired::RunRounds(
+      state, "10,000 instances on 256 x 256 cells, instances tested a second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int k = 0; k < kTestsARound; ++k) oursSeen = OurViewTest();
+      },
+      [&] {
+        for (int k = 0; k < kTestsARound; ++k) peerSeen = PeerViewTest();
+      });
+  state.counters["seen ours"] = double(oursSeen);
+  state.counters["seen peer"] = double(peerSeen);
+}
+BENCHMARK(BM_ViewTest)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.rates["BM_ViewTestPeer"], ours = reporter.rates["BM_ViewTestOurs"];
-  if (peer > 0 && ours > 0)
-    std::printf("ratio ours / peer (instances tested per second, 10,000 on 256 x 256): %.1f\n", ours / peer);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }
