@@ -88,9 +88,32 @@ KX_API OM_QuadNode* OM_LinkToQuadTree(OM_Entity* instance);
 KX_API void OM_PositionEntity(OM_Entity* instance, float x, float y, float z);
 KX_API void OM_RotateEntity(OM_Entity* instance, float ax, float ay, float az);
 KX_API void OM_RotateEntityAbs(OM_Entity* instance, float ax, float ay, float az);
-// Applies the instance's physics mode once.
+// Moves the instance by (dx, dy, dz). With collide set (and not for the BSP
+// kind) the move is first tested against the world and may be shortened or
+// turned into a slide. Returns 0 when the mover came to rest on something
+// (a cylinder's top, an octree floor, a BSP floor), else 1. The instance is
+// relinked in the quadtree.
+KX_API int32_t OM_MoveEntity(OM_Entity* instance, float dx, float dy, float dz, int32_t collide);
+// Tests the move against solid cylinders, octree geometry and BSP models and
+// writes the move that may be made back; touch callbacks see each contact.
+// The result is that of OM_MoveEntity.
+KX_API int32_t OM_MoveEntityWithCollision(OM_Entity* instance, float* dx, float* dy, float* dz);
+
+// --- Physics and update ---
+
+// Applies the instance's physics mode once to its backing entity; the
+// instance's own position and angles are left for the caller to copy back.
+// Modes other than OM_PHYSICS_GROUND..OM_PHYSICS_FLOAT_WAVE do nothing.
 KX_API void OM_ApplyPhysics(OM_Entity* instance);
-// Per frame, every instance of the list: update callbacks, ground following,
+// On the terrain (plus the hover height); nothing without a terrain.
+KX_API void OM_PhysicsGround(OM_Entity* instance);
+// On the terrain and tilted to its slope, the yaw kept; nothing without a terrain.
+KX_API void OM_PhysicsMatchSlope(OM_Entity* instance);
+// At the water height.
+KX_API void OM_PhysicsFloat(OM_Entity* instance);
+// At the water height, rocked by the level's two waves.
+KX_API void OM_PhysicsFloatWave(OM_Entity* instance);
+// Per frame, every instance of the list: update callbacks, floating waves,
 // character animation, rotation, frame animation, deferred deletion.
 KX_API void OM_UpdateEntities(OM_Entity* head, float frameTime);
 // On a repeating terrain, shift a position by whole terrain extents so that
@@ -104,3 +127,30 @@ KX_API void OM_PointCoordinateFix(float* point);
 // Fixes the instance's backing entity and its collision BSP entity and
 // copies the position back; 1 when x or z changed, else 0.
 KX_API int32_t OM_NodeCoordinateFix(OM_Entity* instance);
+
+// --- Editor selection ---
+
+// Selected instances from first to the end of its list.
+KX_API int32_t OM_CountSelectedEntities(OM_Entity* first);
+// The first selected instance of the world's list, or null.
+KX_API OM_Entity* OM_GetFirstSelectedEntity(void);
+KX_API void OM_DeselectAllEntities(void);
+// Selects every instance that has an object type or a character.
+KX_API void OM_SelectAllEntities(void);
+// Selects the instances whose object name equals name exactly; clears nothing.
+KX_API void OM_SelectEntitiesByType(const char* name);
+// Selects every instance sharing an object name with a selected one.
+KX_API void OM_SelectAllSimilar(void);
+// Deletes every selected instance; no destroy callback runs.
+KX_API void OM_DeleteSelectedEntities(void);
+// Moves the selected instances without collision, then relinks every
+// instance in the quadtree.
+KX_API void OM_MoveSelectedEntities(float dx, float dy, float dz);
+// Turns the selected instances as one group about the centre of their
+// positions' box (degrees), then relinks every instance.
+KX_API void OM_RotateSelectedEntities(float ax, float ay, float az);
+// Copies each selected instance 30 units along x with entities, custom data
+// and volume of its own; the copies become the selection.
+KX_API void OM_DuplicateSelectedEntities(void);
+// 1 meshes, 2 icons.
+KX_API void OM_SetDrawMode(int32_t mode);

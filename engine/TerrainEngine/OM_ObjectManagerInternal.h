@@ -25,3 +25,20 @@ void OM_UnlinkFromQuadTree(OM_Entity* instance);
 // The engine entity that shows the instance (a character's first layer
 // entity), or null.
 KX_Entity* OM_ShownEntity(const OM_Entity* instance);
+
+// --- The backing entity ---
+// An instance is shown by its character (read through the first layer
+// entity), else its BSP entity, else its engine entity; these act on that
+// one and do nothing for an instance without any.
+
+bool OM_HasBacking(const OM_Entity* instance);
+// Position and angles of the backing entity, or null without one.
+const float* OM_BackingPosition(const OM_Entity* instance);
+const float* OM_BackingAngles(const OM_Entity* instance);
+void OM_PositionBacking(OM_Entity* instance, float x, float y, float z);
+void OM_MoveBacking(OM_Entity* instance, float dx, float dy, float dz);
+void OM_RotateBacking(OM_Entity* instance, float ax, float ay, float az);
+void OM_RotateBackingAbs(OM_Entity* instance, float ax, float ay, float az);
+// Copy the backing entity's position or angles into the instance.
+void OM_CopyPositionBack(OM_Entity* instance);
+void OM_CopyAnglesBack(OM_Entity* instance);

@@ -20,6 +20,7 @@
 #include "TW_Engine.h"
 #include "TW_Level.h"
 #include "TW_LevelInfo.h"
+#include "TW_LightPointers.h"
 
 void KXSE_RenderVolumes(void (*drawVolumes)(void));
 void KXSE_DrawShadow(void);
@@ -123,6 +124,7 @@ void TW_DrawScene(float t) {
   OM_DrawEntities(g.Entities);
   OM_UpdateDetailEntities();
   OM_DrawDetailEntities();
+  TW_DrawLightPointers();
   if (g.EditorMode) TW_DrawEditorLinks();
   Terrain_Globals.SelectionHighlight = -5;
   CHR_UpdateParticles(t);

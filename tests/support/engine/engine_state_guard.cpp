@@ -18,7 +18,9 @@
 #include "KX_Terrain.h"
 #include "OM_ObjectManagerInternal.h"
 #include "TW_Engine.h"
+#include "TW_GameFunctionsInternal.h"
 #include "TW_LevelInfo.h"
+#include "TW_LightPointers.h"
 
 namespace {
 
@@ -55,6 +57,13 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     Saved<KX_CharacterGlobalsRecord> characterGlobals{KX_CharacterGlobals};
     // The BSP shader clock, which every world frame advances.
     Saved<float> shaderClock{KXBSP_Globals.ShaderClock};
+    // The game-function registry never shrinks by itself, and the level
+    // change and the editor's rectangle are plain exported values.
+    Saved<TW_GameFunctionTable> gameFunctions{TW_GameFunctions()};
+    Saved<char[TW_LEVEL_NAME_SIZE]> nextLevel{NextLevelName};
+    Saved<int32_t> changingLevel{ChangingLevel};
+    Saved<int32_t> editX0{EditX0}, editX1{EditX1}, editY0{EditY0}, editY1{EditY1};
+    Saved<int32_t> editValid{EditRectangleValid};
   };
 
   void OnTestStart(const ::testing::TestInfo&) override { snapshot_ = new Snapshot; }
@@ -80,6 +89,12 @@ class EngineStateGuard : public ::testing::EmptyTestEventListener {
     snapshot_->numCharacterTypes.Restore();
     snapshot_->characterGlobals.Restore();
     snapshot_->shaderClock.Restore();
+    snapshot_->gameFunctions.Restore();
+    snapshot_->nextLevel.Restore();
+    snapshot_->changingLevel.Restore();
+    for (const auto* edit : {&snapshot_->editX0, &snapshot_->editX1, &snapshot_->editY0, &snapshot_->editY1,
+                             &snapshot_->editValid})
+      edit->Restore();
     delete snapshot_;
     snapshot_ = nullptr;
   }
