@@ -21,6 +21,7 @@ set(KX_TEST_ENV
     "KX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
     "KX_MENU_ART=${CMAKE_BINARY_DIR}/menuart"
     "KX_DEMO_DATA=${CMAKE_BINARY_DIR}/demodata"
+    "KX_LEVEL_DATA=${CMAKE_BINARY_DIR}/levels"
     # The sanitizers' __tls_get_addr hook (GCC up to 13, LLVM up to 16) takes
     # the thread-local block of a library opened later (Mesa's driver, through
     # SDL) for an old glibc's whenever it starts 16 bytes into a page, reads a

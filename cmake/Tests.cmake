@@ -69,6 +69,7 @@ foreach(rel ${KX_TEST_DIRS})
     endif()
     if(rel MATCHES "^engine/(bsp|TerrainEngine)$")
       target_link_libraries(${name} PRIVATE KxBspMake)  # the test levels
+      add_dependencies(${name} level_fixtures)
     endif()
     target_link_libraries(${name} PRIVATE KxLevelMake)
     if(rel STREQUAL "engine/lib")

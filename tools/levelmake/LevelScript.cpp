@@ -3,23 +3,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "KX_Globals.h"
 #include "KX_Image.h"
-#include "KX_KXO.h"
-#include "KX_Material.h"
-#include "KX_Memory.h"
-#include "KX_Object.h"
 #include "KX_Surface.h"
 #include "datawriters/TgaFile.h"
 #include "datawriters/WavFile.h"
 #include "levelmake/LevelChunks.h"
 #include "levelmake/Package.h"
+#include "levelmake/SquareModel.h"
 #include "levelmake/TileMap.h"
+#include "levelmake/WorkFile.h"
 
 namespace levelmake {
 namespace {
@@ -35,78 +31,7 @@ const char* Work() {
   return name.c_str();
 }
 
-Bytes ReadBack(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  Bytes b{std::istreambuf_iterator<char>(in), {}};
-  in.close();
-  std::error_code ec;
-  fs::remove(path, ec);
-  return b;
-}
-
 uint32_t Hex(const std::string& text) { return uint32_t(std::stoul(text, nullptr, 16)); }
-
-char* CopyName(const char* text) {
-  char* s = static_cast<char*>(KX_malloc(uint32_t(std::strlen(text) + 1)));
-  std::strcpy(s, text);
-  return s;
-}
-
-// A flat square of side 2 x half on the ground, seen from both sides, in a
-// material of that colour, as the engine's KXO writer writes it.
-Bytes SquareKXO(float half, uint32_t rgb) {
-  KX_Material* savedTable = KX_Globals.MaterialTable;
-  const int32_t savedCount = KX_Globals.MaterialCount;
-  KX_Globals.MaterialTable = nullptr;
-  KX_Globals.MaterialCount = 0;
-  KX_AllocMaterials(1);
-  KX_Material& m = KX_Globals.MaterialTable[0];
-  std::snprintf(m.Name, sizeof m.Name, "c%06X", rgb & 0xFFFFFF);
-  m.Texture = -1;
-  m.Color[0] = float((rgb >> 16) & 255), m.Color[1] = float((rgb >> 8) & 255), m.Color[2] = float(rgb & 255);
-  m.Alpha = 255;
-  m.TwoSided = 1;
-
-  KX_Object* o = KX_AllocObject();
-  o->Name = CopyName("square");
-  o->NumSegments = 1;
-  o->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment)));
-  std::memset(o->Segments, 0, sizeof(KX_Segment));
-  KX_Segment& seg = o->Segments[0];
-  seg.Name = CopyName("square");
-  seg.NumVertices = 4;
-  seg.NumFaces = 4;
-  seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * 4));
-  seg.Transformed = static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * 4));
-  seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * 4));
-  const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
-  for (int v = 0; v < 4; ++v) {
-    std::memset(&seg.Vertices[v], 0, sizeof(KX_Vertex));
-    seg.Vertices[v].Position[0] = corners[v][0];
-    seg.Vertices[v].Position[2] = corners[v][1];
-    seg.Vertices[v].Normal[1] = 1024;
-    seg.Vertices[v].Transformed = &seg.Transformed[v];
-  }
-  const int faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
-  for (int f = 0; f < 4; ++f) {
-    KX_Face& face = seg.Faces[f];
-    std::memset(&face, 0, sizeof face);
-    face.Normal[1] = f < 2 ? 1024 : -1024;
-    for (int k = 0; k < 3; ++k) {
-      face.CornerIndex[k] = faces[f][k];
-      face.Corners[k] = &seg.Vertices[faces[f][k]];
-      face.U[k] = corners[faces[f][k]][0] > 0 ? 1.0f : 0.0f;
-      face.V[k] = corners[faces[f][k]][1] > 0 ? 1.0f : 0.0f;
-    }
-  }
-  seg.Matrix[0] = seg.Matrix[5] = seg.Matrix[10] = seg.Matrix[15] = 1;
-  const bool ok = KX_SaveKXO(Work(), o, 0) == 1;
-  KX_FreeObject(o);
-  KX_DeleteAllMaterials();
-  KX_Globals.MaterialTable = savedTable;
-  KX_Globals.MaterialCount = savedCount;
-  return ok ? ReadBack(Work()) : Bytes{};
-}
 
 // An 8-bit picture of one value, through the engine's PCX writer.
 Bytes FlatPCX(int w, int h, int value) {
@@ -121,7 +46,7 @@ Bytes FlatPCX(int w, int h, int value) {
   for (int i = 0; i < 256; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = uint8_t(i);
   const bool ok = bits && KX_SavePCX(Work(), s, palette) == 0;
   KX_FreeSurface(s);
-  return ok ? ReadBack(Work()) : Bytes{};
+  return ok ? TakeWorkFile(Work()) : Bytes{};
 }
 
 // side x side pixels of tile x tile squares in the colours, row by row,
@@ -137,7 +62,7 @@ Bytes TiledJPG(int side, int tile, const std::vector<uint32_t>& colours) {
       p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c), p[3] = 255;
     }
   KX_SaveJPG(Work(), 100, pixels.data(), side, side);
-  return ReadBack(Work());
+  return TakeWorkFile(Work());
 }
 
 Bytes ToneWav(double seconds, int hertz) {
@@ -146,7 +71,7 @@ Bytes ToneWav(double seconds, int hertz) {
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = int16_t(8000 * std::sin(6.283185307 * hertz * double(i) / rate));
   if (!kxdata::WriteWav(Work(), samples, rate)) return {};
-  return ReadBack(Work());
+  return TakeWorkFile(Work());
 }
 
 struct Script {
@@ -289,9 +214,15 @@ struct Script {
         float half = 0;
         std::string colour;
         w >> half >> colour;
-        const Bytes kxo = SquareKXO(half, colour.empty() ? 0xFFFFFF : Hex(colour));
+        const Bytes kxo = SquareKXOBytes(half, colour.empty() ? 0xFFFFFF : Hex(colour), g_work);
         if (kxo.empty()) return Fail("cannot make " + member);
         members.push_back({member, kxo});
+      } else if (key == "octree") {
+        float half = 0;
+        w >> half;
+        const Bytes oct = SquareOctreeBytes(half, g_work);
+        if (oct.empty()) return Fail("cannot make " + member);
+        members.push_back({member, oct});
       } else if (key == "icon") {
         int wd = 0, h = 0;
         std::string colour;

@@ -34,11 +34,15 @@ TEST_F(LevelScript, TheFlatLevelIsTheSameEveryRunAndLoads) {
   std::string error;
   ASSERT_TRUE(levelmake::MakeFromScript(script, "one", &error)) << error;
   ASSERT_TRUE(levelmake::MakeFromScript(script, "two", &error)) << error;
+  // The build made the tests' copy with the program: the same bytes again.
+  const char* built = std::getenv("KX_LEVEL_DATA");
+  ASSERT_NE(built, nullptr);
   for (const char* file : {"flat.twl", "crates.lib"}) {
     SCOPED_TRACE(file);
     const std::string a = Text(fs::path("one") / file);
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, Text(fs::path("two") / file));
+    EXPECT_EQ(a, Text(fs::path(built) / file));
   }
   EXPECT_FALSE(fs::exists("one/levelmake.work"));
 

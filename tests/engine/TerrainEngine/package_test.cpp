@@ -5,9 +5,12 @@
 #include "BspLevels.h"
 #include "KXBSP.h"
 #include "KX_Globals.h"
+#include "KXOCT_Octree.h"
 #include "KX_Init.h"
 #include "fatal_record.h"
+#include "file_text.h"
 #include "kxp/window_test.h"
+#include "levelmake/SquareModel.h"
 #include "package_fixture.h"
 
 namespace {
@@ -170,6 +173,44 @@ TEST_F(Package, IconsComeFromTexturesThatLoad) {
   EXPECT_EQ(KX_Globals.TextureFormat, 0);
   EXPECT_EQ(Type("Dark")->IconEntity, nullptr);
   EXPECT_TRUE(Fatals().empty());
+}
+
+// A type's COLLISION file is read as an octree onto its first mesh when it
+// ends in ".OCT" or ".oct"; a cut one leaves the mesh without.
+TEST_F(Package, OctreesComeFromWholeOctFiles) {
+  using levelmake::DescriptionBytes;
+  KX_Settings.LogEnabled = 1;
+  const levelmake::Bytes square = levelmake::SquareKXOBytes(100, 0xC09030, "work");
+  const levelmake::Bytes octree = levelmake::SquareOctreeBytes(100, "work");
+  ASSERT_FALSE(square.empty());
+  ASSERT_GT(octree.size(), 8u);
+  const levelmake::Bytes cut(octree.begin(), octree.begin() + std::ptrdiff_t(octree.size() / 2));
+  const struct {
+    const char* type;
+    const char* collision;
+    bool loaded;
+  } cases[] = {{"Lower", "crate.oct", true}, {"Upper", "CRATE.OCT", true}, {"Mixed", "crate.Oct", false},
+               {"Cut", "cut.oct", false}, {"Other", "crate.octx", false}};
+  std::vector<levelmake::Member> members = {{"crate.kxo", square}, {"crate.oct", octree}, {"cut.oct", cut}};
+  for (const auto& c : cases)
+    members.push_back({std::string(c.type) + ".tw",
+                       DescriptionBytes({std::string("NAME: ") + c.type, "LODMESH1: crate.kxo",
+                                         std::string("COLLISION: ") + c.collision})});
+  ASSERT_TRUE(levelmake::WritePackage("octrees.lib", members));
+  TW_LoadPackage("octrees.lib");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const OM_Object* type = Type(c.type);
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->LODMeshes[0], nullptr);
+    const KXOCT_CollisionData* data = type->LODMeshes[0]->Collision;
+    EXPECT_EQ(data != nullptr, c.loaded);
+    if (data) {
+      EXPECT_EQ(data->NumFaces, 4u);
+      EXPECT_NE(data->Root, nullptr);
+    }
+  }
+  EXPECT_NE(kxtest::FileText("kx.log").find("Octree file cut.oct not loaded"), std::string::npos);
 }
 
 TEST_F(Package, MissingPackageIsShownAndLoadsNothing) {
