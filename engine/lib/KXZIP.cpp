@@ -17,6 +17,7 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "KX_MemoryInternal.h"
+#include "KXZIP_ReaderInternal.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct ZipArchiveState {
   FILE* watched = nullptr;          // the file the index was built from, kept open
   KX_FileStamp stamp;               // of that file when the index was built
   unzFile zip = nullptr;            // null when the file is not a readable ZIP
+  KXZIP_ReaderSource source;        // how minizip reads the watched file
   uint64_t declaredCount = 0;       // member count of the archive's end record
   // Every name in directory order as stored, up to its first zero byte, and
   // what its entry says.
@@ -88,8 +90,14 @@ void DropIndex(ZipArchiveState& a) {
 // Walks the central directory once, as minizip's own look-up would: from the
 // first entry until the end or the first entry that cannot be read.
 void BuildIndex(ZipArchiveState& a, const std::string& path) {
-  a.zip = unzOpen64(path.c_str());
+  // minizip reads the very file whose stamp was taken, through our reader.
+  a.source = KXZIP_ReaderSource{a.watched, (uint64_t)std::max<int64_t>(a.stamp.Size, 0), nullptr};
+  zlib_filefunc64_def functions;
+  KXZIP_FillReaderFunctions(&functions, &a.source);
+  a.zip = unzOpen2_64(path.c_str(), &functions);
   if (!a.zip) return;
+  // The walk reads the central directory whole: it is kept for the look-ups.
+  KXZIP_TrackReads(a.source.made);
   unz_global_info64 global;
   if (unzGetGlobalInfo64(a.zip, &global) == UNZ_OK) a.declaredCount = global.number_entry;
   int err = unzGoToFirstFile(a.zip);
@@ -110,6 +118,7 @@ void BuildIndex(ZipArchiveState& a, const std::string& path) {
     a.entries.push_back(entry);
     err = unzGoToNextFile(a.zip);
   }
+  KXZIP_KeepTrackedReads(a.source.made);
   for (size_t i = 0; i < a.names.size(); ++i) {
     const std::string_view name = a.names[i];
     // A stored name this long can never equal a name minizip would look up.

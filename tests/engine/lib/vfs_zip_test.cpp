@@ -1,5 +1,6 @@
 // ZIP archives through the file layer, and the same members read from a
 // plain folder, a library of the engine's own format and a ZIP archive.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -227,4 +228,37 @@ TEST_F(VfsZip, ZipFirstOfEqualNamesWinsAndOnlyAsciiLettersFold) {
   EXPECT_EQ(KXLIB_GetFileSize("SAME.BIN"), 10);
   EXPECT_EQ(ReadThroughLayer("\xC4PFEL.TXT").second, Pattern(30, 3));
   EXPECT_FALSE(ReadThroughLayer("\xE4pfel.txt").first);
+}
+
+// Enough members that neither the directory nor the members fit one read
+// ahead, asked for out of directory order; also with bytes before the
+// archive, whose offsets then all move.
+TEST_F(VfsZip, ManyMembersReadOutOfOrderGiveTheirBytes) {
+  constexpr size_t kMembers = 400;
+  std::vector<Member> members;
+  for (size_t i = 0; i < kMembers; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Data/m%03zu.dat", i);
+    members.push_back({name, Pattern((i * 997) % 20000 + 1, uint32_t(i))});
+  }
+  struct Case {
+    bool compress;
+    size_t prefix;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 0}, Case{true, 5000}, Case{false, 9000}}) {
+    SCOPED_TRACE(testing::Message() << "compress " << c.compress << ", prefix " << c.prefix);
+    ASSERT_TRUE(MakeZip(Path("many.zip"), members, c.compress));
+    Bytes file = Pattern(c.prefix, 77);
+    const Bytes zip = ReadBytes(Path("many.zip"));
+    file.insert(file.end(), zip.begin(), zip.end());
+    WriteBytes(Path("many.zip"), file);
+    ASSERT_NE(KXLIB_OpenLibrary(Path("many.zip").c_str()), 0);
+    for (size_t k = 0; k < kMembers; ++k) {
+      const Member& m = members[(k * 263) % kMembers];
+      auto [ok, data] = ReadThroughLayer(m.name.c_str());
+      ASSERT_TRUE(ok) << m.name;
+      ASSERT_EQ(data, m.data) << m.name;
+    }
+    KXLIB_CloseLibrary();
+  }
 }
