@@ -298,7 +298,7 @@ void NaviOpenList::Reset(uint32_t searchId, const NaviVector3& goal) {
 }
 
 void NaviOpenList::Rise(size_t k) {
-  NaviOpenListEntry moving = heap_[k];
+  const Slot moving = heap_[k];
   while (k > 0) {
     size_t parent = (k - 1) / 2;
     if (!(heap_[parent].total > moving.total)) break;
@@ -308,14 +308,14 @@ void NaviOpenList::Rise(size_t k) {
   Place(k, moving);
 }
 
-void NaviOpenList::PushEntry(const NaviOpenListEntry& entry) {
+void NaviOpenList::PushEntry(const Slot& entry) {
   if (entry.index >= 0 && size_t(entry.index) >= where_.size()) where_.resize(size_t(entry.index) + 1);
   heap_.push_back(entry);
   Rise(heap_.size() - 1);
 }
 
 void NaviOpenList::Push(NaviCell* cell, float total) {
-  PushEntry(NaviOpenListEntry(cell, total, cell ? cell->Index() : -1));
+  PushEntry(Slot{cell, total, cell ? cell->Index() : -1});
 }
 
 size_t NaviOpenList::Find(const NaviCell* cell) const {
@@ -341,9 +341,9 @@ void NaviOpenList::Update(NaviCell* cell, float total) {
   if (k < heap_.size()) UpdateAt(k, total);
 }
 
-NaviOpenListEntry NaviOpenList::Take() {
-  NaviOpenListEntry top = heap_[0];
-  NaviOpenListEntry last = heap_.back();
+NaviOpenList::Slot NaviOpenList::Take() {
+  const Slot top = heap_[0];
+  const Slot last = heap_.back();
   heap_.pop_back();
   size_t n = heap_.size();
   if (n == 0) return top;
@@ -365,6 +365,13 @@ NaviOpenListEntry NaviOpenList::Take() {
 }
 
 NaviCell* NaviOpenList::Pop() { return heap_.empty() ? nullptr : Take().cell; }
+
+std::vector<NaviOpenListEntry> NaviOpenList::Entries() const {
+  std::vector<NaviOpenListEntry> out;
+  out.reserve(heap_.size());
+  for (const Slot& s : heap_) out.emplace_back(s.cell, s.total, s.index);
+  return out;
+}
 
 // ---------------------------------------------------------------------------
 // NaviRoute
@@ -576,7 +583,7 @@ void NaviMesh::VisitCell(NaviOpenList& open, int32_t cell, int32_t caller, float
       state.estimate = 0.0f;
       state.arrivalSide = 0;
     }
-    open.PushEntry(NaviOpenListEntry(&Cell(size_t(cell)), state.estimate + state.arrivalCost, cell));
+    open.PushEntry(NaviOpenList::Slot{&Cell(size_t(cell)), state.estimate + state.arrivalCost, cell});
     return;
   }
 

@@ -167,7 +167,8 @@ class NaviOpenListEntry {
 // The search's priority queue: a min-heap in an array (children of entry k at
 // 2k + 1 and 2k + 2) ordered by total = estimate + arrival cost. The place of
 // every cell's entry is kept by the cell's index, so an improved total finds
-// its entry at once.
+// its entry at once. The array holds plain records of an entry's fields, which
+// the heap moves as whole words; Entries() gives them as entries.
 class NaviOpenList {
  public:
   NaviOpenList() = default;
@@ -185,17 +186,25 @@ class NaviOpenList {
   void Update(NaviCell* cell, float total);
   // Takes the entry with the smallest total out; none when empty.
   NaviCell* Pop();
-  const std::vector<NaviOpenListEntry>& Entries() const { return heap_; }
+  // The entries in their heap order.
+  std::vector<NaviOpenListEntry> Entries() const;
 
  private:
   friend class NaviMesh;
 
-  void PushEntry(const NaviOpenListEntry& entry);
+  // An entry's fields, as the heap keeps them.
+  struct Slot {
+    NaviCell* cell;
+    float total;
+    int index;  // the cell's index in its mesh, or -1
+  };
+
+  void PushEntry(const Slot& entry);
   void UpdateAt(size_t k, float total);
   // The entry with the smallest total, taken out; the list must not be empty.
-  NaviOpenListEntry Take();
+  Slot Take();
   void Rise(size_t k);
-  void Place(size_t k, const NaviOpenListEntry& entry) {
+  void Place(size_t k, const Slot& entry) {
     heap_[k] = entry;
     if (entry.index >= 0) where_[size_t(entry.index)] = uint32_t(k);
   }
@@ -204,7 +213,7 @@ class NaviOpenList {
 
   uint32_t searchId_ = 0;
   NaviVector3 goal_;
-  std::vector<NaviOpenListEntry> heap_;
+  std::vector<Slot> heap_;
   std::vector<uint32_t> where_;  // by cell index: its entry's place while it has one
 };
 

@@ -386,6 +386,16 @@ TEST(NaviMeshOpenList, MinHeapWithItsTieDiscipline) {
   // An improved entry rises to its place.
   float totals[] = {5, 9, 6, 8, 7};
   for (int i = 0; i < 5; ++i) open.Push(c[i], totals[i]);
+  // In heap order: every entry's total at least its parent's, its cell's index beside it.
+  const std::vector<NaviOpenListEntry> entries = open.Entries();
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0].cell, c[0]);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    EXPECT_EQ(entries[k].index, entries[k].cell->Index());
+    if (k) {
+      EXPECT_GE(entries[k].total, entries[(k - 1) / 2].total);
+    }
+  }
   open.Update(c[1], 1);
   EXPECT_EQ(open.Pop(), c[1]);
   open.Update(c[5], 0);  // not in the list: nothing changes
