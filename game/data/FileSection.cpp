@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <kxp/byte_order.h>
 
@@ -33,34 +34,61 @@ void WriteText(std::FILE* file, const std::string& text) {
   WriteBytes(file, text.data(), text.size());
 }
 
-// A read that runs past the end of the file means the file is cut or damaged.
-void ReadBytes(std::FILE* file, void* data, std::size_t size) {
-  if (std::fread(data, 1, size, file) != size) throw EInvalidFileRead("Unexpected end of file!");
-}
-
-std::uint32_t ReadU32(std::FILE* file) {
-  unsigned char bytes[4];
-  ReadBytes(file, bytes, 4);
-  return kxp::LE32(bytes);
-}
-
-// A stored string: its length comes from the file, so it is read in slices
-// and memory grows only with bytes that are really there. It ends at its
-// first zero byte.
-std::string ReadText(std::FILE* file) {
-  std::uint32_t left = ReadU32(file);
-  std::string text;
-  while (left > 0) {
-    const std::size_t slice = left < 65536 ? left : 65536;
-    const std::size_t old = text.size();
-    text.resize(old + slice);
-    ReadBytes(file, text.data() + old, slice);
-    left -= static_cast<std::uint32_t>(slice);
+// The packed entries are read from the file's bytes in memory: taken from
+// the file in one pass, they cost a copy each instead of a call of the C
+// library per field.
+class PackedBytes {
+ public:
+  // The rest of file, read in slices, so memory grows only with bytes that
+  // are really there.
+  explicit PackedBytes(std::FILE* file) : file_(file), start_(std::ftell(file)) {
+    constexpr std::size_t kSlice = 65536;
+    for (;;) {
+      const std::size_t old = bytes_.size();
+      bytes_.resize(old + kSlice);
+      const std::size_t got = std::fread(bytes_.data() + old, 1, kSlice, file);
+      bytes_.resize(old + got);
+      if (got < kSlice) break;
+    }
   }
-  const std::size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.erase(zero);
-  return text;
-}
+  PackedBytes(const PackedBytes&) = delete;
+  PackedBytes& operator=(const PackedBytes&) = delete;
+
+  // The file is left just after what was read, as a read field by field
+  // would leave it.
+  void Finish() {
+    if (start_ >= 0) std::fseek(file_, start_ + static_cast<long>(at_), SEEK_SET);
+  }
+
+  // A read that runs past the end of the file means the file is cut or damaged.
+  void Read(void* data, std::size_t size) {
+    if (size > bytes_.size() - at_) throw EInvalidFileRead("Unexpected end of file!");
+    std::memcpy(data, bytes_.data() + at_, size);
+    at_ += size;
+  }
+
+  std::uint32_t ReadU32() {
+    unsigned char bytes[4];
+    Read(bytes, 4);
+    return kxp::LE32(bytes);
+  }
+
+  // A stored string: it ends at its first zero byte.
+  std::string ReadText() {
+    const std::uint32_t length = ReadU32();
+    if (length > bytes_.size() - at_) throw EInvalidFileRead("Unexpected end of file!");
+    const char* text = bytes_.data() + at_;
+    at_ += length;
+    const void* zero = std::memchr(text, 0, length);
+    return std::string(text, zero ? static_cast<const char*>(zero) - text : length);
+  }
+
+ private:
+  std::FILE* file_;
+  long start_;
+  std::vector<char> bytes_;
+  std::size_t at_ = 0;
+};
 
 // --- text form --------------------------------------------------------------
 
@@ -147,41 +175,52 @@ void FileSection::Write() {
   }
 }
 
-void FileSection::Read() {
-  if (!file) throw EInvalidFileRead("File pointer is null!");
-  const auto count = static_cast<std::int32_t>(ReadU32(file));
+namespace {
+
+// The entries of section from bytes, children depth first.
+void ReadPacked(FileSection& section, PackedBytes& bytes) {
+  const auto count = static_cast<std::int32_t>(bytes.ReadU32());
   // Every entry takes at least twelve bytes, so a count larger than the file
   // ends at its end; nothing is allocated from the count.
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::string key = ReadText(file);
-    switch (ReadU32(file)) {
-      case TypeString:
-        AddString(key, ReadText(file));
+    const std::string key = bytes.ReadText();
+    switch (bytes.ReadU32()) {
+      case Section::TypeString:
+        section.AddString(key, bytes.ReadText());
         break;
-      case TypeInt:
-        AddInt(key, static_cast<std::int32_t>(ReadU32(file)));
+      case Section::TypeInt:
+        section.AddInt(key, static_cast<std::int32_t>(bytes.ReadU32()));
         break;
-      case TypeSection: {
-        if (depth >= kMaxDepth) throw EInvalidFileRead("Sections nested too deeply!");
-        auto* child = dynamic_cast<FileSection*>(AddSection(key));
+      case Section::TypeSection: {
+        if (section.depth >= FileSection::kMaxDepth) throw EInvalidFileRead("Sections nested too deeply!");
+        auto* child = dynamic_cast<FileSection*>(section.AddSection(key));
         if (!child) throw EInvalidSectionValue("New section pointer is null!");
-        child->file = file;
-        child->depth = depth + 1;
-        child->Read();
+        child->file = section.file;
+        child->depth = section.depth + 1;
+        ReadPacked(*child, bytes);
         break;
       }
-      case TypeDouble: {
-        const std::uint64_t low = ReadU32(file);
-        const std::uint64_t bits = low | std::uint64_t(ReadU32(file)) << 32;
+      case Section::TypeDouble: {
+        const std::uint64_t low = bytes.ReadU32();
+        const std::uint64_t bits = low | std::uint64_t(bytes.ReadU32()) << 32;
         double value;
         std::memcpy(&value, &bits, 8);
-        AddDouble(key, value);
+        section.AddDouble(key, value);
         break;
       }
       default:
         throw EInvalidSectionValue("Data type is unknown!");
     }
   }
+}
+
+}  // namespace
+
+void FileSection::Read() {
+  if (!file) throw EInvalidFileRead("File pointer is null!");
+  PackedBytes bytes(file);
+  ReadPacked(*this, bytes);
+  bytes.Finish();
 }
 
 void TextFileSection::Write() {

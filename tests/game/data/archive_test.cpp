@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,28 @@ TEST_F(ArchiveTest, PackedFileCutAtEveryOffsetFailsCleanly) {
     const std::string expected = cut < 4 ? "Invalid file format " : "Error reading file ";
     EXPECT_EQ(error, "16EInvalidFileRead: " + expected + Path("cut.bin") + "!") << cut;
   }
+}
+
+// A packed section read from an open file leaves the file right after its
+// last entry, so what follows it can still be read.
+TEST_F(ArchiveTest, PackedSectionReadLeavesTheFileAfterItself) {
+  std::unique_ptr<FileIOArchive> out(CreateFileIOArchive(Path("full.bin")));
+  Fill(*out->root);
+  out->Write();
+  Spit(Path("tail.bin"), kxtest::FileText(Path("full.bin")) + "TAIL");
+  std::FILE* f = std::fopen(Path("tail.bin").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, 4, SEEK_SET), 0);  // past the packed form's mark
+  FileSection read;
+  read.file = f;
+  read.Read();
+  char tail[8] = {};
+  EXPECT_EQ(std::fread(tail, 1, sizeof tail, f), 4u);
+  EXPECT_STREQ(tail, "TAIL");
+  std::fclose(f);
+  FileSection expected;
+  Fill(expected);
+  EXPECT_EQ(Dump(read), Dump(expected));
 }
 
 TEST_F(ArchiveTest, DeepNestingIsRefusedNotRecursedInto) {
