@@ -15,7 +15,7 @@
 #include "KX_TnL.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
-#include "TW_LightPointers.h"
+#include "TW_LightPointersInternal.h"
 
 int32_t EditX0;
 int32_t EditX1;
@@ -59,7 +59,12 @@ void TW_GetLightPointerCells(const KX_Terrain* terrain, int32_t* firstColumn, in
   Span(EditY0, EditY1, terrain->Height, firstRow, lastRow);
 }
 
+KX_Entity* TW_GetLightPointerEntity(void) { return LightPointers().Entity; }
+
+int32_t TW_GetLightPointerMaterial(void) { return LightPointers().Material; }
+
 void TW_LoadLightPointers(void) {
+  TW_FreeLightPointers();  // loading again replaces the pointer, never leaks it
   LightPointerState& s = LightPointers();
   KX_GoStartPath();
   const int32_t pipeline = KX_Globals.D3DPipeline;

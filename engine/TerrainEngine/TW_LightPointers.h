@@ -6,8 +6,6 @@
 
 #include "KX_Export.h"
 
-struct KX_Terrain;
-
 // The edit rectangle in terrain cells (columns x, rows y, either order);
 // the editor sets EditRectangleValid while they hold.
 KX_API int32_t EditX0;
@@ -25,8 +23,3 @@ KX_API void TW_FreeLightPointers(void);
 // while the rectangle is not valid, without pointers or without a terrain.
 KX_API void TW_DrawLightPointers(void);
 
-// The cells the rectangle covers on the terrain: a rectangle wider than 52
-// cells is taken to wrap across the terrain's edge, so the last column or
-// row may lie past it. First <= last.
-void TW_GetLightPointerCells(const KX_Terrain* terrain, int32_t* firstColumn, int32_t* lastColumn,
-                             int32_t* firstRow, int32_t* lastRow);
