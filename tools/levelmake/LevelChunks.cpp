@@ -172,6 +172,10 @@ Chunk ShadowsAndWrap(uint32_t noTerrainShadows, uint32_t noWrap) {
   return Payload().U32(noTerrainShadows).U32(noWrap).Make(kShadowsAndWrap);
 }
 
+Chunk TargetChunk(const std::string& target, const std::string& trigger) {
+  return Payload().Text(target, kNameSize).Text(trigger, kNameSize).Make(kTarget);
+}
+
 std::vector<Chunk> InstanceChunks(const Instance& in) {
   std::vector<Chunk> out;
   out.push_back(Word(kInstance, 0));
@@ -185,8 +189,7 @@ std::vector<Chunk> InstanceChunks(const Instance& in) {
   if (in.LODMode) out.push_back(Payload().U8(*in.LODMode).F32(in.LODBias).Make(kLOD));
   if (in.Physics) out.push_back(Payload().U32(*in.Physics).F32(in.Hover).Make(kPhysics));
   if (in.Number) out.push_back(Word(kNumber, uint32_t(*in.Number)));
-  if (in.TargetAndTrigger)
-    out.push_back(Payload().Text((*in.TargetAndTrigger)[0], kNameSize).Text((*in.TargetAndTrigger)[1], kNameSize).Make(kTarget));
+  if (in.TargetAndTrigger) out.push_back(TargetChunk((*in.TargetAndTrigger)[0], (*in.TargetAndTrigger)[1]));
   if (in.Collision) {
     Payload p;
     for (float v : *in.Collision) p.F32(v);

@@ -169,6 +169,8 @@ struct Instance {
   std::optional<uint8_t> Flags2;
 };
 std::vector<Chunk> InstanceChunks(const Instance& instance);
+// The target and trigger names of the instance before it.
+Chunk TargetChunk(const std::string& target, const std::string& trigger);
 
 // Custom values: a field name and an integer, a float, a string (128 bytes)
 // or a node (60 bytes).

@@ -174,6 +174,20 @@ struct Script {
         i.Number = number;
         i.Placement = p;
         for (auto& c : InstanceChunks(i)) level.Chunks.push_back(c);
+      } else if (key == "target") {
+        // "-" stands for an empty name.
+        std::string target, trigger;
+        w >> target >> trigger;
+        level.Chunks.push_back(TargetChunk(target == "-" ? "" : target, trigger == "-" ? "" : trigger));
+      } else if (key == "flags") {
+        uint32_t flags = 0;
+        float animSpeed = 1.0f;
+        w >> flags >> animSpeed;
+        level.Chunks.push_back(Payload().U16(flags).F32(animSpeed).Make(kFlags));
+      } else if (key == "collision") {
+        float radius = 0, top = 0, bottom = 0;
+        w >> radius >> top >> bottom;
+        level.Chunks.push_back(Payload().F32(radius).F32(top).F32(bottom).Make(kCollision));
       } else if (key == "integer" || key == "float" || key == "string" || key == "node") {
         std::string field, value;
         w >> field >> value;

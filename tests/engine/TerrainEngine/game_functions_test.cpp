@@ -1,3 +1,6 @@
+#include "KXGFX.h"
+#include "KX_Frame.h"
+#include "KX_Globals.h"
 #include "TW_GameFunctions.h"
 #include "game_functions_fixture.h"
 
@@ -285,6 +288,47 @@ TEST_F(GameFunctions, ATriggeredTeleportMovesOnlyItsSourcesFieldsAndAnEmptyOneIs
   teleport->Flags = OM_COLLISION_SOLID | OM_SLIDE | OM_SHADOW_STATIC;
   OM_Entity* empty = Add(teleport, 0, 0, 0);
   EXPECT_EQ(empty->Flags, OM_COLLISION_SOLID);
+}
+
+}  // namespace
+
+namespace {
+
+// --- Editor links ---
+
+TEST_F(GameFunctions, CameraAndPathLinksAreDrawnOnlyInTheEditor) {
+  ASSERT_NO_FATAL_FAILURE(StartWithMode());
+  OM_Object* camera = Class("Camera", sizeof(TW_CameraData));
+  OM_Object* path = Class("Path", sizeof(TW_PathData));
+  TW_InitializeGameFunctions();
+  Look({0, 100, -500}, {0, 0, 0});
+  OM_Entity* c = Add(camera, 0, 0, 0);
+  OM_Entity* p = Add(path, 100, 0, 0);
+  Data<TW_CameraData>(c).Show = 1;
+  Name(Data<TW_CameraData>(c).LooksAt, "Path1");
+  Name(Data<TW_PathData>(p).Next, "Camera1");
+  const uint32_t none = KXGFX_MakeColor(1, 2, 3);
+  const struct {
+    const char* what;
+    int32_t editor, show;
+    OM_Entity* drawer;
+    uint32_t colour;
+  } cases[] = {
+      {"a camera outside the editor", 0, 1, c, none},
+      {"a camera in the editor: yellow", 1, 1, c, KXGFX_MakeColor(255, 255, 0)},
+      {"a camera not shown", 1, 0, c, none},
+      {"a path in the editor: green", 1, 1, p, KXGFX_MakeColor(0, 255, 0)},
+      {"a path outside the editor", 0, 1, p, none},
+  };
+  KX_NewFrame();
+  for (const auto& k : cases) {
+    Terrain_Globals.EditorMode = k.editor;
+    Data<TW_CameraData>(c).Show = k.show;
+    KXGFX_SetColor(none);
+    k.drawer->Object->Draw(k.drawer);
+    EXPECT_EQ(KX_Globals.DrawColor, k.colour) << k.what;
+  }
+  KX_RenderFrame();
 }
 
 }  // namespace

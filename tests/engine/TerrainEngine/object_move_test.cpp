@@ -81,6 +81,13 @@ TEST_F(ObjectMove, AnUnsupportedFallClearsTheGroundEntityAndTheMoveIsMade) {
   EXPECT_EQ(mover->GroundEntity, ground);
 }
 
+TEST_F(ObjectMove, ABSPKindMoverIsNotTested) {
+  Post(7, 0, 0, 1, 10, OM_COLLISION_SOLID);
+  OM_Entity* mover = Mover(OM_BSP, false);
+  EXPECT_EQ(OM_MoveEntity(mover, 10, 0, 0, 1), 1);
+  EXPECT_FLOAT_EQ(mover->Pos[0], 10.0f);
+}
+
 TEST_F(ObjectMove, AMissileTouchesOctreeGeometryOrPassesThroughWithoutATouchCallback) {
   OM_Entity* wall = Wall(5);
   for (bool listens : {true, false}) {
