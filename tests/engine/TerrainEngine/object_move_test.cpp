@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "BspLevels.h"
+#include "KXBSP.h"
 #include "move_fixture.h"
 
 namespace {
@@ -147,6 +149,63 @@ TEST_F(ObjectMove, WithATreeOnlyTheMoversNodeAndItsParentsAreSearched) {
   near->Flags = uint16_t(near->Flags & ~OM_COLLISION_SOLID);
   EXPECT_EQ(OM_MoveEntity(mover, 0, 0, 10, 1), 1);
   EXPECT_NEAR(mover->Pos[2], 510, kNear);
+}
+
+}  // namespace
+
+namespace {
+
+// A BSP-kind instance over a floor brush: level axes (z up) from -1024 to
+// 1024 across, its top at height 0.
+class ObjectMoveBSP : public MoveTest {
+ protected:
+  void SetUp() override {
+    MoveTest::SetUp();
+    KX_InitializeMath();
+    builder_.Texture("solid");
+    const std::vector<int32_t> brushes = {builder_.BoxBrush({-1024, -1024, -64}, {1024, 1024, 0}, 0)};
+    const int32_t leaf = builder_.Leaf(0, {-1024, -1024, -64}, {1024, 1024, 256}, {}, brushes);
+    const int32_t empty = builder_.Leaf(-1, {0, 0, 0}, {0, 0, 0}, {}, {});
+    builder_.Node(builder_.Plane({0, 0, 1}, 512), -1 - empty, -1 - leaf, {-1024, -1024, -64}, {1024, 1024, 512});
+    level_ = builder_.View();
+    shaders_.assign(1, KXBSP_NO_SHADER);
+    level_.TextureShaders = shaders_.data();
+    hallType_ = AddType("Hall");
+    hallType_->Flags = OM_BSP;
+    hallType_->BSPLevel = &level_;
+    hall_ = Add(hallType_, 0, 0, 0);
+  }
+  void TearDown() override {
+    hallType_->BSPLevel = nullptr;  // the builder owns the level
+    MoveTest::TearDown();
+  }
+
+  bspmake::LevelBuilder builder_{"floor"};
+  KXBSP_Level level_{};
+  std::vector<int32_t> shaders_;
+  OM_Object* hallType_ = nullptr;
+  OM_Entity* hall_ = nullptr;
+};
+
+TEST_F(ObjectMoveBSP, ASliderLandsOnTheFloorWhichBecomesItsGround) {
+  ASSERT_NE(hall_->BSPEntity, nullptr);
+  OM_Entity* mover = Mover(OM_SLIDE, false);
+  OM_PositionEntity(mover, 0, 100, 0);
+  EXPECT_EQ(OM_MoveEntity(mover, 0, -200, 0, 1), 0);
+  EXPECT_EQ(mover->GroundEntity, hall_);
+  EXPECT_GT(mover->Pos[1], 0.0f);
+  EXPECT_LT(mover->Pos[1], 2.0f);
+}
+
+TEST_F(ObjectMoveBSP, AMissileHittingTheFloorIsTouchedAndStops) {
+  OM_Entity* missile = Mover(0, true);
+  OM_PositionEntity(missile, 0, 100, 0);
+  EXPECT_EQ(OM_MoveEntity(missile, 0, -200, 0, 1), 1);
+  ASSERT_EQ(Touches().size(), 1u);
+  EXPECT_EQ(Touches()[0].other, hall_);
+  EXPECT_EQ(Touches()[0].contact.Kind, 1);
+  EXPECT_NEAR(Touches()[0].contact.Normal[1], 1.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(missile->Pos[1], 100.0f);
 }
 
 }  // namespace
