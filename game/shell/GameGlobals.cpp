@@ -3,7 +3,6 @@
 #include "GameGlobals.h"
 
 #include "AudioMgr.h"
-#include "CutSceneMgr.h"
 #include "GameApp.h"
 #include "InputMgr.h"
 #include "ItemManager.h"
@@ -64,7 +63,6 @@ float MovementTimeFactor = PlayMovementTimeFactor;
 // The global manager objects, in their order of construction.
 std::set<MsgTarget*> InputReceivers;
 ItemManager Router("");
-CutSceneMgr CutScenes;
 InputMgr InputManager;
 SpellMgr SpellManager;
 AudioMgr AudioManager;

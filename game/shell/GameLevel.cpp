@@ -40,7 +40,7 @@ bool GameMgr::StartLevel(int level, bool levelChange, float* frameTime) {
 bool GameMgr::FreeLevel() {
   if (levelFreed) return true;
   Record("FreeLevel");
-  Router.ResetItemManager();
+  ResetItemManager();
   Router.IsWater = false;
   heroes.DisableAllHeroes();
   ShutdownMusic();

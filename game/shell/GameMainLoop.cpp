@@ -292,7 +292,7 @@ void GameMgr::GameFrame(float* frameTime) {
 void GameMgr::UpdateHud() {
   // The HUD shows the player's stats, potions and weapon; without a player
   // game object there is nothing to show.
-  if (!Router.hasPlayer) return;
+  if (!Router.GetPlayer()) return;
 }
 
 void GameMgr::UpdateMusic() {

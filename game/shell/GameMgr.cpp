@@ -144,8 +144,8 @@ void GameMgr::Init() {
     KX_InitializeCamera(sceneCamera);
     KX_SetCameraMode(sceneCamera, kTargetCamera);
   }
-  CutScenes.Init(sceneCamera, &Router);
-  Router.Dialogs.Init(&CutScenes, device);
+  Router.CutScenes.Init(sceneCamera, &Router);
+  Router.Dialogs.Init(&Router.CutScenes, device);
 
   // Without its picture the game goes on without a cursor: nothing draws it.
   cursor = Cursor::Create(device, CursorPath, kCursorHotSpot, kCursorHotSpot);

@@ -82,7 +82,11 @@ class GameTest : public kxtest::TempFolderTest {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     kxp::inputtest::ResetInput();
     D3DDetectionState = 0;
-    Router.ResetItemManager();
+    Router.Clear();
+    Router.LevelEnded = false;
+    Router.PlayerKilled = false;
+    Router.PlayerFrozen = false;
+    Router.IsWater = false;
     Router.PendingForm.clear();
     Router.PendingSoundtrack = 0;
     LeastLevelCalls.clear();

@@ -3,13 +3,20 @@
 // the movement time factor, the developer keys and the frame counters.
 #include <dinput.h>
 
+#include <cstring>
 #include <fstream>
 
+#include "BridgeItem.h"
 #include "CFader.h"
+#include "CharMotion.h"
 #include "Cursor.h"
 #include "Exception.h"
+#include "Hero.h"
 #include "MainMenu.h"
 #include "MenuWinMgr.h"
+#include "MotionMgr.h"
+#include "OM_ObjectManager.h"
+#include "TW_Engine.h"
 #include "Window.h"
 #include "game_fixture.h"
 
@@ -164,12 +171,19 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
 TEST_F(MainLoopTest, TheRouterStatesGoOneATurnInTheirPrecedence) {
   // A dying player holds the fade; no current motion is not dying.
   Play();
+  OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
+  std::strcpy(type->Name, "Hero");
+  const float at[3] = {0, 0, 0};
+  OM_Entity* node = OM_AddInstance(type, at);
+  auto* hero = new BridgeItem(&Router);
+  hero->Init(new gb::Hero, {node});
+  delete hero->Motions->CurrentMotion;
+  hero->Motions->CurrentMotion = new CharMotion(gb::MT_DIE, "DIE", -1, false, false);
+  Router.SetPlayerByObject(node);
   Router.PlayerKilled = true;
-  Router.hasPlayer = true;
-  Router.playerMotionType = 4;  // DIE
   Turn();
   EXPECT_EQ(game->fader, nullptr);
-  Router.hasPlayer = false;
+  Router.RemoveItem(hero->GetId(), true);
 
   game->musicTrack = 0;
   Router.LevelEnded = true;
