@@ -25,6 +25,27 @@ constexpr int kClosingToneHz = 660;
 constexpr int kMovieSampleRate = 44100;
 constexpr double kMovieToneLevel = 0.25;
 
+// The level sounds: half a second of a tone each, 16-bit mono PCM at
+// kSoundRate, every file its own frequency. Folders are relative to the data
+// folder: the audio folder, its English folder and that folder's animation
+// voices. "Chime.wav" lies in two folders (the audio folder's is the one the
+// game loads).
+struct DemoSound {
+  const char* folder;
+  const char* name;
+  int hz;
+};
+constexpr DemoSound kSounds[] = {
+    {"Audio", "Chime.wav", 523},
+    {"Audio", "Drum.WAV", 196},
+    {"Audio/English", "Greeting.wav", 659},
+    {"Audio/English", "Chime.wav", 784},
+    {"Audio/English/AnimVoices", "Swish.wav", 880},
+};
+constexpr int kSoundRate = 22050;
+constexpr int kSoundFrames = kSoundRate / 2;
+constexpr double kSoundLevel = 0.5;
+
 // The settings written when the folder has none: a window of 800 x 600 at
 // 32 bits per pixel.
 constexpr int kConfigWidth = 800;

@@ -1,17 +1,23 @@
 #include "DemoFiles.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DemoContent.h"
 #include "DemoMovie.h"
 #include "Exception.h"
 #include "GameConfig.h"
 #include "IOArchive.h"
+#include "datawriters/WavFile.h"
 
 namespace demodata {
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 namespace fs = std::filesystem;
 
@@ -113,12 +119,25 @@ bool WriteMovies(const fs::path& folder) {
   return opening && closing;
 }
 
+bool WriteSounds(const fs::path& folder) {
+  bool ok = true;
+  for (const DemoSound& sound : kSounds) {
+    std::vector<int16_t> samples(kSoundFrames);
+    for (int i = 0; i < kSoundFrames; ++i)
+      samples[size_t(i)] =
+          int16_t(std::lround(kSoundLevel * 32767.0 * std::sin(2.0 * kPi * sound.hz * i / kSoundRate)));
+    ok = kxdata::WriteWav(folder / sound.folder / sound.name, samples, kSoundRate) && ok;
+  }
+  return ok;
+}
+
 bool WriteDemoData(const fs::path& folder) {
   bool ok = WriteLevelList(folder);
   ok = WriteHeroes(folder) && ok;
   ok = WriteEmptySlotIndex(folder) && ok;
   ok = WriteConfigIfMissing(folder) && ok;
   ok = WriteMovies(folder) && ok;
+  ok = WriteSounds(folder) && ok;
   return ok;
 }
 

@@ -19,6 +19,9 @@ bool WriteConfigIfMissing(const std::filesystem::path& folder);
 // Video\Opening.avi and Video\Closing.avi.
 bool WriteMovies(const std::filesystem::path& folder);
 
+// The level sounds of DemoContent.h's kSounds.
+bool WriteSounds(const std::filesystem::path& folder);
+
 // All of the above; false when any file could not be written.
 bool WriteDemoData(const std::filesystem::path& folder);
 

@@ -43,7 +43,9 @@ inline void LayOutGameData(const std::filesystem::path& folder) {
   ASSERT_TRUE(fs::exists(art / "Gfx")) << "no menu art at " << art;
   ASSERT_TRUE(fs::exists(demo / "Data")) << "no demo data at " << demo;
   fs::create_directory_symlink(art / "Gfx", folder / "Gfx");
-  fs::create_directory_symlink(art / "Audio", folder / "Audio");
+  // The click sound and the level sounds share the audio folder.
+  fs::copy(art / "Audio", folder / "Audio", fs::copy_options::recursive);
+  fs::copy(demo / "Audio", folder / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);
   fs::create_directory_symlink(demo / "Video", folder / "Video");
   fs::copy(demo / "Data", folder / "Data", fs::copy_options::recursive);
   fs::copy(demo / "SavedGames", folder / "SavedGames", fs::copy_options::recursive);

@@ -1,0 +1,67 @@
+// Seeds for the saved router target: the router of a small world (a hero
+// that is the player, a crate on two nodes with a box, a creature with a
+// child) with three queued messages, saved by the router itself into a text
+// archive; and an empty router.
+#include <kxp/clock_test.h>
+
+#include <cstring>
+#include <memory>
+
+#include "BackendItem.h"
+#include "BridgeItem.h"
+#include "Hero.h"
+#include "IOArchive.h"
+#include "ItemManager.h"
+#include "OM_ObjectManager.h"
+#include "TW_Engine.h"
+#include "fuzz_input.h"
+
+namespace {
+
+OM_Entity* Place(const char* name, float x) {
+  OM_Object* type = OM_FindObjectName(name, Terrain_Globals.Objects);
+  if (!type) {
+    type = OM_AppendObject(&Terrain_Globals.Objects);
+    std::strcpy(type->Name, name);
+  }
+  const float at[3] = {x, 0, 0};
+  return OM_AddInstance(type, at);
+}
+
+BridgeItem* Add(ItemManager& router, int itemClass, const char* typeName, std::vector<OM_Entity*> nodes) {
+  gb::BackendItem* item = gb::CreateBackendItem(itemClass);
+  item->TypeItemId = typeName;
+  auto* object = new BridgeItem(&router);
+  object->Init(item, nodes);
+  return object;
+}
+
+void Write(const char* name, ItemManager& router) {
+  std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(name));
+  router.Save(archive->root.get());
+  archive->Write();
+}
+
+}  // namespace
+
+void KxFuzzMakeSeeds() {
+  kxfuzz::StartEngineOnce();
+  kxp::UseTestClock();
+  ItemManager router("");
+  Write("empty.txt", router);
+  OM_Entity* heroNode = Place("Prince", 0);
+  Add(router, gb::ItemClassHero, "Prince", {heroNode});
+  router.SetPlayerByObject(heroNode);
+  BridgeItem* crate = Add(router, gb::ItemClassPowerUp, "Crate", {Place("Crate", 5), Place("Crate", 6)});
+  crate->Item->UseBBox = true;
+  crate->Item->MaxX = crate->Item->MaxY = crate->Item->MaxZ = 2;
+  crate->CreateBoundingBox();
+  BridgeItem* wolf = Add(router, gb::ItemClassCreature, "Wolf", {Place("Wolf", 9)});
+  wolf->Children = {crate->GetId()};
+  router.PostMessage(MSG_TIMEOUT, "", 0, "", wolf->GetId(), "", nullptr, true, 300);
+  router.PostMessage(MSG_DAMAGES, "Wolf", 0, "", 0, "", new IntMsgData(4), true, 100);
+  router.PostMessage(MSG_MOVE_ABSOLUTE, "SELF", crate->GetId(), "Crate1", 0, "", new VectorMsgData(1, 2, 3), true,
+                     200);
+  router.IsWater = true;
+  Write("world.txt", router);
+}
