@@ -7,6 +7,9 @@
 #include <string>
 
 #include "BoundingBox.h"
+#include "CHR_Character.h"
+#include "KX_Entity.h"
+#include "OM_Types.h"
 #include "IOArchive.h"
 #include "Section.h"
 #include "temp_folder.h"
@@ -211,6 +214,32 @@ TEST(BoundingBox, RotatingTurnsTheBoxAboutItsBasePoint) {
   std::unique_ptr<BoundingBox> pitched(BoundingBox::MakeRotated(b, 0, 90));
   EXPECT_NEAR(pitched->Extents[1], 3, 1e-4);
   EXPECT_NEAR(pitched->Extents[2], 2, 1e-4);
+}
+
+// The box sits at the entity that shows its object, moved by its offset.
+TEST(BoundingBox, PlacingFollowsTheCharacterElseTheEngineEntity) {
+  KX_Entity mesh{}, layer{};
+  mesh.Transform.Position[0] = 10;
+  layer.Transform.Position[1] = 20;
+  KX_Entity* layers[1] = {&layer};
+  CHR_CharacterEntity character{};
+  character.LayerEntities = layers;
+  OM_Entity node{};
+  BoundingBox b(-1, -1, -1, 1, 1, 1);
+  b.Offset[2] = 3;
+  PlaceBoxAtEntity(&node, &b);
+  EXPECT_EQ(b.Centre[0], 0) << "no entity: the box stays";
+  node.Entity = &mesh;
+  PlaceBoxAtEntity(&node, &b);
+  EXPECT_EQ(b.Centre[0], 10);
+  EXPECT_EQ(b.Centre[2], 3);
+  EXPECT_EQ(b.Min[0], 9);
+  node.Character = &character;
+  PlaceBoxAtEntity(&node, &b);
+  EXPECT_EQ(b.Centre[0], 0);
+  EXPECT_EQ(b.Centre[1], 20);
+  EXPECT_EQ(b.Max[1], 21);
+  PlaceBoxAtEntity(nullptr, &b);
 }
 
 class BoundingBoxFile : public kxtest::TempFolderTest {
