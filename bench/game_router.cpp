@@ -6,8 +6,10 @@
 // the fair peer, the same objects held in a plain map with the same messages
 // in a plain multimap, popped and handed straight to the objects' virtual
 // HandleMessage, then every object's Update called in a map walk, in the
-// same run, interleaved. The printed ratio is our messages a second over the
-// peer's; the aim is at least 0.7.
+// same run, in alternating rounds (paired_rounds.h). The messages are posted
+// before each side's timed frame. The printed ratio is peer / ours in time
+// a frame, that is our messages a second over the peer's; the aim is at
+// least 0.7.
 #include <benchmark/benchmark.h>
 
 #include <kxp/clock_test.h>
@@ -21,7 +23,7 @@
 #include "BackendItem.h"
 #include "BridgeItem.h"
 #include "ItemManager.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -29,8 +31,6 @@ constexpr int kObjects = 1000;
 constexpr int kTypes = 10;
 constexpr int kMessages = 200;
 constexpr double kFrameTime = 1.0;
-
-double g_ratio = 0;
 
 std::string TypeName(int i) { return "Type" + std::to_string(i % kTypes); }
 
@@ -60,7 +60,8 @@ struct Level {
   }
   ~Level() { kxp::UseSystemClock(); }
 
-  void Ours() {
+  // The frame's messages, due a tick from now, then the clock moved on.
+  void PostOurs() {
     for (int m = 0; m < kMessages; ++m) {
       if (m % 2)
         router.PostMessage(MSG_TIMEOUT, TypeName(m), 0, "", 0, "", nullptr, true, 1);
@@ -68,10 +69,10 @@ struct Level {
         router.PostMessage(MSG_TIMEOUT, "", 0, "", std::uint32_t(1 + m * 7 % kObjects), "", nullptr, true, 1);
     }
     kxp::AdvanceTestClock(1);
-    router.Update(kFrameTime);
   }
+  void Ours() { router.Update(kFrameTime); }
 
-  void Peer() {
+  void PostPeers() {
     const std::uint32_t due = GetTickCount() + 1;
     for (int m = 0; m < kMessages; ++m) {
       Message* message = m % 2 ? new Message(MSG_TIMEOUT, TypeName(m), 0, "", 0, "", due, nullptr, true)
@@ -79,6 +80,10 @@ struct Level {
                                              nullptr, true);
       peerQueue.emplace(due, message);
     }
+    kxp::AdvanceTestClock(1);
+  }
+  void Peer() {
+    const std::uint32_t due = GetTickCount();
     while (!peerQueue.empty() && peerQueue.begin()->first <= due) {
       std::unique_ptr<Message> message(peerQueue.begin()->second);
       peerQueue.erase(peerQueue.begin());
@@ -96,20 +101,13 @@ struct Level {
 
 void BM_RouterFrame(benchmark::State& state) {
   Level level;
-  const double ratio = RunInterleaved(state, [&] { level.Ours(); }, [&] { level.Peer(); });
-  if (ratio > 0) g_ratio = ratio;
-  state.counters["ratio"] = ratio;
+  paired::RunPreparedRounds(
+      state, "router frame, 1,000 objects, 200 messages", paired::Direction::PeerOverOurs, [&] { level.PostOurs(); },
+      [&] { level.Ours(); }, [] {}, [&] { level.PostPeers(); }, [&] { level.Peer(); }, [] {});
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(BM_RouterFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_ratio > 0) std::printf("ratio ours / peer (messages a second): %.2f\n", g_ratio);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }
