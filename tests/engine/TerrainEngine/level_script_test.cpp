@@ -65,6 +65,24 @@ TEST_F(LevelScript, TheFlatLevelIsTheSameEveryRunAndLoads) {
   EXPECT_TRUE(Fatals().empty());
 }
 
+TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunWithItsTwoHundredAndFiftySixTiles) {
+  const std::string script = Text(Scripts() / "demo.txt");
+  ASSERT_FALSE(script.empty());
+  std::string error;
+  ASSERT_TRUE(levelmake::MakeFromScript(script, "one", &error)) << error;
+  ASSERT_TRUE(levelmake::MakeFromScript(script, "two", &error)) << error;
+  EXPECT_EQ(Text("one/demo.twl"), Text("two/demo.twl"));
+  EXPECT_EQ(Text("one/crates.lib"), Text("two/crates.lib"));
+
+  std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s", fs::absolute("one").c_str());
+  std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s",
+                fs::absolute("one").c_str());
+  TW_LoadLevel("demo.twl");
+  EXPECT_EQ(Terrain_Globals.TileCount, 256);  // 2048 pixels in tiles of 128
+  TW_FreeLevel();
+  EXPECT_TRUE(Fatals().empty());
+}
+
 TEST_F(LevelScript, LinesItCannotReadAreNamed) {
   const struct {
     const char* script;
