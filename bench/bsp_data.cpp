@@ -5,9 +5,10 @@
 // one of SHADERS.DAT's entries), in the same run? The level is generated:
 // 50,000 faces, 200,000 vertices, 4,096 shaders, written before anything
 // is timed. The ratio printed is the peer's time over ours (1.0 = as fast;
-// the aim is at least 0.5), from alternating rounds of one read a side
+// the aim is at least 0.5), from alternating rounds of four reads a side
 // (paired_rounds.h).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -110,7 +111,7 @@ void OurRead(const Package& p) {
 
 void BM_LevelData(benchmark::State& state) {
   const Package& p = Generated();
-  constexpr int kReadsARound = 1;
+  constexpr int kReadsARound = 4;
   paired::RunRounds(
       state,
       "level data of " + std::to_string(kFaces) + " faces and " + std::to_string(kShaders) +
@@ -123,8 +124,16 @@ void BM_LevelData(benchmark::State& state) {
         for (int k = 0; k < kReadsARound; ++k) PeerRead(p);
       });
 }
-BENCHMARK(BM_LevelData)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelData)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return paired::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // The heap as the game's device keeps it (see the Direct3D layer): levels
+  // are loaded once a device exists, and with the C library's defaults both
+  // sides would mostly measure fresh pages faulting in.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  return paired::Main(argc, argv);
+}
