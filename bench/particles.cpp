@@ -1,19 +1,22 @@
 // Engine particles: 100 emitters keeping about 5,000 particles alive through
 // KX_UpdateEmitters and KX_UpdateParticles (the draw procedure counts),
-// against a plain loop with the same rules over the same records, run in
-// interleaved pairs. The "ratio" counter is our particles per second over
-// the plain loop's (at least 0.7 is the aim). Neither side allocates while
-// it runs: both keep fixed pools.
+// against a plain loop with the same rules over the same records, in
+// alternating rounds of 200 frames a side (paired_rounds.h). The ratio is our
+// time per frame against the plain loop's, stated as frames a second ours
+// over the peer's; both keep the same population, whose particles drawn a
+// frame are printed beside it (at least 0.7 is the aim). Neither side
+// allocates while it runs: both keep fixed pools.
 #include <benchmark/benchmark.h>
 #include <direct.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "KX_Globals.h"
 #include "KX_Math.h"
 #include "KX_Particle.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -117,18 +120,28 @@ void BM_Particles(benchmark::State& state) {
     peer.Frame(1.0f);
   }
   oursDrawn = peerDrawn = 0;
-  const double seconds = RunInterleaved(
-      state,
-      [] {
-        KX_UpdateEmitters(1.0f);
-        KX_UpdateParticles(1.0f);
+  constexpr int kFramesARound = 200;
+  long oursFrames = 0, peerFrames = 0;
+  paired::RunRounds(
+      state, "100 emitters, about 5,000 particles, frames a second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) {
+          KX_UpdateEmitters(1.0f);
+          KX_UpdateParticles(1.0f);
+        }
+        oursFrames += kFramesARound;
       },
-      [&] { peer.Frame(1.0f); });
-  if (seconds > 0 && peerDrawn > 0) state.counters["ratio"] = seconds * double(oursDrawn) / double(peerDrawn);
-  state.SetItemsProcessed(oursDrawn);
+      [&] {
+        for (int f = 0; f < kFramesARound; ++f) peer.Frame(1.0f);
+        peerFrames += kFramesARound;
+      });
+  state.counters["ours drawn a frame"] = double(oursDrawn) / double(std::max(oursFrames, 1L));
+  state.counters["peer drawn a frame"] = double(peerDrawn) / double(std::max(peerFrames, 1L));
   KX_FreeParticles();
   KX_FreeEmitters();
 }
-BENCHMARK(BM_Particles)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Particles)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 }  // namespace
+
+int main(int argc, char** argv) { return paired::Main(argc, argv); }
