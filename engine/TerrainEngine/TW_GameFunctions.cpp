@@ -38,9 +38,9 @@ void TW_InitializeGameFunctions(void) {
   for (OM_Object* type = Terrain_Globals.Objects; type; type = type->Next) {
     for (int32_t i = 0; i < t.Count; ++i) {
       const TW_GameFunction& entry = t.Entries[i];
-      // An object name fills its field without a terminator when it is 15
-      // characters long.
       if (!entry.Init || !entry.Name[0]) continue;
+      // An object name may fill all of its field without a terminator; a
+      // longer class name does not match it.
       if (std::strncmp(entry.Name, type->Name, sizeof type->Name) != 0) continue;
       if (std::strlen(entry.Name) > sizeof type->Name) continue;
       entry.Init(type);

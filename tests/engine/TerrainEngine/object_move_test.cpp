@@ -197,6 +197,25 @@ TEST_F(ObjectMoveBSP, ASliderLandsOnTheFloorWhichBecomesItsGround) {
   EXPECT_LT(mover->Pos[1], 2.0f);
 }
 
+TEST_F(ObjectMoveBSP, AtMost512BSPModelsAreTestedInOneMove) {
+  // The hall's floor lent to meshes: 511 more far away, then one under the
+  // mover, which is the 513th and so is not tested.
+  OM_Object* lender = AddType("Lender", Mesh(1));
+  lender->CollisionBSPLevel = &level_;
+  for (int i = 0; i < 511; ++i) Add(lender, 100000, 0, float(i) * 5000);
+  OM_Entity* under = Add(lender, 0, -500, 0);
+  ASSERT_NE(under->CollisionBSPEntity, nullptr);
+  OM_Entity* mover = Mover(OM_SLIDE, false);
+  OM_PositionEntity(mover, 0, -400, 0);
+  EXPECT_EQ(OM_MoveEntity(mover, 0, -200, 0, 1), 1);
+  EXPECT_FLOAT_EQ(mover->Pos[1], -600.0f) << "fell through the floor it never met";
+  // With one fewer far away, the floor under it holds it.
+  OM_RemoveEntity(Terrain_Globals.Entities->Next);
+  OM_PositionEntity(mover, 0, -400, 0);
+  EXPECT_EQ(OM_MoveEntity(mover, 0, -200, 0, 1), 0);
+  EXPECT_EQ(mover->GroundEntity, under);
+}
+
 TEST_F(ObjectMoveBSP, AMissileHittingTheFloorIsTouchedAndStops) {
   OM_Entity* missile = Mover(0, true);
   OM_PositionEntity(missile, 0, 100, 0);
