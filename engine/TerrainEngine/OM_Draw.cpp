@@ -23,8 +23,6 @@
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
 
-void KXSE_RenderShadowVolume(KXSE_Volume* volume);
-
 namespace {
 
 enum class Pass { Scene, Reflection, ByClass };

@@ -6,6 +6,7 @@
 #include "CD_Audio.h"
 #include "DM_Music.h"
 #include "KXLIB.h"
+#include "KXSE_Volume.h"
 #include "KX_Globals.h"
 #include "KX_Init.h"
 #include "KX_Log.h"
@@ -80,8 +81,10 @@ void TW_LoadLevel(const char* name) {
   }
   TW_LoadLevelInfo("terrain.lvl");
   if (HasTerrain()) TW_LoadTerrain();
-  // Stencil shadow volumes need no start of their own until the shadow
-  // volume engine comes.
+  if (g.StencilShadows) {
+    KXSE_Initialize();
+    KXSE_SetLightMode(KXSE_DIRECTIONAL_LIGHT);
+  }
   KX_Settings.MipMapLevels = -1;
   TW_LoadEnvironment();
   if (!Editor()) KXLIB_CloseLibrary();

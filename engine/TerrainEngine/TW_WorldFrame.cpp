@@ -7,6 +7,7 @@
 #include "CHR_Particle.h"
 #include "KXBSP.h"
 #include "KXGFX.h"
+#include "KXSE_Volume.h"
 #include "KX_Camera.h"
 #include "KX_Frame.h"
 #include "KX_Globals.h"
@@ -22,8 +23,6 @@
 #include "TW_LevelInfo.h"
 #include "TW_LightPointers.h"
 
-void KXSE_RenderVolumes(void (*drawVolumes)(void));
-void KXSE_DrawShadow(void);
 
 namespace {
 
@@ -178,10 +177,11 @@ void TW_DrawWorld(float t) {
   if (KX_Globals.D3DPipeline != pipelineAtEntry) KX_SetD3DPipeline(pipelineAtEntry);
   KX_RenderAlphaPolys();
 
-  bool volumes = false;
-  for (const OM_Entity* e = g.Entities; e && !volumes; e = e->Next) volumes = e->HasVolume != 0;
-  if (g.StencilShadows && volumes) {
+  // Without the overlay (its material could not be added) nothing would
+  // clear the counts, so the passes are skipped.
+  if (g.StencilShadows && KXSE_VolumeCount && KX_ShadowEngine_Globals.OverlayEntity) {
     KXSE_RenderVolumes(OM_RenderEntityVolumes);
+    KXSE_SetShadowColor(g.ShadowColor[0], g.ShadowColor[1], g.ShadowColor[2], g.ShadowColor[3]);
     KX_SetD3DPipeline(1);
     KX_SetFogState(0);
     KXSE_DrawShadow();
