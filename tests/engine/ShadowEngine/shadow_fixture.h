@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../lib/tnl_fixture.h"
+#include "KX_Camera.h"
 #include "KXSE_Internal.h"
 #include "KXSE_Volume.h"
 
@@ -23,11 +24,30 @@ class ShadowTest : public TnLTest {
   }
 
   void TearDown() override {
+    if (camera_) {
+      KX_Globals.ActiveCamera = nullptr;
+      KX_FreeCamera(camera_);
+    }
     for (auto& v : volumes_) KXSE_FreeVolume(v.get());
     KXSE_Close();
     KX_ShadowEngine_Globals = savedShadow_;
     KXSE_VolumeCount = savedCount_;
     TnLTest::TearDown();
+  }
+
+  // An active camera (near 1, far 1000) and the engine viewport on the
+  // whole device, as the overlay needs them.
+  void UseCamera() {
+    camera_ = KX_AllocCamera();
+    KX_InitializeCamera(camera_);
+    camera_->Near = 1.0f;
+    camera_->Far = 1000.0f;
+    KX_Globals.ActiveCamera = camera_;
+    KX_Viewport& vp = KX_Globals.Viewport;
+    vp.Width = vp.Height = float(kSize);
+    vp.CentreX = vp.CentreY = vp.HalfWidth = vp.HalfHeight = kSize / 2.0f;
+    vp.X1 = vp.Y1 = 0;
+    vp.X2 = vp.Y2 = kSize - 1;
   }
 
   // A zeroed volume record that the fixture frees.
@@ -75,6 +95,7 @@ class ShadowTest : public TnLTest {
     return {part.Vertices[i * 3], part.Vertices[i * 3 + 1], part.Vertices[i * 3 + 2]};
   }
 
+  KX_Camera* camera_ = nullptr;
   KX_ShadowEngine_GlobalsRecord savedShadow_{};
   int32_t savedCount_ = 0;
   std::vector<std::unique_ptr<KXSE_Volume>> volumes_;
