@@ -1,10 +1,8 @@
-// Least stand-ins for the level environment, the lens flares and the terrain
-// shadows, until "World: level environment, water reflection pass,
-// bump-mapped water and lens flares" and "Shadows: stencil shadow volumes,
-// shadow maps, terrain shadows and vegetation detail" replace them: a level
-// has no water, sky, wash or flares (the sky only clears to the fog
-// colour), and no static shadow is drawn. The level fog
-// (TW_Fog.cpp) is the real one.
+// Least stand-ins for the level environment and the lens flares, until
+// "World: level environment, water reflection pass, bump-mapped water and
+// lens flares" replaces them: a level has no water, sky, wash or flares
+// (the sky only clears to the fog colour). The level fog (TW_Fog.cpp) is
+// the real one.
 #include "KXGFX.h"
 #include "KX_Globals.h"
 #include "TW_Level.h"
@@ -12,7 +10,6 @@
 
 int32_t TW_LoadEnvironment(void) { return 1; }
 void TW_FreeEnvironment(void) {}
-void TW_DrawAllStaticShadows(void) {}
 
 void TW_DrawSky(void) {
   const TW_LevelInfoRecord& li = LevelInfo;

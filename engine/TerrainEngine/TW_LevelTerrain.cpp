@@ -18,6 +18,7 @@
 #include "TW_Engine.h"
 #include "TW_Level.h"
 #include "TW_LevelInfo.h"
+#include "TW_TerrainShadows.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ void BuildTiles() {
       TileMaterial(i + 1, texture);
     }
   }
+  InitializeShadows();
   KX_free(image);
 }
 
