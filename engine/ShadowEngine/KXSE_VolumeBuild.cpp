@@ -1,6 +1,7 @@
 // The geometry every volume shares: the light in a source's own space, the
 // adjacency of a triangle list, and the caps and side quads of its lit
 // triangles.
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -12,10 +13,6 @@ namespace {
 // Triangle numbers are 16-bit with 0xFFFF for "none": a list longer than
 // this cannot name all of its neighbours.
 constexpr int32_t kMaxNumberedTriangles = 65534;
-
-void Position(const uint8_t* positions, uint32_t stride, uint32_t index, float* out) {
-  std::memcpy(out, positions + size_t(index) * stride, sizeof(float) * 3);
-}
 
 uint64_t EdgeKey(uint32_t a, uint32_t b) {
   return a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a);
@@ -96,22 +93,34 @@ void KXSE_FindAdjacency(KXSE_Indices indices, int32_t indexCount, uint16_t* adja
   }
 }
 
-int32_t KXSE_EmitVolume(const KXSE_Light& light, uint32_t flags, const uint8_t* positions, uint32_t stride,
-                        int32_t vertexCount, KXSE_Indices indices, int32_t indexCount, uint16_t* adjacency,
-                        float* out, KX_BoundingBox* box) {
+namespace {
+
+// The emitting loop for one index width and light mode, so that neither is
+// tested per vertex.
+template <class Index, int32_t Mode>
+int32_t Emit(const KXSE_Light& light, uint32_t flags, const uint8_t* positions, uint32_t stride,
+             int32_t vertexCount, const Index* indices, int32_t indexCount, uint16_t* adjacency, float* out,
+             KX_BoundingBox* box) {
   const int32_t triangles = indexCount / 3;
-  const auto valid = [&](int32_t t) {
-    return indices[t * 3] < uint32_t(vertexCount) && indices[t * 3 + 1] < uint32_t(vertexCount) &&
-           indices[t * 3 + 2] < uint32_t(vertexCount);
+  const uint32_t limit = uint32_t(vertexCount);
+  const auto at = [positions, stride](uint32_t i) {
+    float p[3];
+    std::memcpy(p, positions + size_t(i) * stride, sizeof p);
+    return std::array<float, 3>{p[0], p[1], p[2]};
   };
+  const float* L = light.L;
   for (int32_t t = 0; t < triangles; ++t) {
+    const uint32_t ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
     bool lit = false;
-    if (valid(t)) {
-      float a[3], b[3], c[3];
-      Position(positions, stride, indices[t * 3], a);
-      Position(positions, stride, indices[t * 3 + 1], b);
-      Position(positions, stride, indices[t * 3 + 2], c);
-      lit = light.Lit(a, b, c);
+    if (ia < limit && ib < limit && ic < limit) {
+      const auto a = at(ia), b = at(ib), c = at(ic);
+      const float u0 = c[0] - b[0], u1 = c[1] - b[1], u2 = c[2] - b[2];
+      const float v0 = b[0] - a[0], v1 = b[1] - a[1], v2 = b[2] - a[2];
+      const float n0 = u1 * v2 - u2 * v1, n1 = u2 * v0 - u0 * v2, n2 = u0 * v1 - u1 * v0;
+      if (Mode == KXSE_DIRECTIONAL_LIGHT)
+        lit = n0 * L[0] + n1 * L[1] + n2 * L[2] >= 0.0f;
+      else
+        lit = n0 * (L[0] - b[0]) + n1 * (L[1] - b[1]) + n2 * (L[2] - b[2]) >= 0.0f;
     }
     adjacency[t * 4 + 3] = lit ? 1 : 0;
   }
@@ -121,10 +130,9 @@ int32_t KXSE_EmitVolume(const KXSE_Light& light, uint32_t flags, const uint8_t* 
   const bool allEdges = (flags & KXSE_ALL_EDGES) != 0;
   KXSE_Extents extents;
   bool started = false;
-  if (cull && indexCount > 0 && indices[0] < uint32_t(vertexCount)) {
-    float p[3];
-    Position(positions, stride, indices[0], p);
-    extents.Start(p);
+  if (cull && indexCount > 0 && uint32_t(indices[0]) < limit) {
+    const auto p = at(indices[0]);
+    extents.Start(p.data());
     started = true;
   }
 
@@ -133,12 +141,14 @@ int32_t KXSE_EmitVolume(const KXSE_Light& light, uint32_t flags, const uint8_t* 
     w[0] = p[0], w[1] = p[1], w[2] = p[2];
     w += 3;
   };
+  const float ext = light.Extrusion;
   for (int32_t t = 0; t < triangles; ++t) {
     if (!adjacency[t * 4 + 3]) continue;
     float p[3][3], e[3][3];
     for (int k = 0; k < 3; ++k) {
-      Position(positions, stride, indices[t * 3 + k], p[k]);
-      light.Extrude(p[k], e[k]);
+      std::memcpy(p[k], positions + size_t(indices[t * 3 + k]) * stride, sizeof p[k]);
+      for (int c = 0; c < 3; ++c)
+        e[k][c] = Mode == KXSE_DIRECTIONAL_LIGHT ? p[k][c] - light.D[c] : p[k][c] + (p[k][c] - L[c]) * ext;
     }
     put(p[2]), put(p[1]), put(p[0]);
     if (farCap) put(e[0]), put(e[1]), put(e[2]);
@@ -146,7 +156,7 @@ int32_t KXSE_EmitVolume(const KXSE_Light& light, uint32_t flags, const uint8_t* 
       const uint16_t n = adjacency[t * 4 + k];
       const bool silhouette = n == KXSE_NO_NEIGHBOUR || n >= triangles || !adjacency[n * 4 + 3];
       if (!allEdges && !silhouette) continue;
-      const int j = (k + 1) % 3;
+      const int j = k == 2 ? 0 : k + 1;
       put(p[k]), put(p[j]), put(e[k]);
       put(p[j]), put(e[j]), put(e[k]);
     }
@@ -157,4 +167,24 @@ int32_t KXSE_EmitVolume(const KXSE_Light& light, uint32_t flags, const uint8_t* 
   }
   if (cull && started && box) extents.Finish(*box);
   return int32_t((w - out) / 3);
+}
+
+}  // namespace
+
+int32_t KXSE_EmitVolume(const KXSE_Light& light, uint32_t flags, const uint8_t* positions, uint32_t stride,
+                        int32_t vertexCount, KXSE_Indices indices, int32_t indexCount, uint16_t* adjacency,
+                        float* out, KX_BoundingBox* box) {
+  const bool directional = light.Mode == KXSE_DIRECTIONAL_LIGHT;
+  if (indices.Wide) {
+    const auto* i = static_cast<const uint32_t*>(indices.Data);
+    return directional ? Emit<uint32_t, KXSE_DIRECTIONAL_LIGHT>(light, flags, positions, stride, vertexCount, i,
+                                                                indexCount, adjacency, out, box)
+                       : Emit<uint32_t, KXSE_POINT_LIGHT>(light, flags, positions, stride, vertexCount, i,
+                                                          indexCount, adjacency, out, box);
+  }
+  const auto* i = static_cast<const uint16_t*>(indices.Data);
+  return directional ? Emit<uint16_t, KXSE_DIRECTIONAL_LIGHT>(light, flags, positions, stride, vertexCount, i,
+                                                              indexCount, adjacency, out, box)
+                     : Emit<uint16_t, KXSE_POINT_LIGHT>(light, flags, positions, stride, vertexCount, i,
+                                                        indexCount, adjacency, out, box);
 }
