@@ -46,6 +46,29 @@ constexpr int kSoundRate = 22050;
 constexpr int kSoundFrames = kSoundRate / 2;
 constexpr double kSoundLevel = 0.5;
 
+// The spell effects of Data\Logic\Spells.desc: a sprite spark (its picture,
+// Gfx\Spells\spark.png, drawn by menuart) and a model orb
+// (Gfx\Spells\orb.kxo, written here). Time limits are 2 or more: below 2
+// the engine makes a particle or emitter one-shot.
+struct DemoSpell {
+  const char* name;
+  const char* texture;
+  const char* mesh;
+  int particleLife;  // frame-time units
+  int emitterLife;
+  int perSpawn;
+  int delay;
+  double scale;
+  double gravity;
+  double turn;  // degrees a step about y
+};
+constexpr DemoSpell kSpells[] = {
+    {"Spark", "spark.png", "", 30, 60, 4, 2, 1.0, -0.05, 0.0},
+    {"Orb", "", "orb.kxo", 40, 120, 1, 8, 0.5, 0.0, 15.0},
+};
+// The orb square's colour (red, green, blue, 0-255).
+constexpr float kOrbColour[3] = {64, 160, 255};
+
 // The settings written when the folder has none: a window of 800 x 600 at
 // 32 bits per pixel.
 constexpr int kConfigWidth = 800;

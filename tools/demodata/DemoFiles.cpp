@@ -9,6 +9,7 @@
 
 #include "DemoContent.h"
 #include "DemoMovie.h"
+#include "DemoSpells.h"
 #include "Exception.h"
 #include "GameConfig.h"
 #include "IOArchive.h"
@@ -138,6 +139,8 @@ bool WriteDemoData(const fs::path& folder) {
   ok = WriteConfigIfMissing(folder) && ok;
   ok = WriteMovies(folder) && ok;
   ok = WriteSounds(folder) && ok;
+  ok = WriteSpells(folder) && ok;
+  ok = WriteOrbModel(folder) && ok;
   return ok;
 }
 

@@ -22,6 +22,9 @@ constexpr uint32_t kHeroButton[kStates] = {0xFF404878, 0xFF6070B0, 0xFF283050, 0
 // Screen backgrounds by language; the main menu's shared one.
 constexpr uint32_t kBackground[kLanguages] = {0xFF182030, 0xFF301818};
 constexpr uint32_t kMainBackground = 0xFF202020;
+// The spark spell's picture: a bright core on a clear ground.
+constexpr uint32_t kSpark = 0xFFFFD040;
+constexpr int kSparkSize = 32;
 // Tips of the hero choice by language, and the shared empty tip.
 constexpr uint32_t kTip[kLanguages] = {0xFF283848, 0xFF483828};
 constexpr uint32_t kEmptyTip = 0xFF282828;

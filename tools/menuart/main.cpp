@@ -246,6 +246,13 @@ void LogoArt(Writer& out) {
   out.Png("Gfx/Intro/Logo.png", c);
 }
 
+// The spark spell's particle: a square core on a clear ground.
+void SpellArt(Writer& out) {
+  Canvas c(kSparkSize, kSparkSize, 0x00000000);
+  c.Fill(kSparkSize / 4, kSparkSize / 4, kSparkSize / 2, kSparkSize / 2, kSpark);
+  out.Png("Gfx/Spells/spark.png", c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +270,7 @@ int main(int argc, char** argv) {
   for (int lang = 0; lang < kLanguages; ++lang) LanguageArt(out, lang);
   HudArt(out);
   LogoArt(out);
+  SpellArt(out);
   ClickSound(out);
   return out.failures == 0 ? 0 : 1;
 }

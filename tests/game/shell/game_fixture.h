@@ -42,7 +42,9 @@ inline void LayOutGameData(const std::filesystem::path& folder) {
   const fs::path art = BuildFolder("KX_MENU_ART"), demo = BuildFolder("KX_DEMO_DATA");
   ASSERT_TRUE(fs::exists(art / "Gfx")) << "no menu art at " << art;
   ASSERT_TRUE(fs::exists(demo / "Data")) << "no demo data at " << demo;
-  fs::create_directory_symlink(art / "Gfx", folder / "Gfx");
+  // Pictures from both, the spells' model from the demo data.
+  fs::copy(art / "Gfx", folder / "Gfx", fs::copy_options::recursive | fs::copy_options::create_symlinks);
+  fs::copy(demo / "Gfx", folder / "Gfx", fs::copy_options::recursive | fs::copy_options::skip_existing);
   // The click sound and the level sounds share the audio folder.
   fs::copy(art / "Audio", folder / "Audio", fs::copy_options::recursive);
   fs::copy(demo / "Audio", folder / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);
