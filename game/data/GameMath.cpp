@@ -151,6 +151,10 @@ void GetEntityPosition(const OM_Entity* entity, float* out) {
   for (int i = 0; i < 3; ++i) out[i] = entity->Pos[i];
 }
 
+double GetEntityRotX(const OM_Entity* entity) { return NormalizeAngle(entity->Rot[0]); }
+double GetEntityRotY(const OM_Entity* entity) { return NormalizeAngle(entity->Rot[1]); }
+double GetEntityRotZ(const OM_Entity* entity) { return NormalizeAngle(entity->Rot[2]); }
+
 bool GetExeDirectory(char* buffer, DWORD size) {
   const DWORD n = GetModuleFileNameA(nullptr, buffer, size);
   // A path cut to fit the buffer would give a wrong folder: that is a failure.

@@ -36,6 +36,10 @@ bool PointNearSegment(const float* a, const float* b, const float* p, double rad
                       double* outDistance = nullptr, float* outNearest = nullptr);
 
 void GetEntityPosition(const OM_Entity* entity, float* out);
+// The entity's angle about x, y or z, brought into [0, 360] (NormalizeAngle).
+double GetEntityRotX(const OM_Entity* entity);
+double GetEntityRotY(const OM_Entity* entity);
+double GetEntityRotZ(const OM_Entity* entity);
 // The running program's folder, without a trailing backslash. False when the
 // program's path cannot be had or does not fit the buffer.
 bool GetExeDirectory(char* buffer, DWORD size);

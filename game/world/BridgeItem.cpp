@@ -68,7 +68,7 @@ void BridgeItem::Init(gb::BackendItem* item, const std::vector<OM_Entity*>& enti
 }
 
 void BridgeItem::SetAnglePivot() {
-  if (Character && !Nodes.empty()) Character->AIData.AnglePivot = NormalizeAngle(Nodes.front()->Rot[1]);
+  if (Character && !Nodes.empty()) Character->AIData.AnglePivot = GetEntityRotY(Nodes.front());
 }
 
 void BridgeItem::ShowNodes(bool shown) {
@@ -158,8 +158,8 @@ void BridgeItem::DeleteBoundingBox() {
 BoundingBox* BridgeItem::CreateSwimBox() const {
   OM_Entity* node = GetFirstNode();
   if (!node || !BBox) return nullptr;
-  return BoundingBox::MakeRotated(*BBox, static_cast<float>(NormalizeAngle(node->Rot[1])),
-                                  static_cast<float>(NormalizeAngle(node->Rot[0])));
+  return BoundingBox::MakeRotated(*BBox, static_cast<float>(GetEntityRotY(node)),
+                                  static_cast<float>(GetEntityRotX(node)));
 }
 
 bool BridgeItem::GetPosition(float* out) const {

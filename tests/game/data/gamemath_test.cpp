@@ -193,6 +193,12 @@ TEST(GameMathMisc, EntityPosition) {
   EXPECT_EQ(out[0], 1.5f);
   EXPECT_EQ(out[1], -2.0f);
   EXPECT_EQ(out[2], 300.0f);
+  e.Rot[0] = -90;
+  e.Rot[1] = 725;
+  e.Rot[2] = 360;
+  EXPECT_EQ(GetEntityRotX(&e), 270.0);
+  EXPECT_EQ(GetEntityRotY(&e), 5.0);
+  EXPECT_EQ(GetEntityRotZ(&e), 360.0);
 }
 
 TEST(GameMathMisc, ExeDirectory) {
