@@ -34,6 +34,20 @@ inline std::filesystem::path BuildFolder(const char* variable) {
   return v ? std::filesystem::path(v) : std::filesystem::path();
 }
 
+// The tree's folders made under `to` and its files linked there; names
+// already there stay.
+inline void LinkTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  fs::create_directories(to);
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / fs::relative(e.path(), from);
+    if (e.is_directory())
+      fs::create_directories(target);
+    else if (!fs::exists(target))
+      fs::create_symlink(fs::absolute(e.path()), target);
+  }
+}
+
 // Links or copies the demo data and the menu art into `folder`, as
 // scripts/run-game.sh lays out the data folder (Config.ini is copied, so a
 // test may change it).
@@ -43,8 +57,8 @@ inline void LayOutGameData(const std::filesystem::path& folder) {
   ASSERT_TRUE(fs::exists(art / "Gfx")) << "no menu art at " << art;
   ASSERT_TRUE(fs::exists(demo / "Data")) << "no demo data at " << demo;
   // Pictures from both, the spells' model from the demo data.
-  fs::copy(art / "Gfx", folder / "Gfx", fs::copy_options::recursive | fs::copy_options::create_symlinks);
-  fs::copy(demo / "Gfx", folder / "Gfx", fs::copy_options::recursive | fs::copy_options::skip_existing);
+  LinkTree(art / "Gfx", folder / "Gfx");
+  LinkTree(demo / "Gfx", folder / "Gfx");
   // The click sound and the level sounds share the audio folder.
   fs::copy(art / "Audio", folder / "Audio", fs::copy_options::recursive);
   fs::copy(demo / "Audio", folder / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);

@@ -227,7 +227,7 @@ class StartUpTest : public GameTest {};
 // Config.ini's sizes make the window: 800 x 600 outside, 790 x 571 inside;
 // a missing cursor picture leaves the game without a cursor.
 TEST_F(StartUpTest, TheSettingsMakeTheWindowAndAMissingCursorIsSkipped) {
-  std::filesystem::remove(dir_ / "Gfx");
+  std::filesystem::remove_all(dir_ / "Gfx");
   std::filesystem::create_directory(dir_ / "Gfx");
   StartGame();
   RECT r{};

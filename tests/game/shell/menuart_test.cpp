@@ -47,6 +47,7 @@ TEST_F(MenuArtTest, EveryNamedPictureLoadsAtItsSize) {
       {"Gfx\\HUD\\MBottle.png", 64, 64},
       {"Gfx\\HUD\\Digits.png", 60, 9},
       {"Gfx\\HUD\\Weapon\\Sword.png", 64, 64},
+      {"Gfx\\Spells\\spark.png", 32, 32},
   };
   const char* states[] = {"Normal", "Hot", "Pushed", "Disabled"};
   for (const char* s : {"Normal", "Hot", "Pushed"}) {

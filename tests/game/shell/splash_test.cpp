@@ -68,7 +68,7 @@ TEST_F(SplashTest, SpaceEndsTheSplashAtOnceDuringTheFadeInOrTheHoldAndNoLogoSkip
     PollInput();
   }
   // Without the logo nothing shows.
-  std::filesystem::remove(dir_ / "Gfx");
+  std::filesystem::remove_all(dir_ / "Gfx");
   std::filesystem::create_directory(dir_ / "Gfx");
   seen.clear();
   game->ShowSplash();
