@@ -11,18 +11,47 @@ kx_collect(TEST_SUPPORT_SOURCES tests/support)
 # into the programs as objects (compiled once), not through the library; the
 # engine's needs the engine and goes only into engine test programs.
 list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform)/")
+# Test code itself goes uninstrumented in the sanitizer build: the sanitizers
+# are there for the code under test, which keeps them (the engine's objects,
+# the libraries, the data writers), and AddressSanitizer and
+# UndefinedBehaviorSanitizer both allow instrumented and plain objects in one
+# program. A test file's own code is mostly GoogleTest's inline code, which
+# instrumented took a third of the sanitizer build's compile time and
+# registered thousands of globals at every test process's start. The engine's
+# objects come before the test objects on the link line, so an inline
+# function both compile (a std::vector member, say) is the engine's checked
+# copy.
+set(KX_TEST_CODE_OPTIONS)
+if(KX_SANITIZE)
+  set(KX_TEST_CODE_OPTIONS -fno-sanitize=all)
+endif()
+
+# A test program compiles its files in units of several at once (CMake's
+# unity build): a unit costs GoogleTest's inline code once instead of once a
+# file, about three times less compile time. So names at file scope
+# (anonymous namespaces, statics, fixtures, macros) must differ between the
+# files of one folder. A file that cannot share a unit goes in this list
+# (paths from tests/) and compiles alone; -DKX_TEST_UNITS=OFF compiles every
+# file alone, e.g. to find which names collide.
+option(KX_TEST_UNITS "Compile each test program's files in units of several" ON)
+set(KX_TEST_UNIT_FILES 8)
+set(KX_TEST_FILES_ALONE)
+
 kx_collect(PLATFORM_TEST_SUPPORT_SOURCES tests/support/platform)
 kx_collect(ENGINE_TEST_SUPPORT_SOURCES tests/support/engine)
 add_library(KxPlatformStateGuard OBJECT ${PLATFORM_TEST_SUPPORT_SOURCES})
 target_link_libraries(KxPlatformStateGuard PUBLIC KxPlatform GTest::gtest)
+target_compile_options(KxPlatformStateGuard PRIVATE ${KX_TEST_CODE_OPTIONS})
 if(TARGET KexelObjects)
   add_library(KxEngineStateGuard OBJECT ${ENGINE_TEST_SUPPORT_SOURCES})
   target_link_libraries(KxEngineStateGuard PUBLIC KexelObjects GTest::gtest)
+  target_compile_options(KxEngineStateGuard PRIVATE ${KX_TEST_CODE_OPTIONS})
 endif()
 if(TEST_SUPPORT_SOURCES)
   add_library(KxTestSupport STATIC ${TEST_SUPPORT_SOURCES})
   target_include_directories(KxTestSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(KxTestSupport PUBLIC KxPlatform KxDataWriters GTest::gtest)
+  target_compile_options(KxTestSupport PRIVATE ${KX_TEST_CODE_OPTIONS})
 endif()
 
 file(GLOB_RECURSE KX_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
@@ -44,7 +73,17 @@ foreach(rel ${KX_TEST_DIRS})
   string(REPLACE "/" "_" name "test_${rel}")
   list(APPEND KX_TEST_PROGRAMS ${name})
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock KxPlatform KxPlatformStateGuard)
+  target_link_libraries(${name} PRIVATE GTest::gtest_main KxPlatform KxPlatformStateGuard)
+  target_compile_options(${name} PRIVATE ${KX_TEST_CODE_OPTIONS})
+  if(KX_TEST_UNITS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KX_TEST_UNIT_FILES})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # Inside a unit, each test file is an included file, so GCC takes a
+      # fixture built on a type of the file's anonymous namespace for a header
+      # that would give each includer its own type.
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   if(KX_SANITIZE)
     # ctest starts every test as a process of its own, so start-up counts a
     # thousand times over. A position-dependent program needs no relocation
@@ -102,6 +141,9 @@ foreach(rel ${KX_TEST_DIRS})
     DISCOVERY_TIMEOUT 300
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES TIMEOUT 300)
+endforeach()
+foreach(f ${KX_TEST_FILES_ALONE})
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
 string(REPLACE ";" "\n" _kx_programs "${KX_TEST_PROGRAMS}")
 file(WRITE ${CMAKE_BINARY_DIR}/test-programs.txt "${_kx_programs}\n")

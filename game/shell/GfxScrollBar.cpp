@@ -16,7 +16,7 @@ GfxScrollBar::GfxScrollBar(IDirect3DDevice8* device, Window* parent, const std::
                            const std::string& sliderFile, bool horizontal, int thickness, int sliderSize,
                            int buttonSize, int step, const ButtonFiles& lowerFiles, const ButtonFiles& upperFiles,
                            Command* trackCommand)
-    : GfxControl(device, parent, name, x, y, width, height), horizontal_(horizontal), step_(step) {
+    : GfxControl(device, parent, name, x, y, width, height), step_(step) {
   RECT track, lower, upper;
   if (horizontal) {
     SetRect(&track, buttonSize, 0, width - buttonSize, thickness);

@@ -45,7 +45,6 @@ class GfxScrollBar : public GfxControl {
   int HitPart(int x, int y) const;
   Window* PartWindow(int part) const;
 
-  bool horizontal_;
   GfxTrackBar* track_ = nullptr;
   GfxPushButton* lower_ = nullptr;
   GfxPushButton* upper_ = nullptr;

@@ -112,7 +112,7 @@ class Splitter final : public Filter {
     for (auto& lane : lanes_) {
       if (direct_) break;
       ThreadBusy(+1);
-      lane->thread = std::thread([this, l = lane.get()] { Deliver(l); });
+      lane->thread = std::thread([this, l = lane.get()] { DeliverLane(l); });
     }
   }
 
@@ -229,7 +229,7 @@ class Splitter final : public Filter {
     ThreadBusy(-1);
   }
 
-  void Deliver(Lane* lane) {
+  void DeliverLane(Lane* lane) {
     for (;;) {
       std::unique_lock<std::mutex> g(laneLock_);
       if (lane->packets.empty() && !lane->end && graph_->Streaming()) {

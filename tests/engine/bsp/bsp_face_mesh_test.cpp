@@ -12,7 +12,7 @@ namespace {
 using bspmake::LevelBuilder;
 using bspmake::Vec3;
 
-constexpr char kArchive[] = "mesh.pbs";
+constexpr char kFaceArchive[] = "mesh.pbs";
 
 // One leaf holding the faces, under a node with an empty second leaf.
 void AddRoom(LevelBuilder& l, const std::vector<int32_t>& faces) {
@@ -30,9 +30,9 @@ class BspFaceMesh : public BspDeviceTest {
 
   KXBSP_Level* LoadBuilt(const LevelBuilder& l, const std::vector<bspmake::Picture>& pictures = {}) {
     const auto here = std::filesystem::current_path();
-    EXPECT_TRUE(bspmake::WritePackage(here, kArchive, l, {}));
+    EXPECT_TRUE(bspmake::WritePackage(here, kFaceArchive, l, {}));
     EXPECT_TRUE(bspmake::WritePictures(here, pictures));
-    level_ = KXBSP_Load(kArchive);
+    level_ = KXBSP_Load(kFaceArchive);
     return level_;
   }
 

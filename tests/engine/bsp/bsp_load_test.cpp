@@ -40,7 +40,7 @@ class BspLoad : public BspDeviceTest {
 };
 
 template <class T>
-bool SameArray(uint32_t n, const T* a, uint32_t m, const T* b) {
+bool SameElements(uint32_t n, const T* a, uint32_t m, const T* b) {
   return n == m && (n == 0 || std::memcmp(a, b, n * sizeof(T)) == 0);
 }
 
@@ -51,18 +51,18 @@ TEST_F(BspLoad, TheArraysAreAsBuilt) {
   KXBSP_Level* l = Load();
   ASSERT_NE(l, nullptr);
   EXPECT_STREQ(l->Id, "rm");
-  EXPECT_TRUE(SameArray(l->NumPlanes, l->Planes, built.NumPlanes, built.Planes));
-  EXPECT_TRUE(SameArray(l->NumNodes, l->Nodes, built.NumNodes, built.Nodes));
-  EXPECT_TRUE(SameArray(l->NumLeaves, l->Leaves, built.NumLeaves, built.Leaves));
-  EXPECT_TRUE(SameArray(l->NumLeafFaces, l->LeafFaces, built.NumLeafFaces, built.LeafFaces));
-  EXPECT_TRUE(SameArray(l->NumTextures, l->Textures, built.NumTextures, built.Textures));
-  EXPECT_TRUE(SameArray(l->NumVertices, l->Vertices, built.NumVertices, built.Vertices));
-  EXPECT_TRUE(SameArray(l->NumBrushes, l->Brushes, built.NumBrushes, built.Brushes));
-  EXPECT_TRUE(SameArray(l->NumLeafBrushes, l->LeafBrushes, built.NumLeafBrushes, built.LeafBrushes));
-  EXPECT_TRUE(SameArray(l->NumBrushSides, l->BrushSides, built.NumBrushSides, built.BrushSides));
-  EXPECT_TRUE(SameArray(l->NumFaces, l->Faces, built.NumFaces, built.Faces));
-  EXPECT_TRUE(SameArray(l->NumMeshVertices, l->MeshVertices, built.NumMeshVertices, built.MeshVertices));
-  EXPECT_TRUE(SameArray(l->NumVisibilityUnits * 12, l->Visibility, built.NumVisibilityUnits * 12, built.Visibility));
+  EXPECT_TRUE(SameElements(l->NumPlanes, l->Planes, built.NumPlanes, built.Planes));
+  EXPECT_TRUE(SameElements(l->NumNodes, l->Nodes, built.NumNodes, built.Nodes));
+  EXPECT_TRUE(SameElements(l->NumLeaves, l->Leaves, built.NumLeaves, built.Leaves));
+  EXPECT_TRUE(SameElements(l->NumLeafFaces, l->LeafFaces, built.NumLeafFaces, built.LeafFaces));
+  EXPECT_TRUE(SameElements(l->NumTextures, l->Textures, built.NumTextures, built.Textures));
+  EXPECT_TRUE(SameElements(l->NumVertices, l->Vertices, built.NumVertices, built.Vertices));
+  EXPECT_TRUE(SameElements(l->NumBrushes, l->Brushes, built.NumBrushes, built.Brushes));
+  EXPECT_TRUE(SameElements(l->NumLeafBrushes, l->LeafBrushes, built.NumLeafBrushes, built.LeafBrushes));
+  EXPECT_TRUE(SameElements(l->NumBrushSides, l->BrushSides, built.NumBrushSides, built.BrushSides));
+  EXPECT_TRUE(SameElements(l->NumFaces, l->Faces, built.NumFaces, built.Faces));
+  EXPECT_TRUE(SameElements(l->NumMeshVertices, l->MeshVertices, built.NumMeshVertices, built.MeshVertices));
+  EXPECT_TRUE(SameElements(l->NumVisibilityUnits * 12, l->Visibility, built.NumVisibilityUnits * 12, built.Visibility));
   EXPECT_EQ(l->NumLightmaps, 2u);
   EXPECT_EQ(l->CameraCluster, -3);
   ASSERT_NE(l->FaceDraws, nullptr);

@@ -146,12 +146,12 @@ class CharsDraw : public TnLTest {
   KX_CharacterGlobalsRecord savedCharacterGlobals_{};
 };
 
-struct Point {
+struct ArmPoint {
   float x, y;
 };
 
 // The figure's points at an arm turned by degrees: along the arm and across it.
-Point OnArm(float degrees, float along, float across) {
+ArmPoint OnDrawnArm(float degrees, float along, float across) {
   const double a = double(degrees) * 3.14159265358979 / 180;
   return {float(fig::kShoulder[0] + along * std::cos(a) - across * std::sin(a)),
           float(fig::kShoulder[1] + along * std::sin(a) + across * std::cos(a))};
@@ -166,12 +166,12 @@ TEST_F(CharsDraw, ThePosedFigureAndItsSwordLandWhereProjected) {
   PlayTo(e, fig::kSwing, 10);  // 45 degrees
   Draw(e);
   for (float along : {2.0f, 10.0f, 18.0f}) {
-    const Point p = OnArm(45, along, 0);
+    const ArmPoint p = OnDrawnArm(45, along, 0);
     EXPECT_EQ(At(p.x, p.y), kGreen) << along;
   }
-  const Point tip = OnArm(45, fig::kArm + fig::kSword * 0.7f, 0);
+  const ArmPoint tip = OnDrawnArm(45, fig::kArm + fig::kSword * 0.7f, 0);
   EXPECT_EQ(At(tip.x, tip.y), kRed);
-  const Point rest = OnArm(0, 15, 0);  // where the arm lay before it turned
+  const ArmPoint rest = OnDrawnArm(0, 15, 0);  // where the arm lay before it turned
   EXPECT_EQ(At(rest.x, rest.y), kBlack);
 }
 
@@ -187,9 +187,9 @@ TEST_F(CharsDraw, AnAttachedEntityFollowsItsBone) {
   PlayTo(e, fig::kSwing, 10);
   Draw(e);
   // Along the hand, 4 across it.
-  const Point mid = OnArm(45, fig::kArm + fig::kSword * 0.5f, 4);
+  const ArmPoint mid = OnDrawnArm(45, fig::kArm + fig::kSword * 0.5f, 4);
   EXPECT_EQ(At(mid.x, mid.y), kRed);
-  const Point plain = OnArm(45, fig::kArm + fig::kSword * 0.5f, 0);
+  const ArmPoint plain = OnDrawnArm(45, fig::kArm + fig::kSword * 0.5f, 0);
   EXPECT_EQ(At(plain.x, plain.y), kBlack);
 }
 
@@ -212,7 +212,7 @@ TEST_F(CharsDraw, TheSkinnedFigureDrawsAlikeThroughTheDevice) {
   }
   EXPECT_GT(covered, 100);
   EXPECT_LE(differ, covered / 10);  // edge pixels may round either way
-  const Point p = OnArm(45, 10, 0);
+  const ArmPoint p = OnDrawnArm(45, 10, 0);
   const Screen s = Project(p.x, p.y);
   EXPECT_TRUE(device[size_t(s.y * kSize + s.x)]);
 }

@@ -90,11 +90,11 @@ namespace {
 
 D3DDISPLAYMODE Mode(UINT w, UINT h, UINT hz, D3DFORMAT f) { return D3DDISPLAYMODE{w, h, hz, f}; }
 
-std::string g_fatal;
-std::string g_title;
-int32_t RecordFatal(const char* message, const char* title) {
-  g_fatal = message;
-  g_title = title;
+std::string g_modeFatal;
+std::string g_modeTitle;
+int32_t RecordModeFatal(const char* message, const char* title) {
+  g_modeFatal = message;
+  g_modeTitle = title;
   return 0;
 }
 
@@ -188,17 +188,17 @@ TEST_F(DeviceModesAdapters, NoModeAtAllMeansNoUsableDevice) {
 
 TEST_F(DeviceModesAdapters, NoModeLargeEnoughIsFatal) {
   kxp::d3dtest::SetDisplayModes({Mode(320, 200, 60, D3DFMT_R5G6B5), Mode(512, 384, 60, D3DFMT_R5G6B5)});
-  KX_RegisterErrorHandler(RecordFatal);
+  KX_RegisterErrorHandler(RecordModeFatal);
   KX_Initialize(10);
   EXPECT_EQ(KX_DetectD3D(), 0);  // the handler returned: still nothing to run on
-  EXPECT_EQ(g_fatal, "No video modes found!  Try a different bit depth or device.");
-  EXPECT_EQ(g_title, "EnumDisplaymodes");
+  EXPECT_EQ(g_modeFatal, "No video modes found!  Try a different bit depth or device.");
+  EXPECT_EQ(g_modeTitle, "EnumDisplaymodes");
   EXPECT_EQ(KX_Globals.DetectOK, 0);
   KX_ShutDown();
 }
 
 TEST_F(DeviceModesAdapters, WindowedChooserTakesTheDesktopDepth) {
-  KX_RegisterErrorHandler(RecordFatal);
+  KX_RegisterErrorHandler(RecordModeFatal);
   KX_Settings.Windowed = 1;
   struct Case {
     int depth;
@@ -206,14 +206,14 @@ TEST_F(DeviceModesAdapters, WindowedChooserTakesTheDesktopDepth) {
     bool fatal;
   } cases[] = {{16, 0, false}, {32, 1, false}, {24, 1, true}, {8, 1, true}};
   for (const Case& c : cases) {
-    g_fatal.clear();
+    g_modeFatal.clear();
     kxp::SetDesktopDepth(c.depth);
     KX_Settings.Use32BitColour = 1;
     KX_Initialize(10);
     EXPECT_EQ(KX_Settings.Use32BitColour, c.use32) << c.depth;
-    EXPECT_EQ(g_fatal, c.fatal ? "Please set your desktop bit depth to 16 or 32 bit." : "") << c.depth;
+    EXPECT_EQ(g_modeFatal, c.fatal ? "Please set your desktop bit depth to 16 or 32 bit." : "") << c.depth;
     if (c.fatal) {
-      EXPECT_EQ(g_title, " ");
+      EXPECT_EQ(g_modeTitle, " ");
     }
     KX_ShutDown();
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint16_t kFogMark = 0xFFFF;
+constexpr uint16_t kFogTestMark = 0xFFFF;
 
 class MethodFog : public FrameTest {
  protected:
@@ -70,7 +70,7 @@ TEST_F(MethodFog, EveryMemberAppliesItsOwnStateSet) {
     for (KX_RenderMethod fn : members) {
       FrameMesh mesh;
       OneFace(mesh, AddMaterial(id, 255, 255, 255), 10, 10, 10);
-      for (int i = 0; i < 3; ++i) KX_Globals.MethodVertices[i]->LitMaterial = kFogMark;
+      for (int i = 0; i < 3; ++i) KX_Globals.MethodVertices[i]->LitMaterial = kFogTestMark;
       KX_Globals.MethodLightVertices = 0;
       KX_Globals.LastMethodState = -1;
       KX_Globals.FogBlendState = 7;
@@ -105,7 +105,7 @@ TEST_F(MethodFog, SwitchBlendsOnlyWhileAVertexIsMarked) {
   KX_Face& far = OneFace(mesh, m, 10, 25, 10);  // corner 1 halfway into the fog
   for (auto& s : far.Shade) s.Intensity = 0.0f;
   KX_LightFunc_FOG_GOURAUD_TEXTURED();
-  EXPECT_EQ(KX_Globals.MethodVertices[1]->LitMaterial, kFogMark);
+  EXPECT_EQ(KX_Globals.MethodVertices[1]->LitMaterial, kFogTestMark);
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[1]->LitAlpha, 127.5f);
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[0]->LitAlpha, 255.0f);
   EXPECT_EQ(KX_Globals.FogBlendState, 1);
@@ -143,7 +143,7 @@ TEST_F(MethodFog, SwitchBlendsOnlyWhileAVertexIsMarked) {
   KX_LightFunc_FOG_GOURAUD_TEXTURED();
   OneFace(mesh, m, 10, 10, 10);
   KX_LightFunc_FOG_GOURAUD_TEXTURED();
-  EXPECT_EQ(KX_Globals.MethodVertices[0]->LitMaterial, kFogMark);
+  EXPECT_EQ(KX_Globals.MethodVertices[0]->LitMaterial, kFogTestMark);
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[0]->LitAlpha, 255.0f);
   EXPECT_EQ(Rs(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
 }
@@ -171,7 +171,7 @@ TEST_F(MethodFog, WaterCornersTakeTheirOpacityFromTheFace) {
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[0]->LitAlpha, 127.5f);
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[1]->LitAlpha, 64.0f);
   EXPECT_FLOAT_EQ(KX_Globals.MethodVertices[2]->LitAlpha, 0.0f);
-  EXPECT_EQ(KX_Globals.MethodVertices[2]->LitMaterial, kFogMark);
+  EXPECT_EQ(KX_Globals.MethodVertices[2]->LitMaterial, kFogTestMark);
 }
 
 // A textured square halfway into the fog blends at 255 x (1 - t) over the

@@ -255,7 +255,7 @@ TEST_F(ModelLwoTest, BrokenFilesNeverReachOutsideTheirArrays) {
 
 namespace {
 
-const char kSamples[] = "/usr/share/assimp/models/LWO";
+const char kLwoSamples[] = "/usr/share/assimp/models/LWO";
 
 uint32_t BE32(const Bytes& b, size_t at) { return kxp::BE32(&b[at]); }
 
@@ -283,9 +283,9 @@ std::pair<int, int> CountGeometry(const Bytes& b) {
 }  // namespace
 
 TEST_F(ModelLwoTest, SampleFilesLoadWithTheirPointsAndTriangles) {
-  if (!std::filesystem::exists(kSamples)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  if (!std::filesystem::exists(kLwoSamples)) GTEST_SKIP() << "assimp-testmodels is not installed";
   int lwo2 = 0, lwob = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSamples)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kLwoSamples)) {
     if (entry.path().extension() != ".lwo") continue;
     const std::string path = entry.path().string();
     SCOPED_TRACE(path);

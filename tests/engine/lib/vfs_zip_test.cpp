@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<Member> SampleMembers() {
+std::vector<Member> SampleZipMembers() {
   return {{"Config.txt", Pattern(1, 20)},
           {"Gfx/Hud/Back.bmp", Pattern(200000, 21)},
           {"Levels/level1.twl", Pattern(4097, 22)}};
@@ -27,7 +27,7 @@ size_t FirstDataOffset(const Bytes& zip) {
 using VfsZip = VfsTest;
 
 TEST_F(VfsZip, SameMembersFromFolderNtkAndZipAreIdentical) {
-  const auto members = SampleMembers();
+  const auto members = SampleZipMembers();
   std::vector<Member> flat;  // the engine's own format keeps plain names
   for (const auto& m : members) {
     WriteBytes(Path("folder/" + m.name), m.data);
@@ -54,7 +54,7 @@ TEST_F(VfsZip, SameMembersFromFolderNtkAndZipAreIdentical) {
 }
 
 TEST_F(VfsZip, ZipMembersAreFoundWithoutRegardToCase) {
-  const auto members = SampleMembers();
+  const auto members = SampleZipMembers();
   ASSERT_TRUE(MakeZip(Path("Pack.ZIP"), members, /*compress=*/false));
   EXPECT_NE(KXLIB_OpenLibrary((dir_.string() + "\\pack.zip").c_str()), 0);
   EXPECT_EQ(KXLIB_Settings.CurrentLoader, 4);
@@ -68,7 +68,7 @@ TEST_F(VfsZip, ZipMembersAreFoundWithoutRegardToCase) {
 }
 
 TEST_F(VfsZip, ZipListsItsMembers) {
-  const auto members = SampleMembers();
+  const auto members = SampleZipMembers();
   ASSERT_TRUE(MakeZip(Path("a.zip"), members));
   KXLIB_OpenLibrary(Path("a.zip").c_str());
   ASSERT_EQ(KXLIB_GetNumFiles(), 3);

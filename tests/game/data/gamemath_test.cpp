@@ -14,7 +14,7 @@
 namespace {
 
 // Draws once so the generator has taken its own seed, then fixes the seed.
-void FixSeed(unsigned seed) {
+void FixMathSeed(unsigned seed) {
   RandomInt(0, 0);
   std::srand(seed);
 }
@@ -22,7 +22,7 @@ void FixSeed(unsigned seed) {
 }  // namespace
 
 TEST(GameMathRandom, SeededOnceThenRepeatable) {
-  FixSeed(1234);
+  FixMathSeed(1234);
   std::vector<int> first;
   for (int i = 0; i < 50; ++i) first.push_back(RandomInt(0, 1000));
   std::srand(1234);
@@ -30,7 +30,7 @@ TEST(GameMathRandom, SeededOnceThenRepeatable) {
 }
 
 TEST(GameMathRandom, DrawsFromTheSharedGenerator) {
-  FixSeed(5);
+  FixMathSeed(5);
   const int r1 = rand(), r2 = rand();
   std::srand(5);
   EXPECT_EQ(RandomInt(0, 32767), r1);
@@ -38,7 +38,7 @@ TEST(GameMathRandom, DrawsFromTheSharedGenerator) {
 }
 
 TEST(GameMathRandom, RangesFollowTheFormula) {
-  FixSeed(99);
+  FixMathSeed(99);
   struct Case {
     int a, b, lo, hi;
   } cases[] = {
@@ -62,7 +62,7 @@ TEST(GameMathRandom, RangesFollowTheFormula) {
 }
 
 TEST(GameMathRandom, RollDiceBoundsAndDistribution) {
-  FixSeed(7);
+  FixMathSeed(7);
   EXPECT_EQ(RollDice(0, 6), 0);
   EXPECT_EQ(RollDice(-2, 6), 0);
   EXPECT_EQ(RollDice(4, 1), 4);

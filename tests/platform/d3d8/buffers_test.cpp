@@ -3,7 +3,7 @@
 #include "d3d_fixture.h"
 
 namespace {
-struct CV {
+struct ColourVertex {
   float x, y, z, rhw;
   DWORD c;
 };
@@ -16,12 +16,12 @@ TEST_F(D3DBuffersTest, VertexAndIndexBuffers) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   IDirect3DVertexBuffer8* vb = nullptr;
-  ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(CV), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+  ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(ColourVertex), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
                                     D3DPOOL_MANAGED, &vb),
             D3D_OK);
   BYTE* p = nullptr;
   ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
-  CV* v = reinterpret_cast<CV*>(p);
+  ColourVertex* v = reinterpret_cast<ColourVertex*>(p);
   // Vertices 0-3: left square (red); 4-7: right square (green).
   float xs[2] = {0, 32};
   DWORD cs[2] = {0xFFFF0000, 0xFF00FF00};
@@ -34,9 +34,9 @@ TEST_F(D3DBuffersTest, VertexAndIndexBuffers) {
   vb->Unlock();
   D3DVERTEXBUFFER_DESC vd;
   vb->GetDesc(&vd);
-  EXPECT_EQ(vd.Size, 8 * sizeof(CV));
+  EXPECT_EQ(vd.Size, 8 * sizeof(ColourVertex));
   EXPECT_EQ(vd.FVF, (DWORD)(D3DFVF_XYZRHW | D3DFVF_DIFFUSE));
-  dev->SetStreamSource(0, vb, sizeof(CV));
+  dev->SetStreamSource(0, vb, sizeof(ColourVertex));
   dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
   ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
@@ -73,8 +73,8 @@ TEST_F(D3DBuffersTest, VertexAndIndexBuffers) {
     ib->Release();
   }
   // A changed vertex buffer draws its new contents.
-  vb->Lock(0, sizeof(CV) * 4, &p, 0);
-  for (int i = 0; i < 4; ++i) reinterpret_cast<CV*>(p)[i].c = 0xFF0000FF;
+  vb->Lock(0, sizeof(ColourVertex) * 4, &p, 0);
+  for (int i = 0; i < 4; ++i) reinterpret_cast<ColourVertex*>(p)[i].c = 0xFF0000FF;
   vb->Unlock();
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
   dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
@@ -86,33 +86,33 @@ TEST_F(D3DBuffersTest, VertexAndIndexBuffers) {
 TEST_F(D3DBuffersTest, IndexedFromMemoryAndLines) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  CV v[4] = {{0, 0, .5f, 1, 0xFFFFFF00}, {64, 0, .5f, 1, 0xFFFFFF00}, {0, 64, .5f, 1, 0xFFFFFF00},
+  ColourVertex v[4] = {{0, 0, .5f, 1, 0xFFFFFF00}, {64, 0, .5f, 1, 0xFFFFFF00}, {0, 64, .5f, 1, 0xFFFFFF00},
              {64, 64, .5f, 1, 0xFFFFFF00}};
   const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
   dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
-  ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(CV)), D3D_OK);
+  ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, v, sizeof(ColourVertex)), D3D_OK);
   EXPECT_RGB(Pixel(60, 60), 0xFFFF00);
   const uint16_t bad[3] = {0, 1, 9};
-  EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, bad, D3DFMT_INDEX16, v, sizeof(CV)),
+  EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, bad, D3DFMT_INDEX16, v, sizeof(ColourVertex)),
             D3DERR_INVALIDCALL);
   // A horizontal line list across row 10.
-  CV line[2] = {{0.f, 10.f, .5f, 1, 0xFF00FFFF}, {64.f, 10.f, .5f, 1, 0xFF00FFFF}};
+  ColourVertex line[2] = {{0.f, 10.f, .5f, 1, 0xFF00FFFF}, {64.f, 10.f, .5f, 1, 0xFF00FFFF}};
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
-  ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(CV)), D3D_OK);
+  ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(ColourVertex)), D3D_OK);
   EXPECT_RGB(Pixel(30, 10), 0x00FFFF);
   EXPECT_RGB(Pixel(30, 20), 0);
-  EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, sizeof(CV)), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, sizeof(ColourVertex)), D3DERR_INVALIDCALL);
 }
 
 TEST_F(D3DBuffersTest, FlatShadingTakesTheFirstVertex) {
   dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-  CV v[3] = {{0, 0, .5f, 1, 0xFFFF0000}, {64, 0, .5f, 1, 0xFF00FF00}, {0, 64, .5f, 1, 0xFF0000FF}};
+  ColourVertex v[3] = {{0, 0, .5f, 1, 0xFFFF0000}, {64, 0, .5f, 1, 0xFF00FF00}, {0, 64, .5f, 1, 0xFF0000FF}};
   dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.f, 0);
-  dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(CV));
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ColourVertex));
   EXPECT_RGB(Pixel(20, 20), 0xFF0000);
 }
 

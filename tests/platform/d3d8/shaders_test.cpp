@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<DWORD> Assemble(const std::string& text) {
+std::vector<DWORD> AssembleTokens(const std::string& text) {
   LPD3DXBUFFER code = nullptr, errors = nullptr;
   HRESULT hr = D3DXAssembleShader(text.data(), (UINT)text.size(), 0, nullptr, &code, &errors);
   std::vector<DWORD> out;
@@ -52,13 +52,13 @@ struct PosColour {
 class Shaders : public D3DTest {
  protected:
   DWORD VertexShader(const DWORD* decl, const std::string& text) {
-    std::vector<DWORD> code = Assemble(text);
+    std::vector<DWORD> code = AssembleTokens(text);
     DWORD h = 0;
     EXPECT_EQ(dev->CreateVertexShader(decl, code.data(), &h, 0), D3D_OK);
     return h;
   }
   DWORD PixelShader(const std::string& text) {
-    std::vector<DWORD> code = Assemble(text);
+    std::vector<DWORD> code = AssembleTokens(text);
     DWORD h = 0;
     EXPECT_EQ(dev->CreatePixelShader(code.data(), &h), D3D_OK);
     return h;
@@ -74,7 +74,7 @@ class Shaders : public D3DTest {
 };
 
 TEST_F(Shaders, BadDeclarationsAndFunctionsAreRefused) {
-  const std::vector<DWORD> vs = Assemble("vs.1.1\nmov oPos, v0\n");
+  const std::vector<DWORD> vs = AssembleTokens("vs.1.1\nmov oPos, v0\n");
   const DWORD kBadRegister[] = {D3DVSD_STREAM(0), D3DVSD_REG(16, D3DVSDT_FLOAT3), D3DVSD_END()};
   const DWORD kBadType[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, 9), D3DVSD_END()};
   const DWORD kBadStream[] = {D3DVSD_STREAM(16), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
@@ -97,7 +97,7 @@ TEST_F(Shaders, BadDeclarationsAndFunctionsAreRefused) {
     size_t at;
     DWORD word;
   };
-  const std::vector<DWORD> good = Assemble("vs.1.1\nadd r0, v0, c0\nmov oPos, r0\n");
+  const std::vector<DWORD> good = AssembleTokens("vs.1.1\nadd r0, v0, c0\nmov oPos, r0\n");
   const Case kCases[] = {
       {"version", 0, 0xFFFE0200},          {"opcode", 1, 0x00000050},
       {"input v16", 3, 0x90000010 | 0xE40000}, {"constant c96", 4, 0xA0000060 | 0xE40000},
@@ -117,13 +117,13 @@ TEST_F(Shaders, BadDeclarationsAndFunctionsAreRefused) {
   // Pixel tokens: a vertex function, t4 before ps.1.4, a version above the caps.
   DWORD h = 0;
   EXPECT_EQ(dev->CreatePixelShader(vs.data(), &h), D3DERR_INVALIDCALL);
-  std::vector<DWORD> ps = Assemble("ps.1.1\ntex t3\nmov r0, t3\n");
+  std::vector<DWORD> ps = AssembleTokens("ps.1.1\ntex t3\nmov r0, t3\n");
   ps[1 + 1] = (ps[2] & ~0x7FFu) | 4;  // tex t4
   EXPECT_EQ(dev->CreatePixelShader(ps.data(), &h), D3DERR_INVALIDCALL);
   kxp::d3dtest::CapsProfile p = kxp::d3dtest::DefaultCapsProfile();
   p.pixelShaderVersion = D3DPS_VERSION(1, 1);
   kxp::d3dtest::SetCapsProfile(p);
-  EXPECT_EQ(dev->CreatePixelShader(Assemble("ps.1.4\ntexld r0, t0\n").data(), &h), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->CreatePixelShader(AssembleTokens("ps.1.4\ntexld r0, t0\n").data(), &h), D3DERR_INVALIDCALL);
   D3DCAPS8 caps;
   dev->GetDeviceCaps(&caps);
   EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(1, 1));

@@ -11,13 +11,13 @@ using kxtest::ChannelRms;
 using kxtest::SineSamples;
 using kxtest::WavFormat;
 
-const WavFormat kMono{1, 1, 44100, 16};
+const WavFormat kMonoFormat{1, 1, 44100, 16};
 
 class Sound3DTest : public DirectSoundTest {
  protected:
   // A looping 3D tone and its 3D interface.
   IDirectSound3DBuffer* Tone() {
-    IDirectSoundBuffer* b = MakeBuffer(DSBCAPS_CTRL3D, kMono, SineSamples(kMono, 441, 44100));
+    IDirectSoundBuffer* b = MakeBuffer(DSBCAPS_CTRL3D, kMonoFormat, SineSamples(kMonoFormat, 441, 44100));
     tone_ = b;
     auto* b3d = Query<IDirectSound3DBuffer>(b, IID_IDirectSound3DBuffer);
     b->Play(0, 0, DSBPLAY_LOOPING);
@@ -94,8 +94,8 @@ TEST_F(Sound3DTest, TheDefaultConeLeavesTheSoundUnattenuated) {
 }
 
 TEST_F(Sound3DTest, HangarReverbLeavesATailThatVolumeZeroRemoves) {
-  std::vector<uint8_t> click = SineSamples(kMono, 1000, 441, 0.9);
-  IDirectSoundBuffer* b = MakeBuffer(DSBCAPS_CTRL3D, kMono, click);
+  std::vector<uint8_t> click = SineSamples(kMonoFormat, 1000, 441, 0.9);
+  IDirectSoundBuffer* b = MakeBuffer(DSBCAPS_CTRL3D, kMonoFormat, click);
   auto* props = Query<IKsPropertySet>(b, IID_IKsPropertySet);
   ULONG support = 0;
   ASSERT_EQ(props->QuerySupport(DSPROPSETID_EAX_ReverbProperties, DSPROPERTY_EAX_ENVIRONMENT, &support), DS_OK);
