@@ -13,6 +13,8 @@ foreach(f ${KX_BENCH_FILES})
   get_filename_component(stem ${f} NAME_WE)
   if(KX_BENCH_COMPILE_ONLY)
     add_library(bench_${stem} OBJECT ${f})
+    # Only compiled, never run: no instrumentation and no debugging records.
+    target_compile_options(bench_${stem} PRIVATE -fno-sanitize=all -g0)
   else()
     add_executable(bench_${stem} ${f})
   endif()
