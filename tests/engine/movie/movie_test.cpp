@@ -230,17 +230,24 @@ TEST_F(MovieTest, FreeingTheActiveMovieStopsCopiesAndSwitchingBackResumesThem) {
 TEST_F(MovieTest, FramesWrittenWhileTheTextureIsDrawnAreNeverTorn) {
   // Every frame is one colour: a draw that uploads a frame half written
   // shows two. The clock moves a frame at a time and the draw follows at
-  // once, so the streaming thread writes while this thread draws.
+  // once, so the streaming thread writes while this thread draws. How far
+  // the streaming thread keeps up depends on the machine's load, so every
+  // 50th draw waits for it first: those draws meet 20 different frames, in
+  // 20 colours (two frames share one only when 256 divides their distance).
   constexpr int kFrames = 1000;
   constexpr int kFramePeriodMs = 10;
+  constexpr int kSettleEvery = 50;
   ASSERT_TRUE(MakeNumberedMovie("numbered.avi", kFrames));
   KX_Movie* m = Start("numbered.avi");
   ASSERT_EQ(m->TextureWidth, 64.0f);
   ASSERT_EQ(m->TextureHeight, 64.0f);
   std::set<uint32_t> shown;
   uint32_t colour = 0;
-  for (int i = 0; i < kFrames; ++i) {
+  for (int i = 1; i <= kFrames; ++i) {
     kxp::AdvanceTestClock(kFramePeriodMs);
+    if (i % kSettleEvery == 0) {
+      ASSERT_TRUE(kxp::mediatest::SettleStreaming(kSettleMs));
+    }
     ASSERT_TRUE(DrawWhole(m, colour)) << "torn at draw " << i;
     shown.insert(colour);
   }
