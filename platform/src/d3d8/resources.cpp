@@ -177,7 +177,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* d) {
 
 void Surface::DefineMemory() {
   if (memDefined_) return;
-  std::fill(mem_.begin(), mem_.end(), 0);
+  std::memset(mem_.data(), 0, mem_.size());  // std::fill with an int went a byte at a time unoptimised
   memDefined_ = true;
 }
 

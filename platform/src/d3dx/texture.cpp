@@ -429,7 +429,20 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 dev, LPCSTR file, LP
   std::string path = kxp::ResolvePath(file);
   std::ifstream in(path, std::ios::binary);
   if (!in) return D3DERR_NOTFOUND;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The file in one read: taken a byte at a time through a stream iterator,
+  // reading was most of a menu's load time in the Debug build.
+  std::vector<uint8_t> bytes;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    bytes.resize(size_t(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(size_t(in.gcount()));
+  } else if (size < 0) {  // not a file one can seek in: read it as a stream
+    in.clear();
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   Image img;
   bool ok = DecodePng(bytes, img) || DecodeJpeg(bytes, img) || DecodeBmp(bytes, img);
   if (!ok) {
