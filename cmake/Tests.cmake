@@ -26,16 +26,62 @@ if(KX_SANITIZE)
   set(KX_TEST_CODE_OPTIONS -fno-sanitize=all)
 endif()
 
-# A test program compiles its files in units of several at once (CMake's
-# unity build): a unit costs GoogleTest's inline code once instead of once a
-# file, about three times less compile time. So names at file scope
-# (anonymous namespaces, statics, fixtures, macros) must differ between the
-# files of one folder. A file that cannot share a unit goes in this list
-# (paths from tests/) and compiles alone; -DKX_TEST_UNITS=OFF compiles every
-# file alone, e.g. to find which names collide.
+# A test program compiles its files in units of several at once: a unit
+# costs GoogleTest's inline code once instead of once a file, about three
+# times less compile time. So names at file scope (anonymous namespaces,
+# statics, fixtures, macros) must differ between the files of one folder. A
+# file that cannot share a unit goes in this list (paths from tests/) and
+# compiles alone; -DKX_TEST_UNITS=OFF compiles every file alone, e.g. to find
+# which names collide.
 option(KX_TEST_UNITS "Compile each test program's files in units of several" ON)
 set(KX_TEST_UNIT_FILES 8)
 set(KX_TEST_FILES_ALONE)
+
+# The sources program `name` compiles, into `out`: units of up to
+# KX_TEST_UNIT_FILES files, each a file in the build folder that includes
+# them. The files keep their order, within units and from unit to unit, so
+# the tests of a whole run register (and run) in the order of the files as
+# they would compiled one by one. (CMake's own unity build links its units
+# last first, which turned that order round.) A unit's file is rewritten only
+# when its list changes; the compiler's dependency list names the included
+# files, so editing one rebuilds its unit.
+function(kx_test_units name out)
+  if(NOT KX_TEST_UNITS)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(result)
+  set(batch)
+  set(count 0)
+  macro(kx_flush_unit)
+    if(batch)
+      set(unit ${CMAKE_BINARY_DIR}/test-units/${name}_${count}.cpp)
+      set(text "// Generated: test files compiled as one unit (cmake/Tests.cmake).\n")
+      foreach(b ${batch})
+        string(APPEND text "#include \"${b}\"\n")
+      endforeach()
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+      list(APPEND result ${unit})
+      math(EXPR count "${count} + 1")
+      set(batch)
+    endif()
+  endmacro()
+  foreach(f ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${f})
+    if(rel IN_LIST KX_TEST_FILES_ALONE)
+      kx_flush_unit()
+      list(APPEND result ${f})
+      continue()
+    endif()
+    list(APPEND batch ${f})
+    list(LENGTH batch n)
+    if(n EQUAL KX_TEST_UNIT_FILES)
+      kx_flush_unit()
+    endif()
+  endforeach()
+  kx_flush_unit()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
 
 kx_collect(PLATFORM_TEST_SUPPORT_SOURCES tests/support/platform)
 kx_collect(ENGINE_TEST_SUPPORT_SOURCES tests/support/engine)
@@ -72,11 +118,12 @@ foreach(rel ${KX_TEST_DIRS})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${rel}/*.cpp)
   string(REPLACE "/" "_" name "test_${rel}")
   list(APPEND KX_TEST_PROGRAMS ${name})
+  list(SORT srcs)
+  kx_test_units(${name} srcs ${srcs})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE GTest::gtest_main KxPlatform KxPlatformStateGuard)
   target_compile_options(${name} PRIVATE ${KX_TEST_CODE_OPTIONS})
   if(KX_TEST_UNITS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KX_TEST_UNIT_FILES})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # Inside a unit, each test file is an included file, so GCC takes a
       # fixture built on a type of the file's anonymous namespace for a header
@@ -141,9 +188,6 @@ foreach(rel ${KX_TEST_DIRS})
     DISCOVERY_TIMEOUT 300
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES TIMEOUT 300)
-endforeach()
-foreach(f ${KX_TEST_FILES_ALONE})
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endforeach()
 string(REPLACE ";" "\n" _kx_programs "${KX_TEST_PROGRAMS}")
 file(WRITE ${CMAKE_BINARY_DIR}/test-programs.txt "${_kx_programs}\n")

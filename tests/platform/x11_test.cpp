@@ -31,11 +31,25 @@ class RealDisplay : public kxtest::RealDisplayTest {
     wc.lpszClassName = "KXClass";
     ASSERT_NE(RegisterClassA(&wc), 0);
   }
+  // The windows, the class and the message boxes go again, so the tests that
+  // follow in a whole run find the layer as they would alone.
+  void TearDown() override {
+    for (HWND w : windows_) DestroyWindow(w);
+    UnregisterClassA("KXClass", nullptr);
+    kxp::ClearMessageBoxes();
+    kxtest::RealDisplayTest::TearDown();
+  }
+  HWND Popup(const char* title, int x) {
+    HWND w = CreateWindowExA(0, "KXClass", title, WS_POPUP, x, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    if (w) windows_.push_back(w);
+    return w;
+  }
+  std::vector<HWND> windows_;
 };
 
 TEST_F(RealDisplay, FocusFromTheXServerMovesActivation) {
-  HWND a = CreateWindowExA(0, "KXClass", "A", WS_POPUP, 0, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
-  HWND b = CreateWindowExA(0, "KXClass", "B", WS_POPUP, 300, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+  HWND a = Popup("A", 0);
+  HWND b = Popup("B", 300);
   ASSERT_TRUE(a && b);
   ShowWindow(a, SW_SHOWNORMAL);
   ShowWindow(b, SW_SHOWNORMAL);
