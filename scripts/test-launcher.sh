@@ -10,7 +10,14 @@
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/kx_run.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
+# Without the scan, KX_SHADER_CACHE=<folder> lets the processes share Mesa's
+# compiled drawing programs there instead of each compiling its own (a
+# quarter of a drawing test's processor time); the cache's writer thread,
+# still busy at exit, is a danger to the scan only.
 if [ "${KX_LEAKS_CHECKED_WHOLE:-0}" = 1 ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  if [ -n "${KX_SHADER_CACHE:-}" ]; then
+    export MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$KX_SHADER_CACHE
+  fi
 fi
 TMPDIR=$dir "$@"
