@@ -94,9 +94,13 @@ void AddInputReceiver(MsgTarget* receiver) { InputReceivers.insert(receiver); }
 void RemoveInputReceiver(MsgTarget* receiver) { InputReceivers.erase(receiver); }
 
 void DeleteInputReceivers() {
-  std::set<MsgTarget*> receivers;
-  receivers.swap(InputReceivers);
-  for (MsgTarget* r : receivers) delete r;
+  // Each receiver leaves the set before it is deleted, so a destructor that
+  // removes itself (or another receiver) finds the set already consistent.
+  while (!InputReceivers.empty()) {
+    MsgTarget* r = *InputReceivers.begin();
+    InputReceivers.erase(InputReceivers.begin());
+    delete r;
+  }
 }
 
 bool KeyWentDown(int key) {
