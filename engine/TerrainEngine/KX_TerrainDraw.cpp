@@ -130,7 +130,7 @@ void DrawTerrain(KX_Terrain* t) {
   KX_MatrixIdentity(world);
   if (t->HeightScale < 0) world[5] = -1;
   world[12] = -t->XOriginOffset;
-  world[13] = g.MirrorMatrix[13];
+  world[13] = g.SceneMatrix[13];
   world[14] = -t->ZOriginOffset;
   KX_MatrixThen(world, g.ViewMatrix, tg.CullMatrix);
   KX_SetWorldMatrix(world);

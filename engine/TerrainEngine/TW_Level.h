@@ -40,7 +40,9 @@ KX_API void TW_DrawWaterPlane(void);
 KX_API void TW_DrawBumpWater(void);
 KX_API void TW_DrawWash(void);
 KX_API void TW_RenderReflection(float frameTime);
-KX_API void TW_SetReflectionTextureMatrix(void);
+// Projects the reflection onto texture stage 0 or 1 with the camera's
+// projection; any other stage is left alone.
+KX_API void TW_SetReflectionTextureMatrix(int32_t stage);
 KX_API void TW_SampleSun(void);
 KX_API void TW_DrawLensFlares(void);
 KX_API void OM_UpdateDetailEntities(void);

@@ -30,7 +30,7 @@ bool Outdoors() { return Terrain_Globals.Outdoors != 0; }
 
 bool BumpWaterWanted() {
   const TW_LevelInfoRecord& li = LevelInfo;
-  return li.BumpWaterWish && li.WaterEntity && KX_Globals.FormatV8U8 && Outdoors();
+  return li.BumpWaterWish && li.WaterEntity && KX_Globals.FormatV8U8 >= 0 && Outdoors();
 }
 
 bool ReflectionWanted() {
@@ -78,7 +78,7 @@ void DrawWater(int32_t pipelineAtEntry, bool bump) {
       TW_DrawBumpWater();
       DepthWrites(true);
     } else {
-      TW_SetReflectionTextureMatrix();
+      TW_SetReflectionTextureMatrix(0);
       KX_SetD3DPipeline(1);
       DepthWrites(false);
       TW_DrawWaterPlane();

@@ -207,10 +207,9 @@ struct KX_GlobalsRecord {
   KX_Matrix CameraRotation;
   KX_Matrix ProjectionScale;
   KX_Matrix D3DProjection;
-  // The reflection pass's mirror; identity outside it.
-  KX_Matrix MirrorMatrix;
 
-  // Transform work
+  // Transform work. The scene matrix follows every entity's world matrix:
+  // identity, except the water reflection's mirror about the water height.
   KX_Matrix SceneMatrix;
   int32_t ClipOr;
   float WorkPoint[3];

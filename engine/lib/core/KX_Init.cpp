@@ -234,7 +234,6 @@ void KX_Initialize(int32_t vertexLimit) {
   KX_Globals.ProgressiveMeshEnabled = 1;
   KX_Globals.LODLevel = 1.0f;
   KX_MatrixIdentity(KX_Globals.SceneMatrix);
-  KX_MatrixIdentity(KX_Globals.MirrorMatrix);
 
   KX_Settings.PolygonSortMode = 1;
   KX_Settings.LoadTexturePalette = 1;

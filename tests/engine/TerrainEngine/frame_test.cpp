@@ -84,10 +84,10 @@ int32_t g_passMode = -1;
 void RecordPassMode() { g_passMode = KX_Globals.WaterPassMode; }
 
 TEST_F(Frame, WaterPassModesAndTheWaterAlpha) {
-  // A water plane stands in the level (drawing it is the environment's);
-  // the HUD function sees the pass mode the frame set for the water.
-  static int plane = 0;
-  LevelInfo.WaterEntity = reinterpret_cast<KX_Entity*>(&plane);
+  // A water plane stands in the level; the HUD function sees the pass mode
+  // the frame set for the water.
+  KX_Object* plane = Square(100, Flat(0, 0, 0xFF));
+  LevelInfo.WaterEntity = KX_CreateEntity(plane, "WaterPlane");
   LevelInfo.WaterHeight = 1000;  // the camera is below it
   LevelInfo.WaterAlpha = 100.5f;
   KX_Settings.ProjectedTextures = 1;
@@ -118,6 +118,8 @@ TEST_F(Frame, WaterPassModesAndTheWaterAlpha) {
   }
   TW_RegisterHUDFunction(nullptr);
   KX_SetD3DPipeline(0);
+  KX_FreeEntity(LevelInfo.WaterEntity);
+  KX_FreeObject(plane);
   LevelInfo.WaterEntity = nullptr;
 }
 

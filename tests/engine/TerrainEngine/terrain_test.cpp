@@ -462,15 +462,15 @@ TEST_F(TerrainPixels, DrawsOnlyWithThePipelineAndRestoresWrapping) {
 }
 
 // The world matrix puts the camera's tile corner at the origin's place, takes
-// its y from the mirror matrix and flips y for a negative height scale.
+// its y from the scene matrix's mirror and flips y for a negative height scale.
 TEST_F(TerrainPixels, WorldMatrixFollowsOffsetsMirrorAndHeightSign) {
   WriteField("h.pcx", 16, 16, [](int, int) { return 0; });
   Checker(false);
   KX_Terrain* t = Make(8, 64, -8, "h.pcx", "m.wmp");
-  KX_Globals.MirrorMatrix[13] = 50;
+  KX_Globals.SceneMatrix[13] = 50;
   LookDown(600, 512, 300);
   Frame();
-  KX_Globals.MirrorMatrix[13] = 0;
+  KX_Globals.SceneMatrix[13] = 0;
   EXPECT_FLOAT_EQ(t->XOriginOffset, float(600 % 256 - 600));
   EXPECT_FLOAT_EQ(t->ZOriginOffset, float(300 % 256 - 300));
   D3DMATRIX world{};

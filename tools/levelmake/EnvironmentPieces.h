@@ -1,0 +1,45 @@
+// The pieces of a level's environment, as the engine's own writers write
+// them: flat and box models in one material (water planes, sky dome and
+// plane), and 8-bit PCX pictures (the wash, the ripple bump map, flares).
+// The caller links the engine's objects and, for the pictures, has a device
+// in KX_Globals.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "levelmake/LevelFile.h"
+
+namespace levelmake {
+
+// The one material of a model.
+struct ModelMaterial {
+  std::string Name;  // "water" for the water that reflects
+  int32_t Method = 0;
+  uint32_t Rgb = 0xFFFFFF;
+  float Alpha = 255;
+  std::string Texture;        // stage 0; empty: none
+  std::string SecondTexture;  // stage 1; empty: none
+  float BumpMatrix[4] = {0, 0, 0, 0};
+  float BumpScale = 0;
+};
+
+// A square of side 2 x half at height y, its corners mapped to texture
+// coordinates 0 and 1 and every corner colour rgb (low byte red). With
+// bothWindings each triangle is there twice, once per side; without, once
+// with a two-sided material, so that a blending surface blends once.
+Bytes SquareModel(float half, float y, const ModelMaterial& material, bool bothWindings = true);
+// A closed box from -half to half on every axis, seen from both sides: a
+// sky dome around the camera.
+Bytes SkyBoxModel(float half, const ModelMaterial& material);
+
+// A picture of w x h palette indices; palette entries are 0xRRGGBB (the
+// rest of the 256 grey).
+Bytes PicturePCX(int w, int h, const std::vector<uint32_t>& palette, const std::function<int(int, int)>& index);
+// One colour all over.
+Bytes FlatPicturePCX(int w, int h, uint32_t rgb);
+// "bump.pcx": heights in concentric rings, for ripples.
+Bytes RipplePCX(int side);
+
+}  // namespace levelmake
