@@ -123,6 +123,15 @@ Bytes SaveQuads(const std::vector<Quad>& quads, bool bothWindings, const ModelMa
       }
     }
   }
+  if (mat.SecondSet) {
+    seg.NumUVSets = 1;
+    seg.UVSets[0] = static_cast<float*>(KX_malloc(uint32_t(sizeof(float) * 6 * size_t(nf))));
+    for (int32_t k = 0; k < nf; ++k)
+      for (int c = 0; c < 3; ++c) {
+        seg.UVSets[0][k * 6 + c] = seg.Faces[k].U[c];
+        seg.UVSets[0][k * 6 + 3 + c] = seg.Faces[k].V[c];
+      }
+  }
   KX_InitializeFaceNormals(o);
   KX_InitializeVertexNormals(o);
   seg.Matrix[0] = seg.Matrix[5] = seg.Matrix[10] = seg.Matrix[15] = 1;

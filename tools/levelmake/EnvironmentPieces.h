@@ -23,6 +23,9 @@ struct ModelMaterial {
   std::string SecondTexture;  // stage 1; empty: none
   float BumpMatrix[4] = {0, 0, 0, 0};
   float BumpScale = 0;
+  // A second coordinate set (a copy of the first), through which the engine
+  // binds the texture it adds at run time: the water's reflection.
+  bool SecondSet = false;
 };
 
 // A square of side 2 x half at height y, its corners mapped to texture

@@ -32,6 +32,11 @@ class EnvironmentTest : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     KX_LightMethod[kOpaqueFlatMethod] = OpaqueFlatMethod;
+    // The reflection makes the camera active again: aimed at its target, it
+    // keeps looking where it looked.
+    camera_->Mode |= KX_CAMERA_TARGET;
+    KX_PositionCameraTarget(camera_, 0, 0, 0.001f);
+    KX_SetActiveCamera(camera_);
   }
 
   void TearDown() override {
@@ -48,6 +53,7 @@ class EnvironmentTest : public FrameTest {
   static levelmake::ModelMaterial Material(const std::string& name, int32_t method, uint32_t rgb,
                                            const std::string& texture = "") {
     levelmake::ModelMaterial m;
+    m.SecondSet = name == "water";
     m.Name = name;
     m.Method = method;
     m.Rgb = rgb;
