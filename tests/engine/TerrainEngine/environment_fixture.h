@@ -64,20 +64,25 @@ class EnvironmentTest : public FrameTest {
   // Every piece a level can have, each water model of its own size so a
   // case can tell which one loaded: bump 10, reflective 20, plain 30, and a
   // reflective model without a "water" material 40.
-  static void WriteAllPieces() {
+  static std::vector<levelmake::Member> AllPieces() {
     using namespace levelmake;
-    Write("white.pcx", FlatPicturePCX(8, 8, 0xFFFFFF));
-    Write("bump.pcx", RipplePCX(16));
-    Write("wash.pcx", FlatPicturePCX(8, 8, 0xFFFFFF));
-    Write("flare0.pcx", FlatPicturePCX(16, 8, 0xFFFFFF));
-    Write("flare1.pcx", FlatPicturePCX(8, 4, 0xFFFFFF));
-    Write("bumpw.kxo", SquareModel(10, 0, Material("water", TW_METHOD_WATER_A, kWater, "white.pcx"), false));
-    Write("reflw.kxo", SquareModel(20, 0, Material("water", TW_METHOD_WATER_B, kWater, "white.pcx"), false));
-    Write("plainw.kxo", SquareModel(30, 0, Material("plainwater", TW_METHOD_WATER_B, kWater, "white.pcx"), false));
-    Write("dry.kxo", SquareModel(40, 0, Material("dry", TW_METHOD_WATER_B, kWater, "white.pcx"), false));
-    Write("dome.kxo", SkyBoxModel(1000, Material("dome", kOpaqueFlatMethod, kDome)));
-    Write("skyplane.kxo",
-          SquareModel(1000, 0, Material("skyplane", TW_METHOD_SKY_PLANE, 0xFFFFFF, "white.pcx"), false));
+    return {
+        {"white.pcx", FlatPicturePCX(8, 8, 0xFFFFFF)},
+        {"bump.pcx", RipplePCX(16)},
+        {"wash.pcx", FlatPicturePCX(8, 8, 0xFFFFFF)},
+        {"flare0.pcx", FlatPicturePCX(16, 8, 0xFFFFFF)},
+        {"flare1.pcx", FlatPicturePCX(8, 4, 0xFFFFFF)},
+        {"bumpw.kxo", SquareModel(10, 0, Material("water", TW_METHOD_WATER_A, kWater, "white.pcx"), false)},
+        {"reflw.kxo", SquareModel(20, 0, Material("water", TW_METHOD_WATER_B, kWater, "white.pcx"), false)},
+        {"plainw.kxo", SquareModel(30, 0, Material("plainwater", TW_METHOD_WATER_B, kWater, "white.pcx"), false)},
+        {"dry.kxo", SquareModel(40, 0, Material("dry", TW_METHOD_WATER_B, kWater, "white.pcx"), false)},
+        {"dome.kxo", SkyBoxModel(1000, Material("dome", kOpaqueFlatMethod, kDome))},
+        {"skyplane.kxo",
+         SquareModel(1000, 0, Material("skyplane", TW_METHOD_SKY_PLANE, 0xFFFFFF, "white.pcx"), false)},
+    };
+  }
+  static void WriteAllPieces() {
+    for (const levelmake::Member& m : AllPieces()) Write(m.Name, m.Data);
   }
 
   // A level that asks for every piece.

@@ -1,6 +1,8 @@
 #include <cstring>
+#include <filesystem>
 
 #include "environment_fixture.h"
+#include "levelmake/LevelChunks.h"
 
 namespace {
 
@@ -257,6 +259,82 @@ TEST_F(Environment, TheWashTintsTheViewWithItsColour) {
   KX_RenderFrame();
   EXPECT_PRED3(Near, Pixel(32, 32), 0x3090F0u, 6) << std::hex << Pixel(32, 32);
   EXPECT_PRED3(Near, Pixel(1, 62), 0x3090F0u, 6) << std::hex << Pixel(1, 62);
+}
+
+}  // namespace
+
+namespace {
+
+using Environment = EnvironmentTest;
+namespace fs = std::filesystem;
+
+// A level archive written by the level writer, its environment chunks
+// naming the pieces it carries as members.
+TEST_F(Environment, TheWritersPiecesLoadWithTheirLevelAndGoWithIt) {
+  using namespace levelmake;
+  fs::create_directories("levels");
+  Water water;
+  water.BumpWish = 1;
+  water.Height = 10, water.Scale = 5, water.Alpha = 128;
+  water.BumpModel = "bumpw.kxo";
+  water.PlainModel = "plainw.kxo";
+  Sky sky;
+  sky.PlaneHeight = 300, sky.PlaneScale = 2, sky.DomeScale = 3, sky.PlaneAlpha = 200;
+  sky.DomeModel = "dome.kxo";
+  sky.PlaneModel = "skyplane.kxo";
+  std::array<Flare, 8> flares{};
+  flares[0] = {"flare0.pcx", 1.0f, 1.0f};
+  flares[1] = {"flare1.pcx", -0.5f, 2.0f};
+  Level level;
+  level.Chunks = {Indoor(1, "pool"),
+                  FogChunk(Fog{1, 100, 2000, 10, 20, 30, {0, 0}}),
+                  WaterChunk(water),
+                  ReflectiveWater(1, "reflw.kxo"),
+                  SkyChunk(sky),
+                  SkyColours({1, 2, 3}, {4, 5, 6}, 1),
+                  Wash(7, 8, 9),
+                  Float(kSkyRepeat, 2.0f),
+                  Flares({0, 1000, 0}, flares, 1)};
+  ASSERT_TRUE(WriteLevelArchive("levels/pool.twl", level, AllPieces()));
+  KX_InitPath(nullptr);
+  std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s",
+                fs::absolute("levels").c_str());
+  std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s",
+                fs::absolute("levels").c_str());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TW_LoadLevel("pool.twl");
+    const TW_LevelInfoRecord& li = LevelInfo;
+    const TW_GlobalsRecord& g = Terrain_Globals;
+    EXPECT_EQ(WaterHalf(), 10.0f);
+    EXPECT_NE(g.BumpWaterBuffer, nullptr);
+    EXPECT_GE(g.BumpTexture, 0);
+    EXPECT_GE(g.ReflectionTexture, 0);
+    EXPECT_EQ(li.BumpWaterWish, 1u);
+    EXPECT_EQ(li.ReflectiveWaterWish, 1u);
+    ASSERT_NE(li.SkyDomeEntity, nullptr);
+    EXPECT_EQ(li.SkyDomeEntity->Transform.Scale[0], 3.0f);
+    ASSERT_NE(li.SkyPlaneEntity, nullptr);
+    EXPECT_EQ(li.WaterEntity->Transform.Scale[0], 5.0f);
+    EXPECT_EQ(li.WaterEntity->Transform.Scale[1], 1.0f);
+    EXPECT_NE(g.WashEntity, nullptr);
+    EXPECT_EQ(li.Flares.Count, 2);
+    EXPECT_NE(li.Flares.Entities[1], nullptr);
+    EXPECT_EQ(li.Flares.HalfWidths[1], 4);
+    KX_SetD3DPipeline(1);
+    TW_DrawWorld(1.0f);
+    KX_SetD3DPipeline(0);
+    TW_DrawWorld(1.0f);
+    TW_FreeLevel();
+    EXPECT_EQ(li.WaterEntity, nullptr);
+    EXPECT_EQ(li.SkyDomeEntity, nullptr);
+    EXPECT_EQ(li.SkyPlaneEntity, nullptr);
+    EXPECT_EQ(g.WashEntity, nullptr);
+    EXPECT_EQ(g.BumpWaterBuffer, nullptr);
+    EXPECT_EQ(g.ReflectionTexture, -1);
+    EXPECT_EQ(li.Flares.Entities[0], nullptr);
+    EXPECT_EQ(KX_FindVertexShader("VSBumpWater"), nullptr);
+  }
 }
 
 }  // namespace
