@@ -338,3 +338,106 @@ TEST_F(Environment, TheWritersPiecesLoadWithTheirLevelAndGoWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using EnvironmentMethods = EnvironmentTest;
+
+DWORD F2DW(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, sizeof d);
+  return d;
+}
+
+// The method context of one face of a material, its three vertices fresh.
+struct OneFace {
+  KX_Material material{};
+  KX_Face face{};
+  KX_TransformedVertex v[3]{};
+  OneFace() {
+    for (int i = 0; i < 3; ++i) {
+      face.U[i] = 0.5f;
+      face.V[i] = 0.25f;
+      face.Shade[i].Color = 0x302010u * uint32_t(i + 1);  // low byte red
+    }
+    material.Alpha = 100;
+  }
+  void Point(bool setStates, bool lightVertices) {
+    KX_GlobalsRecord& g = KX_Globals;
+    g.MethodMaterial = &material;
+    g.MethodFace = &face;
+    for (int i = 0; i < 3; ++i) g.MethodVertices[i] = &v[i];
+    g.MethodSetStates = setStates ? 1 : 0;
+    g.MethodLightVertices = lightVertices ? 1 : 0;
+  }
+};
+
+TEST_F(EnvironmentMethods, WaterBTakesCornerColoursAndMovesOnlyProjectedCoordinates) {
+  LevelInfo.WaterOffsetU = 0.125f, LevelInfo.WaterOffsetV = 0.5f;
+  for (bool projected : {true, false}) {
+    SCOPED_TRACE(projected);
+    OneFace f;
+    f.Point(false, true);
+    (projected ? TW_WaterMethodBProjected : TW_WaterMethodBPlain)();
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t c = f.face.Shade[i].Color;
+      EXPECT_EQ(f.v[i].LitColor[0], float(c & 255));
+      EXPECT_EQ(f.v[i].LitColor[1], float(c >> 8 & 255));
+      EXPECT_EQ(f.v[i].LitColor[2], float(c >> 16 & 255));
+      EXPECT_EQ(f.v[i].LitAlpha, 100.0f);
+      EXPECT_FLOAT_EQ(f.v[i].ProjU, projected ? 0.625f : 0.5f);
+      EXPECT_FLOAT_EQ(f.v[i].ProjV, projected ? 0.75f : 0.25f);
+    }
+  }
+}
+
+TEST_F(EnvironmentMethods, WaterAStatesComeFromTheMaterialAndTheOffsets) {
+  LevelInfo.WaterOffsetU = 0.125f, LevelInfo.WaterOffsetV = 0.5f;
+  const struct {
+    float alpha;
+    DWORD blend;
+  } cases[] = {{255, FALSE}, {200, TRUE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    OneFace f;
+    f.material.Alpha = c.alpha;
+    f.material.Texture = -1;
+    for (int32_t& t : f.material.StageTextures) t = -1;
+    const float bump[4] = {0.5f, -0.25f, 0.75f, 1.5f};
+    std::memcpy(f.material.BumpMatrix, bump, sizeof bump);
+    f.material.BumpScale = 2;
+    KX_SetD3DPipeline(1);
+    KX_Globals.LastMethodMaterial = nullptr;
+    f.Point(true, true);
+    TW_WaterMethodA();
+    EXPECT_EQ(KX_Globals.LastMethodState, TW_METHOD_WATER_A);
+    EXPECT_EQ(f.material.TwoSided, 1);
+    EXPECT_EQ(StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_BUMPENVMAP));
+    const D3DTEXTURESTAGESTATETYPE entries[] = {D3DTSS_BUMPENVMAT00, D3DTSS_BUMPENVMAT01, D3DTSS_BUMPENVMAT10,
+                                                D3DTSS_BUMPENVMAT11};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(StageState(0, entries[k]), F2DW(bump[k])) << k;
+    EXPECT_EQ(StageState(0, D3DTSS_BUMPENVLSCALE), F2DW(2.0f));
+    EXPECT_EQ(StageState(0, D3DTSS_BUMPENVLOFFSET), F2DW(0.0f));
+    EXPECT_EQ(StageState(0, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_COUNT2));
+    D3DMATRIX m{};
+    KX_Globals.Device->GetTransform(D3DTS_TEXTURE0, &m);
+    EXPECT_EQ(m._31, 0.125f);
+    EXPECT_EQ(m._32, 0.5f);
+    EXPECT_EQ(StageState(1, D3DTSS_TEXCOORDINDEX), DWORD(D3DTSS_TCI_CAMERASPACEPOSITION | 1));
+    EXPECT_EQ(StageState(1, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED));
+    EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), c.blend);
+    if (c.blend) {
+      EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+      EXPECT_EQ(RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_ONE));
+    }
+    EXPECT_EQ(RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_NONE));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(f.v[i].LitAlpha, c.alpha);
+      EXPECT_EQ(f.v[i].LitColor[1], 255.0f);
+      EXPECT_FLOAT_EQ(f.v[i].ProjU, 0.625f);
+    }
+    KX_SetD3DPipeline(0);
+  }
+}
+
+}  // namespace
