@@ -126,19 +126,30 @@ TEST_F(LensFlare, ANegativeLinePositionMirrorsTheFlareThroughTheCentre) {
   EXPECT_EQ(Pixel(32, 32), kFog);
 }
 
+// The pixel comes back as the back buffer stores it: 32 bits, or 5-6-5 on a
+// 16-bit screen.
 TEST_F(LensFlare, TheBackBufferPixelIsReadAsStored) {
-  KX_OpenScreen(1);
-  KX_NewFrame();
-  KXGFX_SetColor(KXGFX_MakeColor(0x12, 0x34, 0x56));
-  KX_ClearViewport(&KX_Globals.Viewport);
-  KX_RenderFrame();
-  D3DSURFACE_DESC desc{};
-  KX_Globals.BackBuffer->GetDesc(&desc);
-  const uint32_t stored = desc.Format == D3DFMT_R5G6B5 ? (0x12 >> 3) << 11 | (0x34 >> 2) << 5 | 0x56 >> 3 : 0x123456;
-  EXPECT_EQ(KX_ReadBackBufferPixel(10, 20) & 0xFFFFFF, stored);
-  EXPECT_EQ(KX_ReadBackBufferPixel(-1, 20), 0u);
-  EXPECT_EQ(KX_ReadBackBufferPixel(64, 20), 0u);
-  EXPECT_EQ(KX_ReadBackBufferPixel(10, 64), 0u);
+  for (bool sixteen : {false, true}) {
+    SCOPED_TRACE(sixteen);
+    if (sixteen) {
+      StopWorld();
+      profile_.only16BitBackBuffer = true;
+      ASSERT_NO_FATAL_FAILURE(StartWorld(64, 64, 64, 64, 0));
+    }
+    D3DSURFACE_DESC desc{};
+    KX_Globals.BackBuffer->GetDesc(&desc);
+    EXPECT_EQ(desc.Format == D3DFMT_R5G6B5, sixteen);
+    KX_OpenScreen(1);
+    KX_NewFrame();
+    KXGFX_SetColor(KXGFX_MakeColor(0x12, 0x34, 0x56));
+    KX_ClearViewport(&KX_Globals.Viewport);
+    KX_RenderFrame();
+    const uint32_t stored = sixteen ? (0x12 >> 3) << 11 | (0x34 >> 2) << 5 | 0x56 >> 3 : 0x123456;
+    EXPECT_EQ(KX_ReadBackBufferPixel(10, 20) & 0xFFFFFF, stored);
+    EXPECT_EQ(KX_ReadBackBufferPixel(-1, 20), 0u);
+    EXPECT_EQ(KX_ReadBackBufferPixel(64, 20), 0u);
+    EXPECT_EQ(KX_ReadBackBufferPixel(10, 64), 0u);
+  }
 }
 
 }  // namespace
