@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "KX_Globals.h"
 #include "KX_Image.h"
@@ -15,23 +12,15 @@
 #include "KX_Object.h"
 #include "KX_Surface.h"
 #include "KX_Texture.h"
+#include "levelmake/WorkFile.h"
 
 namespace levelmake {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The file the engine's writers write, read back at once and removed.
+// The file the engine's writers write, taken back at once.
 const char* kWorkFile = "environment-piece.work";
 
-Bytes ReadBack() {
-  std::ifstream in(kWorkFile, std::ios::binary);
-  Bytes b{std::istreambuf_iterator<char>(in), {}};
-  in.close();
-  std::error_code ec;
-  fs::remove(kWorkFile, ec);
-  return b;
-}
+Bytes ReadBack() { return TakeWorkFile(kWorkFile); }
 
 char* CopyName(const char* text) {
   char* s = static_cast<char*>(KX_malloc(uint32_t(std::strlen(text) + 1)));
