@@ -30,8 +30,8 @@ if(KX_TSAN)
     message(FATAL_ERROR "KX_TSAN cannot share a build with AddressSanitizer: configure it in a folder of its own")
   endif()
   # Threads that meet each other's data (movie frames written while drawn,
-  # the media graph's streaming threads). Unoptimised: -O1 took twice the
-  # compile time to save half a minute of the programs' run.
+  # the media graph's streaming threads). Unoptimised, as the other test
+  # builds: its programs run in half a minute either way.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
