@@ -9,6 +9,7 @@
 // alternating rounds of 20 moves of every mover a side (paired_rounds.h).
 #include <benchmark/benchmark.h>
 
+#include "flat_world.h"
 #include "paired_rounds.h"
 
 #include <cstring>
@@ -50,18 +51,8 @@ struct World {
   }
 
   World() {
-    KX_InitializeMath();
-    terrain.Width = terrain.Height = kCells;
-    terrain.CellSize = kCellSize;
-    Terrain_Globals.Terrain = &terrain;
-    Terrain_Globals.QuadBoxMinY = 0.0f;
-    Terrain_Globals.QuadBoxMaxY = 60000.0f;
     LevelInfo.NoWrap = 1;
-    OM_BuildQuadTree();
-    mesh = KX_AllocObject();
-    mesh->NumSegments = 0;
-    for (int a = 0; a < 3; ++a) mesh->Box.Extents[a][0] = -kRadius, mesh->Box.Extents[a][1] = kRadius;
-    mesh->Box.Radius = kRadius;
+    mesh = BuildFlatWorld(terrain, kCells, kCellSize, kRadius);
     OM_Object* post = Type("Post", OM_COLLISION_SOLID);
     OM_Object* walker = Type("Walker", OM_SLIDE);
     std::mt19937 rng(11);

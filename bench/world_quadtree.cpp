@@ -8,6 +8,7 @@
 // from alternating rounds of 20 view tests a side (paired_rounds.h).
 #include <benchmark/benchmark.h>
 
+#include "flat_world.h"
 #include "paired_rounds.h"
 
 #include <cstdio>
@@ -39,18 +40,7 @@ struct World {
   KX_Camera* camera = nullptr;
 
   World() {
-    KX_InitializeMath();
-    terrain.Width = terrain.Height = kCells;
-    terrain.CellSize = kCellSize;
-    Terrain_Globals.Terrain = &terrain;
-    Terrain_Globals.QuadBoxMinY = 0.0f;
-    Terrain_Globals.QuadBoxMaxY = 60000.0f;
-    OM_BuildQuadTree();
-
-    mesh = KX_AllocObject();
-    mesh->NumSegments = 0;
-    for (int a = 0; a < 3; ++a) mesh->Box.Extents[a][0] = -kHalfSize, mesh->Box.Extents[a][1] = kHalfSize;
-    mesh->Box.Radius = kHalfSize;
+    mesh = BuildFlatWorld(terrain, kCells, kCellSize, kHalfSize);
     type = OM_AppendObject(&Terrain_Globals.Objects);
     std::strcpy(type->Name, "Rock");
     type->LODMeshes[0] = mesh;
