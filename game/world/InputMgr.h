@@ -15,6 +15,12 @@ class InputMgr {
   int keys[16] = {};
   float mouseSensitivity = 0.0f;
   bool swapYAxis = false;
+  // The mouse movement of this frame and its factors, which turn the follow
+  // camera; the sensitivities follow the settings (Y negated when swapped).
+  float mouseDeltaX = 0.0f;
+  float mouseDeltaY = 0.0f;
+  float sensitivityX = 1.0f;
+  float sensitivityY = 1.0f;
 };
 
 // The program's input manager, built before WinMain (GameGlobals.cpp).
