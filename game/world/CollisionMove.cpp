@@ -112,11 +112,12 @@ bool SweepBoxAgainstOctree(const float* box, float* position, float* move, bool 
     for (float& c : step) c /= static_cast<float>(n);
   const bool moving[3] = {move[0] != 0.0f, move[1] != 0.0f, move[2] != 0.0f};
   float point[3] = {position[0], position[1], position[2]};
+  float probe[3] = {position[0], position[1], position[2]};
   bool hit = false;
   for (int i = 0; i < n; ++i) {
     KXOCT_ClearColliders();
     SetEllipseFromBox(box);
-    KXOCT_AddEntityToColliders(entity->Entity, point, step);
+    KXOCT_AddEntityToColliders(entity->Entity, slide ? point : probe, step);
     if (slide) {
       const float wanted[3] = {point[0] + step[0], point[1] + step[1], point[2] + step[2]};
       float horizontal[3] = {step[0], 0.0f, step[2]};
@@ -134,10 +135,17 @@ bool SweepBoxAgainstOctree(const float* box, float* position, float* move, bool 
         if (moving[axis] && step[axis] != 0.0f) done = false;
       }
       if (done) break;
-    } else if (!hit) {
-      float at[3] = {point[0], point[1], point[2]};
+    } else {
+      // A trace only answers whether the move hits: the box stays where it
+      // is, but each sub-step is traced from where the previous one ended,
+      // so that a wall further away than the first step is still found.
+      float at[3] = {probe[0], probe[1], probe[2]};
       float normal[3];
-      if (KXOCT_TraceCheck(at, step, normal)) hit = true;
+      if (KXOCT_TraceCheck(at, step, normal)) {
+        hit = true;
+        break;
+      }
+      for (int axis = 0; axis < 3; ++axis) probe[axis] += step[axis];
     }
   }
   for (int axis = 0; axis < 3; ++axis) {
