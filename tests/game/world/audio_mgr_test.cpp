@@ -17,6 +17,7 @@
 #include "KX_Entity.h"
 #include "KX_Globals.h"
 #include "KX_Init.h"
+#include "KX_Math.h"
 #include "KX_Memory.h"
 #include "SND_Sound.h"
 #include "TW_Engine.h"
@@ -127,8 +128,11 @@ TEST_F(AudioTest, TheListenerStandsAtTheCameraAndLooksAtItsTarget) {
   AudioManager.Init(256, 256, 8);
   AudioManager.LoadSounds("Audio");
   KX_Camera view{};
+  KX_InitializeMath();  // attaching makes the camera the active one
+  KX_Camera* const active = KX_Globals.ActiveCamera;
   CameraCtrl camera;
   camera.AttachCamera(&view);
+  KX_Globals.ActiveCamera = active;
   auto look = [&](float tx, float ty, float tz) {
     view.Source[0] = 100, view.Source[1] = 0, view.Source[2] = 0;
     view.Target[0] = tx, view.Target[1] = ty, view.Target[2] = tz;
