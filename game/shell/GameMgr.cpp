@@ -165,7 +165,7 @@ void GameMgr::Init() {
   msetxy(app->screenWidth / 2, app->screenHeight / 2);
   ShowCursor(FALSE);
 
-  InputManager.SetBindings(app->config);
+  InputManager.ApplyConfig(&app->config);
 
   mainMenu = new MainMenu(winMgr, device, MainMenuName, DesignScreenWidth, DesignScreenHeight);
   new OptionsWindow(winMgr, device, OptionsMenuName, DesignScreenWidth, DesignScreenHeight, &app->config);
