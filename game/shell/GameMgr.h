@@ -57,6 +57,11 @@ class GameMgr {
   // --- Splash (Splash.cpp) ---
   void ShowSplash();
 
+  // --- Level objects (GameLevelObjects.cpp) ---
+  // A game object for every entity of the loaded level whose object type an
+  // item pattern names, in the entity list's order (not for a loaded game).
+  static void CreateItemsForObjects();
+
   // --- Levels and saves (least forms, GameLevel.cpp) ---
   bool StartLevel(int level, bool levelChange, float* frameTime);
   bool FreeLevel();

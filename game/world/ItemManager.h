@@ -56,7 +56,17 @@ class ItemManager : public MessageRouter {
   void Clear();
   void SetPlayerByObject(OM_Entity* entity);
   void SetNaviMesh(NaviMesh* mesh);
-  void SetItemPatterns(gb::Patterns* patterns) { patterns_ = patterns; }
+  // Keeps the patterns and registers the level objects' init function for
+  // every component name (ItemManagerLevelObjects.cpp); nothing for null.
+  void SetItemPatterns(gb::Patterns* patterns);
+  // InitLevelObject for each component name of each pattern, in pattern
+  // name order, each name once per run; nothing without patterns.
+  void RegisterPatternObjectInits();
+  // The entity's game object: the one that owns it already, else a new one
+  // bound to a copy of the first pattern (in name order) whose components
+  // name the entity's object type. Null without patterns, without such a
+  // pattern, for null or an entity without type.
+  BridgeItem* CreateItemForObject(OM_Entity* entity);
   gb::Patterns* GetItemPatterns() const { return patterns_; }
   NaviMesh* GetNaviMesh() const { return naviMesh_; }
   const std::map<std::uint32_t, BridgeItem*>& GetItems() const { return items_; }
@@ -142,6 +152,14 @@ class ItemManager : public MessageRouter {
 
 // Empties the router when a level is freed.
 void ResetItemManager();
+
+struct OM_Object;
+// The init function the engine calls for the object types named by item
+// patterns: the type's destroy callback becomes OnLevelObjectDestroyed and
+// is the only callback the engine calls for its entities.
+void InitLevelObject(OM_Object* object);
+// The engine destroys the entity: it leaves its game object (global router).
+void OnLevelObjectDestroyed(OM_Entity* entity);
 
 // The one router of the program, built before WinMain (GameGlobals.cpp).
 extern ItemManager Router;
