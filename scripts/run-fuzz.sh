@@ -67,6 +67,7 @@ run_one() {
   else
     echo "fuzz_$name: FINDING (log: build/fuzz/logs/$name.log)"
     grep -m3 -E "ERROR|SUMMARY|Test unit written" "$root/logs/$name.log" || tail -5 "$root/logs/$name.log"
+    grep -m6 -E '^ +#[0-9]+ 0x' "$root/logs/$name.log" | sed "s/^/fuzz_$name FINDING /" || true
     return 1
   fi
 }
