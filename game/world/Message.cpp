@@ -230,7 +230,7 @@ Message::Message(std::int32_t code, const std::string& groupName, std::uint32_t 
       SelfClean(selfClean) {}
 
 Message::~Message() {
-  if (SelfClean) delete MsgData;
+  if (SelfClean || OwnsLoadedData) delete MsgData;
 }
 
 void Message::Save(Section* section) const {
@@ -249,8 +249,9 @@ void Message::Save(Section* section) const {
 
 void Message::Load(Section* section) {
   if (!section) return;
-  if (SelfClean) delete MsgData;
+  if (SelfClean || OwnsLoadedData) delete MsgData;
   MsgData = nullptr;
+  OwnsLoadedData = false;
   MsgCode = section->GetInt("MsgCode");
   GroupName = section->GetString("GroupName");
   SenderId = static_cast<std::uint32_t>(section->GetInt("SenderId"));
@@ -260,4 +261,5 @@ void Message::Load(Section* section) {
   SelfClean = section->GetBool("SelfClean");
   DeliveryTime = GetTickCount() + static_cast<std::uint32_t>(section->GetInt("DeliveryDelay"));
   MsgData = LoadMsgData(section->GetSection("MsgData"), MsgCode);
+  OwnsLoadedData = MsgData != nullptr;
 }

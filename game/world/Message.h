@@ -161,4 +161,7 @@ class Message {
   std::uint32_t DeliveryTime = 0;  // tick count in milliseconds
   BaseMsgData* MsgData = nullptr;
   bool SelfClean = false;  // the message owns MsgData
+  // Data made by Load belongs to no sender any more, so the loaded message
+  // frees it whatever SelfClean says; SelfClean itself is saved as it was.
+  bool OwnsLoadedData = false;
 };

@@ -166,6 +166,30 @@ TEST(Message, DelaysInThePastAndMissingRecords) {
   EXPECT_EQ(s.GetInt("DeliveryDelay"), 0x200);
 }
 
+// A sender that kept its record (SelfClean false) is gone after a load: the
+// loaded message frees the record it made, loaded again or destroyed, and
+// still saves SelfClean as it was. The leak scan of the sanitizer build
+// catches a record left behind.
+TEST(Message, ALoadedRecordBelongsToTheLoadedMessage) {
+  kxp::UseTestClock(1000);
+  IntMsgData kept(5);
+  Message sent(MSG_DAMAGES, "", 1, "a", 2, "b", 1000, &kept, false);
+  Section saved;
+  sent.Save(&saved);
+  EXPECT_FALSE(saved.GetBool("SelfClean"));
+
+  Message loaded;
+  loaded.Load(&saved);
+  loaded.Load(&saved);  // the first record is freed, not lost
+  ASSERT_NE(loaded.Data<IntMsgData>(), nullptr);
+  EXPECT_EQ(loaded.Data<IntMsgData>()->Value, 5);
+  EXPECT_FALSE(loaded.SelfClean);
+  Section again;
+  loaded.Save(&again);
+  EXPECT_FALSE(again.GetBool("SelfClean"));
+  EXPECT_EQ(again.GetSection("MsgData")->GetInt("Damages"), 5);
+}
+
 TEST(Message, RecordsOutsideTheTableOrOfTheWrongType) {
   IntMsgData one(1);
   std::unique_ptr<BaseMsgData> c(CloneMsgData(27, &one));
