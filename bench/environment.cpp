@@ -195,6 +195,15 @@ void main() {
 }
 )";
 
+// The pixels of the current frame that are not the clear colour.
+long CoveredPixels() {
+  std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+  glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  long n = 0;
+  for (uint32_t p : pixels) n += (p & 0xFFFFFF) != 0x203040;
+  return n;
+}
+
 // The same grid, bump map and reflection in plain OpenGL, in the context
 // current when it is made.
 struct Peer {
@@ -267,7 +276,10 @@ struct Peer {
     then(world, view, wv);
     then(wv, g.D3DProjection, wvp);
     glClearColor(0.125f, 0.1875f, 0.25f, 1);
+    // The depth mask holds for clears too: open it for the clear only.
+    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
     // Row vectors in rows are column vectors in columns: the same floats.
     glUniformMatrix4fv(glGetUniformLocation(program, "uWVP"), 1, GL_FALSE, wvp);
     glUniformMatrix4fv(glGetUniformLocation(program, "uWV"), 1, GL_FALSE, wv);
@@ -304,6 +316,19 @@ void BM_BumpWater(benchmark::State& state) {
   {
     const Peer peer;
     peer.Frame();
+    // Both must cover the same pixels, or one side does less work than the
+    // other (a peer whose depth buffer was never cleared draws nothing).
+    const long peerCovered = CoveredPixels();
+    context.Device();
+    s.Frame(false);
+    const long ourCovered = CoveredPixels();
+    context.Peer();
+    if (peerCovered == 0 || std::labs(peerCovered - ourCovered) > ourCovered / 100) {
+      char why[96];
+      std::snprintf(why, sizeof why, "the water covers %ld pixels, the peer's %ld", ourCovered, peerCovered);
+      state.SkipWithError(why);
+      return;
+    }
     paired::RunRounds(
         state, "bump water, 4,418 triangles (at least 0.8)", paired::Direction::PeerOverOurs,
         [&] {
