@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,57 @@ class BumpWater : public EnvironmentTest {
     TW_LoadEnvironment();
     ASSERT_NE(Terrain_Globals.BumpWaterBuffer, nullptr);
     ASSERT_GE(Terrain_Globals.ReflectionTexture, 0);
+  }
+
+  // Bump water over a reflection that is red left of texture column 384
+  // (u = 0.75) and green right of it, with the bump map given, drawn into the
+  // 64 x 64 screen.
+  // With a slope, every texel of every level of the loaded bump texture
+  // holds (slope, 0) instead of what the map gave.
+  static void DrawOverSplitReflection(const levelmake::Bytes& bumpMap, int slope = 0) {
+    KX_GlobalsRecord& g = KX_Globals;
+    auto* texture = static_cast<IDirect3DTexture8*>(g.Textures[Terrain_Globals.ReflectionTexture].DeviceTexture);
+    IDirect3DSurface8 *surface = nullptr, *back = nullptr, *depth = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    g.Device->GetRenderTarget(&back);
+    g.Device->GetDepthStencilSurface(&depth);
+    g.Device->SetRenderTarget(surface, g.UserTextures[TW_REFLECTION_SLOT].DepthSurface);
+    const D3DRECT left = {0, 0, 384, 512}, right = {384, 0, 512, 512};
+    g.Device->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    g.Device->Clear(1, &right, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    g.Device->SetRenderTarget(back, depth);
+    for (IDirect3DSurface8* s : {surface, back, depth}) s->Release();
+    Write("bump.pcx", bumpMap);
+    KX_DeleteTexture("bump.pcx");
+    KX_SetTextureFormat(15);
+    Terrain_Globals.BumpTexture = KX_LoadTexture("bump.pcx");
+    KX_SetTextureFormat(0);
+    ASSERT_GE(Terrain_Globals.BumpTexture, 0);
+    if (slope) {
+      auto* bump = static_cast<IDirect3DTexture8*>(g.Textures[Terrain_Globals.BumpTexture].DeviceTexture);
+      for (DWORD level = 0; level < bump->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        bump->GetLevelDesc(level, &desc);
+        ASSERT_EQ(desc.Format, D3DFMT_V8U8);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(bump->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+          for (UINT x = 0; x < desc.Width; ++x) {
+            auto* texel = static_cast<uint8_t*>(locked.pBits) + y * UINT(locked.Pitch) + 2 * x;
+            texel[0] = uint8_t(slope);
+            texel[1] = 0;
+          }
+        bump->UnlockRect(level);
+      }
+    }
+
+    KX_OpenScreen(1);
+    KX_NewFrame();
+    KXGFX_SetColor(KXGFX_MakeColor(0, 0, 0));
+    KX_ClearViewport(&g.Viewport);
+    TW_DrawBumpWater();
+    KX_RenderFrame();
+    KX_SetD3DPipeline(0);
   }
 
   static void Constant(int reg, float out[4]) { KX_Globals.Device->GetVertexShaderConstant(DWORD(reg), out, 1); }
@@ -144,36 +196,37 @@ TEST_F(BumpWater, EveryDrawSendsItsConstantsAndDrawsOnce) {
 // short of the edge.
 TEST_F(BumpWater, FlatBumpsShowTheReflectionWhereTheShaderProjectsIt) {
   LoadBumpWater();
-  KX_GlobalsRecord& g = KX_Globals;
-  auto* texture = static_cast<IDirect3DTexture8*>(g.Textures[Terrain_Globals.ReflectionTexture].DeviceTexture);
-  IDirect3DSurface8 *surface = nullptr, *back = nullptr, *depth = nullptr;
-  texture->GetSurfaceLevel(0, &surface);
-  g.Device->GetRenderTarget(&back);
-  g.Device->GetDepthStencilSurface(&depth);
-  g.Device->SetRenderTarget(surface, g.UserTextures[TW_REFLECTION_SLOT].DepthSurface);
-  const D3DRECT left = {0, 0, 384, 512}, right = {384, 0, 512, 512};
-  g.Device->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
-  g.Device->Clear(1, &right, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
-  g.Device->SetRenderTarget(back, depth);
-  for (IDirect3DSurface8* s : {surface, back, depth}) s->Release();
   // A flat ripple map: every height the same, so no shift.
-  Write("bump.pcx", levelmake::FlatPicturePCX(16, 16, 0x808080));
-  KX_DeleteTexture("bump.pcx");
-  KX_SetTextureFormat(15);
-  Terrain_Globals.BumpTexture = KX_LoadTexture("bump.pcx");
-  KX_SetTextureFormat(0);
-
-  KX_OpenScreen(1);
-  KX_NewFrame();
-  KXGFX_SetColor(KXGFX_MakeColor(0, 0, 0));
-  KX_ClearViewport(&g.Viewport);
-  TW_DrawBumpWater();
-  KX_RenderFrame();
-  KX_SetD3DPipeline(0);
+  DrawOverSplitReflection(levelmake::FlatPicturePCX(16, 16, 0x808080));
   EXPECT_EQ(Pixel(32, 32), 0xFF0000u);
   EXPECT_EQ(Pixel(41, 20), 0xFF0000u);
   EXPECT_EQ(Pixel(43, 20), 0x00FF00u);
   EXPECT_EQ(Pixel(50, 40), 0x00FF00u);
+}
+
+// A bump texture whose every texel holds the slope (du, 0) shifts the
+// lookup by du / 127 of the texture under the identity bump matrix (the
+// signed byte as the device reads it), so the boundary moves left: a column
+// whose centre projects to u shows green when u + du / 127 passes 0.75.
+TEST_F(BumpWater, AConstantBumpShiftsTheReflectionByItsSlope) {
+  LoadBumpWater();
+  for (int du : {8, 16, 32}) {
+    SCOPED_TRACE(du);
+    DrawOverSplitReflection(levelmake::FlatPicturePCX(4, 4, 0x808080), du);
+    const float shift = float(du) / 127.0f;
+    int red = 0, green = 0;
+    for (int column = 16; column < 52; ++column) {
+      const float u = 0.8f * (float(column) + 0.5f - 32.0f) / 32.0f + 0.5f + shift;
+      if (std::fabs(u - 0.75f) < 0.006f || u > 0.97f) continue;  // filtering or the wrap
+      const uint32_t want = u < 0.75f ? 0xFF0000u : 0x00FF00u;
+      (want == 0xFF0000u ? red : green)++;
+      for (int row : {20, 40}) EXPECT_EQ(Pixel(column, row), want) << column << ", " << row << ", u " << u;
+    }
+    EXPECT_GE(red, 1);
+    EXPECT_GE(green, 2);
+    // The flat map's last red column is green now.
+    EXPECT_EQ(Pixel(41, 20), 0x00FF00u);
+  }
 }
 
 }  // namespace
