@@ -1,6 +1,8 @@
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "KX_RenderMethods.h"
 #include "environment_fixture.h"
 
 namespace {
@@ -52,8 +54,8 @@ class WaterReflection : public EnvironmentTest {
     g_seen.push_back(s);
   }
 
-  // A crate of half side h at height y, of the water class given.
-  OM_Entity* Crate(float x, float y, float h, uint8_t waterClass, bool tnl) {
+  // A crate of half side h at (x, y, z), of the water class given.
+  OM_Entity* Crate(float x, float y, float h, uint8_t waterClass, bool tnl, float z = 0) {
     OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
     std::snprintf(type->Name, sizeof type->Name, "Crate%d", serial_++);
     type->Flags2 = OM_VISIBLE_OUTDOORS | OM_VISIBLE_INDOORS;
@@ -65,7 +67,7 @@ class WaterReflection : public EnvironmentTest {
       type->Flags = OM_HARDWARETNL;
     }
     type->LODMeshes[0] = mesh;
-    const float p[3] = {x, y, 0};
+    const float p[3] = {x, y, z};
     OM_Entity* e = OM_AddInstance(type, p);
     e->Flags2 = uint8_t(e->Flags2 | waterClass);
     if (tnl) e->Flags |= OM_HARDWARETNL;
@@ -239,6 +241,54 @@ TEST_F(WaterReflection, ReflectiveWaterShowsTheCrateWhereTheProjectionPutsIt) {
   EXPECT_PRED3(Near, Pixel(38, 32), seen(kCrate), 6) << std::hex << Pixel(38, 32);
   EXPECT_PRED3(Near, Pixel(36, 32), seen(kFog), 6) << std::hex << Pixel(36, 32);
   EXPECT_PRED3(Near, Pixel(44, 32), kCrate, 0) << std::hex << Pixel(44, 32);
+}
+
+// The tests' flat level (the build's KX_LEVEL_DATA) has its ground at height
+// 0. With the water at -50 the mirror takes the ground to -100; a crate lying
+// 20 above the ground goes to -120, under the mirrored ground, which hides
+// it from the camera above; a crate sunk 20 into the ground comes up to -80
+// and shows. The terrain mirrors by its own height scale and the scene
+// matrix's offset, the crate by the scene matrix alone: both must agree, in
+// either pipeline.
+TEST_F(WaterReflection, MirroredTerrainMeetsMirroredEntities) {
+  const char* data = std::getenv("KX_LEVEL_DATA");
+  ASSERT_NE(data, nullptr) << "KX_LEVEL_DATA is not set";
+  KX_InitializeRenderMethods();
+  std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s", data);
+  std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s", data);
+  TW_LoadLevel("flat.twl");
+  ASSERT_NE(Terrain_Globals.Terrain, nullptr);
+  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  TW_FreeEnvironment();
+  LoadReflectiveWater();
+  LevelInfo.WaterHeight = -50;
+  KX_PositionCameraSource(camera_, 2048, 300, 2048);
+  KX_PositionCameraTarget(camera_, 2048, 0, 2048.001f);
+  KX_SetActiveCamera(camera_);
+  KX_SetD3DPipeline(1);
+  KX_UpdateTerrain(Terrain_Globals.Terrain);
+  // Seen from above, the flat ground's mirror image turns its back to the
+  // camera and is culled, as it should be; drawn from both sides it shows, so
+  // that where it lies can be compared with where the crates lie.
+  for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) KX_Globals.MaterialTable[i].TwoSided = 1;
+  const struct {
+    float y;
+    bool tnl, shows;
+  } cases[] = {{20, false, false}, {-20, false, true}, {20, true, false}, {-20, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "y " << c.y << (c.tnl ? ", transform and light" : ", software"));
+    OM_Entity* e = Crate(2048, c.y, 50, OM_CROSSING_WATER, c.tnl, 2048);
+    // The world frame culls the quadtree, then renders the reflection.
+    TW_DrawWorld(0.0f);
+    const std::vector<uint32_t> p = ReflectionPixels();
+    EXPECT_EQ(At(p, 256, 256) == kCrate, c.shows) << std::hex << At(p, 256, 256);
+    // The mirrored ground fills the rest of the view.
+    EXPECT_NE(At(p, 20, 20), kFog);
+    EXPECT_NE(At(p, 20, 20), kCrate);
+    OM_RemoveEntity(e);
+  }
+  KX_SetD3DPipeline(0);
+  TW_FreeLevel();
 }
 
 TEST_F(WaterReflection, TheTextureMatrixGoesToStageZeroOrOneOnly) {
