@@ -22,6 +22,9 @@ cp -f configurator/Support.html "$data/"
 # there is none yet) Config.ini, written by the demo data tool.
 build/release/bin/menuart "$data"
 build/release/bin/demodata "$data"
+# The demo level and its packages (Levels/, Data/), from the level writer's
+# script; its picture writers draw on a window nobody sees.
+SDL_VIDEODRIVER=offscreen build/release/bin/levelmake tools/levelmake/levels/demo.txt "$data"
 cd "$data"
 # Say what ran and how it ended, so a run that shows nothing (no display, an
 # early exit) is not taken for a failure of this script.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "KX_Globals.h"
 #include "KX_Image.h"
@@ -153,6 +155,34 @@ Bytes SkyBoxModel(float half, const ModelMaterial& material) {
       {{{-h, -h, -h, 0, 0}, {-h, -h, h, 1, 0}, {-h, h, h, 1, 1}, {-h, h, -h, 0, 1}}},  // near x
   };
   return SaveQuads(sides, true, material);
+}
+
+Bytes StandingBoxModel(float half, const ModelMaterial& material) {
+  const float h = half;
+  // Each side: its corners around (x, y, z, u, v) and its outward normal.
+  struct Side {
+    Quad q;
+    float out[3];
+  };
+  std::vector<Side> sides = {
+      {{{{-h, 2 * h, -h, 0, 0}, {h, 2 * h, -h, 1, 0}, {h, 2 * h, h, 1, 1}, {-h, 2 * h, h, 0, 1}}}, {0, 1, 0}},
+      {{{{-h, 0, -h, 0, 0}, {h, 0, -h, 1, 0}, {h, 0, h, 1, 1}, {-h, 0, h, 0, 1}}}, {0, -1, 0}},
+      {{{{-h, 0, h, 0, 0}, {h, 0, h, 1, 0}, {h, 2 * h, h, 1, 1}, {-h, 2 * h, h, 0, 1}}}, {0, 0, 1}},
+      {{{{-h, 0, -h, 0, 0}, {h, 0, -h, 1, 0}, {h, 2 * h, -h, 1, 1}, {-h, 2 * h, -h, 0, 1}}}, {0, 0, -1}},
+      {{{{h, 0, -h, 0, 0}, {h, 0, h, 1, 0}, {h, 2 * h, h, 1, 1}, {h, 2 * h, -h, 0, 1}}}, {1, 0, 0}},
+      {{{{-h, 0, -h, 0, 0}, {-h, 0, h, 1, 0}, {-h, 2 * h, h, 1, 1}, {-h, 2 * h, -h, 0, 1}}}, {-1, 0, 0}},
+  };
+  std::vector<Quad> quads;
+  for (Side& side : sides) {
+    // Both triangles of a quad (0-1-2, 0-2-3) turn the way its corners run:
+    // reverse the corners when (c - b) x (b - a) of the first points in.
+    const Corner &a = side.q.c[0], &b = side.q.c[1], &c = side.q.c[2];
+    const float cb[3] = {c.x - b.x, c.y - b.y, c.z - b.z}, ba[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const float n[3] = {cb[1] * ba[2] - cb[2] * ba[1], cb[2] * ba[0] - cb[0] * ba[2], cb[0] * ba[1] - cb[1] * ba[0]};
+    if (n[0] * side.out[0] + n[1] * side.out[1] + n[2] * side.out[2] < 0) std::swap(side.q.c[1], side.q.c[3]);
+    quads.push_back(side.q);
+  }
+  return SaveQuads(quads, false, material);
 }
 
 Bytes PicturePCX(int w, int h, const std::vector<uint32_t>& palette, const std::function<int(int, int)>& index) {

@@ -36,6 +36,10 @@ Bytes SquareModel(float half, float y, const ModelMaterial& material, bool bothW
 // A closed box from -half to half on every axis, seen from both sides: a
 // sky dome around the camera.
 Bytes SkyBoxModel(float half, const ModelMaterial& material);
+// A closed box standing on the ground: x and z from -half to half, y from 0
+// to 2 x half, each triangle once, wound so that (c - b) x (b - a) points out
+// of the box (a shadow volume takes such a face as lit from outside).
+Bytes StandingBoxModel(float half, const ModelMaterial& material);
 
 // A picture of w x h palette indices; palette entries are 0xRRGGBB (the
 // rest of the 256 grey).

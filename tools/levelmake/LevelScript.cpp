@@ -1,5 +1,7 @@
 #include "levelmake/LevelScript.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,9 +11,13 @@
 #include "KX_Globals.h"
 #include "KX_Image.h"
 #include "KX_Surface.h"
+#include "chrdata/ChrFixtures.h"
+#include "datawriters/Canvas.h"
 #include "datawriters/TgaFile.h"
 #include "datawriters/WavFile.h"
+#include "levelmake/EnvironmentPieces.h"
 #include "levelmake/LevelChunks.h"
+#include "levelmake/VegetationMap.h"
 #include "levelmake/Package.h"
 #include "levelmake/SquareModel.h"
 #include "levelmake/TileMap.h"
@@ -74,6 +80,27 @@ Bytes ToneWav(double seconds, int hertz) {
   return TakeWorkFile(Work());
 }
 
+// The grey height of a heightfield W x H at pixel (x, y): flat at height,
+// with a round dip of the depth given and radius cells wide around the
+// middle, deepest at the middle.
+int HeightAt(int w, int h, int height, int dip, int radius, int x, int y) {
+  if (dip <= 0 || radius <= 0) return height;
+  const double r = std::hypot(x - (w - 1) / 2.0, y - (h - 1) / 2.0) / radius;
+  if (r >= 1) return height;
+  return height - int(std::lround(dip * 0.5 * (1 + std::cos(3.14159265358979 * r))));
+}
+
+// The model material of a level line: NAME METHOD RRGGBB [TEXTURE].
+ModelMaterial MaterialOf(std::istringstream& w) {
+  ModelMaterial m;
+  std::string colour, texture;
+  w >> m.Name >> m.Method >> colour >> texture;
+  if (!colour.empty()) m.Rgb = Hex(colour);
+  m.Texture = texture == "-" ? "" : texture;
+  m.SecondSet = m.Name == "water";
+  return m;
+}
+
 struct Script {
   std::istringstream in;
   int line = 0;
@@ -99,6 +126,8 @@ struct Script {
 
   bool Write(const std::string& name, const Bytes& bytes) {
     if (bytes.empty()) return Fail("cannot make " + name);
+    std::error_code ec;
+    fs::create_directories((folder / name).parent_path(), ec);
     if (!kxdata::WriteBytes(folder / name, bytes)) return Fail("cannot write " + name);
     return true;
   }
@@ -106,6 +135,11 @@ struct Script {
   bool LevelBlock(const std::string& name) {
     Level level;
     std::vector<Member> members;
+    // What the vegetation map is drawn from: the heightfield, its scale and
+    // the water height, and the layers given so far.
+    int fieldW = 0, fieldH = 0, fieldHeight = 0, dip = 0, radius = 0;
+    float heightScale = 1, waterHeight = -1e30f;
+    std::vector<VegetationLayer> layers;
     std::string text;
     while (Next(text)) {
       std::istringstream w(text);
@@ -123,6 +157,7 @@ struct Script {
         uint32_t v = 0;
         w >> v;
         level.Chunks.push_back(Word(key == "cell" ? kCellSize : key == "heightscale" ? kHeightScale : kViewRange, v));
+        if (key == "heightscale") heightScale = float(v);
       } else if (key == "fog") {
         Fog f;
         int r = 0, g = 0, b = 0;
@@ -144,8 +179,16 @@ struct Script {
       } else if (key == "heightfield") {
         int wd = 0, h = 0, v = 0;
         w >> wd >> h >> v;
-        const uint32_t grey = 0xFF000000u | uint32_t(v) << 16 | uint32_t(v) << 8 | uint32_t(v);
-        members.push_back({"height.tga", kxdata::TgaBytes(kxdata::Canvas(wd, h, grey))});
+        if (!(w >> dip >> radius)) dip = radius = 0;
+        w.clear();
+        fieldW = wd, fieldH = h, fieldHeight = v;
+        kxdata::Canvas field(std::max(wd, 1), std::max(h, 1), 0xFF000000u);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < wd; ++x) {
+            const uint32_t g = uint32_t(std::clamp(HeightAt(wd, h, v, dip, radius, x, y), 0, 255));
+            field.Set(x, y, 0xFF000000u | g << 16 | g << 8 | g);
+          }
+        members.push_back({"height.tga", kxdata::TgaBytes(field)});
       } else if (key == "tilemap") {
         int a = 0, b = 0, m = 0;
         w >> a >> b >> m;
@@ -164,12 +207,135 @@ struct Script {
         const Bytes jpg = TiledJPG(side, tile, colours);
         if (jpg.empty()) return Fail("cannot make terrain.jpg");
         members.push_back({"terrain.jpg", jpg});
+      } else if (key == "water") {
+        Water water;
+        w >> water.BumpWish >> water.Height >> water.Scale >> water.OffsetU >> water.OffsetV >> water.ScrollSpeed >>
+            water.Alpha >> water.BumpModel >> water.PlainModel;
+        waterHeight = water.Height;
+        level.Chunks.push_back(WaterChunk(water));
+      } else if (key == "reflectivewater") {
+        uint32_t wish = 0;
+        std::string model;
+        w >> wish >> model;
+        level.Chunks.push_back(ReflectiveWater(wish, model));
+      } else if (key == "sky") {
+        Sky sky;
+        w >> sky.PlaneHeight >> sky.PlaneScale >> sky.DomeScale >> sky.OffsetU >> sky.OffsetV >> sky.SpeedU >>
+            sky.SpeedV >> sky.PlaneAlpha >> sky.DomeModel >> sky.PlaneModel;
+        level.Chunks.push_back(SkyChunk(sky));
+      } else if (key == "skycolours") {
+        int c[7] = {};
+        for (int& v : c) w >> v;
+        level.Chunks.push_back(SkyColours({uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])},
+                                          {uint8_t(c[3]), uint8_t(c[4]), uint8_t(c[5])}, uint8_t(c[6])));
+      } else if (key == "wash") {
+        int r = 0, g = 0, b = 0;
+        w >> r >> g >> b;
+        level.Chunks.push_back(Wash(uint8_t(r), uint8_t(g), uint8_t(b)));
+      } else if (key == "skyrepeat") {
+        float repeat = 1;
+        w >> repeat;
+        level.Chunks.push_back(Float(kSkyRepeat, repeat));
+      } else if (key == "flares") {
+        std::array<float, 3> sun{};
+        int on = 0;
+        w >> sun[0] >> sun[1] >> sun[2] >> on;
+        std::array<Flare, 8> flares{};
+        for (Flare& f : flares)
+          if (!(w >> f.Texture >> f.LinePosition >> f.Size)) break;
+        w.clear();
+        level.Chunks.push_back(Flares(sun, flares, uint8_t(on)));
+      } else if (key == "layer") {
+        VegetationLayer layer;
+        std::string colour;
+        int above = 0, below = 0;
+        w >> colour >> above >> below;
+        for (std::string n; w >> n;) layer.Names.push_back(n);
+        w.clear();
+        layer.ColorKey = VegetationKey(Hex(colour));
+        layer.NameCount = int32_t(layer.Names.size());
+        layer.AboveWaterOnly = uint8_t(above), layer.BelowWaterOnly = uint8_t(below);
+        layers.push_back(layer);
+      } else if (key == "vegetation") {
+        Vegetation v;
+        w >> v.DetailCount >> v.FadeEnd >> v.FadeStart;
+        v.LayerCount = uint32_t(layers.size());
+        v.Layers = layers;
+        v.Map = "vegmap.tga";
+        // Each pixel the first layer whose water side fits the ground there;
+        // the map is the heightfield's size (transposed: the engine reads
+        // rows along x, the heightfield along z; the dip is round).
+        const uint32_t none = 0xFF000000u;
+        kxdata::Canvas map(std::max(fieldH, 1), std::max(fieldW, 1), none);
+        for (int y = 0; y < fieldH; ++y)
+          for (int x = 0; x < fieldW; ++x) {
+            const bool under = float(HeightAt(fieldW, fieldH, fieldHeight, dip, radius, x, y)) * heightScale < waterHeight;
+            for (const VegetationLayer& l : layers)
+              if (!(l.AboveWaterOnly && under) && !(l.BelowWaterOnly && !under)) {
+                const uint32_t k = l.ColorKey;  // back from the key to the picture's colour
+                map.Set(y, x, (k >> 24) << 24 | (k & 0xFF) << 16 | (k >> 8 & 0xFF) << 8 | (k >> 16 & 0xFF));
+                break;
+              }
+          }
+        members.push_back(AddVegetation(level, v, map));
+      } else if (key == "watermodel" || key == "skyplane") {
+        std::string member;
+        float half = 0, y = 0;
+        w >> member >> half >> y;
+        const Bytes kxo = SquareModel(half, y, MaterialOf(w), false);
+        if (kxo.empty()) return Fail("cannot make " + member);
+        members.push_back({member, kxo});
+      } else if (key == "skydome") {
+        std::string member;
+        float half = 0;
+        w >> member >> half;
+        const Bytes kxo = SkyBoxModel(half, MaterialOf(w));
+        if (kxo.empty()) return Fail("cannot make " + member);
+        members.push_back({member, kxo});
+      } else if (key == "picture" || key == "ripple" || key == "clouds" || key == "glow") {
+        std::string member, colour;
+        int wd = 0, h = 0;
+        w >> member >> wd >> h >> colour;
+        Bytes pcx;
+        if (key == "ripple") {
+          pcx = RipplePCX(wd);
+        } else if (key == "clouds") {
+          // Soft white blobs on the colour: a repeating pattern.
+          const uint32_t base = Hex(colour);
+          std::vector<uint32_t> palette(16);
+          for (int i = 0; i < 16; ++i) {
+            uint32_t c = 0;
+            for (int sh = 0; sh < 24; sh += 8) c |= uint32_t(int(base >> sh & 255) + (255 - int(base >> sh & 255)) * i / 15) << sh;
+            palette[size_t(i)] = c;
+          }
+          pcx = PicturePCX(wd, h, palette, [wd, h](int x, int y) {
+            const double v = std::sin(6.2831853 * 2 * x / wd) * std::sin(6.2831853 * 3 * y / h);
+            return int(std::lround(7.5 + 7.5 * v));
+          });
+        } else if (key == "glow") {
+          // The colour at the middle fading to black at the edge: a flare.
+          const uint32_t c = Hex(colour);
+          std::vector<uint32_t> palette(16);
+          for (int i = 0; i < 16; ++i) {
+            uint32_t p = 0;
+            for (int sh = 0; sh < 24; sh += 8) p |= uint32_t(int(c >> sh & 255) * i / 15) << sh;
+            palette[size_t(i)] = p;
+          }
+          pcx = PicturePCX(wd, h, palette, [wd, h](int x, int y) {
+            const double r = std::hypot((x + 0.5) / wd - 0.5, (y + 0.5) / h - 0.5) * 2;
+            return r >= 1 ? 0 : int(std::lround(15 * (1 - r) * (1 - r)));
+          });
+        } else {
+          pcx = FlatPicturePCX(wd, h, Hex(colour));
+        }
+        if (pcx.empty()) return Fail("cannot make " + member);
+        members.push_back({member, pcx});
       } else if (key == "instance") {
         Instance i;
         int32_t number = 1;
         std::array<float, 12> p{0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0};
         w >> i.Object >> number;
-        for (int k = 0; k < 9 && (w >> p[size_t(k)]); ++k) {
+        for (int k = 0; k < 12 && (w >> p[size_t(k)]); ++k) {
         }
         i.Number = number;
         i.Placement = p;
@@ -184,6 +350,10 @@ struct Script {
         float animSpeed = 1.0f;
         w >> flags >> animSpeed;
         level.Chunks.push_back(Payload().U16(flags).F32(animSpeed).Make(kFlags));
+      } else if (key == "flags2") {
+        uint32_t flags2 = 0;
+        w >> flags2;
+        level.Chunks.push_back(Payload().U8(flags2).Make(kFlags2));
       } else if (key == "collision") {
         float radius = 0, top = 0, bottom = 0;
         w >> radius >> top >> bottom;
@@ -231,6 +401,30 @@ struct Script {
         const Bytes kxo = SquareKXOBytes(half, colour.empty() ? 0xFFFFFF : Hex(colour), g_work);
         if (kxo.empty()) return Fail("cannot make " + member);
         members.push_back({member, kxo});
+      } else if (key == "box") {
+        float half = 0;
+        std::string colour;
+        w >> half >> colour;
+        ModelMaterial m;
+        m.Name = member;
+        m.Method = 2;  // the material's colour, unlit
+        m.Rgb = colour.empty() ? 0xFFFFFF : Hex(colour);
+        const Bytes kxo = StandingBoxModel(half, m);
+        if (kxo.empty()) return Fail("cannot make " + member);
+        members.push_back({member, kxo});
+      } else if (key == "character") {
+        // character KIND TYPE MOTION ...: the character archive's members
+        // (the package is then the character's own archive).
+        std::string type;
+        std::vector<std::string> motions;
+        w >> type;
+        for (std::string m; w >> m;) motions.push_back(m);
+        kxchr::Archive archive;
+        if (member == "hero") archive = kxchr::DemoHero(type, motions);
+        else if (member == "creature") archive = kxchr::DemoCreature(type, motions);
+        else if (member == "morph") archive = kxchr::DemoMorphCreature(type, motions);
+        else return Fail("unknown character kind \"" + member + "\"");
+        for (kxchr::Member& m : archive) members.push_back({m.name, std::move(m.bytes)});
       } else if (key == "octree") {
         float half = 0;
         w >> half;

@@ -6,6 +6,8 @@
 #include "KX_Globals.h"
 #include "KX_Material.h"
 #include "KX_Terrain.h"
+#include "OM_DetailInternal.h"
+#include "TW_TerrainShadows.h"
 #include "TW_Level.h"
 #include "fatal_record.h"
 #include "levelmake/LevelScript.h"
@@ -65,20 +67,95 @@ TEST_F(LevelScript, TheFlatLevelIsTheSameEveryRunAndLoads) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunWithItsTwoHundredAndFiftySixTiles) {
+// The demo level turns every piece of the world on: its 2048-pixel colour
+// image makes 256 tiles (terrain shadows want 16 x 16), the best water the
+// device allows with its reflection, the sky dome and cloud plane, the wash,
+// four flares, vegetation on both sides of the water, characters (one of
+// them morphing) and a box casting stencil shadows.
+TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   const std::string script = Text(Scripts() / "demo.txt");
   ASSERT_FALSE(script.empty());
   std::string error;
   ASSERT_TRUE(levelmake::MakeFromScript(script, "one", &error)) << error;
   ASSERT_TRUE(levelmake::MakeFromScript(script, "two", &error)) << error;
-  EXPECT_EQ(Text("one/demo.twl"), Text("two/demo.twl"));
-  EXPECT_EQ(Text("one/crates.lib"), Text("two/crates.lib"));
+  for (const char* file : {"Levels/Meadow.twl", "Data/crates.lib", "Data/plants.lib", "Data/Slime.chr", "Data/Beast.chr"}) {
+    SCOPED_TRACE(file);
+    const std::string a = Text(fs::path("one") / file);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, Text(fs::path("two") / file));
+  }
+  // The build's demo data holds the same level.
+  if (const char* demo = std::getenv("KX_DEMO_DATA"); demo && fs::exists(fs::path(demo) / "Levels")) {
+    EXPECT_EQ(Text("one/Levels/Meadow.twl"), Text(fs::path(demo) / "Levels" / "Meadow.twl"));
+  }
 
-  std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s", fs::absolute("one").c_str());
+  StartCharacters();
+  struct StencilOn {
+    int32_t was = Terrain_Globals.StencilShadows;
+    StencilOn() { Terrain_Globals.StencilShadows = 1; }
+    ~StencilOn() { Terrain_Globals.StencilShadows = was; }
+  } stencil;
+  std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s",
+                fs::absolute("one/Levels").c_str());
   std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s",
-                fs::absolute("one").c_str());
-  TW_LoadLevel("demo.twl");
-  EXPECT_EQ(Terrain_Globals.TileCount, 256);  // 2048 pixels in tiles of 128
+                fs::absolute("one/Data").c_str());
+  TW_LoadLevel("Meadow.twl");
+  ASSERT_TRUE(Fatals().empty()) << Fatals().front().message;
+  const TW_GlobalsRecord& g = Terrain_Globals;
+  const TW_LevelInfoRecord& li = LevelInfo;
+  EXPECT_EQ(g.TileCount, 256);  // 2048 pixels in tiles of 128
+  EXPECT_EQ(TW_TerrainShadowsOn(), 1);
+  // Water: the bump form where the device has the bump format, else the
+  // reflective one; a reflection either way.
+  ASSERT_NE(li.WaterEntity, nullptr);
+  EXPECT_GE(g.WaterMaterial, 0);
+  EXPECT_GE(g.ReflectionTexture, 0);
+  if (KX_Globals.FormatV8U8 >= 0) {
+    EXPECT_NE(g.BumpWaterBuffer, nullptr);
+    EXPECT_GE(g.BumpTexture, 0);
+  }
+  EXPECT_NE(li.SkyDomeEntity, nullptr);
+  EXPECT_NE(li.SkyPlaneEntity, nullptr);
+  EXPECT_NE(li.PlaneBlend, 0);  // the plane multiplies
+  EXPECT_NE(g.WashEntity, nullptr);
+  EXPECT_EQ(li.FogFlags & 1u, 1u);
+  ASSERT_EQ(li.Flares.Count, 4);
+  EXPECT_NE(li.Flares.Entities[3], nullptr);
+  EXPECT_GT(li.Flares.LinePositions[0], 0.0f);
+  EXPECT_LT(li.Flares.LinePositions[3], 0.0f);
+  // Vegetation: a pool, and a map with spots of both layers.
+  const OM_DetailPoolRecord& pool = OM_DetailPool();
+  EXPECT_EQ(pool.Count, 300);
+  ASSERT_NE(pool.Map, nullptr);
+  EXPECT_EQ(pool.MapWidth, 64);
+  int above = 0, below = 0;
+  for (int32_t i = 0; i < pool.MapWidth * pool.MapHeight; ++i) {
+    above += pool.Map[i] == li.VegetationLayers[0].ColorKey;
+    below += pool.Map[i] == li.VegetationLayers[1].ColorKey;
+  }
+  EXPECT_GT(above, 0);
+  EXPECT_GT(below, 0);
+  EXPECT_EQ(li.VegetationLayers[1].BelowWaterOnly, 1);
+  for (const char* plant : {"Grass", "Flower", "Weed"}) EXPECT_NE(Type(plant), nullptr) << plant;
+  // Characters and shadow casters.
+  for (const char* name : {"Slime", "Beast"}) {
+    ASSERT_NE(Type(name), nullptr) << name;
+    EXPECT_EQ(Type(name)->Flags & OM_CHARACTER, OM_CHARACTER) << name;
+  }
+  ASSERT_NE(Type("Pillar"), nullptr);
+  EXPECT_NE(Type("Pillar")->Flags2 & OM_STENCIL_SHADOW, 0);
+  EXPECT_NE(Type("Slime")->Flags2 & OM_STENCIL_SHADOW, 0);
+  int characters = 0, volumes = 0, moving = 0, still = 0;
+  for (OM_Entity* e = g.Entities; e; e = e->Next) {
+    characters += e->Character != nullptr;
+    volumes += e->HasVolume;
+    moving += (e->Flags & OM_SHADOW_DYNAMIC) != 0;
+    still += (e->Flags & OM_SHADOW_STATIC) != 0;
+  }
+  EXPECT_EQ(characters, 2);
+  EXPECT_EQ(volumes, 3);  // two pillars and the slime
+  EXPECT_EQ(moving, 5);   // the crates and the characters cast terrain shadows every frame
+  EXPECT_EQ(still, 2);    // the pillars' are burnt in at load
   TW_FreeLevel();
   EXPECT_TRUE(Fatals().empty());
 }
