@@ -11,6 +11,9 @@ endif()
 add_library(KxFuzzSupport STATIC ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_input.cpp)
 target_include_directories(KxFuzzSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/fuzz)
 target_link_libraries(KxFuzzSupport PUBLIC KxPlatform KxMedia)
+# The seed makers' one main(), compiled once for all of them.
+add_library(KxFuzzSeedsMain OBJECT ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds_main.cpp)
+target_link_libraries(KxFuzzSeedsMain PRIVATE KxFuzzSupport)
 
 # The engine as objects (readers are internal functions) and the game's
 # objects without the game's own link to libKexel, as the benchmarks do.
@@ -42,9 +45,9 @@ foreach(f ${KX_FUZZ_FILES})
   set(seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}_seeds.cpp)
   set(folder ${CMAKE_BINARY_DIR}/fuzz-seeds/${name})
   if(EXISTS ${seeds})
-    add_executable(fuzz_${name}_seeds ${seeds} ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds_main.cpp)
+    add_executable(fuzz_${name}_seeds ${seeds})
     kx_fuzz_link(fuzz_${name}_seeds)
-    target_link_libraries(fuzz_${name}_seeds PRIVATE KxDataWriters)
+    target_link_libraries(fuzz_${name}_seeds PRIVATE KxFuzzSeedsMain KxDataWriters)
     if(name MATCHES "^bsp_")
       target_link_libraries(fuzz_${name}_seeds PRIVATE KxBspMake)  # seeds written by bspmake
     endif()

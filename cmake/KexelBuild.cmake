@@ -37,7 +37,16 @@ if(KX_TSAN)
 endif()
 if(KX_FUZZ)
   # Coverage for libFuzzer in every object; only the targets link its main.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Line tables are all a finding's stack trace needs; full debugging
+  # records cost a fifth of the compile time and most of the link time.
+  add_compile_options(-fsanitize=fuzzer-no-link -gline-tables-only)
+  # Some fifty programs link the whole engine and game: lld does it in a
+  # fraction of the default linker's time.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" KX_HAVE_LLD)
+  if(KX_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 
 find_package(PkgConfig REQUIRED)

@@ -11,7 +11,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   xvfb xdotool x11-utils
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   libopenal-dev sox espeak-ng alsa-utils
   libfreetype-dev fonts-dejavu-core xfonts-base
   lib3ds-dev assimp-testmodels assimp-utils openarena-081-maps
