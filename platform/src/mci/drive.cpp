@@ -1,8 +1,6 @@
 // The system's CD drive through libcdio: the audio disc it holds, read
 // digitally.
-#include <cdio/cdio.h>
-#include <cdio/logging.h>
-
+#include "cdio_calls.h"
 #include "kxp/program.h"
 #include "mci_internal.h"
 

@@ -4,12 +4,6 @@
 
 #include "media_internal.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 namespace kxp::media {
 namespace {
 

@@ -33,9 +33,7 @@
 #include "com/unknown.h"
 #include "dshow.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "ffmpeg_calls.h"
 
 namespace kxp::media {
 

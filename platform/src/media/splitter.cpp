@@ -6,10 +6,6 @@
 
 #include "media_internal.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace kxp::media {
 namespace {
 

@@ -1,11 +1,10 @@
 // The performance: FluidSynth's synthesizer as a voice of the audio core and
 // one MIDI player for the segment playing.
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "../sound/audio_core.h"
+#include "fluidsynth_calls.h"
 #include "music_internal.h"
 
 namespace kxp::music {
