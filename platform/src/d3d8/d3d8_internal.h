@@ -24,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -74,25 +75,59 @@ bool DirectUploadFormat(D3DFORMAT format, GLenum* glFormat, GLenum* glType);
 // Layouts whose alpha bits are unused: sampled with an alpha of one.
 bool IgnoresAlphaBits(D3DFORMAT format);
 
-// An allocator that leaves new bytes unset, for stores that are written
-// whole before they are read.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitAllocator<U>;
-  };
-  UninitAllocator() = default;
-  template <class U>
-  UninitAllocator(const UninitAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U*) noexcept {}
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new ((void*)p) U(std::forward<Args>(args)...);
+// A surface's bytes. New bytes are left unset, for stores written whole
+// before they are read; bytes are copied and set with memcpy and memset, never
+// one at a time (a vector with a custom allocator constructs and destroys
+// each byte through a call of its own, which the unoptimised build runs).
+class TexelStore {
+ public:
+  TexelStore() = default;
+  TexelStore(const TexelStore& other) { *this = other; }
+  TexelStore(TexelStore&& other) noexcept { *this = std::move(other); }
+  TexelStore& operator=(const TexelStore& other) {
+    if (this != &other) {
+      Reserve(other.size_, false);
+      size_ = other.size_;
+      if (size_) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+    }
+    return *this;
   }
+  TexelStore& operator=(TexelStore&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
+  // n bytes; those kept from before keep their values, new ones are unset.
+  void resize(size_t n) {
+    Reserve(n, true);
+    size_ = n;
+  }
+  // n bytes, every one `value`.
+  void assign(size_t n, uint8_t value) {
+    Reserve(n, false);
+    size_ = n;
+    if (n) std::memset(bytes_.get(), value, n);
+  }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  void Reserve(size_t n, bool keep) {
+    if (n <= capacity_) return;
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[n]);  // default-initialised: unset
+    if (keep && size_) std::memcpy(grown.get(), bytes_.get(), size_);
+    bytes_ = std::move(grown);
+    capacity_ = n;
+  }
+
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
-using TexelStore = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 // --- matrices and colours ---
 
