@@ -1,5 +1,6 @@
 // BSP.DAT: the level's id, its twelve arrays and its lightmap count, written
 // and read word by word in little-endian order.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "KX_Log.h"
 #include "KX_LogInternal.h"
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 
 namespace {
 
@@ -66,7 +68,14 @@ void Encode(uint8_t* out, const uint8_t* records, uint32_t count, const Layout& 
   }
 }
 
+// Writes every byte of the records (their block is not cleared).
 void Decode(uint8_t* records, const uint8_t* in, uint32_t count, const Layout& layout) {
+  // Byte runs are copied as they stand and words are little-endian, so on a
+  // little-endian host the records' bytes are the file's.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(records, in, (size_t)count * layout.size);
+    return;
+  }
   for (uint32_t r = 0; r < count; ++r, in += layout.size, records += layout.size) {
     for (uint32_t at = 0; at < layout.size; at += 4) {
       if (at >= layout.bytesFrom && at < layout.bytesTo) {
@@ -121,7 +130,7 @@ const char* ReadBlock(ByteReader& in, uint32_t& count, T*& array, const Layout& 
   const uint8_t* records = in.Records(n, layout.size);
   if (!records) return "a block's count is more than the file holds";
   if (n == 0) return nullptr;
-  array = (T*)KX_malloc(n * layout.size);
+  array = (T*)KX_mallocUncleared((uint64_t)n * layout.size);
   if (!array) return "out of memory";
   count = n;
   Decode((uint8_t*)array, records, n, layout);
@@ -142,7 +151,7 @@ const char* ReadLevel(KXBSP_Level& level, ByteReader& in) {
   const uint8_t* visibility = in.Records(units, KXBSP_VISIBILITY_UNIT);
   if (!visibility) return "the visibility count is more than the file holds";
   if (units) {
-    level.Visibility = (uint8_t*)KX_malloc(units * KXBSP_VISIBILITY_UNIT);
+    level.Visibility = (uint8_t*)KX_mallocUncleared(units * KXBSP_VISIBILITY_UNIT);
     if (!level.Visibility) return "out of memory";
     level.NumVisibilityUnits = units;
     std::memcpy(level.Visibility, visibility, units * KXBSP_VISIBILITY_UNIT);

@@ -1,5 +1,6 @@
 // SHADERS.DAT: the parsed shaders of a level, written from the shader table
 // and read back into it.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "KX_Log.h"
 #include "KX_LogInternal.h"
 #include "KX_Memory.h"
+#include "KX_MemoryInternal.h"
 
 namespace {
 
@@ -54,8 +56,15 @@ void EncodeRecord(uint8_t* out, const KXBSP_ShaderRecord& record) {
   }
 }
 
+// Writes every byte of the record (the reader's block is not cleared).
 void DecodeRecord(KXBSP_ShaderRecord& record, const uint8_t* in) {
   auto* out = (uint8_t*)&record;
+  // The record is its words and byte runs in file order, so on a
+  // little-endian host its bytes are the file's.
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, in, sizeof record);
+    return;
+  }
   for (size_t at = 0; at < sizeof record; at += 4) {
     const size_t inStage = (at - offsetof(KXBSP_ShaderRecord, Stages)) % sizeof(KXBSP_Stage);
     if (at >= offsetof(KXBSP_ShaderRecord, Stages) && IsByteRun(inStage)) {
@@ -141,7 +150,7 @@ int32_t KXBSP_ReadShaders(const char* fileName) {
     const int32_t free = KXBSP_FirstFreeShader();
     if (free < 0) continue;  // the table is full
     if (KXBSP_FirstShaderNamed(name) >= 0) continue;  // an earlier level's entry stays
-    KXBSP_ShaderRecord* record = (KXBSP_ShaderRecord*)KX_malloc(sizeof(KXBSP_ShaderRecord));
+    KXBSP_ShaderRecord* record = (KXBSP_ShaderRecord*)KX_mallocUncleared(sizeof(KXBSP_ShaderRecord));
     if (!record) break;
     DecodeRecord(*record, entry + 2 * kNameField);
     if (const char* problem = CheckRecord(*record)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <d3d8.h>
@@ -16,8 +17,14 @@ namespace {
 // table is an exported record, so the index is only trusted while the count
 // is what it was when the index was last brought up to date, and every hit
 // is checked against the table.
+// Names are looked up as views, without making a string for each look-up.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct ShaderIndex {
-  std::unordered_map<std::string, int32_t> firstByName;
+  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> firstByName;
   int32_t indexedCount = 0;
   int32_t freeHint = 0;  // no free entry lies below it
 };
@@ -53,7 +60,7 @@ char* CopyText(std::string_view text) {
 int32_t KXBSP_FirstShaderNamed(std::string_view name) {
   Refresh();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto found = Index().firstByName.find(std::string(name));
+    const auto found = Index().firstByName.find(name);
     if (found == Index().firstByName.end()) return -1;
     const int32_t i = found->second;
     const char* held = i < KXBSP_Globals.NumShaders ? KXBSP_Globals.Shaders[i].Name : nullptr;
@@ -95,8 +102,11 @@ bool KXBSP_SetShaderEntry(int32_t index, std::string_view name, std::string_view
   s.Loaded = 0;
   if (b.NumShaders < index + 1) b.NumShaders = index + 1;
   ShaderIndex& x = Index();
-  const auto found = x.firstByName.find(std::string(name));
-  if (found == x.firstByName.end() || found->second > index) x.firstByName[std::string(name)] = index;
+  const auto found = x.firstByName.find(name);
+  if (found == x.firstByName.end())
+    x.firstByName.emplace(name, index);
+  else if (found->second > index)
+    found->second = index;
   x.indexedCount = b.NumShaders;
   return true;
 }

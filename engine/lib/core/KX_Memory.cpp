@@ -82,9 +82,10 @@ void Unlink(MemRecord* r, MemRecord* prev) {
 void* PlainMalloc(uint32_t size, bool clear = true) {
   size_t n = size ? size : 16;
   if (kPlainHeap) return std::calloc(1, n);
-  void* p = std::malloc(n);
+  // Two calls, not malloc and a memset under a condition: the compiler may
+  // merge those into a calloc that clears the uncleared blocks too.
+  void* p = clear ? std::calloc(1, n) : std::malloc(n);
   if (!p) return nullptr;
-  if (clear) std::memset(p, 0, n);
   PlainBlocks().insert(p);
   return p;
 }
