@@ -28,6 +28,22 @@ IDirect3DTexture8* TileTexture(const TW_ShadowTile& tile) {
   return static_cast<IDirect3DTexture8*>(g.Textures[tile.Texture].DeviceTexture);
 }
 
+// The part of each locked tile written since its lock (rows its restore
+// changed, runs halved): only that part goes to the driver at the unlock.
+// Empty while right <= left.
+RECT g_written[TW_MAX_TILES];
+bool g_wholeTile[TW_MAX_TILES];
+
+void MarkWritten(int32_t t, LONG left, LONG top, LONG right, LONG bottom) {
+  RECT& w = g_written[t];
+  if (w.right <= w.left) {
+    w = RECT{left, top, right, bottom};
+    return;
+  }
+  w.left = std::min(w.left, left), w.top = std::min(w.top, top);
+  w.right = std::max(w.right, right), w.bottom = std::max(w.bottom, bottom);
+}
+
 // Tile t's locked pixels, locking it when needed; null when it cannot be.
 uint16_t* TilePixels(int32_t t) {
   TW_ShadowTile& tile = Terrain_Globals.Tiles[t];
@@ -134,20 +150,39 @@ void TW_LockShadowTile(int32_t t) {
   if (tile.Locked) return;
   IDirect3DTexture8* texture = TileTexture(tile);
   D3DLOCKED_RECT locked{};
-  if (!texture || FAILED(texture->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) return;
+  // The texture's memory holds what the driver holds, so the rows the
+  // restore leaves alone need not go up again: the unlock names what changed.
+  if (!texture || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_NO_DIRTY_UPDATE)) || !locked.pBits)
+    return;
   tile.Pitch = locked.Pitch / 2;
   tile.Pixels = static_cast<uint16_t*>(locked.pBits);
   tile.Locked = 1;
+  g_written[t] = RECT{};
+  constexpr size_t kRowBytes = TW_SHADOW_TILE * sizeof(uint16_t);
+  // Texels of another size than the fill's: the unlock sends the whole tile.
+  g_wholeTile[t] = size_t(locked.Pitch) != kRowBytes;
   const uint16_t* from = g.LockSource == 1 ? tile.Working : tile.Clean;
   if (!from) return;
-  for (int32_t y = 0; y < TW_SHADOW_TILE; ++y)
-    std::memcpy(tile.Pixels + y * tile.Pitch, from + y * TW_SHADOW_TILE, TW_SHADOW_TILE * sizeof(uint16_t));
+  for (int32_t y = 0; y < TW_SHADOW_TILE; ++y) {
+    uint16_t* row = tile.Pixels + y * tile.Pitch;
+    if (std::memcmp(row, from + y * TW_SHADOW_TILE, kRowBytes) == 0) continue;
+    std::memcpy(row, from + y * TW_SHADOW_TILE, kRowBytes);
+    MarkWritten(t, 0, y, TW_SHADOW_TILE, y + 1);
+  }
 }
 
 void TW_UnlockShadowTiles(void) {
-  for (TW_ShadowTile& tile : Terrain_Globals.Tiles) {
+  for (int32_t t = 0; t < TW_MAX_TILES; ++t) {
+    TW_ShadowTile& tile = Terrain_Globals.Tiles[t];
     if (!tile.Locked) continue;
-    if (IDirect3DTexture8* texture = TileTexture(tile)) texture->UnlockRect(0);
+    if (IDirect3DTexture8* texture = TileTexture(tile)) {
+      if (g_wholeTile[t])
+        texture->AddDirtyRect(nullptr);
+      else if (g_written[t].right > g_written[t].left)
+        texture->AddDirtyRect(&g_written[t]);
+      texture->UnlockRect(0);
+    }
+    g_written[t] = RECT{};
     tile.Locked = 0;
     tile.Pixels = nullptr;
   }
@@ -162,6 +197,7 @@ void TW_ShadowSpan(int32_t x0, int32_t x1, int32_t y) {
     uint16_t* dst = pixels + ly * Terrain_Globals.Tiles[t].Pitch + lx;
     const uint16_t* src = clean + ly * TW_SHADOW_TILE + lx;
     for (int32_t i = 0; i < count; ++i) dst[i] = uint16_t((src[i] & mask) >> 1);
+    MarkWritten(t, lx, ly, lx + count, ly + 1);
   });
 }
 
@@ -177,6 +213,7 @@ void TW_ShadowSpanTextured(int32_t x0, int32_t x1, int32_t u, int32_t v, int32_t
     const uint16_t* src = clean ? clean + ly * TW_SHADOW_TILE + lx : nullptr;
     for (int32_t i = 0; i < count; ++i, pu += du, pv += dv)
       if (Texel(*texels, pu, pv) != 0 && dst && src) dst[i] = uint16_t((src[i] & mask) >> 1);
+    if (dst && src) MarkWritten(t, lx, ly, lx + count, ly + 1);
   });
 }
 

@@ -75,7 +75,8 @@ struct Counters {
   uint64_t primitives = 0;
   uint64_t stateChanges = 0;     // render, stage, transform, light, material, texture calls
   uint64_t programBuilds = 0;    // OpenGL programs linked (fixed-function states and shader pairs)
-  uint64_t textureUploads = 0;   // texture levels sent to OpenGL
+  uint64_t textureUploads = 0;   // texture levels (or their dirty parts) sent to OpenGL
+  uint64_t texelsUploaded = 0;   // texels those uploads sent
   uint64_t surfaceDownloads = 0; // surfaces read back from OpenGL for a lock
   uint64_t bufferUploads = 0;    // vertex and index data sent to OpenGL
   uint64_t presents = 0;

@@ -297,6 +297,11 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   TexelStore& Memory();
   // Sends the memory copy to OpenGL (texture levels, targets).
   void Upload();
+  // A texture level's region whose memory OpenGL lacks: a lock without
+  // D3DLOCK_NO_DIRTY_UPDATE adds its rectangle, AddDirtyRect any other.
+  // Null adds the whole level. Sent by the unlock, or at once when the level
+  // is not locked.
+  void AddDirty(const RECT* r);
   // Reads the OpenGL contents back into the memory copy.
   void Download();
   // The surface's contents as RGBA bytes, rows top first.
@@ -360,6 +365,8 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   D3DPOOL pool_;
   // Gives a memory copy never written its zeros (a new texture level's).
   void DefineMemory();
+  // Sends the dirty region: only its rectangle when OpenGL holds the rest.
+  void UploadDirty();
 
   TexelStore mem_;
   bool memValid_ = true;    // the memory copy holds the current contents
@@ -372,6 +379,9 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   GLint glLevel_ = 0;
   GLuint fbo_ = 0;
   RECT lockRect_{};
+  bool noDirtyLock_ = false;  // the lock was made with D3DLOCK_NO_DIRTY_UPDATE
+  bool dirty_ = false;        // dirtyRect_ holds memory OpenGL lacks
+  RECT dirtyRect_{};
 };
 
 class BaseTexture : public ResourceLink {
@@ -437,7 +447,7 @@ class Texture final : public com::Unknown<IDirect3DTexture8>, public BaseTexture
   HRESULT STDMETHODCALLTYPE LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
                                      DWORD Flags) override;
   HRESULT STDMETHODCALLTYPE UnlockRect(UINT Level) override;
-  HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT*) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE AddDirtyRect(const RECT* pDirtyRect) override;
 
   ULONG AddRefTex() override { return AddRef(); }
   ULONG ReleaseTex() override { return Release(); }
@@ -468,7 +478,7 @@ class CubeTexture final : public com::Unknown<IDirect3DCubeTexture8>, public Bas
   HRESULT STDMETHODCALLTYPE LockRect(D3DCUBEMAP_FACES FaceType, UINT Level, D3DLOCKED_RECT* pLockedRect,
                                      const RECT* pRect, DWORD Flags) override;
   HRESULT STDMETHODCALLTYPE UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level) override;
-  HRESULT STDMETHODCALLTYPE AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
+  HRESULT STDMETHODCALLTYPE AddDirtyRect(D3DCUBEMAP_FACES FaceType, const RECT* pDirtyRect) override;
 
   ULONG AddRefTex() override { return AddRef(); }
   ULONG ReleaseTex() override { return Release(); }

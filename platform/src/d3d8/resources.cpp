@@ -27,6 +27,7 @@ GLFormat GLFormatFor(D3DFORMAT f, bool target) {
   // 8-8-8-8 textures: an unsized format with the texels' own order lets the
   // driver keep them as they are, so an upload is a copy.
   if (f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8) return {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE};
+  if (f == D3DFMT_R5G6B5) return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
   return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
@@ -246,6 +247,7 @@ void Surface::Upload() {
   }
   pendingUpload = false;
   glStale_ = false;
+  dirty_ = false;
   DefineMemory();
   device_->MakeCurrent();
   GLFormat gf = GLFormatFor(format_, false);
@@ -274,6 +276,70 @@ void Surface::Upload() {
     glDefined_ = true;
   }
   device_->counters.textureUploads++;
+  device_->counters.texelsUploaded += (uint64_t)width_ * height_;
+}
+
+void Surface::AddDirty(const RECT* r) {
+  std::lock_guard<std::recursive_mutex> texels(texelLock);
+  RECT add{0, 0, (LONG)width_, (LONG)height_};
+  if (r) {
+    add.left = std::clamp<LONG>(r->left, 0, (LONG)width_);
+    add.top = std::clamp<LONG>(r->top, 0, (LONG)height_);
+    add.right = std::clamp<LONG>(r->right, add.left, (LONG)width_);
+    add.bottom = std::clamp<LONG>(r->bottom, add.top, (LONG)height_);
+    if (add.left == add.right || add.top == add.bottom) return;
+  }
+  if (!dirty_) {
+    dirtyRect_ = add;
+  } else {
+    dirtyRect_.left = std::min(dirtyRect_.left, add.left);
+    dirtyRect_.top = std::min(dirtyRect_.top, add.top);
+    dirtyRect_.right = std::max(dirtyRect_.right, add.right);
+    dirtyRect_.bottom = std::max(dirtyRect_.bottom, add.bottom);
+  }
+  dirty_ = true;
+  if (!locked) UploadDirty();
+}
+
+void Surface::UploadDirty() {
+  std::lock_guard<std::recursive_mutex> texels(texelLock);
+  if (!dirty_) return;
+  const RECT r = dirtyRect_;
+  const FormatInfo* info = GetFormatInfo(format_);
+  const bool whole = r.left == 0 && r.top == 0 && r.right == (LONG)width_ && r.bottom == (LONG)height_;
+  // The whole level goes up when OpenGL lacks more than the rectangle (its
+  // storage not made yet, a full upload owed) or the layout has no texel
+  // rows of its own (blocks, palettes).
+  if (whole || !glTex_ || !device_ || !device_->OnGLThread() || !glDefined_ || pendingUpload || !info ||
+      info->storage != Storage::Color || info->blockBytes || info->palette) {
+    Upload();
+    return;
+  }
+  dirty_ = false;
+  device_->MakeCurrent();
+  const UINT w = (UINT)(r.right - r.left), h = (UINT)(r.bottom - r.top);
+  const UINT pitch = FormatPitch(format_, width_);
+  const uint8_t* first = mem_.data() + (size_t)r.top * pitch + (size_t)r.left * info->bits / 8;
+  GLFormat gf = GLFormatFor(format_, false);
+  TexelStore rgba;
+  const void* pixels = first;
+  GLint rowLength = (GLint)width_;
+  if (DirectUploadFormat(format_, &gf.format, &gf.type)) {
+    // OpenGL reads the rectangle's rows straight from the level's memory.
+  } else {
+    rgba.resize((size_t)w * h * 4);
+    DecodeTexels(format_, first, pitch, w, h, rgba.data(), nullptr);
+    pixels = rgba.data();
+    rowLength = 0;
+  }
+  const GLenum bindTarget = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+  device_->glState().BindTextureForEdit(bindTarget, glTex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  glTexSubImage2D(glTarget_, glLevel_, r.left, r.top, (GLsizei)w, (GLsizei)h, gf.format, gf.type, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  device_->counters.textureUploads++;
+  device_->counters.texelsUploaded += (uint64_t)w * h;
 }
 
 void Surface::ReadRGBA(std::vector<uint8_t>& out) {
@@ -342,6 +408,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lr, const RECT* pRect, DWORD Flags) {
   lockRect_ = r;
   locked = true;
   readOnlyLock_ = (Flags & D3DLOCK_READONLY) != 0;
+  noDirtyLock_ = (Flags & D3DLOCK_NO_DIRTY_UPDATE) != 0;
   texels.release();
   return D3D_OK;
 }
@@ -354,7 +421,11 @@ HRESULT Surface::UnlockRect() {
   if (readOnlyLock_) return D3D_OK;
   if (!glTex_) return D3D_OK;
   if (kind_ == Kind::TextureLevel) {
-    Upload();
+    // Only what was written goes up: the locked rectangle, and what
+    // AddDirtyRect named (a 128 x 128 tile with a few rows changed sends
+    // those rows, not the tile).
+    if (!noDirtyLock_) AddDirty(&lockRect_);
+    UploadDirty();
     return D3D_OK;
   }
   // Render targets upload once before OpenGL next uses them, so that a run of
@@ -491,6 +562,27 @@ HRESULT Texture::UnlockRect(UINT Level) {
   return surfaces_[Level]->UnlockRect();
 }
 
+// The rectangle is the top level's; every other level gets its part of it
+// (null: every level whole).
+static void AddDirtyToLevels(BaseTexture& texture, UINT face, UINT levels, const RECT* r) {
+  for (UINT l = 0; l < levels; ++l) {
+    if (!r) {
+      texture.Level(face, l)->AddDirty(nullptr);
+      continue;
+    }
+    const LONG round = (1L << l) - 1;
+    const RECT part{r->left >> l, r->top >> l, (r->right + round) >> l, (r->bottom + round) >> l};
+    texture.Level(face, l)->AddDirty(&part);
+  }
+}
+
+HRESULT Texture::AddDirtyRect(const RECT* pDirtyRect) {
+  if (pDirtyRect && (pDirtyRect->left > pDirtyRect->right || pDirtyRect->top > pDirtyRect->bottom))
+    return D3DERR_INVALIDCALL;
+  AddDirtyToLevels(*this, 0, levels_, pDirtyRect);
+  return D3D_OK;
+}
+
 CubeTexture::CubeTexture(Device* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : BaseTexture(device, D3DRTYPE_CUBETEXTURE, format, edge, edge, levels, usage, pool) {}
 
@@ -520,6 +612,14 @@ HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT Level, D3DLOCKED_RECT*
 HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT Level) {
   if (Level >= levels_ || (UINT)face >= 6) return D3DERR_INVALIDCALL;
   return BaseTexture::Level((UINT)face, Level)->UnlockRect();
+}
+
+HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* pDirtyRect) {
+  if ((UINT)face >= 6) return D3DERR_INVALIDCALL;
+  if (pDirtyRect && (pDirtyRect->left > pDirtyRect->right || pDirtyRect->top > pDirtyRect->bottom))
+    return D3DERR_INVALIDCALL;
+  AddDirtyToLevels(*this, (UINT)face, levels_, pDirtyRect);
+  return D3D_OK;
 }
 
 // --- buffers ---

@@ -1,7 +1,8 @@
 // How texture levels reach OpenGL: a new level reads and draws as zeros
 // until written, a level locked whole with DISCARD is sent once as written,
 // a level's first upload makes its storage whatever the order of the levels,
-// and the layouts OpenGL takes directly keep every texel in its place.
+// the layouts OpenGL takes directly keep every texel in its place, and an
+// unlock sends only the dirty region (the locked rectangle, AddDirtyRect's).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -135,6 +136,67 @@ TEST_F(TextureUploadTest, DirectLayoutsKeepEveryTexelInPlace) {
     t->UnlockRect(0);
     EXPECT_TRUE(ColourNear(Draw(t, 2, 4), c.want[0])) << "format " << c.format << " left";
     EXPECT_TRUE(ColourNear(Draw(t, 13, 12), c.want[1])) << "format " << c.format << " right";
+    t->Release();
+  }
+}
+
+// Memory written outside the dirty region stays unseen: a lock with
+// NO_DIRTY_UPDATE writes the whole level and sends nothing, a later lock of a
+// part sends that part alone, AddDirtyRect sends what it names. Each step is
+// checked at every texel against what should have been sent so far.
+TEST_F(TextureUploadTest, AnUnlockSendsOnlyTheDirtyRegion) {
+  struct Case {
+    D3DFORMAT format;
+    int bytes;
+    uint32_t a, b, c;  // texels written in turn
+    D3DCOLOR wantA, wantB, wantC;
+  } cases[] = {
+      {D3DFMT_A8R8G8B8, 4, 0xFF102030, 0xFF405060, 0xFFA0B0C0, 0xFF102030, 0xFF405060, 0xFFA0B0C0},
+      {D3DFMT_R5G6B5, 2, 0xF800, 0x07E0, 0x001F, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF},
+      {D3DFMT_L8, 1, 0x20, 0x80, 0xF0, 0xFF202020, 0xFF808080, 0xFFF0F0F0},  // decoded before it goes up
+  };
+  constexpr UINT kSide = 8;
+  auto fill = [](IDirect3DTexture8* t, const RECT* part, DWORD flags, uint32_t texel, int bytes) {
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(t->LockRect(0, &lr, part, flags), D3D_OK);
+    const RECT r = part ? *part : RECT{0, 0, LONG(kSide), LONG(kSide)};
+    for (LONG y = 0; y < r.bottom - r.top; ++y)
+      for (LONG x = 0; x < r.right - r.left; ++x)
+        std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * bytes, &texel, size_t(bytes));
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+  };
+  auto inside = [](const RECT& r, UINT x, UINT y) {
+    return LONG(x) >= r.left && LONG(x) < r.right && LONG(y) >= r.top && LONG(y) < r.bottom;
+  };
+  const RECT part{2, 2, 5, 6}, corner{6, 0, 8, 2};
+  for (const Case& c : cases) {
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(kSide, kSide, 1, 0, c.format, D3DPOOL_MANAGED, &t), D3D_OK);
+    fill(t, nullptr, 0, c.a, c.bytes);
+    const kxp::d3dtest::Counters before = kxp::d3dtest::GetCounters(dev);
+    fill(t, nullptr, D3DLOCK_NO_DIRTY_UPDATE, c.b, c.bytes);
+    EXPECT_EQ(kxp::d3dtest::GetCounters(dev).textureUploads, before.textureUploads) << "format " << c.format;
+    fill(t, &part, 0, c.c, c.bytes);
+    EXPECT_EQ(kxp::d3dtest::GetCounters(dev).texelsUploaded - before.texelsUploaded, 12u) << "format " << c.format;
+    // Sent so far: a everywhere but the part; then the corner named dirty
+    // shows b; then the whole level shows memory: b, and c in the part.
+    for (int step = 0; step < 3; ++step) {
+      if (step > 0) {
+        EXPECT_EQ(t->AddDirtyRect(step == 1 ? &corner : nullptr), D3D_OK);
+      }
+      dev->SetTexture(0, t);
+      dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.f, 0);
+      Quad(0, 0, 16, 16, 0xFFFFFFFF);
+      dev->SetTexture(0, nullptr);
+      for (UINT y = 0; y < kSide; ++y)
+        for (UINT x = 0; x < kSide; ++x) {
+          D3DCOLOR want = step == 2 ? c.wantB : c.wantA;
+          if (step == 1 && inside(corner, x, y)) want = c.wantB;
+          if (inside(part, x, y)) want = c.wantC;
+          ASSERT_TRUE(ColourNear(Pixel(2 * x + 1, 2 * y + 1), want))
+              << "format " << c.format << " step " << step << " texel " << x << "," << y;
+        }
+    }
     t->Release();
   }
 }
