@@ -2,9 +2,10 @@
 // game started in the benchmark's process on the demo data and the menu art
 // (main menu open), one GameMgr::Turn per iteration, against the fair peer:
 // the same screens drawn by calling UpdateMessages, WinMgr::Render and
-// KX_Flip directly (with the same clear), in the same run, the two
-// interleaved. The printed ratio is the peer's time per turn over ours (our
-// turns per second over the peer's); the aim is at least 0.95.
+// KX_Flip directly (with the same clear), in the same run, in alternating
+// rounds of ten turns a side (paired_rounds.h). The printed ratio is the
+// peer's time per turn over ours (our turns per second over the peer's); the
+// aim is at least 0.95.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,13 +20,11 @@
 #include "MenuWinMgr.h"
 #include "kxp/program.h"
 #include "kxp/program_test.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double g_ratio = 0;
 
 // A build folder's data: the variable the tests use, else the build's own.
 fs::path BuildData(const char* variable, const char* folder) {
@@ -84,20 +83,19 @@ void BM_MenuTurn(benchmark::State& state) {
     state.SkipWithError("no demo data or menu art (build the demodata_files and menuart_data targets)");
     return;
   }
+  constexpr int kTurnsARound = 10;
   float frameTime = 0;
-  const double ratio = RunInterleaved(state, [&] { game->Turn(&frameTime); }, [&] { PeerTurn(game); });
-  if (ratio > 0) g_ratio = ratio;
-  state.counters["ratio"] = ratio;
+  paired::RunUnitRounds(
+      state, "menu turns, time per turn", paired::Direction::PeerOverOurs, paired::Units{kTurnsARound, kTurnsARound},
+      [&] {
+        for (int i = 0; i < kTurnsARound; ++i) game->Turn(&frameTime);
+      },
+      [&] {
+        for (int i = 0; i < kTurnsARound; ++i) PeerTurn(game);
+      });
 }
-BENCHMARK(BM_MenuTurn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MenuTurn)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_ratio > 0) std::printf("ratio peer / ours (time per menu turn): %.2f\n", g_ratio);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }

@@ -1,14 +1,17 @@
 // The collapse order of progressive meshes on meshes of the same size: a
 // regular grid, and triangles over random corners as a broken or hostile
 // file could give them. The grid is the peer: what the ratio shows is how
-// much the connectivity a file brings costs beyond an ordinary mesh.
+// much the connectivity a file brings costs beyond an ordinary mesh. The
+// two run in alternating rounds of one order each (paired_rounds.h); the
+// ratio is the random mesh's time over the grid's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "KX_ProgressiveMeshInternal.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -52,35 +55,22 @@ Mesh Random(int n) {
   return m;
 }
 
-void Order(benchmark::State& state, const Mesh& m) {
-  const size_t n = m.xyz.size() / 3;
-  std::vector<int32_t> map(n), rank(n);
-  for (auto _ : state) {
-    KX_ComputeProgressiveOrder(m.xyz, nullptr, m.tris, map.data(), rank.data());
-    benchmark::DoNotOptimize(map.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
-  state.SetComplexityN(int64_t(n));
+void Order(const Mesh& m, std::vector<int32_t>& map, std::vector<int32_t>& rank) {
+  KX_ComputeProgressiveOrder(m.xyz, nullptr, m.tris, map.data(), rank.data());
+  benchmark::DoNotOptimize(map.data());
 }
 
-void BM_GridOrder(benchmark::State& state) { Order(state, Grid(int(state.range(0)))); }
-void BM_RandomOrder(benchmark::State& state) { Order(state, Random(int(state.range(0)))); }
+void BM_RandomOverGrid(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const Mesh grid = Grid(n), random = Random(n);
+  std::vector<int32_t> map(grid.xyz.size() / 3), rank(grid.xyz.size() / 3);
+  paired::RunRounds(
+      state, "collapse order, random connectivity / grid, " + std::to_string(n) + " vertices, time",
+      paired::Direction::OursOverPeer, [&] { Order(random, map, rank); }, [&] { Order(grid, map, rank); });
+}
 
 }  // namespace
 
-BENCHMARK(BM_GridOrder)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_RandomOrder)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_RandomOverGrid)->Arg(2000)->Arg(8000)->Iterations(11)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* size : {"2000", "8000"}) {
-    const double grid = reporter.bestRates["BM_GridOrder/" + std::string(size)];
-    const double random = reporter.bestRates["BM_RandomOrder/" + std::string(size)];
-    if (grid > 0 && random > 0)
-      std::printf("random connectivity / grid, %s vertices: %.1f times the time\n", size, grid / random);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }
