@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,33 @@ void KXBSP_StartEngineOnce(void);
 // range, a loop in the tree, visibility shorter than its rows), or null when
 // every index the module follows lands inside its array.
 const char* KXBSP_CheckLevel(const KXBSP_Level* level);
+
+// A level file's bytes in order: read in parts straight from the open
+// package's archive when the member is in a library of the engine's own
+// format, else loaded whole with KXLIB_fopen.
+class KXBSP_MemberReader {
+ public:
+  explicit KXBSP_MemberReader(const char* name);
+  ~KXBSP_MemberReader();
+  KXBSP_MemberReader(const KXBSP_MemberReader&) = delete;
+  KXBSP_MemberReader& operator=(const KXBSP_MemberReader&) = delete;
+
+  // False when the file could not be opened.
+  bool IsOpen() const { return open_; }
+  uint64_t Size() const { return size_; }
+  uint64_t Left() const { return size_ - position_; }
+  // The next n bytes into out; false, with nothing read, when fewer are left
+  // or the archive cannot be read.
+  bool Read(void* out, uint64_t n);
+
+ private:
+  struct KXLIB_File* whole_ = nullptr;  // the member loaded whole, or null
+  FILE* archive_ = nullptr;             // else the package's file
+  uint64_t start_ = 0;                  // where the member starts in it
+  uint64_t size_ = 0;
+  uint64_t position_ = 0;
+  bool open_ = false;
+};
 // Frees the arrays of the level data files and zeroes their counts.
 void KXBSP_FreeLevelData(KXBSP_Level* level);
 // Bytes of visibility data the level holds, from its own header, at most

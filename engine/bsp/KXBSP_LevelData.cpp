@@ -68,14 +68,9 @@ void Encode(uint8_t* out, const uint8_t* records, uint32_t count, const Layout& 
   }
 }
 
-// Writes every byte of the records (their block is not cleared).
+// Byte runs are copied as they stand and words are little-endian, so on a
+// little-endian host the records' bytes are the file's.
 void Decode(uint8_t* records, const uint8_t* in, uint32_t count, const Layout& layout) {
-  // Byte runs are copied as they stand and words are little-endian, so on a
-  // little-endian host the records' bytes are the file's.
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(records, in, (size_t)count * layout.size);
-    return;
-  }
   for (uint32_t r = 0; r < count; ++r, in += layout.size, records += layout.size) {
     for (uint32_t at = 0; at < layout.size; at += 4) {
       if (at >= layout.bytesFrom && at < layout.bytesTo) {
@@ -95,68 +90,47 @@ void ZeroAfterTerminator(uint8_t* field, size_t n) {
   std::memset(field + length, 0, n - length);
 }
 
-// Reads the file's bytes in order; every read checks what is left first.
-class ByteReader {
- public:
-  ByteReader(const uint8_t* data, int32_t size) : data_(data), left_(size > 0 ? (uint64_t)size : 0) {}
-
-  bool Word(uint32_t& out) {
-    if (left_ < 4) return false;
-    out = kxp::LE32(data_);
-    Skip(4);
-    return true;
-  }
-  // The next count records of size bytes, or null when the file is shorter.
-  const uint8_t* Records(uint64_t count, uint64_t size) {
-    if (count > left_ / size) return nullptr;
-    const uint8_t* at = data_;
-    Skip(count * size);
-    return at;
-  }
-
- private:
-  void Skip(uint64_t n) {
-    data_ += n;
-    left_ -= n;
-  }
-  const uint8_t* data_;
-  uint64_t left_;
-};
+// Decodes records read into their array in place (on a little-endian host
+// there is nothing to do).
+void DecodeInPlace(uint8_t* records, uint32_t count, const Layout& layout) {
+  if constexpr (std::endian::native != std::endian::little) Decode(records, records, count, layout);
+}
 
 template <class T>
-const char* ReadBlock(ByteReader& in, uint32_t& count, T*& array, const Layout& layout) {
-  uint32_t n;
-  if (!in.Word(n)) return "the file ends before a block's count";
-  const uint8_t* records = in.Records(n, layout.size);
-  if (!records) return "a block's count is more than the file holds";
+const char* ReadBlock(KXBSP_MemberReader& in, uint32_t& count, T*& array, const Layout& layout) {
+  uint8_t word[4];
+  if (!in.Read(word, 4)) return "the file ends before a block's count";
+  const uint32_t n = kxp::LE32(word);
+  if (n > in.Left() / layout.size) return "a block's count is more than the file holds";
   if (n == 0) return nullptr;
+  // Filled whole by the read below or freed with the level.
   array = (T*)KX_mallocUncleared((uint64_t)n * layout.size);
   if (!array) return "out of memory";
   count = n;
-  Decode((uint8_t*)array, records, n, layout);
+  if (!in.Read(array, (uint64_t)n * layout.size)) return "the file cannot be read";
+  DecodeInPlace((uint8_t*)array, n, layout);
   return nullptr;
 }
 
-const char* ReadLevel(KXBSP_Level& level, ByteReader& in) {
-  const uint8_t* id = in.Records(1, KXBSP_ID_SIZE);
-  if (!id) return "the file ends in the level id";
-  std::memcpy(level.Id, id, KXBSP_ID_SIZE);
+const char* ReadLevel(KXBSP_Level& level, KXBSP_MemberReader& in) {
+  if (!in.Read(level.Id, KXBSP_ID_SIZE)) return "the file ends in the level id";
   const char* problem = nullptr;
   ForEachBlock(level, [&](uint32_t& count, auto*& array, const Layout& layout) {
     if (!problem) problem = ReadBlock(in, count, array, layout);
   });
   if (problem) return problem;
-  uint32_t units;
-  if (!in.Word(units)) return "the file ends before the visibility";
-  const uint8_t* visibility = in.Records(units, KXBSP_VISIBILITY_UNIT);
-  if (!visibility) return "the visibility count is more than the file holds";
+  uint8_t word[4];
+  if (!in.Read(word, 4)) return "the file ends before the visibility";
+  const uint32_t units = kxp::LE32(word);
+  if (units > in.Left() / KXBSP_VISIBILITY_UNIT) return "the visibility count is more than the file holds";
   if (units) {
     level.Visibility = (uint8_t*)KX_mallocUncleared(units * KXBSP_VISIBILITY_UNIT);
     if (!level.Visibility) return "out of memory";
     level.NumVisibilityUnits = units;
-    std::memcpy(level.Visibility, visibility, units * KXBSP_VISIBILITY_UNIT);
+    if (!in.Read(level.Visibility, units * KXBSP_VISIBILITY_UNIT)) return "the file cannot be read";
   }
-  if (!in.Word(level.NumLightmaps)) return "the file ends before the lightmap count";
+  if (!in.Read(word, 4)) return "the file ends before the lightmap count";
+  level.NumLightmaps = kxp::LE32(word);
   return nullptr;
 }
 
@@ -229,15 +203,13 @@ int32_t KXBSP_WriteLevelData(const KXBSP_Level* level, const char* fileName) {
 
 int32_t KXBSP_ReadLevelData(KXBSP_Level* level, const char* fileName) {
   if (!level) return 0;
-  KXLIB_File* file = fileName ? KXLIB_fopen(fileName) : nullptr;
   KXBSP_Level read{};
   const char* problem = "the file cannot be opened";
-  if (file) {
-    ByteReader in(file->Buffer, file->Size);
-    problem = ReadLevel(read, in);
-    KXLIB_fclose(file);
-    if (!problem) problem = KXBSP_CheckLevel(&read);
+  {
+    KXBSP_MemberReader in(fileName);
+    if (in.IsOpen()) problem = ReadLevel(read, in);
   }
+  if (!problem) problem = KXBSP_CheckLevel(&read);
   if (problem) {
     KXBSP_FreeLevelData(&read);
     KX_LOG("BSP.DAT %s not loaded: %s", fileName ? fileName : "(none)", problem);

@@ -1,5 +1,6 @@
 // SHADERS.DAT: the parsed shaders of a level, written from the shader table
 // and read back into it.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -132,40 +133,49 @@ int32_t KXBSP_WriteShaders(const char* fileName) {
 
 int32_t KXBSP_ReadShaders(const char* fileName) {
   KXBSP_StartEngineOnce();
-  KXLIB_File* file = fileName ? KXLIB_fopen(fileName) : nullptr;
-  if (!file) return 0;
-  const uint8_t* data = file->Buffer;
-  const uint64_t size = file->Size > 0 ? (uint64_t)file->Size : 0;
-  const uint32_t count = size >= 4 ? kxp::LE32(data) : 0;
-  int32_t added = 0;
+  KXBSP_MemberReader in(fileName);
+  uint8_t head[4];
+  if (!in.IsOpen()) return 0;
+  const uint32_t count = in.Read(head, 4) ? kxp::LE32(head) : 0;
   // Entries the file does not hold end the reading, whatever the count says.
-  for (uint64_t e = 0; e < count && 4 + (e + 1) * kEntrySize <= size; ++e) {
-    const uint8_t* entry = data + 4 + e * kEntrySize;
-    std::string_view name, script;
-    if (!FieldText(entry, name)) {
-      KX_LOG("SHADERS.DAT %s: entry %i dropped: its name is not terminated", fileName, (int)e);
-      continue;
+  const uint64_t held = std::min<uint64_t>(count, in.Left() / kEntrySize);
+  // Entries go through a small buffer a few at a time, so they are copied
+  // into their records while still in the cache.
+  constexpr uint64_t kEntriesARead = 16;
+  std::vector<uint8_t> buffer((size_t)(std::min(held, kEntriesARead) * kEntrySize));
+  int32_t added = 0;
+  for (uint64_t first = 0; first < held; first += kEntriesARead) {
+    const uint64_t n = std::min(kEntriesARead, held - first);
+    if (!in.Read(buffer.data(), n * kEntrySize)) break;
+    for (uint64_t k = 0; k < n; ++k) {
+      const uint64_t e = first + k;
+      const uint8_t* entry = buffer.data() + k * kEntrySize;
+      std::string_view name, script;
+      if (!FieldText(entry, name)) {
+        KX_LOG("SHADERS.DAT %s: entry %i dropped: its name is not terminated", fileName, (int)e);
+        continue;
+      }
+      if (!FieldText(entry + kNameField, script))
+        script = std::string_view((const char*)entry + kNameField, kNameField - 1);
+      const int32_t free = KXBSP_FirstFreeShader();
+      if (free < 0) continue;  // the table is full
+      if (KXBSP_FirstShaderNamed(name) >= 0) continue;  // an earlier level's entry stays
+      KXBSP_ShaderRecord* record = (KXBSP_ShaderRecord*)KX_mallocUncleared(sizeof(KXBSP_ShaderRecord));
+      if (!record) return added;
+      DecodeRecord(*record, entry + 2 * kNameField);
+      if (const char* problem = CheckRecord(*record)) {
+        KX_LOG("SHADERS.DAT %s: shader %.*s dropped: %s", fileName, (int)name.size(), name.data(), problem);
+        KX_free(record);
+        continue;
+      }
+      for (KXBSP_Stage& stage : record->Stages)
+        for (auto& frame : stage.FrameNames) frame[KXBSP_FRAME_NAME_SIZE - 1] = 0;
+      if (!KXBSP_SetShaderEntry(free, name, script, record)) {
+        KX_free(record);
+        return added;
+      }
+      ++added;
     }
-    if (!FieldText(entry + kNameField, script)) script = std::string_view((const char*)entry + kNameField, kNameField - 1);
-    const int32_t free = KXBSP_FirstFreeShader();
-    if (free < 0) continue;  // the table is full
-    if (KXBSP_FirstShaderNamed(name) >= 0) continue;  // an earlier level's entry stays
-    KXBSP_ShaderRecord* record = (KXBSP_ShaderRecord*)KX_mallocUncleared(sizeof(KXBSP_ShaderRecord));
-    if (!record) break;
-    DecodeRecord(*record, entry + 2 * kNameField);
-    if (const char* problem = CheckRecord(*record)) {
-      KX_LOG("SHADERS.DAT %s: shader %.*s dropped: %s", fileName, (int)name.size(), name.data(), problem);
-      KX_free(record);
-      continue;
-    }
-    for (KXBSP_Stage& stage : record->Stages)
-      for (auto& frame : stage.FrameNames) frame[KXBSP_FRAME_NAME_SIZE - 1] = 0;
-    if (!KXBSP_SetShaderEntry(free, name, script, record)) {
-      KX_free(record);
-      break;
-    }
-    ++added;
   }
-  KXLIB_fclose(file);
   return added;
 }

@@ -12,6 +12,7 @@
 #include "KX_Memory.h"
 #include "KX_MemoryInternal.h"
 #include "KX_NTK.h"
+#include "KX_NTKInternal.h"
 
 KXLIB_SettingsRecord KXLIB_Settings;
 
@@ -193,6 +194,14 @@ int32_t KXLIB_GetNumFiles(void) {
 void KXLIB_GetFileName(int32_t index, char* out) {
   const KXLIB_Loader* loader = CurrentLoader();
   if (loader && loader->GetFileName && out) loader->GetFileName(index, out);
+}
+
+bool KXLIB_FindMemberRange(const char* name, KXLIB_MemberRange* out) {
+  const KXLIB_Loader* loader = CurrentLoader();
+  if (!name || !out || KXLIB_Settings.LibraryOpen != 1 || !loader ||
+      loader->LoadToMemory != KXLIB_DefaultLoadToMemory)
+    return false;
+  return NTK_FindMemberRange(name, &out->File, &out->Offset, &out->Size);
 }
 
 KXLIB_File* KXLIB_fopen(const char* name) {

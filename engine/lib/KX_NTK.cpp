@@ -275,6 +275,19 @@ void* KXLIB_DefaultLoadToMemory(const char* name) {
   return buffer;
 }
 
+bool NTK_FindMemberRange(const char* name, FILE** file, uint64_t* offset, uint32_t* size) {
+  if (!libpath || !name) return false;
+  FILE* kept = CurrentLibraryFile();
+  const NTK_DirectoryEntry* e = kept ? Lookup(name) : nullptr;
+  const int64_t length = NtkLibrary().stamp.Size;
+  if (!e || e->Size == 0 || e->Size > (uint32_t)INT32_MAX || length < 0 || (int64_t)e->Offset + e->Size > length)
+    return false;
+  *file = kept;
+  *offset = e->Offset;
+  *size = e->Size;
+  return true;
+}
+
 void KXLIB_DefaultCloseLibrary(void) {
   FreeDirectory();
   CloseKeptFile();

@@ -36,6 +36,10 @@ void readheader(void);
 // memberoffset and membersize.
 void findfile(const char* name);
 int16_t CheckLibraryHeaderField(const char* text);
+// Where a member of the open library lies in its kept file, checked as a
+// whole load checks it (inside the file, not empty, under 2 GB); false when
+// no library is open or the member is not there or damaged.
+bool NTK_FindMemberRange(const char* name, FILE** file, uint64_t* offset, uint32_t* size);
 
 // One step of the scrambler over a given state; returns the offset that is
 // added to a name byte when writing and subtracted when reading.

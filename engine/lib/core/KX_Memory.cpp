@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 
 #include "KX_Log.h"
@@ -53,8 +53,59 @@ constexpr bool kPlainHeap = true;
 constexpr bool kPlainHeap = false;
 #endif
 
-std::unordered_set<void*>& PlainBlocks() {
-  static auto* set = new std::unordered_set<void*>;
+// The plain blocks handed out, by address: open addressing in one array,
+// so remembering a block costs no allocation of its own (a level's thousands
+// of shader records each pass through here twice).
+class BlockSet {
+ public:
+  void Insert(void* p) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+    size_t i = Home(p);
+    while (slots_[i] && slots_[i] != p) i = (i + 1) & Mask();
+    if (!slots_[i]) ++used_;
+    slots_[i] = p;
+  }
+  // False when p is not in the set.
+  bool Erase(void* p) {
+    if (!used_) return false;
+    size_t i = Home(p);
+    while (slots_[i] != p) {
+      if (!slots_[i]) return false;
+      i = (i + 1) & Mask();
+    }
+    // Moves back every later entry of the run that may sit at i, so no probe
+    // meets a hole before its entry.
+    for (size_t j = (i + 1) & Mask(); slots_[j]; j = (j + 1) & Mask()) {
+      const size_t home = Home(slots_[j]);
+      const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+      if (movable) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = nullptr;
+    --used_;
+    return true;
+  }
+
+ private:
+  size_t Mask() const { return slots_.size() - 1; }
+  size_t Home(const void* p) const {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(p)) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & Mask();
+  }
+  void Grow() {
+    std::vector<void*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+    used_ = 0;
+    for (void* p : old)
+      if (p) Insert(p);
+  }
+  std::vector<void*> slots_;  // a power of two long; null: empty
+  size_t used_ = 0;
+};
+
+BlockSet& PlainBlocks() {
+  static auto* set = new BlockSet;
   return *set;
 }
 
@@ -86,7 +137,7 @@ void* PlainMalloc(uint32_t size, bool clear = true) {
   // merge those into a calloc that clears the uncleared blocks too.
   void* p = clear ? std::calloc(1, n) : std::malloc(n);
   if (!p) return nullptr;
-  PlainBlocks().insert(p);
+  PlainBlocks().Insert(p);
   return p;
 }
 
@@ -170,9 +221,7 @@ void _KX_free(void* ptr, const char* file, int32_t line) {
       return;
     }
   } else {
-    auto& plain = PlainBlocks();
-    if (auto it = plain.find(ptr); it != plain.end()) {
-      plain.erase(it);
+    if (PlainBlocks().Erase(ptr)) {
       std::free(ptr);
       return;
     }
