@@ -895,6 +895,10 @@ class Device final : public com::UnknownOf<IDirect3DDevice8, IID_IDirect3DDevice
   ProgramKey keyWords_{}, programKey_{};
   std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> programs_;
   GLuint vao_ = 0, upVbo_ = 0, upIbo_ = 0;
+  // Vertices drawn from memory are appended to upVbo_'s storage and drawn
+  // from where they landed; a full buffer gets fresh storage (orphaned), so
+  // no range a draw read is written again and no draw waits for another.
+  size_t upVboSize_ = 0, upVboUsed_ = 0;
   // The vertex arrays last set: the format, stride and buffer they read,
   // and the shadow's vertex epoch they were set in.
   struct AttributeSetup {

@@ -145,6 +145,7 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
   glGenVertexArrays(1, &vao_);
   glState_.BindVertexArray(vao_);
   glGenBuffers(1, &upVbo_);
+  upVboSize_ = upVboUsed_ = 0;
   glGenBuffers(1, &upIbo_);
   glGenFramebuffers(1, &drawFbo_);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);

@@ -696,8 +696,27 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
     size_t vertsNeeded = indexed ? (size_t)minIndex + numVertices : count;
     size_t bytes = vertsNeeded * stride;
     glState_.BindBuffer(GL_ARRAY_BUFFER, upVbo_);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, upVerts);
+    // Appended at the next whole vertex, so the draw starts at a vertex
+    // number; orphaning once a megabyte instead of every draw keeps the
+    // driver from making and freeing storage for each small draw.
+    constexpr size_t kUpStorage = 1 << 20;
+    size_t offset = (upVboUsed_ + stride - 1) / stride * stride;
+    if (offset + bytes > upVboSize_) {
+      upVboSize_ = std::max(kUpStorage, bytes);
+      glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)upVboSize_, nullptr, GL_STREAM_DRAW);
+      offset = 0;
+    }
+    // Unsynchronised: the range was never read by a draw, so the driver has
+    // nothing to wait for or flush before it is written.
+    if (void* to = glMapBufferRange(GL_ARRAY_BUFFER, (GLintptr)offset, (GLsizeiptr)bytes,
+                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT)) {
+      std::memcpy(to, upVerts, bytes);
+      glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+      glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)offset, (GLsizeiptr)bytes, upVerts);
+    }
+    upVboUsed_ = offset + bytes;
+    const GLint firstVertex = (GLint)(offset / stride);
     counters.bufferUploads++;
     if (vs) {
       const GLuint buffers[kStreams] = {upVbo_};
@@ -710,9 +729,10 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
       UINT isz = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
       glState_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIbo_);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)count * isz, upIndices, GL_STREAM_DRAW);
-      glDrawElements(GLPrim(type), (GLsizei)count, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+      glDrawElementsBaseVertex(GLPrim(type), (GLsizei)count, isz == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               nullptr, firstVertex);
     } else {
-      glDrawArrays(GLPrim(type), 0, (GLsizei)count);
+      glDrawArrays(GLPrim(type), firstVertex, (GLsizei)count);
     }
   } else {
     VertexBuffer* vb = streams_[0];
