@@ -11,9 +11,9 @@
 #include "ControlMgr.h"
 #include "GameMath.h"
 #include "ItemManager.h"
+#include "KX_Particle.h"
 #include "MotionMgr.h"
 #include "OM_ObjectManager.h"
-#include "Section.h"
 #include "TW_Engine.h"
 
 namespace {
@@ -32,15 +32,13 @@ BridgeItem::BridgeItem(ItemManager* router) : MsgItem(router), router_(router) {
 
 BridgeItem::~BridgeItem() {
   // The children's engine entities stay: they may belong to the level.
-  const std::vector<std::uint32_t> children = std::move(Children);
-  Children.clear();
-  if (router_)
-    for (std::uint32_t child : children) router_->RemoveItem(child, false);
+  RemoveChildren(false);
   delete BBox;
   delete SwimBox;
   delete Item;
   delete Motions;
   delete Control;
+  ResetModificator();
 }
 
 void BridgeItem::Init(gb::BackendItem* item, const std::vector<OM_Entity*>& entities) {
@@ -63,8 +61,24 @@ void BridgeItem::Init(gb::BackendItem* item, const std::vector<OM_Entity*>& enti
   Motions = new MotionMgr(this);
   Control = new ControlMgr(this);
   CreateBoundingBox();
+  if (Character) CreateWeaponChildren();
   if (hidden && item->ItemClass == gb::ItemClassCreature)
     SendMessage(MSG_HIDE_OBJECT, "", GetId(), "", nullptr, true, 0);
+}
+
+void BridgeItem::SetBackendItem(gb::BackendItem* item) {
+  if (!item || item == Item) return;
+  RemoveChildren(true);
+  DeleteBoundingBox();
+  delete SwimBox;
+  SwimBox = nullptr;
+  delete Item;
+  Item = item;
+  Character = dynamic_cast<gb::Character*>(item);
+  SetAnglePivot();
+  item->GameObject = this;
+  CreateBoundingBox();
+  if (Character) CreateWeaponChildren();
 }
 
 void BridgeItem::SetAnglePivot() {
@@ -83,20 +97,8 @@ void BridgeItem::ShowNodes(bool shown) {
   }
 }
 
-void BridgeItem::HandleMessage(Message* message) {
-  if (!message || !Item) return;
-  if (!Item->Enabled && message->MsgCode != MSG_SHOW_OBJECT) return;
-  if (message->MsgCode == MSG_SHOW_OBJECT) {
-    Item->Enabled = true;
-    ShowNodes(true);
-    CreateBoundingBox();
-  } else if (message->MsgCode == MSG_HIDE_OBJECT) {
-    Item->Enabled = false;
-    ShowNodes(false);
-    DeleteBoundingBox();
-  }
-  Item->OnMessage(*message);
-  if (Control) Control->HandleMessage(message);
+void BridgeItem::BoxFollows() {
+  if (BBox) PlaceBoxAtEntity(GetFirstNode(), BBox);
 }
 
 void BridgeItem::Update(double frameTime) {
@@ -108,13 +110,32 @@ void BridgeItem::Update(double frameTime) {
     SwimBox = CreateSwimBox();
   if (Control) Control->Update(frameTime);
   if (Motions) Motions->Update(frameTime);
-  if (BBox) PlaceBoxAtEntity(GetFirstNode(), BBox);
-  if (TicksRemain > 0.0) TicksRemain -= frameTime;
-  if (TicksRemain <= 0.0 && MultiplyAttack != 1.0) {
-    MultiplyAttack = 1.0;
-    TicksRemain = 0.0;
-    EffectName.clear();
+  BoxFollows();
+  if (TicksRemain > 0.0) {
+    TicksRemain -= frameTime;
+    // The effect follows its owner by being made again where it now is.
+    float at[3];
+    const KX_Emitter* emitter = SpellManager.Follow(Effect);
+    if (GetFirstNode() && emitter && GetPosition(at) &&
+        (emitter->Position[0] != at[0] || emitter->Position[1] != at[1] || emitter->Position[2] != at[2])) {
+      RemoveEffectEmitter(Effect);
+      StartEffect();
+    }
   }
+  if (TicksRemain <= 0.0 && MultiplyAttack != 1.0) ResetModificator();
+}
+
+void BridgeItem::ResetModificator() {
+  MultiplyAttack = 1.0;
+  TicksRemain = 0.0;
+  EffectName.clear();
+  RemoveEffectEmitter(Effect);
+}
+
+void BridgeItem::StartEffect() {
+  float at[3];
+  static const float kStill[3] = {0.0f, 0.0f, 0.0f};
+  Effect = GetPosition(at) ? SpellManager.CreateEffect(EffectName, at, kStill) : EffectHandle{};
 }
 
 OM_Entity* BridgeItem::FindNodeByName(const std::string& name) const {
@@ -175,96 +196,15 @@ bool BridgeItem::GetPosition(float* out) const {
   return false;
 }
 
-// --- Saving ---
-
-void BridgeItem::Save(Section* section) {
-  if (!section) return;
-  MsgItem::Save(section->AddSection("MsgItem"));
-  if (Item) {
-    section->AddInt("ItemClass", Item->ItemClass);
-    Item->Save(section->AddSection("BackendItem"));
+void BridgeItem::SendCollisionMessages(const std::vector<OM_Entity*>& hits) {
+  if (!router_) return;
+  const BridgeItem* player = router_->GetPlayer();
+  for (OM_Entity* entity : hits) {
+    BridgeItem* other = router_->FindItemByObject(entity);
+    if (!other) continue;
+    const std::uint32_t otherId = other->GetId();
+    SendMessage(MSG_COLLIDED, "", otherId, "", nullptr, true, 0);
+    if (other == player) SendMessage(MSG_PLAYER_COLLIDED, "", GetId(), "", nullptr, true, 0);
+    if (this == player) SendMessage(MSG_PLAYER_COLLIDED, "", otherId, "", nullptr, true, 0);
   }
-  Section* control = section->AddSection("ControlMgr");
-  if (Control) Control->Save(control);
-  Section* motions = section->AddSection("MotionMgr");
-  if (Motions) Motions->Save(motions);
-  Section* nodes = section->AddSection("NodesList");
-  for (const OM_Entity* node : Nodes) {
-    if (!node) continue;
-    const std::string name = EntityName(node);
-    // Two nodes can spell one name ("Box" 11 and "Box1" 1): the first is
-    // kept, the second would make a second section of the same name.
-    if (nodes->HasKey(name)) continue;
-    Section* placement = nodes->AddSection(name);
-    SaveNodePlacement(placement, node);
-    placement->AddString("ObjectName", std::string(node->ObjectName, strnlen(node->ObjectName, sizeof node->ObjectName)));
-  }
-  Section* children = section->AddSection("Childrens");
-  for (std::size_t i = 0; i < Children.size(); ++i)
-    children->AddInt(std::to_string(i), static_cast<std::int32_t>(Children[i]));
-  section->AddBool("DeleteFlag", DeleteFlag);
-  section->AddBool("OnFloor", OnFloor);
-  Section* modificator = section->AddSection("Modificator");
-  modificator->AddString("EffectName", EffectName);
-  modificator->AddDouble("MultiplyAttack", MultiplyAttack);
-  modificator->AddDouble("TicksRemain", TicksRemain);
-}
-
-void BridgeItem::Load(Section* section) {
-  if (!section) return;
-  if (Section* msgItem = section->GetSection("MsgItem")) MsgItem::Load(msgItem);
-  Item = gb::CreateBackendItem(section->GetInt("ItemClass"));
-  if (!Item) return;
-  if (Section* backend = section->GetSection("BackendItem")) Item->Load(backend);
-  Character = dynamic_cast<gb::Character*>(Item);
-  TypeName = Item->TypeItemId;
-  Item->GameObject = this;
-
-  if (Section* nodes = section->GetSection("NodesList")) {
-    Section::KeyList keys;
-    nodes->GetKeyNamesOfType(keys, Section::TypeSection);
-    for (const std::string& key : keys) {
-      Section* placement = nodes->GetSection(key);
-      OM_Entity* entity = OM_FindEntityName(key.c_str(), Terrain_Globals.Entities);
-      if (entity && std::find(Nodes.begin(), Nodes.end(), entity) != Nodes.end()) entity = nullptr;
-      if (entity) {
-        // Another object's entity stays with it.
-        if (router_ && router_->FindItemByObject(entity)) continue;
-      } else {
-        OM_Object* type = OM_FindObjectName(placement->GetString("ObjectName").c_str(), Terrain_Globals.Objects);
-        if (!type) continue;
-        const float at[3] = {placement->GetFloat("NodeLocX"), placement->GetFloat("NodeLocY"),
-                             placement->GetFloat("NodeLocZ")};
-        entity = OM_AddInstance(type, at);
-        if (!entity) continue;
-      }
-      LoadNodePlacement(placement, entity);
-      Nodes.push_back(entity);
-    }
-  }
-
-  Children.clear();
-  if (Section* children = section->GetSection("Childrens")) {
-    Section::KeyList keys;
-    children->GetKeyNamesOfType(keys, Section::TypeInt);
-    for (const std::string& key : keys) Children.push_back(static_cast<std::uint32_t>(children->GetInt(key)));
-  }
-
-  Control = new ControlMgr(this);
-  if (Section* control = section->GetSection("ControlMgr")) Control->Load(control);
-  Motions = new MotionMgr(this);
-  if (Section* motions = section->GetSection("MotionMgr")) Motions->Load(motions);
-  DeleteFlag = section->GetBool("DeleteFlag");
-  OnFloor = section->GetBool("OnFloor");
-  if (Section* modificator = section->GetSection("Modificator")) {
-    EffectName = modificator->GetString("EffectName");
-    MultiplyAttack = modificator->GetDouble("MultiplyAttack");
-    TicksRemain = modificator->GetDouble("TicksRemain");
-  }
-  SetAnglePivot();
-  DeleteBoundingBox();
-  if (Item->Enabled)
-    CreateBoundingBox();
-  else
-    ShowNodes(false);
 }

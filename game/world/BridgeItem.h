@@ -1,11 +1,10 @@
-// Least stand-in for the game object, which binds a backend item to the
-// engine entities that show it: it holds what the router, the managers and
-// saved games need of it (id, backend item, nodes, type name, boxes, motion
-// and control managers, children, delete flag) and binds, updates, saves and
-// loads them. Missing: the message table's own actions beyond showing and
-// hiding, the children's weapons, the modificator's spell effect and the
-// collision moves, which "Game world: follow camera and collision moves,
-// spells and spell effects, game objects" adds when it replaces this class.
+// A game object: a thing of the running level as the game sees it. It binds
+// the thing's data (a backend item, owned) to the engine entities that show
+// it (its nodes), plays its motions through a motion manager and is steered
+// by a control manager; it answers the messages the router delivers to it by
+// showing, hiding, moving, turning, damaging and equipping itself, passing
+// each message on to its triggers and its controller, and it is saved and
+// loaded with a saved game.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "MsgItem.h"
+#include "SpellMgr.h"
 
 class BoundingBox;
 class ControlMgr;
@@ -37,6 +37,12 @@ class BridgeItem : public MsgItem {
   // Binds the backend item (taken over) to the entities and registers the
   // object with a new id. Nothing for a null item.
   void Init(gb::BackendItem* item, const std::vector<OM_Entity*>& entities);
+  // Replaces the backend item of a bound object (taken over): the children
+  // go with their entities, the boxes are made again, the weapons' children
+  // anew. Type name, managers and nodes stay.
+  void SetBackendItem(gb::BackendItem* item);
+  // Over a new object in a loaded world: nodes found by name are taken over
+  // unless another object owns them; missing ones are made from their type.
   void Load(Section* section) override;
   void Save(Section* section) override;
   void HandleMessage(Message* message) override;
@@ -58,6 +64,21 @@ class BridgeItem : public MsgItem {
   // nothing written) when the object has none of them.
   bool GetPosition(float* out) const;
   ItemManager* GetItemManager() const { return router_; }
+  // "Collided" to the object of every entity hit, and "Player collided" both
+  // ways when either side is the player.
+  void SendCollisionMessages(const std::vector<OM_Entity*>& hits);
+  // The modificator's factor while its ticks last, else 1.
+  double GetAttackMultiplier() const { return TicksRemain > 0.0 ? MultiplyAttack : 1.0; }
+  // Ends the modificator and gives its effect back.
+  void ResetModificator();
+
+  // --- Children (weapons) ---
+  bool CreateChildItem(gb::BackendItem* item);
+  void CreateWeaponChildren();
+  void RemoveChildren(bool destroyEntities);
+  void HideChildren();
+  void UpdateWeaponChildren();
+  void SyncCurrentWeaponChild();
 
   gb::BackendItem* Item = nullptr;      // owned
   gb::Character* Character = nullptr;   // the item seen as a character, or null
@@ -70,14 +91,27 @@ class BridgeItem : public MsgItem {
   BoundingBox* SwimBox = nullptr;       // owned; the turned box while the player is under water
   bool DeleteFlag = false;              // the router deletes the object in its next frame step
   double MultiplyAttack = 1.0;          // the modificator: attack factor,
-  double TicksRemain = 0.0;             // frames left,
-  std::string EffectName;               // and its spell
+  double TicksRemain = 0.0;             // frame-time units left,
+  std::string EffectName;               // its spell
+  EffectHandle Effect;                  // and the spell's effect at the object
   std::vector<std::uint32_t> Children;  // ids of the child objects (weapons)
   bool OnFloor = false;                 // the last absolute move was stopped above its goal
 
  private:
   void SetAnglePivot();
   void ShowNodes(bool shown);
+  void BoxFollows();
+  // The message's own action, before the triggers and the controller.
+  void Act(Message* message);
+  // Each registered child (an enabled one only when asked) sends itself the
+  // code with the record made by `record` (null for none).
+  template <class MakeRecord>
+  void ForwardToChildren(std::int32_t code, bool enabledOnly, MakeRecord record);
+  // Where "Move object absolute" really takes the object.
+  void CollisionMove(float* target);
+  void MoveNodesTo(const float* at);
+  void StartEffect();
 
   ItemManager* router_;
+  bool forwarding_ = false;  // passing a message to the children: no child passes it back
 };

@@ -37,6 +37,8 @@ class CCharacter {
   float DirectionX = 0.0f, DirectionY = 0.0f, DirectionZ = 1.0f;
   float AimPosX = 0.0f, AimPosY = 0.0f, AimPosZ = 0.0f;
   CameraCtrl* Camera = nullptr;  // not owned
+  // Where the current fall began; a teleport of the player starts it anew.
+  float FallStartHeight = 0.0f;
 
  private:
   BridgeItem* owner_;

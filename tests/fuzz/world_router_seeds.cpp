@@ -1,6 +1,7 @@
 // Seeds for the saved router target: the router of a small world (a hero
 // that is the player, a crate on two nodes with a box, a creature with a
-// child) with three queued messages, saved by the router itself into a text
+// child, a modificator and stats, a hidden weapon, a bag with an inventory)
+// with three queued messages, saved by the router itself into a text
 // archive; and an empty router.
 #include <kxp/clock_test.h>
 
@@ -10,6 +11,7 @@
 #include "BackendItem.h"
 #include "BridgeItem.h"
 #include "Hero.h"
+#include "Stat.h"
 #include "IOArchive.h"
 #include "ItemManager.h"
 #include "OM_ObjectManager.h"
@@ -57,7 +59,17 @@ void KxFuzzMakeSeeds() {
   crate->Item->MaxX = crate->Item->MaxY = crate->Item->MaxZ = 2;
   crate->CreateBoundingBox();
   BridgeItem* wolf = Add(router, gb::ItemClassCreature, "Wolf", {Place("Wolf", 9)});
-  wolf->Children = {crate->GetId()};
+  wolf->Children = {crate->GetId(), 77};
+  wolf->MultiplyAttack = 2;
+  wolf->TicksRemain = 40;
+  wolf->EffectName = "Spark";
+  wolf->Item->Stats["HITPOINTS"] = std::make_unique<gb::Stat>("HITPOINTS");
+  wolf->Item->Stats["HITPOINTS"]->BaseValue = wolf->Item->Stats["HITPOINTS"]->CurValue = 50;
+  BridgeItem* sword = Add(router, gb::ItemClassWeapon, "Sword", {Place("Sword", 3)});
+  sword->Item->Enabled = false;
+  sword->OnFloor = true;
+  BridgeItem* bag = Add(router, gb::ItemClassCreature, "Bag", {Place("Crate", 12)});
+  bag->Item->Inventory = std::make_unique<gb::Inventory>(1, 1, bag->Item);
   router.PostMessage(MSG_TIMEOUT, "", 0, "", wolf->GetId(), "", nullptr, true, 300);
   router.PostMessage(MSG_DAMAGES, "Wolf", 0, "", 0, "", new IntMsgData(4), true, 100);
   router.PostMessage(MSG_MOVE_ABSOLUTE, "SELF", crate->GetId(), "Crate1", 0, "", new VectorMsgData(1, 2, 3), true,

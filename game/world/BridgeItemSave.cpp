@@ -1,0 +1,116 @@
+// Saving a game object with a saved game, and loading it over a new object
+// in the reloaded level.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "BackendItem.h"
+#include "BridgeItem.h"
+#include "Character.h"
+#include "ControlMgr.h"
+#include "ItemManager.h"
+#include "MotionMgr.h"
+#include "OM_ObjectManager.h"
+#include "Section.h"
+#include "TW_Engine.h"
+
+namespace {
+
+std::string ObjectName(const OM_Entity* entity) {
+  return std::string(entity->ObjectName, strnlen(entity->ObjectName, sizeof entity->ObjectName));
+}
+
+}  // namespace
+
+void BridgeItem::Save(Section* section) {
+  if (!section) return;
+  MsgItem::Save(section->AddSection("MsgItem"));
+  if (Item) {
+    section->AddInt("ItemClass", Item->ItemClass);
+    Item->Save(section->AddSection("BackendItem"));
+  }
+  Section* control = section->AddSection("ControlMgr");
+  if (Control) Control->Save(control);
+  Section* motions = section->AddSection("MotionMgr");
+  if (Motions) Motions->Save(motions);
+  Section* nodes = section->AddSection("NodesList");
+  for (const OM_Entity* node : Nodes) {
+    if (!node) continue;
+    const std::string name = ObjectName(node) + std::to_string(node->Number);
+    // Two nodes can spell one name ("Box" 11 and "Box1" 1): the first is
+    // kept, the second would make a second section of the same name.
+    if (nodes->HasKey(name)) continue;
+    Section* placement = nodes->AddSection(name);
+    SaveNodePlacement(placement, node);
+    placement->AddString("ObjectName", ObjectName(node));
+  }
+  Section* children = section->AddSection("Childrens");
+  for (std::size_t i = 0; i < Children.size(); ++i)
+    children->AddInt(std::to_string(i), static_cast<std::int32_t>(Children[i]));
+  section->AddBool("DeleteFlag", DeleteFlag);
+  section->AddBool("OnFloor", OnFloor);
+  Section* modificator = section->AddSection("Modificator");
+  modificator->AddString("EffectName", EffectName);
+  modificator->AddDouble("MultiplyAttack", MultiplyAttack);
+  modificator->AddDouble("TicksRemain", TicksRemain);
+}
+
+void BridgeItem::Load(Section* section) {
+  if (!section) return;
+  if (Section* msgItem = section->GetSection("MsgItem")) MsgItem::Load(msgItem);
+  Item = gb::CreateBackendItem(section->GetInt("ItemClass"));
+  if (!Item) return;
+  if (Section* backend = section->GetSection("BackendItem")) Item->Load(backend);
+  Character = dynamic_cast<gb::Character*>(Item);
+  TypeName = Item->TypeItemId;
+  Item->GameObject = this;
+
+  if (Section* nodes = section->GetSection("NodesList")) {
+    Section::KeyList keys;
+    nodes->GetKeyNamesOfType(keys, Section::TypeSection);
+    for (const std::string& key : keys) {
+      Section* placement = nodes->GetSection(key);
+      OM_Entity* entity = OM_FindEntityName(key.c_str(), Terrain_Globals.Entities);
+      if (entity && std::find(Nodes.begin(), Nodes.end(), entity) != Nodes.end()) entity = nullptr;
+      if (entity) {
+        // Another object's entity stays with it.
+        if (router_ && router_->FindItemByObject(entity)) continue;
+      } else {
+        OM_Object* type = OM_FindObjectName(placement->GetString("ObjectName").c_str(), Terrain_Globals.Objects);
+        if (!type) continue;
+        const float at[3] = {placement->GetFloat("NodeLocX"), placement->GetFloat("NodeLocY"),
+                             placement->GetFloat("NodeLocZ")};
+        entity = OM_AddInstance(type, at);
+        if (!entity) continue;
+      }
+      LoadNodePlacement(placement, entity);
+      Nodes.push_back(entity);
+    }
+  }
+
+  Children.clear();
+  if (Section* children = section->GetSection("Childrens")) {
+    Section::KeyList keys;
+    children->GetKeyNamesOfType(keys, Section::TypeInt);
+    for (const std::string& key : keys) Children.push_back(static_cast<std::uint32_t>(children->GetInt(key)));
+  }
+
+  Control = new ControlMgr(this);
+  if (Section* control = section->GetSection("ControlMgr")) Control->Load(control);
+  Motions = new MotionMgr(this);
+  if (Section* motions = section->GetSection("MotionMgr")) Motions->Load(motions);
+  DeleteFlag = section->GetBool("DeleteFlag");
+  OnFloor = section->GetBool("OnFloor");
+  if (Section* modificator = section->GetSection("Modificator")) {
+    EffectName = modificator->GetString("EffectName");
+    MultiplyAttack = modificator->GetDouble("MultiplyAttack");
+    TicksRemain = modificator->GetDouble("TicksRemain");
+    if (!EffectName.empty()) StartEffect();
+  }
+  SetAnglePivot();
+  DeleteBoundingBox();
+  if (Item->Enabled)
+    CreateBoundingBox();
+  else
+    ShowNodes(false);
+}
