@@ -12,10 +12,12 @@
 #include "KX_Init.h"
 #include "KX_Material.h"
 #include "KX_Particle.h"
+#include "MotionMgr.h"
 #include "Patterns.h"
 #include "Section.h"
 #include "SpellMgr.h"
 #include "Stat.h"
+#include "character_fixture.h"
 #include "collision_world.h"
 
 namespace {
@@ -330,6 +332,43 @@ TEST_F(GameObjects, AHeroTakesItsNextWeaponFromThePatterns) {
   RecordingItem* wolf = Object(gb::ItemClassCreature, "Wolf", {Solid("Wolf")});
   Tell(wolf, MSG_ADD_NEXT_WEAPON, nullptr, chest->GetId());
   EXPECT_TRUE(chest->Item->Enabled);
+}
+
+// --- Animations ---------------------------------------------------------------
+
+class AnimatedObjects : public CharacterTest {};
+
+TEST_F(AnimatedObjects, AnimationsPlayOneOfTheListAndReachEveryChildWhole) {
+  RecordingItem* figure = AddStandardFigure();
+  RecordingItem* hidden = Add(gb::ItemClassAddon, "Cape", {Place("Cape")});
+  hidden->Item->Enabled = false;
+  figure->Children = {hidden->GetId()};
+  std::vector<AnimationMsgData> seen;
+  hidden->onMessage = [&](RecordingItem*, Message* m) {
+    if (auto* a = m->Data<AnimationMsgData>()) seen.push_back(*a);
+  };
+  auto* start = new AnimationMsgData;
+  start->AnimationName = "WAVE ; NOD";
+  start->AnimationMode = 2;
+  router.PostMessage(MSG_START_ANIMATION, "", 0, "", figure->GetId(), "", start, true, 0);
+  ASSERT_NE(figure->Motions->CurrentMotion, nullptr);
+  const std::string playing = figure->Motions->CurrentMotion->MotionName;
+  EXPECT_TRUE(playing == "WAVE" || playing == "NOD") << playing;
+  EXPECT_TRUE(figure->Motions->CurrentMotion->IsLooped);
+  EXPECT_TRUE(figure->Motions->CurrentMotion->Overridable);
+  ASSERT_EQ(seen.size(), 1u) << "a disabled child gets it too";
+  EXPECT_EQ(seen[0].AnimationName, "WAVE ; NOD");
+
+  // Stopping names the motion exactly; the children hear it either way.
+  auto* stop = new AnimationMsgData;
+  stop->AnimationName = "wave";
+  router.PostMessage(MSG_STOP_ANIMATION, "", 0, "", figure->GetId(), "", stop, true, 0);
+  EXPECT_EQ(figure->Motions->CurrentMotion->MotionName, playing);
+  EXPECT_EQ(seen.size(), 2u);
+  stop = new AnimationMsgData;
+  stop->AnimationName = playing;
+  router.PostMessage(MSG_STOP_ANIMATION, "", 0, "", figure->GetId(), "", stop, true, 0);
+  EXPECT_NE(figure->Motions->CurrentMotion->MotionName, playing);
 }
 
 // --- Modificator spells -----------------------------------------------------
