@@ -3,6 +3,8 @@
 #include <new>
 #include <vector>
 
+#include "BridgeItem.h"
+#include "CCharacter.h"
 #include "CFader.h"
 #include "CameraCtrl.h"
 #include "ChooseCharWindow.h"
@@ -10,6 +12,7 @@
 #include "ConfirmExitWindow.h"
 #include "ConfirmNewWindow.h"
 #include "CreditsWindow.h"
+#include "ControlMgr.h"
 #include "Cursor.h"
 #include "CutSceneMgr.h"
 #include "GameApp.h"
@@ -49,6 +52,8 @@ constexpr int kCursorMinAlpha = 192;
 constexpr int kCursorMaxAlpha = 255;
 constexpr int kCursorAlphaStep = 1;
 constexpr uint8_t kTargetCamera = 1;
+// The follow camera's pitch that looks horizontally.
+constexpr float kLevelPitch = 180.0f;
 
 }  // namespace
 
@@ -111,6 +116,14 @@ GameMgr::~GameMgr() {
   camera = nullptr;
   loadedLibraries.clear();
   naviMesh.Clear();
+}
+
+void GameMgr::CameraFollowPlayer() {
+  BridgeItem* player = Router.GetPlayer();
+  CCharacter* controller = player && player->Control ? player->Control->GetPlayerController() : nullptr;
+  if (!controller || !camera) return;
+  camera->Pitch = kLevelPitch;
+  camera->SetTarget(controller);
 }
 
 void GameMgr::ResetFlags() {

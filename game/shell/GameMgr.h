@@ -40,6 +40,9 @@ class GameMgr {
   void ResetFlags();
   void ShowMainMenu();
   void ShowLoadingScreen(bool show);
+  // Links the game camera, looking level, to the player's controller; nothing
+  // without a camera or a player steered by the keys.
+  void CameraFollowPlayer();
 
   // --- Main loop (GameMainLoop.cpp) ---
   void MainLoop();

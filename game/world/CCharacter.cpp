@@ -4,6 +4,10 @@
 #include "CameraCtrl.h"
 #include "GameMath.h"
 
+CCharacter::~CCharacter() {
+  if (Camera && Camera->GetTarget() == this) Camera->SetTarget(nullptr);
+}
+
 void CCharacter::Update(double frameTime) {
   if (Camera) Camera->Update(static_cast<float>(frameTime));
 }

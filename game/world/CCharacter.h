@@ -15,7 +15,8 @@ class Section;
 class CCharacter {
  public:
   explicit CCharacter(BridgeItem* owner) : owner_(owner) {}
-  virtual ~CCharacter() = default;
+  // Leaves the follow camera without a character.
+  virtual ~CCharacter();
 
   // Nothing is saved yet: the section stays empty.
   virtual void Load(Section* section) { (void)section; }

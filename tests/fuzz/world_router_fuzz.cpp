@@ -12,6 +12,8 @@
 #include "BridgeItem.h"
 #include "Exception.h"
 #include "IOArchive.h"
+#include "KX_Camera.h"
+#include "KX_Math.h"
 #include "KX_Object.h"
 #include "ItemManager.h"
 #include "Message.h"
@@ -52,6 +54,16 @@ void TellEveryObject(ItemManager& router) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::StartEngineOnce();
   kxp::UseTestClock();
+  // Placing an entity of the model rebuilds its matrices, which need the
+  // maths and a camera.
+  static const bool ready = [] {
+    KX_InitializeMath();
+    KX_Camera* camera = KX_AllocCamera();
+    KX_InitializeCamera(camera);
+    KX_SetActiveCamera(camera);
+    return true;
+  }();
+  (void)ready;
   const std::string file = kxfuzz::InputFile(data, size, "router.txt");
   std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(file));
   try {

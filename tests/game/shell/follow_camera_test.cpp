@@ -1,0 +1,183 @@
+// The game camera linked to the player: the link itself, and a world frame of
+// the running game drawn from the follow camera, with a marker standing at
+// the point the camera follows.
+#include <cstring>
+
+#include "BridgeItem.h"
+#include "CCharacter.h"
+#include "CameraCtrl.h"
+#include "ControlMgr.h"
+#include "Hero.h"
+#include "KX_Bounds.h"
+#include "KX_Camera.h"
+#include "KX_Material.h"
+#include "KX_Math.h"
+#include "KX_Memory.h"
+#include "KX_RenderMethods.h"
+#include "KX_Object.h"
+#include "MainMenu.h"
+#include "MenuWinMgr.h"
+#include "OM_ObjectManager.h"
+#include "TW_Engine.h"
+#include "TW_LevelInfo.h"
+#include "game_fixture.h"
+
+namespace {
+
+constexpr int32_t kFlatMethod = 251;
+constexpr uint32_t kMarker = 0xC09030;
+constexpr uint32_t kBackground = 0x204080;
+
+// The pixel is the material's own colour.
+void FlatMethod() {
+  IDirect3DDevice8* d = KX_Globals.Device;
+  const float* c = KX_Globals.MethodMaterial->Color;
+  d->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(int(c[0]), int(c[1]), int(c[2])));
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+  d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+
+class CameraFollowsPlayer : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StartGame();
+    level_ = LevelInfo;
+    outdoors_ = Terrain_Globals.Outdoors;
+    drawMode_ = Terrain_Globals.DrawMode;
+    method_ = KX_LightMethod[kFlatMethod];
+  }
+  void TearDown() override {
+    Router.Clear();
+    while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+    while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
+    KX_LightMethod[kFlatMethod] = method_;
+    Terrain_Globals.Outdoors = outdoors_;
+    Terrain_Globals.DrawMode = drawMode_;
+    LevelInfo = level_;
+    GameTest::TearDown();
+  }
+
+  // An object type of that name with the model (or none).
+  static OM_Object* Type(const char* name, KX_Object* model = nullptr) {
+    OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
+    std::strncpy(type->Name, name, sizeof type->Name - 1);
+    type->Flags2 = OM_VISIBLE_OUTDOORS | OM_VISIBLE_INDOORS;
+    type->LODMeshes[0] = model;
+    return type;
+  }
+  // The player: a hero steered by the keys on a node at (x, y, z).
+  static BridgeItem* AddPlayer(float x, float y, float z) {
+    const float at[3] = {x, y, z};
+    OM_Entity* node = OM_AddInstance(Type("Prince"), at);
+    auto* hero = new gb::Hero;
+    hero->TypeItemId = "Prince";
+    hero->ControledByAI = false;
+    auto* object = new BridgeItem(&Router);
+    object->Init(hero, {node});
+    Router.SetPlayerByObject(node);
+    return object;
+  }
+  // A square of side 2h in the plane z = 0, both windings, in a flat colour.
+  static KX_Object* Square(float h) {
+    KX_Material m{};
+    std::strcpy(m.Name, "marker");
+    m.Method = kFlatMethod;
+    m.Texture = -1;
+    m.Color[0] = 0xC0, m.Color[1] = 0x90, m.Color[2] = 0x30;
+    m.Alpha = 255;
+    m.TwoSided = 1;
+    const int32_t material = KX_AddMaterial(&m);
+    KX_Object* o = KX_AllocObject();
+    o->NumSegments = 1;
+    o->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment)));
+    o->LastFrame = -1;
+    KX_Segment& seg = o->Segments[0];
+    seg.Flags = KX_SEGMENT_NEW;
+    KX_MatrixIdentity(seg.Matrix);
+    seg.NumVertices = 4;
+    seg.NumFaces = 4;
+    seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * 4));
+    seg.Transformed = static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * 4));
+    seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * 4));
+    const float corners[4][3] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    for (int v = 0; v < 4; ++v) {
+      std::memcpy(seg.Vertices[v].Position, corners[v], sizeof corners[v]);
+      seg.Vertices[v].Transformed = &seg.Transformed[v];
+    }
+    const int faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
+    for (int f = 0; f < 4; ++f) {
+      for (int c = 0; c < 3; ++c) {
+        seg.Faces[f].CornerIndex[c] = faces[f][c];
+        seg.Faces[f].Corners[c] = &seg.Vertices[faces[f][c]];
+      }
+      seg.Faces[f].Material = seg.Faces[f].Material2 = uint16_t(material);
+    }
+    KX_ObjectCalcBoundingBox(o);
+    return o;
+  }
+
+  TW_LevelInfoRecord level_{};
+  int32_t outdoors_ = 0;
+  int32_t drawMode_ = 0;
+  KX_RenderMethod method_ = nullptr;
+};
+
+TEST_F(CameraFollowsPlayer, OnlyAPlayerSteeredByTheKeysTakesTheCamera) {
+  ASSERT_NE(game->camera, nullptr);
+  game->camera->Pitch = 100;
+  game->CameraFollowPlayer();
+  EXPECT_EQ(game->camera->GetTarget(), nullptr) << "no player";
+
+  BridgeItem* player = AddPlayer(0, 0, 0);
+  CCharacter* controller = player->Control->GetPlayerController();
+  ASSERT_NE(controller, nullptr);
+  game->CameraFollowPlayer();
+  EXPECT_EQ(game->camera->GetTarget(), controller);
+  EXPECT_EQ(controller->Camera, game->camera);
+  EXPECT_EQ(game->camera->Pitch, 180) << "looking level";
+
+  // A creature steered by the AI is no player to follow.
+  game->camera->SetTarget(nullptr);
+  static_cast<gb::Hero*>(player->Item)->ControledByAI = true;
+  Router.RemoveItem(player->GetId(), true);
+  game->CameraFollowPlayer();
+  EXPECT_EQ(game->camera->GetTarget(), nullptr);
+}
+
+TEST_F(CameraFollowsPlayer, TheFrameShowsTheFollowedPointInItsCentre) {
+  // An indoor frame cleared in the level's fog colour, a marker at the point
+  // 70 above the player's feet, and the player far from the camera's start.
+  KX_LightMethod[kFlatMethod] = FlatMethod;
+  Terrain_Globals.Outdoors = 0;
+  Terrain_Globals.DrawMode = 1;
+  LevelInfo.Indoor = 1;
+  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  const float marker[3] = {300, 70, -200};
+  OM_AddInstance(Type("Marker", Square(4)), marker);
+  AddPlayer(300, 0, -200);
+  game->CameraFollowPlayer();
+  game->camera->Yaw = 30;  // any side: the camera looks at the point it follows
+  game->camera->BlendFactor = 1;  // no glide from where the camera was
+
+  game->inGame = true;
+  game->winMgr->SetShown(false);
+  const int cx = KX_Globals.ScreenWidth / 2, cy = KX_Globals.ScreenHeight / 2;
+  Watch(cx, cy);
+  Turn();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(ColourNear(seen.back().pixel, kMarker));
+  const KX_Camera* view = game->camera->GetCamera();
+  EXPECT_NEAR(view->Target[0], 300, 1e-3);
+  EXPECT_NEAR(view->Target[1], 70, 1e-3);
+  // 120 behind the point, turned by the yaw.
+  const float dx = view->Source[0] - 300, dz = view->Source[2] + 200;
+  EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 120, 0.1);
+  EXPECT_TRUE(ColourNear(kxp::d3dtest::ReadPixel(KX_Globals.Device, cx / 2, cy) & 0xFFFFFF, kBackground))
+      << "the marker is small";
+}
+
+}  // namespace
