@@ -60,9 +60,11 @@ const std::string DefaultWeaponName = "DEFAULT WEAPON";
 std::string DebugMessage;
 float MovementTimeFactor = PlayMovementTimeFactor;
 
-// The global manager objects, in their order of construction.
+// The global manager objects, in their order of construction. The spell
+// manager comes before the router: game objects left in the router at exit
+// give their spell effects back to it, so it must be destroyed after them.
 std::set<MsgTarget*> InputReceivers;
+SpellMgr SpellManager;
 ItemManager Router("");
 InputMgr InputManager;
-SpellMgr SpellManager;
 AudioMgr AudioManager;

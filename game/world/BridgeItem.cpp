@@ -129,7 +129,7 @@ void BridgeItem::ResetModificator() {
   MultiplyAttack = 1.0;
   TicksRemain = 0.0;
   EffectName.clear();
-  RemoveEffectEmitter(Effect);
+  if (Effect.Emitter) RemoveEffectEmitter(Effect);
 }
 
 void BridgeItem::StartEffect() {
