@@ -15,6 +15,8 @@
 #include "KX_Memory.h"
 #include "KX_RenderMethods.h"
 #include "KX_Object.h"
+#include "KX_Surface.h"
+#include "KX_Terrain.h"
 #include "MainMenu.h"
 #include "MenuWinMgr.h"
 #include "OM_ObjectManager.h"
@@ -178,6 +180,29 @@ TEST_F(CameraFollowsPlayer, TheFrameShowsTheFollowedPointInItsCentre) {
   EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 120, 0.1);
   EXPECT_TRUE(ColourNear(kxp::d3dtest::ReadPixel(KX_Globals.Device, cx / 2, cy) & 0xFFFFFF, kBackground))
       << "the marker is small";
+
+  // Outdoors over ground higher than the camera's place, the camera is
+  // lifted onto the ground under the point it follows.
+  KX_Terrain terrain{};
+  terrain.Width = terrain.Height = 16;
+  terrain.CellSize = 64;
+  terrain.HeightScale = 1;
+  terrain.ColumnExtent = terrain.RowExtent = 16 * 64;
+  KX_Surface* field = KX_AllocateSurface(16, 16, 41);
+  ASSERT_NE(field, nullptr);
+  int32_t pitch = 0;
+  auto* bytes = static_cast<uint8_t*>(KX_LockSurface(field, &pitch));
+  ASSERT_NE(bytes, nullptr);
+  for (int r = 0; r < 16; ++r) std::memset(bytes + r * pitch, 150, 16);
+  KX_UnlockSurface(field);
+  terrain.Sets[0].Heightfield = field;
+  KX_Terrain* was = Terrain_Globals.Terrain;
+  Terrain_Globals.Terrain = &terrain;
+  Terrain_Globals.Outdoors = 1;
+  game->camera->Update(1);
+  Terrain_Globals.Terrain = was;
+  KX_FreeSurface(field);
+  EXPECT_NEAR(view->Source[1], 150, 1e-3) << "on the ground, not at 70";
 }
 
 }  // namespace
