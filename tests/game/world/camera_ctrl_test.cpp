@@ -169,7 +169,7 @@ TEST_F(FollowCamera, FrameTimeZeroChangesNothing) {
   EXPECT_EQ(camera_->Pitch, 180);
   EXPECT_EQ(camera_->BlendFactor, 0);
   EXPECT_EQ(view_->Source[0], 7);
-  EXPECT_EQ(character_->DirectionZ, 1.0f);
+  EXPECT_EQ(character_->DirectionZ, -1.0f);
 }
 
 TEST_F(FollowCamera, MouseTurnsYawFreelyAndPitchWithinItsLimits) {

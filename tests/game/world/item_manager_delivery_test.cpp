@@ -178,6 +178,7 @@ TEST_F(RouterDelivery, TheManagerAnswersItsCodes) {
   EXPECT_FALSE(router.CutScenes.IsRunning());
   EXPECT_FALSE(router.PlayerFrozen);
   router.Update(1);
+  hero->heard.clear();  // the player's controller moves it in every frame
 
   Post(MSG_END_LEVEL, "MANAGER");
   EXPECT_TRUE(router.LevelEnded);

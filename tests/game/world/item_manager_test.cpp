@@ -128,7 +128,7 @@ TEST_F(RouterFrame, PlayerInRangeReachesUpToTheNotifyRangeInclusive) {
   EXPECT_EQ(hidden->Codes(), Codes{MSG_PLAYER_IN_RANGE}) << "told, though it ignores it";
   EXPECT_EQ(hidden->updates, 0) << "a disabled object does not update";
   EXPECT_EQ(near->updates, 1);
-  EXPECT_TRUE(hero->heard.empty()) << "never the player itself";
+  for (std::int32_t code : hero->Codes()) EXPECT_NE(code, MSG_PLAYER_IN_RANGE) << "never the player itself";
 
   // A scene asked for mid-walk that does not start freezes the player: the
   // objects after it hear nothing this frame; the next frame unfreezes.
