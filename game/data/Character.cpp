@@ -17,7 +17,8 @@ Character::Character(std::int32_t itemClass) : BackendItem(itemClass), BaseWeapo
 Character::Character(const Character& other)
     : BackendItem(other),
       NaviChar(),
-      BaseWeapon(std::make_unique<Weapon>(*other.BaseWeapon)),
+      // A character whose weapon children took its base weapon away has none.
+      BaseWeapon(other.BaseWeapon ? std::make_unique<Weapon>(*other.BaseWeapon) : nullptr),
       WalkSpeed(other.WalkSpeed),
       RunSpeed(other.RunSpeed),
       ControledByAI(other.ControledByAI),
@@ -99,7 +100,11 @@ void Character::Save(Section* section) {
   section->AddDouble("RunSpeed", RunSpeed);
   section->AddBool("UseBaseAttack", UseBaseAttack);
   section->AddString("CurrentWeaponId", CurrentWeaponId);
-  BaseWeapon->Save(section->AddSection("BaseWeapon"));
+  // Without one, a default weapon's keys: what a load gives back.
+  if (BaseWeapon)
+    BaseWeapon->Save(section->AddSection("BaseWeapon"));
+  else
+    Weapon().Save(section->AddSection("BaseWeapon"));
   AIData.Save(section->AddSection("AIData"));
 }
 

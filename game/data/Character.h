@@ -37,7 +37,9 @@ class Character : public BackendItem, public NaviChar {
   // the amount restored, 0 when nothing was used.
   std::int32_t RestoreStatFromInventory(const std::string& statName);
 
-  std::unique_ptr<Weapon> BaseWeapon;  // the attack without any weapon item; never null
+  // The attack without any weapon item; null only once the game object's
+  // weapon child has taken it over.
+  std::unique_ptr<Weapon> BaseWeapon;
   double WalkSpeed = 0.0;              // also the walker's speed
   double RunSpeed = 0.0;
   bool ControledByAI = true;

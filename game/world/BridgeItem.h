@@ -110,6 +110,9 @@ class BridgeItem : public MsgItem {
   // Where "Move object absolute" really takes the object.
   void CollisionMove(float* target);
   void MoveNodesTo(const float* at);
+  // The child shows itself and takes the first node's place, turn and
+  // motion; with `alignToAnimation` the frame is the character's own.
+  void ShowWeaponChild(BridgeItem* child, bool alignToAnimation);
   void StartEffect();
 
   ItemManager* router_;

@@ -24,6 +24,7 @@
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
+#include "Weapon.h"
 #include "temp_folder.h"
 
 // What an object was told: the code, and the record's first number where the
@@ -95,10 +96,13 @@ class WorldTest : public kxtest::TempFolderTest {
     return OM_AddInstance(Type(type), at);
   }
 
-  // A backend item of the class with the type name.
+  // A backend item of the class with the type name. A character comes
+  // without a base weapon, so that binding it makes no weapon child and the
+  // ids follow the objects a test adds.
   static gb::BackendItem* Item(std::int32_t itemClass, const std::string& typeName) {
     gb::BackendItem* item = gb::CreateBackendItem(itemClass);
     item->TypeItemId = typeName;
+    if (auto* character = dynamic_cast<gb::Character*>(item)) character->BaseWeapon.reset();
     return item;
   }
 
@@ -112,6 +116,7 @@ class WorldTest : public kxtest::TempFolderTest {
   RecordingItem* AddPlayer(float x = 0, float y = 0, float z = 0) {
     auto* gbHero = new gb::Hero;
     gbHero->TypeItemId = "Prince";
+    gbHero->BaseWeapon.reset();
     auto* hero = new RecordingItem(&router);
     OM_Entity* node = Place("Prince", x, y, z);
     hero->Init(gbHero, {node});
