@@ -16,6 +16,7 @@
 #include "KX_RenderMethods.h"
 #include "KX_Object.h"
 #include "KX_Surface.h"
+#include "KX_TnL.h"
 #include "KX_Terrain.h"
 #include "MainMenu.h"
 #include "MenuWinMgr.h"
@@ -159,7 +160,15 @@ TEST_F(CameraFollowsPlayer, TheFrameShowsTheFollowedPointInItsCentre) {
   LevelInfo.Indoor = 1;
   LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
   const float marker[3] = {300, 70, -200};
-  OM_AddInstance(Type("Marker", Square(4)), marker);
+  // Drawn by the hardware pipeline, as the game's own models are.
+  KX_Object* model = Square(4);
+  const int32_t pipeline = KX_Globals.D3DPipeline;
+  KX_SetD3DPipeline(1);
+  KX_ConvertObjectToTnL(model);
+  KX_SetD3DPipeline(pipeline);
+  OM_Object* markerType = Type("Marker", model);
+  markerType->Flags = OM_HARDWARETNL;
+  OM_AddInstance(markerType, marker);
   AddPlayer(300, 0, -200);
   game->CameraFollowPlayer();
   game->camera->Yaw = 30;  // any side: the camera looks at the point it follows
