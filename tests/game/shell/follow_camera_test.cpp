@@ -8,7 +8,9 @@
 #include "CameraCtrl.h"
 #include "ControlMgr.h"
 #include "Hero.h"
+#include "InputMgr.h"
 #include "KX_Bounds.h"
+#include "KX_Input.h"
 #include "KX_Camera.h"
 #include "KX_Material.h"
 #include "KX_Math.h"
@@ -177,6 +179,9 @@ TEST_F(CameraFollowsPlayer, TheFrameShowsTheFollowedPointInItsCentre) {
   game->inGame = true;
   game->winMgr->SetShown(false);
   const int cx = KX_Globals.ScreenWidth / 2, cy = KX_Globals.ScreenHeight / 2;
+  // The pointer at the input state's rest point: the frame's mouse movement
+  // turns the camera by nothing.
+  msetxy(InputMgr::RestX, InputMgr::RestY);
   Watch(cx, cy);
   Turn();
   ASSERT_FALSE(seen.empty());
