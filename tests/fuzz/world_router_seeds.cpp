@@ -59,7 +59,8 @@ void KxFuzzMakeSeeds() {
   crate->Item->MaxX = crate->Item->MaxY = crate->Item->MaxZ = 2;
   crate->CreateBoundingBox();
   BridgeItem* wolf = Add(router, gb::ItemClassCreature, "Wolf", {Place("Wolf", 9)});
-  wolf->Children = {crate->GetId(), 77};
+  // Beside its weapon's child, which holds the wolf's own base weapon.
+  wolf->Children.insert(wolf->Children.end(), {crate->GetId(), 77});
   wolf->MultiplyAttack = 2;
   wolf->TicksRemain = 40;
   wolf->EffectName = "Spark";
