@@ -17,6 +17,7 @@
 #include "KX_Terrain.h"
 #include "KX_Texture.h"
 #include "KX_TnL.h"
+#include "KX_Transform.h"
 #include "OM_Draw.h"
 #include "TW_Engine.h"
 #include "TW_EnvironmentInternal.h"
@@ -177,6 +178,9 @@ void TW_RenderReflection(float) {
   const float plane[4] = {0.0f, float(-s), 0.0f, h + kClipMargin * float(s)};
   device->SetClipPlane(0, plane);
   device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+  // The device clips only what it transforms itself: the software path cuts
+  // its own triangles at the same plane.
+  KX_SetSoftwareClipPlane(plane);
 
   // First the opaque world, untextured, which fills the depth buffer; the
   // translucent triangles it stores are dropped.
@@ -185,6 +189,7 @@ void TW_RenderReflection(float) {
   g.ElementCount = 0;
   RestoreMethods(saved);
   device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+  KX_SetSoftwareClipPlane(nullptr);
 
   // Then the real methods, only where the first pass won the depth test.
   KX_DepthBufferFunction(kDepthEqual);

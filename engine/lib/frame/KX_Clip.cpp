@@ -1,5 +1,6 @@
 // Recursive clipping of triangles, lines and wire edges against the six
-// planes of the view volume, and the projection of the vertices it makes.
+// planes of the view volume and the software clip plane, and the projection
+// of the vertices it makes.
 #include "KX_Clip.h"
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "KX_Material.h"
 #include "KX_Math.h"
 #include "KX_Object.h"
+#include "KX_TransformInternal.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ namespace {
 // alpha, texture coordinates, the second 1/z and the view x and y.
 constexpr int kInterpolatedWords[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 14};
 
-constexpr int32_t kNear = 0x20, kRight = 0x10, kLeft = 0x08, kAbove = 0x04, kBelow = 0x02, kFar = 0x01;
+constexpr int32_t kUser = 0x40, kNear = 0x20, kRight = 0x10, kLeft = 0x08, kAbove = 0x04, kBelow = 0x02, kFar = 0x01;
 
 KX_TransformedVertex& Clip(KX_TransformedVertex& v) { return v; }
 KX_TransformedVertex& Clip(KX_StagedVertex& v) { return v.Vertex; }
@@ -30,6 +32,7 @@ float FarPlane() { return KX_Globals.ActiveCamera ? KX_Globals.ActiveCamera->Far
 // The distance to the plane, of one sign inside and the other outside.
 float PlaneDistance(int32_t plane, const KX_TransformedVertex& v) {
   switch (plane) {
+    case kUser: return KX_SoftwareClipDistance(v);
     case kNear: return v.ViewZ - NearPlane();
     case kRight: return v.ViewZ - v.ViewX;
     case kLeft: return v.ViewX + v.ViewZ;
@@ -41,6 +44,7 @@ float PlaneDistance(int32_t plane, const KX_TransformedVertex& v) {
 
 bool Outside(int32_t plane, const KX_TransformedVertex& v) {
   switch (plane) {
+    case kUser: return KX_SoftwareClipDistance(v) < 0.0f;
     case kRight: return v.ViewX > v.ViewZ;
     case kLeft: return v.ViewX < -v.ViewZ;
     case kAbove: return v.ViewY > v.ViewZ;

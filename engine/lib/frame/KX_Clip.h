@@ -7,7 +7,8 @@
 #include "KX_Export.h"
 #include "KX_FrameRecords.h"
 
-// --- Clipping (plane: the next plane bit to test, 0x20 from outside) ---
+// --- Clipping (plane: the next plane bit to test, 0x40 from outside: the
+// software clip plane, then near, right, left, above, below and far) ---
 
 // Clips a triangle against the planes from plane down, then draws the
 // pieces facing the viewer or stores them when the method is translucent.

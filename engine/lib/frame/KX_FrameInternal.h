@@ -18,8 +18,8 @@ enum : int { kKX_SortKeys = 0, kKX_SortedList = 1, kKX_RadixScratchA = 2, kKX_Ra
 // The pre-transformed vertex format with one coordinate set, and its size.
 constexpr DWORD kKX_ClipVertexFormat = 0x1C4;
 constexpr UINT kKX_ClipVertexStride = 32;
-// The first clipping plane: the near plane.
-constexpr int32_t kKX_FirstPlane = 0x20;
+// The first clipping plane: the software clip plane, then the near plane.
+constexpr int32_t kKX_FirstPlane = 0x40;
 // Outcode bit of a vertex made by clipping, not projected yet.
 constexpr uint16_t kKX_OutMade = 0x80;
 

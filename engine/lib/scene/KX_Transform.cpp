@@ -21,6 +21,37 @@ constexpr int32_t kSignMask = 0x7FFFFFFF;
 
 }  // namespace
 
+KX_SoftwareClipRecord KX_SoftwareClipState{};
+
+void KX_SetSoftwareClipPlane(const float* plane) {
+  KX_SoftwareClipRecord& clip = KX_SoftwareClip();
+  clip.On = false;
+  if (!plane) return;
+  // A view point v is the world point w x M + t (rows of the view matrix), so
+  // w = (v - t) x N with N the inverse of M, and the plane's value at w is
+  // (v - t) . q + d with q = N x (a, b, c).
+  const float* m = KX_Globals.ViewMatrix;
+  const float a[3][3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+  const float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                    a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                    a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  if (det == 0.0f) return;  // a view that flattens space has no plane to cut with
+  float n[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      // The cofactor of (c, r), over the determinant.
+      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+      n[r][c] = (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) / det;
+    }
+  float d = plane[3];
+  for (int i = 0; i < 3; ++i) {
+    clip.View[i] = n[i][0] * plane[0] + n[i][1] * plane[1] + n[i][2] * plane[2];
+    d -= m[12 + i] * clip.View[i];
+  }
+  clip.View[3] = d;
+  clip.On = true;
+}
+
 void KX_ComputeVertexOutcode(KX_TransformedVertex* vertex, const float* farDistance) {
   vertex->InvZ = 1.0f / vertex->ViewZ;
   const int32_t x = Bits(vertex->ViewX), y = Bits(vertex->ViewY), z = Bits(vertex->ViewZ);

@@ -39,10 +39,18 @@ enum : uint16_t {
   KX_OUT_LEFT = 8,    // x < -z
   KX_OUT_RIGHT = 16,  // x > z
   KX_OUT_NEAR = 32,   // in front of the near plane
+  KX_OUT_USER = 64,   // on the far side of the software clip plane
 };
 
 // LitMaterial after a transform: no material's colour is current.
 enum : uint16_t { KX_LIT_NONE = 0xFBFF };
+
+// The clip plane (a, b, c, d) in world space that the software path cuts
+// what it transforms against, keeping the points where ax + by + cz + d >= 0,
+// as the device does with its own clip planes (which never see the software
+// path's transformed vertices); taken into view space through the current
+// view matrix. Null switches it off.
+KX_API void KX_SetSoftwareClipPlane(const float* plane);
 
 // Sets InvZ and the outcode (never 32) from ViewX, ViewY, ViewZ.
 KX_API void KX_ComputeVertexOutcode(KX_TransformedVertex* vertex, const float* farDistance);

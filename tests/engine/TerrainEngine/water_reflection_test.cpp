@@ -205,15 +205,54 @@ TEST_F(WaterReflection, ACrateAboveTheWaterShowsMirroredInTheTexture) {
 }
 
 // Mirrored, a crate 50 under the water comes up to 50 above it, past the
-// clip plane at 6: nothing of it is left (the device clips what it
-// transforms itself).
+// clip plane at 6: nothing of it is left, whether the device transforms it
+// or the software path does (which cuts it at the same plane itself).
 TEST_F(WaterReflection, ASunkenCrateIsCutAtTheWater) {
   LoadReflectiveWater();
-  Crate(0, -50, 100, OM_CROSSING_WATER, true);
-  TW_RenderReflection(0.0f);
-  const std::vector<uint32_t> p = ReflectionPixels();
-  EXPECT_EQ(At(p, 256, 256), kFog);
-  EXPECT_EQ(At(p, 300, 300), kFog);
+  for (bool tnl : {true, false}) {
+    SCOPED_TRACE(tnl ? "transform and light" : "software");
+    OM_Entity* e = Crate(0, -50, 100, OM_CROSSING_WATER, tnl);
+    TW_RenderReflection(0.0f);
+    const std::vector<uint32_t> p = ReflectionPixels();
+    EXPECT_EQ(At(p, 256, 256), kFog);
+    EXPECT_EQ(At(p, 300, 300), kFog);
+    OM_RemoveEntity(e);
+  }
+}
+
+// A crate tilted 45 degrees about x through the water line: one half lies
+// above the water and shows in the mirror, the other is cut along the water
+// line, which runs through the middle of the texture. The software path cuts
+// where the device does. (What shows of the kept half is the first pass's
+// dark lit colour and, where the second pass meets its depth, the crate's:
+// the first pass's cut triangles are not the second pass's, so only the
+// outline is compared.)
+TEST_F(WaterReflection, ACrateThroughTheWaterIsCutAlongTheWaterLine) {
+  LoadReflectiveWater();
+  std::vector<uint32_t> seen[2];
+  for (bool tnl : {true, false}) {
+    SCOPED_TRACE(tnl ? "transform and light" : "software");
+    OM_Entity* e = Crate(0, 0, 100, OM_CROSSING_WATER, tnl);
+    KX_RotateEntityAbs(e->Entity, 45, 0, 0);
+    e->Rot[0] = 45;
+    TW_RenderReflection(0.0f);
+    const std::vector<uint32_t> p = ReflectionPixels();
+    // 20 rows either side of the middle: the crate on one side only.
+    EXPECT_TRUE((At(p, 256, 236) == kFog) != (At(p, 256, 276) == kFog))
+        << std::hex << At(p, 256, 236) << " " << At(p, 256, 276);
+    seen[tnl ? 0 : 1] = p;
+    OM_RemoveEntity(e);
+  }
+  // The same outline from both, to a pixel along its edges.
+  int differ = 0, covered = 0;
+  for (int y = 128; y < 384; ++y)
+    for (int x = 128; x < 384; ++x) {
+      const bool a = At(seen[0], x, y) != kFog, b = At(seen[1], x, y) != kFog;
+      differ += a != b;
+      covered += a;
+    }
+  EXPECT_GT(covered, 2000);
+  EXPECT_LE(differ, covered / 20);
 }
 
 // The crate at x 150 and height 100 is mirrored to 600 below the camera,

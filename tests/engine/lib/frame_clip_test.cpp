@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "KX_Clip.h"
+#include "KX_Transform.h"
+#include "KX_TransformInternal.h"
 #include "frame_fixture.h"
 
 namespace {
@@ -198,6 +200,55 @@ TEST_F(FrameClip, ASetCountedButAbsentGivesZeroOrTheOwnCoordinates) {
   EXPECT_FLOAT_EQ(p[1 * 8 + 6], 0.25f);
   EXPECT_FLOAT_EQ(p[1 * 8 + 7], 0.75f);
   KX_Globals.MethodUVSetCount = 0;
+  KX_RenderFrame();
+}
+
+// The software clip plane is given in world space: for a camera looking from
+// anywhere (its view matrix folds in field of view and aspect), a
+// transformed point is marked exactly where the plane's value at its world
+// position is negative, and a triangle across the plane is cut along it.
+TEST_F(FrameClip, TheSoftwareClipPlaneCutsWhereItsWorldValueIsNegative) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false, 1));
+  camera_->Mode |= KX_CAMERA_TARGET;
+  camera_->FOV = 1.0f;
+  camera_->Aspect = 1.3f;
+  KX_PositionCameraSource(camera_, 100, 50, -30);
+  KX_PositionCameraTarget(camera_, 0, 10, 20);
+  KX_SetActiveCamera(camera_);
+  const float plane[4] = {0.3f, -1.0f, 0.2f, 7.0f};
+  const auto value = [&](const float* p) { return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3]; };
+  KX_Vertex v[6] = {};
+  const float points[6][3] = {{0, 10, 20}, {0, 30, 20}, {-10, 0, 25}, {10, 20, 15}, {5, 6, 22}, {-5, 15, 18}};
+  for (int i = 0; i < 6; ++i) std::memcpy(v[i].Position, points[i], sizeof points[i]);
+  KX_TransformedVertex out[6];
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    KX_SetSoftwareClipPlane(on ? plane : nullptr);
+    KX_TransformVertexList(v, out, 6, KX_Globals.ViewMatrix);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ((out[i].Outcode & KX_OUT_USER) != 0, on && value(points[i]) < 0) << i;
+      if (on) {
+        EXPECT_NEAR(KX_SoftwareClipDistance(out[i]) / value(points[i]), 1.0f, 1e-3f) << i;  // the same plane
+      }
+    }
+  }
+  // Points 0 (value 1), 1 (value -19) and 4 (value 6.9) across the plane:
+  // the pieces kept have every corner on its side, two on the plane itself.
+  KX_SetSoftwareClipPlane(plane);
+  KX_TransformVertexList(v, out, 6, KX_Globals.ViewMatrix);
+  ASSERT_EQ(out[0].Outcode & KX_OUT_USER, 0);
+  ASSERT_NE(out[1].Outcode & KX_OUT_USER, 0);
+  KX_ClipAndRenderTri(&out[0], &out[1], &out[4], 0x40);
+  ASSERT_EQ(KX_Globals.ElementCount, 2);
+  int onPlane = 0;
+  for (int t = 0; t < 2; ++t)
+    for (int c = 0; c < 3; ++c) {
+      const float d = KX_SoftwareClipDistance(Stored(t, c));
+      EXPECT_GT(d, -1e-3f) << t << "," << c;
+      onPlane += std::fabs(d) < 1e-3f;
+    }
+  EXPECT_GE(onPlane, 2);
+  KX_SetSoftwareClipPlane(nullptr);
   KX_RenderFrame();
 }
 
