@@ -86,6 +86,15 @@ std::vector<uint8_t> HeaderOnlyAvi(int streams, uint32_t width, uint32_t height)
   return avi;
 }
 
+// Whether a library whose file name starts with `stem` is mapped into this
+// process.
+bool IsLoaded(const std::string& stem) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/" + stem) != std::string::npos) return true;
+  return false;
+}
+
 class GraphTest : public kxtest::TempFolderTest {
  protected:
   GraphTest() : TempFolderTest("kx_graph_") {}
@@ -148,6 +157,19 @@ TEST_F(GraphTest, AFrameWithoutATimeFollowsTheOneBefore) {
   ASSERT_GT(renderer_->times.size(), 10u);
   for (size_t i = 1; i < renderer_->times.size(); ++i)
     EXPECT_GT(renderer_->times[i], renderer_->times[i - 1]) << "frame " << i;
+}
+
+// Most programs that link the media layer never play a movie: FFmpeg (and
+// its hundred libraries) is opened by the first file rendered, not at start.
+// Seen from a process of its own, where nothing has rendered yet.
+TEST_F(GraphTest, FFmpegIsOpenedByTheFirstFileRenderedNotAtStart) {
+  EXPECT_EXIT(
+      {
+        if (IsLoaded("libavformat") || IsLoaded("libavcodec") || IsLoaded("libfluidsynth")) std::_Exit(1);
+        if (FAILED(RenderFile(HeaderOnlyAvi(1, 320, 240)))) std::_Exit(2);
+        std::_Exit(IsLoaded("libavformat") && IsLoaded("libavcodec") ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GraphTest, VideoLargerThanAnyTextureIsLeftOut) {
