@@ -1,6 +1,7 @@
-// The game camera linked to the player: the link itself, and a world frame of
-// the running game drawn from the follow camera, with a marker standing at
-// the point the camera follows.
+// The game camera linked to the player: the link itself, and world frames of
+// the running game drawn from the follow camera: a marker standing at the
+// point the camera follows shows in the centre, a wall drawn once stops the
+// camera in front of it, and higher ground lifts it.
 #include <cstring>
 
 #include "BridgeItem.h"
@@ -9,6 +10,7 @@
 #include "ControlMgr.h"
 #include "Hero.h"
 #include "InputMgr.h"
+#include "KXOCT_Octree.h"
 #include "KX_Bounds.h"
 #include "KX_Input.h"
 #include "KX_Camera.h"
@@ -32,6 +34,7 @@ namespace {
 constexpr int32_t kFlatMethod = 251;
 constexpr uint32_t kMarker = 0xC09030;
 constexpr uint32_t kBackground = 0x204080;
+constexpr uint32_t kWall = 0x30C090;
 
 // The pixel is the material's own colour.
 void FlatMethod() {
@@ -86,13 +89,25 @@ class CameraFollowsPlayer : public GameTest {
     Router.SetPlayerByObject(node);
     return object;
   }
-  // A square of side 2h in the plane z = 0, both windings, in a flat colour.
-  static KX_Object* Square(float h) {
+  // A square of side 2h about the centre, upright (in the plane z = the
+  // centre's z), both windings, in a flat colour, made for the hardware
+  // pipeline as the game's own models are; with octree data when asked.
+  static KX_Object* Square(const float* centre, float h, uint32_t colour, bool octree = false) {
+    KX_Object* o = FlatSquare(centre, h, colour);
+    if (octree) KXOCT_CreateCollisionData(o, 4, 0.25f);
+    const int32_t pipeline = KX_Globals.D3DPipeline;
+    KX_SetD3DPipeline(1);
+    KX_ConvertObjectToTnL(o);
+    KX_SetD3DPipeline(pipeline);
+    return o;
+  }
+  static KX_Object* FlatSquare(const float* centre, float h, uint32_t colour) {
     KX_Material m{};
-    std::strcpy(m.Name, "marker");
+    static int serial = 0;
+    std::snprintf(m.Name, sizeof m.Name, "flat%d", serial++);
     m.Method = kFlatMethod;
     m.Texture = -1;
-    m.Color[0] = 0xC0, m.Color[1] = 0x90, m.Color[2] = 0x30;
+    m.Color[0] = float(colour >> 16), m.Color[1] = float((colour >> 8) & 0xFF), m.Color[2] = float(colour & 0xFF);
     m.Alpha = 255;
     m.TwoSided = 1;
     const int32_t material = KX_AddMaterial(&m);
@@ -108,7 +123,8 @@ class CameraFollowsPlayer : public GameTest {
     seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * 4));
     seg.Transformed = static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * 4));
     seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * 4));
-    const float corners[4][3] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    const float x = centre[0], y = centre[1], z = centre[2];
+    const float corners[4][3] = {{x - h, y - h, z}, {x + h, y - h, z}, {x + h, y + h, z}, {x - h, y + h, z}};
     for (int v = 0; v < 4; ++v) {
       std::memcpy(seg.Vertices[v].Position, corners[v], sizeof corners[v]);
       seg.Vertices[v].Transformed = &seg.Transformed[v];
@@ -153,7 +169,7 @@ TEST_F(CameraFollowsPlayer, OnlyAPlayerSteeredByTheKeysTakesTheCamera) {
   EXPECT_EQ(game->camera->GetTarget(), nullptr);
 }
 
-TEST_F(CameraFollowsPlayer, TheFrameShowsTheFollowedPointInItsCentre) {
+TEST_F(CameraFollowsPlayer, TheFrameCentresTheFollowedPointAndWallsAndGroundStopTheCamera) {
   // An indoor frame cleared in the level's fog colour, a marker at the point
   // 70 above the player's feet, and the player far from the camera's start.
   KX_LightMethod[kFlatMethod] = FlatMethod;
@@ -162,13 +178,8 @@ TEST_F(CameraFollowsPlayer, TheFrameShowsTheFollowedPointInItsCentre) {
   LevelInfo.Indoor = 1;
   LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
   const float marker[3] = {300, 70, -200};
-  // Drawn by the hardware pipeline, as the game's own models are.
-  KX_Object* model = Square(4);
-  const int32_t pipeline = KX_Globals.D3DPipeline;
-  KX_SetD3DPipeline(1);
-  KX_ConvertObjectToTnL(model);
-  KX_SetD3DPipeline(pipeline);
-  OM_Object* markerType = Type("Marker", model);
+  const float origin[3] = {0, 0, 0};
+  OM_Object* markerType = Type("Marker", Square(origin, 4, kMarker));
   markerType->Flags = OM_HARDWARETNL;
   OM_AddInstance(markerType, marker);
   AddPlayer(300, 0, -200);
@@ -194,6 +205,22 @@ TEST_F(CameraFollowsPlayer, TheFrameShowsTheFollowedPointInItsCentre) {
   EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 120, 0.1);
   EXPECT_TRUE(ColourNear(kxp::d3dtest::ReadPixel(KX_Globals.Device, cx / 2, cy) & 0xFFFFFF, kBackground))
       << "the marker is small";
+
+  // A wall across the line between the camera and the point: the first
+  // frame's camera stands behind it (it was not drawn before) and sees the
+  // wall; once drawn it stops the camera, which then sees the marker.
+  const float across[3] = {300, 70, -260};
+  OM_Object* wallType = Type("Wall", Square(across, 60, kWall, true));
+  wallType->Flags = OM_HARDWARETNL;
+  OM_AddInstance(wallType, origin);
+  game->camera->Yaw = 0;
+  game->camera->BlendFactor = 1;
+  Turn();
+  EXPECT_TRUE(ColourNear(seen.back().pixel, kWall));
+  EXPECT_NEAR(view->Source[2], -320, 1e-3);
+  Turn();
+  EXPECT_TRUE(ColourNear(seen.back().pixel, kMarker)) << "in front of the wall";
+  EXPECT_NEAR(view->Source[2], -250, 0.1);
 
   // Outdoors over ground higher than the camera's place, the camera is
   // lifted onto the ground under the point it follows.
