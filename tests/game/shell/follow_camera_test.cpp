@@ -284,6 +284,7 @@ TEST_F(CameraFollowsPlayer, ASparkAddsItsPictureToTheFrameAtItsCentre) {
   game->inGame = true;
   game->winMgr->SetShown(false);
   const int cx = KX_Globals.ScreenWidth / 2, cy = KX_Globals.ScreenHeight / 2;
+  msetxy(InputMgr::RestX, InputMgr::RestY);
   Watch(cx, cy);
   Turn();
   ASSERT_FALSE(seen.empty());
