@@ -1,10 +1,15 @@
 // Game objects answering real messages through the global router, on
 // entities that the object manager really places and turns, in a world with
 // an octree wall; saving them and loading them into a reloaded world.
+#include <kxp/sound_test.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AudioMgr.h"
 #include "CCharacter.h"
 #include "ControlMgr.h"
 #include "Hero.h"
@@ -14,11 +19,13 @@
 #include "KX_Particle.h"
 #include "MotionMgr.h"
 #include "Patterns.h"
+#include "SND_Sound.h"
 #include "Section.h"
 #include "SpellMgr.h"
 #include "Stat.h"
 #include "character_fixture.h"
 #include "collision_world.h"
+#include "sound_measure.h"
 
 namespace {
 
@@ -334,6 +341,29 @@ TEST_F(GameObjects, AHeroTakesItsNextWeaponFromThePatterns) {
   EXPECT_TRUE(chest->Item->Enabled);
 }
 
+TEST_F(GameObjects, ANewBackendItemKeepsTheObjectsNameNodesAndManagers) {
+  OM_Entity* node = Solid("Prince");
+  node->Rot[1] = 400;
+  RecordingItem* hero = Object(gb::ItemClassHero, "Prince", {node});
+  const std::uint32_t id = hero->GetId();
+  MotionMgr* motions = hero->Motions;
+  gb::BackendItem* wolf = Item(gb::ItemClassCreature, "Wolf");
+  wolf->UseBBox = true;
+  wolf->MaxX = wolf->MaxY = wolf->MaxZ = 5;
+  hero->SetBackendItem(wolf);
+  EXPECT_EQ(hero->Item, wolf);
+  EXPECT_EQ(hero->Character, dynamic_cast<gb::Character*>(wolf));
+  EXPECT_EQ(wolf->GameObject, hero);
+  EXPECT_EQ(hero->TypeName, "Prince") << "receiver groups still match the old name";
+  EXPECT_EQ(hero->GetId(), id);
+  EXPECT_EQ(hero->Motions, motions);
+  ASSERT_NE(hero->BBox, nullptr) << "the new item asks for a box";
+  EXPECT_FLOAT_EQ(hero->Character->AIData.AnglePivot, 40);
+  hero->SetBackendItem(nullptr);
+  hero->SetBackendItem(wolf);
+  EXPECT_EQ(hero->Item, wolf) << "neither none nor the same item changes anything";
+}
+
 // --- Animations ---------------------------------------------------------------
 
 class AnimatedObjects : public CharacterTest {};
@@ -369,6 +399,27 @@ TEST_F(AnimatedObjects, AnimationsPlayOneOfTheListAndReachEveryChildWhole) {
   stop->AnimationName = playing;
   router.PostMessage(MSG_STOP_ANIMATION, "", 0, "", figure->GetId(), "", stop, true, 0);
   EXPECT_NE(figure->Motions->CurrentMotion->MotionName, playing);
+}
+
+TEST_F(AnimatedObjects, ASoundStartsAtTheObjectAndAnEmptyNameStartsNone) {
+  const char* demo = std::getenv("KX_DEMO_DATA");
+  ASSERT_NE(demo, nullptr);
+  std::filesystem::copy(std::filesystem::path(demo) / "Audio", dir_ / "Audio",
+                        std::filesystem::copy_options::recursive);
+  KX_InitPath(nullptr);
+  ASSERT_EQ(SND_InitializeSound(), 1);
+  AudioManager.Init(16, 16, 8);
+  AudioManager.LoadSounds("Audio");
+  RecordingItem* bell = Add(gb::ItemClassAddon, "Bell", {Place("Bell", 300, 0, 0)});
+  router.PostMessage(MSG_START_SOUND, "", 0, "", bell->GetId(), "", new TextMsgData(""), true, 0);
+  SND_Update3DSounds();
+  EXPECT_EQ(kxtest::ChannelRms(kxp::soundtest::Render(4096), 1), 0.0) << "no name, no sound";
+  router.PostMessage(MSG_START_SOUND, "", 0, "", bell->GetId(), "", new TextMsgData(" Swish.wav ; "), true, 0);
+  SND_Update3DSounds();
+  const std::vector<float> heard = kxp::soundtest::Render(8192);
+  EXPECT_GT(kxtest::ChannelRms(heard, 1), 2 * kxtest::ChannelRms(heard, 0)) << "on the right, at the object";
+  AudioManager.Shutdown();
+  SND_CloseSound();
 }
 
 // --- Modificator spells -----------------------------------------------------
