@@ -1,24 +1,46 @@
-// Least stand-in for a missile's flight: it keeps its owner and saves, loads
-// and updates nothing, so a missile hangs where it was made. The real flight
-// comes with "Game AI: creature state machine, weapon choice and attacks,
-// missile flight", which replaces this class.
+// A missile's flight: the fly effect that shows it, the sweep of its box
+// along its speed every frame, the damage to every character it hits, the
+// burst where it ends and the end of its game object, and its saved form.
 #pragma once
+
+#include "BoundingBox.h"
+#include "SpellMgr.h"
 
 class BridgeItem;
 class Section;
 
 class MissileCtrl {
  public:
-  explicit MissileCtrl(BridgeItem* owner) : owner_(owner) {}
+  // Takes location, speed and sizes from the owner's missile; starts its fly
+  // effect. Without owner or missile everything is 0 and the box empty.
+  explicit MissileCtrl(BridgeItem* owner);
   MissileCtrl(const MissileCtrl&) = delete;
   MissileCtrl& operator=(const MissileCtrl&) = delete;
-  virtual ~MissileCtrl() = default;
+  // Gives the fly effect's emitter back while it is still this missile's.
+  virtual ~MissileCtrl();
 
-  virtual void Load(Section* section) { (void)section; }
-  virtual void Save(Section* section) { (void)section; }
-  void Update(double frameTime) { (void)frameTime; }
+  // Reads the saved keys (missing ones as 0) and the box when saved; with
+  // flight left, one new fly effect at the location. Nothing for null.
+  virtual void Load(Section* section);
+  virtual void Save(Section* section);
+  void Update(double frameTime);
+
   BridgeItem* GetOwner() const { return owner_; }
+  const EffectHandle& GetFlyEffect() const { return fly_; }
+  const BoundingBox& GetBox() const { return box_; }
+
+  float Speed[3] = {0, 0, 0};     // the box's move per frame
+  float Location[3] = {0, 0, 0};  // where the missile is
+  double FramesLeft = 0.0;        // frame-time units of flight left
 
  private:
+  // Speed, location and flight time are finite numbers.
+  bool CanFly() const;
+  void StartFlyEffect();
+  // Ends the flight: the emitter back, the object flagged for deletion.
+  void End();
+
   BridgeItem* owner_;  // not owned
+  EffectHandle fly_;   // the fly effect's emitter, while the engine runs it for us
+  BoundingBox box_;    // centred on the location
 };

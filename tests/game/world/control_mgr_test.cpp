@@ -76,7 +76,7 @@ TEST_F(ControlManager, TheTypeIsNeverSavedNorChangedLater) {
   ASSERT_NE(type, nullptr);
   Section::KeyList keys;
   type->GetKeyNames(keys);
-  EXPECT_TRUE(keys.empty()) << "the state machine keeps nothing yet, and the type is not a key";
+  EXPECT_FALSE(type->HasKey("ControlType")) << "the type is not a key";
   keys.clear();
   saved.GetKeyNames(keys);
   EXPECT_EQ(keys, Section::KeyList{"ControlType"});

@@ -117,7 +117,7 @@ class RouterFrame : public WorldTest {};
 
 TEST_F(RouterFrame, PlayerInRangeReachesUpToTheNotifyRangeInclusive) {
   RecordingItem* hero = AddPlayer(0, 0, 0);
-  RecordingItem* near = Add(gb::ItemClassCreature, "Wolf", {Place("Wolf", 6, 0, 8)});  // 10 away
+  RecordingItem* near = Add(gb::ItemClassCreature, "Wolf", {Place("Wolf", 0, 0, 10)});  // 10 away, facing the origin
   RecordingItem* far = Add(gb::ItemClassCreature, "Wolf", {Place("Wolf", 0, 11, 0)});
   RecordingItem* hidden = Add(gb::ItemClassCreature, "Wolf", {Place("Wolf", 1, 0, 0)});
   for (RecordingItem* r : {near, far, hidden}) r->Item->NotifyRange = 10;

@@ -1,0 +1,161 @@
+#include "MissileCtrl.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "AIHelpers.h"
+#include "BridgeItem.h"
+#include "Character.h"
+#include "CollisionMove.h"
+#include "ItemManager.h"
+#include "KX_Particle.h"
+#include "Message.h"
+#include "Missile.h"
+#include "Section.h"
+
+namespace {
+
+gb::Missile* MissileOf(const BridgeItem* owner) {
+  return owner && owner->Item ? dynamic_cast<gb::Missile*>(owner->Item) : nullptr;
+}
+
+std::int32_t TruncDamage(double damage) {
+  if (std::isnan(damage)) return 0;
+  if (damage >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  if (damage <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(std::trunc(damage));
+}
+
+}  // namespace
+
+MissileCtrl::MissileCtrl(BridgeItem* owner) : owner_(owner) {
+  const gb::Missile* missile = MissileOf(owner_);
+  if (!missile) return;
+  Location[0] = missile->MissileStartLocationX;
+  Location[1] = missile->MissileStartLocationY;
+  Location[2] = missile->MissileStartLocationZ;
+  Speed[0] = missile->MissileCurSpeedVecX;
+  Speed[1] = missile->MissileCurSpeedVecY;
+  Speed[2] = missile->MissileCurSpeedVecZ;
+  StartFlyEffect();
+  if (const KX_Emitter* emitter = SpellManager.Follow(fly_))
+    for (int i = 0; i < 3; ++i) Location[i] = emitter->Position[i];
+  const float h[3] = {missile->MissileSizeX * 0.5f, missile->MissileSizeY * 0.5f, missile->MissileSizeZ * 0.5f};
+  box_.Set(-h[0], -h[1], -h[2], h[0], h[1], h[2]);
+  for (int i = 0; i < 3; ++i) box_.Centre[i] = Location[i];
+  box_.UpdateFromCentre();
+  FramesLeft = missile->MissileSpeed != 0.0 ? std::fabs(missile->MissileMaxDistance / missile->MissileSpeed) : 0.0;
+  if (!CanFly()) FramesLeft = 0.0;
+}
+
+MissileCtrl::~MissileCtrl() { RemoveEffectEmitter(fly_); }
+
+bool MissileCtrl::CanFly() const {
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(Speed[i]) || !std::isfinite(Location[i])) return false;
+  return std::isfinite(FramesLeft);
+}
+
+void MissileCtrl::StartFlyEffect() {
+  const gb::Missile* missile = MissileOf(owner_);
+  if (!missile || missile->MissileFlyEffect.empty()) return;
+  fly_ = SpellManager.CreateEffect(missile->MissileFlyEffect, Location, Speed);
+}
+
+void MissileCtrl::End() {
+  RemoveEffectEmitter(fly_);
+  FramesLeft = 0.0;
+  if (owner_) owner_->DeleteFlag = true;
+}
+
+void MissileCtrl::Update(double frameTime) {
+  const gb::Missile* missile = MissileOf(owner_);
+  if (!missile) return;
+  // A flight with no number for its time or speed ends before it moves.
+  if (!CanFly()) {
+    End();
+    return;
+  }
+  ItemManager* router = owner_->GetItemManager();
+  // A shooter gone since the launch has no modificator and no nodes to spare.
+  const BridgeItem* shooter = router && owner_->OwnerId >= 0
+                                  ? router->FindItem(static_cast<std::uint32_t>(owner_->OwnerId))
+                                  : nullptr;
+  const double multiplier = shooter ? AttackMultiplierOf(shooter) : 1.0;
+  const std::vector<OM_Entity*> ignore = shooter ? shooter->Nodes : std::vector<OM_Entity*>{};
+  float move[3] = {Speed[0], Speed[1], Speed[2]};
+  std::vector<OM_Entity*> hits;
+  if (MoveBoxWithCollision(&box_, move, false, hits, ignore, true)) {
+    // Everything the missile still needs is taken before the damage goes
+    // out: a message delivered at once may end anything, this object too.
+    const std::string burst = missile->MissileBurstEffect;
+    std::vector<std::uint32_t> victims;
+    std::vector<std::int32_t> rolls;
+    for (OM_Entity* entity : hits) {
+      BridgeItem* target = router ? router->FindItemByObject(entity) : nullptr;
+      if (!target || !dynamic_cast<gb::Character*>(target->Item)) continue;
+      victims.push_back(target->GetId());
+      rolls.push_back(TruncDamage(missile->RollDamage() * multiplier));
+    }
+    End();
+    if (!burst.empty()) {
+      const float still[3] = {0, 0, 0};
+      SpellManager.CreateEffect(burst, Location, still);
+    }
+    BridgeItem* self = owner_;
+    for (std::size_t i = 0; i < victims.size(); ++i)
+      self->SendMessage(MSG_DAMAGES, "", victims[i], "", new IntMsgData(rolls[i]), true, 0);
+    return;
+  }
+  if (!(FramesLeft > 0.0)) {
+    End();
+    return;
+  }
+  // The engine moves the emitter by its velocity; without one of our own
+  // (none was free, or the engine ended it and may have handed it on) the
+  // missile moves the same way by itself.
+  if (const KX_Emitter* emitter = SpellManager.Follow(fly_)) {
+    for (int i = 0; i < 3; ++i) Location[i] = emitter->Position[i];
+  } else {
+    fly_ = {};
+    for (int i = 0; i < 3; ++i) Location[i] += static_cast<float>(Speed[i] * frameTime);
+  }
+  for (int i = 0; i < 3; ++i) box_.Centre[i] = Location[i];
+  box_.UpdateFromCentre();
+  FramesLeft -= frameTime;
+}
+
+void MissileCtrl::Save(Section* section) {
+  if (!section) return;
+  section->AddFloat("CurSpeedX", Speed[0]);
+  section->AddFloat("CurSpeedY", Speed[1]);
+  section->AddFloat("CurSpeedZ", Speed[2]);
+  section->AddFloat("LocationX", Location[0]);
+  section->AddFloat("LocationY", Location[1]);
+  section->AddFloat("LocationZ", Location[2]);
+  section->AddDouble("FramesLeft", FramesLeft);
+  box_.Save(section->AddSection("BoundingBox"));
+}
+
+void MissileCtrl::Load(Section* section) {
+  if (!section) return;
+  Speed[0] = section->GetFloat("CurSpeedX");
+  Speed[1] = section->GetFloat("CurSpeedY");
+  Speed[2] = section->GetFloat("CurSpeedZ");
+  Location[0] = section->GetFloat("LocationX");
+  Location[1] = section->GetFloat("LocationY");
+  Location[2] = section->GetFloat("LocationZ");
+  FramesLeft = section->GetDouble("FramesLeft");
+  if (!CanFly()) FramesLeft = 0.0;
+  // Without a saved box the one built from the missile stays.
+  if (Section* box = section->GetSection("BoundingBox")) box_.Load(box);
+  const gb::Missile* missile = MissileOf(owner_);
+  if (FramesLeft > 0.0 && missile && !missile->MissileFlyEffect.empty()) {
+    RemoveEffectEmitter(fly_);
+    StartFlyEffect();
+  }
+}

@@ -1,0 +1,359 @@
+// The creatures' state machine: perception, the states' steps, the chase on
+// the navigation mesh, damage and dying, and the saved form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "BoundingBox.h"
+#include "MotionMgr.h"
+#include "NaviMesh.h"
+#include "ai_fixture.h"
+#include "navi_test_mesh.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class AIStateMachine : public AITest {};
+
+TEST_F(AIStateMachine, PerceivesByViewRangeHearingAndFieldOfView) {
+  // ViewRange 100, HearRange 50, AngleOfView 30; the creature faces -z.
+  const struct Case {
+    const char* what;
+    double distance, bearing, viewRange;
+    bool perceived;
+  } cases[] = {
+      {"seen at 90, 29 degrees off", 90, 29, 100, true},
+      {"not seen at 90, 31 degrees off", 90, 31, 100, false},
+      {"seen at 90, 29 degrees off to the other side", 90, -29, 100, true},
+      {"heard at 40 behind it", 40, 180, 100, true},
+      {"never at 110, straight ahead", 110, 0, 100, false},
+      {"a negative view range sees nothing", 40, 0, -100, false},
+  };
+  RecordingItem* hero = AddPlayer();
+  RecordingItem* wolf = AddCreature();
+  FSM* ai = Ai(wolf);
+  ASSERT_NE(ai, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Backend(wolf)->AIData.ViewRange = c.viewRange;
+    const double b = c.bearing * kPi / 180.0;
+    MoveTo(hero, float(-c.distance * std::sin(b)), 0, float(-c.distance * std::cos(b)));
+    ASSERT_TRUE(ai->SensePlayer());
+    EXPECT_NEAR(ai->GetTargetDistance(), c.distance * c.distance, 0.01);
+    EXPECT_EQ(ai->IsPerceived(), c.perceived);
+  }
+}
+
+TEST_F(AIStateMachine, StartsInItsDefaultStateAndSensesNothingWithoutAPlayer) {
+  RecordingItem* wolf = AddCreature(0, 0, [](gb::Creature* c) { c->AIData.AngleSpeed = 2.5; });
+  RecordingItem* guard = AddCreature(5, 0, [](gb::Creature* c) { c->AIData.GuardianMode = true; });
+  EXPECT_EQ(Ai(wolf)->CurrentState, FSM::StateWait);
+  EXPECT_EQ(Ai(wolf)->DefaultState, FSM::StateWait);
+  EXPECT_EQ(Ai(wolf)->CurrentAngleSpeed, 2.5);
+  EXPECT_EQ(Ai(guard)->CurrentState, FSM::StateGuard);
+  EXPECT_EQ(Ai(guard)->DefaultState, FSM::StateGuard);
+  // No hero: the frame step does nothing at all.
+  wolf->heard.clear();
+  Ai(wolf)->Update(1.0);
+  EXPECT_FALSE(Ai(wolf)->SensePlayer());
+  EXPECT_TRUE(wolf->heard.empty());
+  // A hero in hearing range pulls both into the chase, which without a mesh
+  // sends them straight back.
+  AddPlayer(0, 0, 20);
+  Ai(wolf)->Update(1.0);
+  EXPECT_EQ(Ai(wolf)->CurrentState, FSM::StateEngage);
+  Ai(wolf)->Update(1.0);
+  EXPECT_EQ(Ai(wolf)->CurrentState, FSM::StateWait);
+  Ai(guard)->Update(1.0);
+  Ai(guard)->Update(1.0);
+  EXPECT_EQ(Ai(guard)->CurrentState, FSM::StateGuard);
+}
+
+TEST_F(AIStateMachine, TurnsToFaceItsTargetButNotByLessThanADegree) {
+  AddPlayer(0, 0, 200);  // out of sight
+  RecordingItem* wolf = AddCreature();
+  FSM* ai = Ai(wolf);
+  // Heading 270 faces +x.
+  ai->CurrentTarget[0] = 10;
+  ai->Update(1.0);
+  EXPECT_NEAR(Backend(wolf)->AIData.AnglePivot, 270.0, 1e-4);
+  EXPECT_NEAR(GetEntityRotY(wolf->GetFirstNode()), 270.0, 1e-4);
+  wolf->heard.clear();
+  // Half a degree off: no turn, no message.
+  ai->CurrentTarget[0] = 10;
+  ai->CurrentTarget[2] = float(10 * std::tan(0.5 * kPi / 180.0));
+  ai->Update(1.0);
+  EXPECT_NEAR(Backend(wolf)->AIData.AnglePivot, 270.0, 1e-4);
+  const std::vector<std::int32_t> codes = wolf->Codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), MSG_ROTATE_ABSOLUTE), 0);
+}
+
+TEST_F(AIStateMachine, TheGuardSweepTurnsBackAtItsRange) {
+  AddPlayer(0, 0, 200);
+  RecordingItem* guard = AddCreature(0, 0, [](gb::Creature* c) {
+    c->AIData.GuardianMode = true;
+    c->AIData.AngleRange = 10;
+    c->AIData.AngleSpeed = 4;
+  });
+  FSM* ai = Ai(guard);
+  gb::AIData& data = Backend(guard)->AIData;
+  data.AnglePivot = 0;
+  const struct Step {
+    double pivot, speed;
+  } steps[] = {{4, 4}, {8, 4}, {10, -4}, {6, -4}, {2, -4}, {358, -4}, {354, -4}, {350, -4}, {350, 4}, {354, 4}};
+  for (const Step& s : steps) {
+    ai->Sweep(1.0);
+    EXPECT_NEAR(data.AnglePivot, s.pivot, 1e-9);
+    EXPECT_EQ(ai->CurrentAngleSpeed, s.speed);
+  }
+}
+
+TEST_F(AIStateMachine, DyingBroadcastsKilledAndLeavesTheBodyOrHides) {
+  for (bool body : {true, false}) {
+    SCOPED_TRACE(body ? "with a BODY motion" : "without one");
+    AddPlayer(0, 0, 20);
+    RecordingItem* wolf = AddCreature(0, 0, [body](gb::Creature* c) {
+      c->UseBBox = true;
+      c->MaxX = c->MaxY = c->MaxZ = 1;
+      if (!body) c->Animations->Motions[gb::MT_BODY].clear();
+    });
+    RecordingItem* witness = Add(gb::ItemClassPowerUp, "Barrel");
+    AnimationLog log;
+    log.Attach(wolf);
+    FSM* ai = Ai(wolf);
+    ASSERT_NE(wolf->BBox, nullptr);
+    wolf->Item->Stats["HITPOINTS"]->CurValue = 0;
+    Post(MSG_DAMAGES, "", wolf->GetId(), new IntMsgData(5));
+    EXPECT_EQ(ai->CurrentState, FSM::StateDying);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].name, "DIE");
+    EXPECT_TRUE(log.entries[0].immediate);
+    EXPECT_EQ(log.entries[0].mode, 0);
+    // No dying motion runs in this world: the next step ends it.
+    ai->Update(1.0);
+    EXPECT_EQ(ai->CurrentState, FSM::StateDead);
+    const std::vector<std::int32_t> codes = witness->Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), MSG_KILLED), 1);
+    if (body) {
+      EXPECT_EQ(wolf->BBox, nullptr);
+      ASSERT_EQ(log.entries.size(), 2u);
+      EXPECT_EQ(log.entries[1].name, "BODY");
+      EXPECT_TRUE(log.entries[1].immediate);
+      EXPECT_EQ(log.entries[1].mode, 2);
+      EXPECT_TRUE(wolf->Item->Enabled);
+    } else {
+      EXPECT_EQ(log.entries.size(), 1u);
+      EXPECT_FALSE(wolf->Item->Enabled) << "hidden";
+    }
+    // Dead is final: later damage and frames change nothing.
+    wolf->Item->Stats["HITPOINTS"]->CurValue = 0;
+    Post(MSG_DAMAGES, "", wolf->GetId(), new IntMsgData(5));
+    wolf->heard.clear();
+    ai->Update(1.0);
+    EXPECT_EQ(ai->CurrentState, FSM::StateDead);
+    EXPECT_TRUE(wolf->heard.empty());
+    EXPECT_EQ(log.entries.size(), body ? 2u : 1u);
+    router.Clear();
+    while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  }
+}
+
+TEST_F(AIStateMachine, DyingWaitsForItsTimeWhileTheMotionRuns) {
+  AddPlayer(0, 0, 20);
+  RecordingItem* wolf = AddCreature();
+  FSM* ai = Ai(wolf);
+  const auto current = [wolf](std::int32_t type) {
+    delete wolf->Motions->CurrentMotion;
+    wolf->Motions->CurrentMotion = new CharMotion(type, "M", -1, false, false);
+  };
+  // The dying motion is current; with no frames left of it and a step of
+  // half a unit it still counts as running (0 > 0.5 - 1).
+  current(gb::MT_DIE);
+  ai->CurrentState = FSM::StateDying;
+  ai->CurrentStateDuration = 3.0;
+  ai->Update(0.5);
+  EXPECT_EQ(ai->CurrentState, FSM::StateDying);
+  EXPECT_EQ(ai->CurrentStateDuration, 2.5);
+  // Another motion ends the wait, time left or not.
+  current(gb::MT_IDLE);
+  ai->Update(0.5);
+  EXPECT_EQ(ai->CurrentState, FSM::StateDead);
+  // So does an endless time.
+  current(gb::MT_DIE);
+  ai->CurrentState = FSM::StateDying;
+  ai->CurrentStateDuration = INFINITY;
+  ai->Update(0.5);
+  EXPECT_EQ(ai->CurrentState, FSM::StateDead);
+}
+
+TEST_F(AIStateMachine, AboutOneHitInTenInterrupts) {
+  AddPlayer(0, 0, 20);
+  RecordingItem* wolf = AddCreature();
+  AnimationLog log;
+  log.Attach(wolf);
+  FSM* ai = Ai(wolf);
+  int interrupted = 0;
+  for (int i = 0; i < 1000; ++i) {
+    ai->CurrentState = FSM::StateDefend;
+    ai->CurrentStateDuration = 10;
+    ai->IsDamaged = false;
+    Post(MSG_DAMAGES, "", wolf->GetId(), new IntMsgData(1));
+    EXPECT_TRUE(ai->IsDamaged);
+    if (ai->CurrentState == FSM::StateDecide) {
+      ++interrupted;
+      EXPECT_EQ(ai->CurrentStateDuration, 0.0);
+    } else {
+      EXPECT_EQ(ai->CurrentState, FSM::StateDefend);
+    }
+  }
+  EXPECT_GE(interrupted, 70);
+  EXPECT_LE(interrupted, 130);
+  EXPECT_EQ(static_cast<int>(log.entries.size()), interrupted);
+  for (const AnimationLog::Entry& e : log.entries) EXPECT_EQ(e.name, "DAMAGE");
+}
+
+TEST_F(AIStateMachine, OnlyTheHerosAnnouncedAttackCounts) {
+  RecordingItem* hero = AddPlayer(0, 0, 200);
+  RecordingItem* wolf = AddCreature();
+  RecordingItem* other = Add(gb::ItemClassPowerUp, "Barrel");
+  FSM* ai = Ai(wolf);
+  Post(MSG_SENDER_ATTACKS, "", wolf->GetId(), nullptr, 0, "", other->GetId());
+  EXPECT_FALSE(ai->IsAttacked);
+  Post(MSG_SENDER_ATTACKS, "", wolf->GetId(), nullptr, 0, "", hero->GetId());
+  EXPECT_TRUE(ai->IsAttacked);
+  ai->Update(1.0);
+  EXPECT_FALSE(ai->IsAttacked) << "cleared by the frame step";
+}
+
+TEST_F(AIStateMachine, ChaseRoundsTheHoleAndStopsAtOnceWhenTheHeroIsLost) {
+  NaviMesh mesh;
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::RingWithHole(), "ai_ring.nmd"));
+  // The hero stands across the hole, within hearing.
+  RecordingItem* hero = AddPlayer(15, 0, 25);
+  RecordingItem* wolf = AddCreature(5, 5, [](gb::Creature* c) { c->BaseWeapon->WeaponDistance = 0; });
+  wolf->SetNaviMesh(&mesh);
+  FSM* ai = Ai(wolf);
+  float at[3];
+  bool arrived = false;
+  for (int frame = 0; frame < 60 && !arrived; ++frame) {
+    ai->Update(1.0);
+    GetEntityPosition(wolf->GetFirstNode(), at);
+    EXPECT_FALSE(at[0] > 10.5f && at[0] < 19.5f && at[2] > 10.5f && at[2] < 19.5f)
+        << "in the hole at " << at[0] << ", " << at[2] << " in frame " << frame;
+    arrived = SquaredDistance(at, ai->GetTargetPosition()) < 4.0;
+  }
+  EXPECT_TRUE(arrived);
+  EXPECT_EQ(ai->CurrentState, FSM::StateEngage);
+
+  // Chasing again from the start, the hero vanishes halfway.
+  MoveTo(wolf, 5, 0, 5);
+  Backend(wolf)->SetPosition(NaviVector3{5, 0, 5});
+  MoveTo(hero, 25, 0, 15);
+  for (int frame = 0; frame < 3; ++frame) ai->Update(1.0);
+  ASSERT_EQ(ai->CurrentState, FSM::StateEngage);
+  float before[3];
+  GetEntityPosition(wolf->GetFirstNode(), before);
+  MoveTo(hero, 25, 0, 400);
+  ai->Update(1.0);
+  EXPECT_EQ(ai->CurrentState, FSM::StateWait);
+  GetEntityPosition(wolf->GetFirstNode(), at);
+  EXPECT_EQ(SquaredDistance(at, before), 0.0) << "not one more step";
+}
+
+TEST_F(AIStateMachine, DefendTimesAreWholeNumbersFrom30To60) {
+  AddPlayer(0, 0, 20);
+  RecordingItem* wolf = AddCreature(0, 0, [](gb::Creature* c) {
+    c->AIData.Behaviour = 2;
+    c->BaseWeapon->WeaponDistance = 100;
+  });
+  FSM* ai = Ai(wolf);
+  std::set<double> seen;
+  for (int i = 0; i < 400; ++i) {
+    ai->CurrentState = FSM::StateEngage;
+    ai->IsAttacked = true;
+    ai->Update(1.0);
+    if (ai->CurrentState != FSM::StateDefend) continue;
+    const double d = ai->CurrentStateDuration;
+    EXPECT_EQ(d, std::floor(d));
+    seen.insert(d);
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(*seen.begin(), 30.0);
+  EXPECT_EQ(*seen.rbegin(), 60.0);
+}
+
+TEST_F(AIStateMachine, SavesAndLoadsItsStateAndWeaponById) {
+  RecordingItem* wolf = AddCreature(0, 0, [](gb::Creature* c) {
+    c->Inventory = std::make_unique<gb::Inventory>(4, 4, c);
+    c->AddToInventory(MakeWeapon({"Sword"}));
+    c->AddToInventory(WorldTest::Item(gb::ItemClassPowerUp, "Potion"));
+  });
+  FSM* ai = Ai(wolf);
+  ai->CurrentState = FSM::StateDefend;
+  ai->CurrentStateDuration = 12.5;
+  ai->CurrentAngleSpeed = -3;
+  ai->CurrentTarget[0] = 1, ai->CurrentTarget[1] = 2, ai->CurrentTarget[2] = 3;
+  ai->Evade = true;
+  ai->FightState = 2;
+  ai->CurrentWeapon = dynamic_cast<gb::Weapon*>(Backend(wolf)->Inventory->FindItem("Sword"));
+  ai->IsDamaged = true;
+  Section saved;
+  ai->Save(&saved);
+  Section::KeyList keys;
+  saved.GetKeyNames(keys);
+  EXPECT_EQ(keys, (Section::KeyList{"BaseAttackUsed", "CurrentAngleSpeed", "CurrentState", "CurrentStateDuration",
+                                    "CurrentTargetX", "CurrentTargetY", "CurrentTargetZ", "CurrentWeapon",
+                                    "DefaultState", "DyingMode", "Evade", "FightState", "IsAttacked", "IsDamaged"}));
+  EXPECT_EQ(saved.GetString("CurrentWeapon"), "Sword");
+
+  FSM copy(wolf);
+  copy.Load(&saved);
+  EXPECT_EQ(copy.CurrentState, FSM::StateDefend);
+  EXPECT_EQ(copy.CurrentStateDuration, 12.5);
+  EXPECT_EQ(copy.CurrentAngleSpeed, -3);
+  EXPECT_EQ(copy.CurrentTarget[2], 3.0f);
+  EXPECT_TRUE(copy.Evade);
+  EXPECT_EQ(copy.FightState, 2);
+  EXPECT_EQ(copy.CurrentWeapon, ai->CurrentWeapon);
+  EXPECT_TRUE(copy.IsDamaged);
+
+  const struct Case {
+    const char* weapon;
+    bool found;
+  } weapons[] = {{"Sword", true}, {"Potion", false}, {"Axe", false}, {"", false}};
+  for (const Case& c : weapons) {
+    SCOPED_TRACE(c.weapon);
+    Section one;
+    one.AddString("CurrentWeapon", c.weapon);
+    copy.Load(&one);
+    EXPECT_EQ(copy.CurrentWeapon != nullptr, c.found);
+  }
+}
+
+TEST_F(AIStateMachine, ALoadedStateOutOfRangeDoesNothingAndEndlessTimersEnd) {
+  AddPlayer(0, 0, 20);
+  RecordingItem* wolf = AddCreature();
+  FSM* ai = Ai(wolf);
+  Section saved;
+  saved.AddInt("CurrentState", 99);
+  saved.AddInt("DefaultState", -7);
+  ai->Load(&saved);
+  wolf->heard.clear();
+  for (int i = 0; i < 3; ++i) ai->Update(1.0);
+  EXPECT_EQ(ai->CurrentState, 99);
+  for (std::int32_t code : wolf->Codes()) EXPECT_NE(code, MSG_START_ANIMATION);
+
+  for (double endless : {INFINITY, NAN}) {
+    Section timed;
+    timed.AddInt("CurrentState", FSM::StateDefend);
+    timed.AddDouble("CurrentStateDuration", endless);
+    ai->Load(&timed);
+    ai->Update(1.0);
+    EXPECT_NE(ai->CurrentState, FSM::StateDefend) << endless;
+  }
+}
+
+}  // namespace
