@@ -61,13 +61,59 @@ struct DemoSpell {
   double scale;
   double gravity;
   double turn;  // degrees a step about y
+  int emitterMovement = 0;  // 1: the engine moves the emitter by its velocity
 };
 constexpr DemoSpell kSpells[] = {
     {"Spark", "spark.png", "", 30, 60, 4, 2, 1.0, -0.05, 0.0},
     {"Orb", "", "orb.kxo", 40, 120, 1, 8, 0.5, 0.0, 15.0},
+    // The arrow's trail, carried along its flight, and its burst where it ends.
+    {"ArrowTrail", "spark.png", "", 10, 120, 1, 1, 0.5, 0.0, 0.0, 1},
+    {"ArrowHit", "spark.png", "", 20, 4, 8, 1, 1.0, -0.1, 0.0},
 };
 // The orb square's colour (red, green, blue, 0-255).
 constexpr float kOrbColour[3] = {64, 160, 255};
+
+// The creatures of Data\Logic\Creatures.pat (DemoCreatures.h): a guardian
+// that fights with a sword and an archer that shoots arrows with a bow, each
+// with its perception and fighting behaviour (0 to 3, as the AI reads it).
+struct DemoWeapon {
+  const char* name;
+  int action;  // 0 the weapon hits, 1 it launches `missile`
+  double distance;
+  double delay;
+  double attackDuration;
+  int dice, faces;
+  double damageRange;
+  const char* missile;
+};
+struct DemoCreature {
+  const char* name;
+  int hitPoints;
+  float halfWidth, height;  // of its box
+  double walkSpeed;
+  double viewRange, hearRange, angleOfView, angleRange, angleSpeed;
+  bool guardian;
+  int behaviour;
+  DemoWeapon weapon;
+};
+constexpr const char* kCreaturePatternFile = "Creatures.pat";
+constexpr DemoCreature kCreatures[] = {
+    {"Guardian", 30, 8, 40, 2.0, 400, 120, 60, 45, 0.5, true, 0, {"Sword", 0, 60, 20, 30, 2, 6, 40, ""}},
+    {"Archer", 20, 6, 36, 2.5, 700, 150, 75, 30, 0.5, false, 3, {"Bow", 1, 0, 40, 20, 1, 1, 0, "Arrow"}},
+};
+struct DemoMissile {
+  const char* name;
+  int dice, faces;
+  float size[3];
+  double maxDistance, speed;
+  const char* flyEffect;    // a spell of kSpells whose emitter moves
+  const char* burstEffect;  // a spell of kSpells
+};
+constexpr DemoMissile kArrow = {"Arrow", 1, 8, {4, 4, 12}, 600, 12, "ArrowTrail", "ArrowHit"};
+// The creatures' motion names by motion type, 0 "IDLE" to 8 "DEFENSE".
+constexpr int kCreatureMotionCount = 9;
+constexpr const char* kCreatureMotions[kCreatureMotionCount] = {"IDLE", "WALK",  "ATTACK", "DAMAGE", "DIE",
+                                                                "BODY", "STAND", "RUN",    "DEFENSE"};
 
 // The settings written when the folder has none: a window of 800 x 600 at
 // 32 bits per pixel.

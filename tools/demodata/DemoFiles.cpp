@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DemoContent.h"
+#include "DemoCreatures.h"
 #include "DemoMovie.h"
 #include "DemoSpells.h"
 #include "Exception.h"
@@ -141,6 +142,7 @@ bool WriteDemoData(const fs::path& folder) {
   ok = WriteSounds(folder) && ok;
   ok = WriteSpells(folder) && ok;
   ok = WriteOrbModel(folder) && ok;
+  ok = WriteCreaturePatterns(folder) && ok;
   return ok;
 }
 

@@ -22,7 +22,8 @@ bool WriteMovies(const std::filesystem::path& folder);
 // The level sounds of DemoContent.h's kSounds.
 bool WriteSounds(const std::filesystem::path& folder);
 
-// All of the above and the spells (DemoSpells.h); false when any file could not be written.
+// All of the above, the spells (DemoSpells.h) and the creatures
+// (DemoCreatures.h); false when any file could not be written.
 bool WriteDemoData(const std::filesystem::path& folder);
 
 }  // namespace demodata

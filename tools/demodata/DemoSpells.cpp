@@ -34,7 +34,7 @@ void Spell(Section& root, const DemoSpell& spell) {
   emitter->AddInt("EmitDelay", spell.delay);
   emitter->AddInt("RandDist", 4);
   emitter->AddInt("RandSpeed", 2);
-  emitter->AddInt("Movement", 0);
+  emitter->AddInt("Movement", spell.emitterMovement);
   emitter->AddDouble("Gravity", 0.0);
   emitter->AddInt("TimeLimit", spell.emitterLife);
   for (const char* key : {"StartRotX", "StartRotY", "StartRotZ", "RotX", "RotZ", "DistX", "DistZ"})

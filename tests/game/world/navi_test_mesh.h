@@ -1,4 +1,5 @@
-// Small navigation meshes for the tests, written as NMDF files.
+// Small navigation meshes for the tests, written as NMDF files by the data
+// tools' mesh writer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,72 +15,24 @@
 
 #include <unistd.h>
 
-#include <kxp/byte_order.h>
-
 #include "NaviMesh.h"
+#include "NaviMeshWriter.h"
 
 namespace navitest {
 
-struct Tri {
-  std::array<NaviVector3, 3> v;
-  std::array<int32_t, 3> n{-1, -1, -1};
-};
+using Tri = demodata::NaviTri;
 
-// Triangles with their neighbours found by shared sides.
-struct MeshDesc {
-  std::vector<Tri> tris;
-
-  void Add(const NaviVector3& a, const NaviVector3& b, const NaviVector3& c) { tris.push_back(Tri{{a, b, c}}); }
-
-  // A square [x0, x0 + size] x [z0, z0 + size] at height y as two cells,
-  // wound clockwise seen from above (x right, z up the page).
-  void AddSquare(float x0, float z0, float size, float y = 0.0f) {
-    NaviVector3 a{x0, y, z0}, b{x0, y, z0 + size}, c{x0 + size, y, z0 + size}, d{x0 + size, y, z0};
-    Add(a, b, c);
-    Add(a, c, d);
-  }
-
-  void Link() {
-    using Key = std::pair<std::array<float, 3>, std::array<float, 3>>;
-    auto key = [](const NaviVector3& p, const NaviVector3& q) {
-      return Key{{p.x, p.y, p.z}, {q.x, q.y, q.z}};
-    };
-    std::map<Key, int> sides;
-    for (size_t i = 0; i < tris.size(); ++i)
-      for (int s = 0; s < 3; ++s) sides[key(tris[i].v[s], tris[i].v[(s + 1) % 3])] = int(i);
-    for (auto& t : tris)
-      for (int s = 0; s < 3; ++s) {
-        auto it = sides.find(key(t.v[(s + 1) % 3], t.v[s]));
-        t.n[s] = it == sides.end() ? -1 : it->second;
-      }
+// The mesh writer's description, taking the mesh's own points.
+struct MeshDesc : demodata::NaviMeshDesc {
+  using NaviMeshDesc::Add;
+  void Add(const NaviVector3& a, const NaviVector3& b, const NaviVector3& c) {
+    NaviMeshDesc::Add({a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z});
   }
 };
-
-inline void PutU32(std::vector<unsigned char>& out, uint32_t v) {
-  out.resize(out.size() + 4);
-  kxp::PutLE32(&out[out.size() - 4], v);
-}
-
-inline void PutF32(std::vector<unsigned char>& out, float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  PutU32(out, bits);
-}
 
 // The bytes of an NMDF file; count overrides the cell count in the header.
 inline std::vector<unsigned char> Encode(const MeshDesc& m, int64_t count = -1) {
-  std::vector<unsigned char> out;
-  PutU32(out, 0x46444D4Eu);
-  PutU32(out, count < 0 ? uint32_t(m.tris.size()) : uint32_t(count));
-  for (const Tri& t : m.tris)
-    for (const NaviVector3& p : t.v) {
-      PutF32(out, p.x);
-      PutF32(out, p.y);
-      PutF32(out, p.z);
-    }
-  for (const Tri& t : m.tris)
-    for (int32_t n : t.n) PutU32(out, uint32_t(n));
-  return out;
+  return demodata::EncodeNaviMesh(m, count);
 }
 
 inline std::string WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
