@@ -2,7 +2,8 @@
 // that is the player, a crate on two nodes with a box, a creature with a
 // child, a modificator and stats, a hidden weapon, a bag with an inventory)
 // with three queued messages, saved by the router itself into a text
-// archive; and an empty router.
+// archive; a creature mid-fight and the arrow it shot, each saved by its
+// own controller; and an empty router.
 #include <kxp/clock_test.h>
 
 #include <cstring>
@@ -10,12 +11,16 @@
 
 #include "BackendItem.h"
 #include "BridgeItem.h"
+#include "ControlMgr.h"
+#include "FSM.h"
 #include "Hero.h"
 #include "Stat.h"
 #include "IOArchive.h"
 #include "ItemManager.h"
+#include "Missile.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
+#include "Weapon.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -77,4 +82,38 @@ void KxFuzzMakeSeeds() {
                      200);
   router.IsWater = true;
   Write("world.txt", router);
+
+  // The fight: nodes of the target's own object type, so that they come back.
+  ItemManager fight("");
+  OM_Entity* heroAt = Place("Crate", 40);
+  Add(fight, gb::ItemClassHero, "Prince", {heroAt});
+  fight.SetPlayerByObject(heroAt);
+  BridgeItem* archer = Add(fight, gb::ItemClassCreature, "Archer", {Place("Crate", 30)});
+  auto* sword = new gb::Weapon;
+  sword->TypeItemId = "Sword";
+  sword->WeaponDistance = 50;
+  archer->Item->Inventory = std::make_unique<gb::Inventory>(2, 2, archer->Item);
+  archer->Item->AddToInventory(sword);
+  if (FSM* ai = archer->Control ? archer->Control->GetAIController() : nullptr) {
+    ai->CurrentState = FSM::StateDefend;
+    ai->CurrentStateDuration = 25;
+    ai->FightState = FSM::FightDefend;
+    ai->CurrentWeapon = sword;
+    ai->CurrentTarget[0] = 40;
+  }
+  auto* arrow = new gb::Missile;
+  arrow->TypeItemId = "Arrow";
+  arrow->MissileSizeX = arrow->MissileSizeY = arrow->MissileSizeZ = 2;
+  arrow->MissileMaxDistance = 300;
+  arrow->MissileSpeed = 10;
+  arrow->MissileDicesNum = 1;
+  arrow->MissileFacesNum = 6;
+  arrow->MissileFlyEffect = "Spark";
+  arrow->MissileBurstEffect = "Orb";
+  arrow->MissileStartLocationX = 31;
+  arrow->MissileCurSpeedVecX = 10;
+  auto* flying = new BridgeItem(&fight);
+  flying->Init(arrow, {});
+  flying->OwnerId = static_cast<std::int32_t>(archer->GetId());
+  Write("fight.txt", fight);
 }
