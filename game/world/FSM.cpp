@@ -37,7 +37,11 @@ double Squared(const float* a, const float* b) { return SquaredDistance(a, b); }
 // A range that is not positive covers nothing beyond its own spot.
 double SquaredRange(double range) { return range > 0.0 ? range * range : 0.0; }
 
-float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
+// A saved coordinate; one that is no finite number reads as 0.
+float Coordinate(const Section& section, const char* key) {
+  const double value = section.GetDouble(key);
+  return std::isfinite(value) ? ToFloat(value) : 0.0f;
+}
 
 }  // namespace
 
@@ -184,7 +188,7 @@ std::int32_t FSM::StepState(double frameTime) {
       const int axes = RandomInt(0, 2);
       for (int i = 0; i < 3; ++i) CurrentTarget[i] = ownPos_[i];
       const auto away = [&](int i) {
-        CurrentTarget[i] = static_cast<float>(ownPos_[i] + (ownPos_[i] > targetPos_[i] ? step : -step));
+        CurrentTarget[i] = ToFloat(ownPos_[i] + (ownPos_[i] > targetPos_[i] ? step : -step));
       };
       if (axes != 1) away(0);
       if (axes != 0) away(2);
@@ -442,9 +446,9 @@ void FSM::Load(Section* section) {
   CurrentState = section->GetInt("CurrentState");
   CurrentStateDuration = section->GetDouble("CurrentStateDuration");
   DefaultState = section->GetInt("DefaultState");
-  CurrentTarget[0] = Finite(section->GetFloat("CurrentTargetX"));
-  CurrentTarget[1] = Finite(section->GetFloat("CurrentTargetY"));
-  CurrentTarget[2] = Finite(section->GetFloat("CurrentTargetZ"));
+  CurrentTarget[0] = Coordinate(*section, "CurrentTargetX");
+  CurrentTarget[1] = Coordinate(*section, "CurrentTargetY");
+  CurrentTarget[2] = Coordinate(*section, "CurrentTargetZ");
   Evade = section->GetBool("Evade");
   FightState = section->GetInt("FightState");
   BaseAttackUsed = section->GetBool("BaseAttackUsed");

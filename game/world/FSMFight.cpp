@@ -40,17 +40,6 @@ const gb::Missile* MissilePattern(const BridgeItem* owner, const gb::Weapon& wea
   return dynamic_cast<const gb::Missile*>(pattern);
 }
 
-// Damage as a whole number, toward zero; what no int holds is held at the
-// int's limits.
-std::int32_t TruncDamage(double damage) {
-  if (std::isnan(damage)) return 0;
-  if (damage >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  if (damage <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(std::trunc(damage));
-}
-
 // Starts a spell effect whose emitter nobody keeps.
 void StartEffect(const std::string& name, const float* at) {
   if (name.empty()) return;
@@ -231,12 +220,12 @@ void FSM::PerformAttack() {
       D3DXVec3Normalize(&n, &aim);
       const double height = owner_->Item ? owner_->Item->SpellCastHeightOff : 0.0;
       const double ahead = owner_->Item ? owner_->Item->SpellCastDistOff : 0.0;
-      missile->MissileStartLocationX = static_cast<float>(ownPos_[0] + n.x * ahead);
-      missile->MissileStartLocationY = static_cast<float>(ownPos_[1] + height + n.y * ahead);
-      missile->MissileStartLocationZ = static_cast<float>(ownPos_[2] + n.z * ahead);
-      missile->MissileCurSpeedVecX = static_cast<float>(n.x * missile->MissileSpeed);
-      missile->MissileCurSpeedVecY = static_cast<float>(n.y * missile->MissileSpeed);
-      missile->MissileCurSpeedVecZ = static_cast<float>(n.z * missile->MissileSpeed);
+      missile->MissileStartLocationX = ToFloat(ownPos_[0] + n.x * ahead);
+      missile->MissileStartLocationY = ToFloat(ownPos_[1] + height + n.y * ahead);
+      missile->MissileStartLocationZ = ToFloat(ownPos_[2] + n.z * ahead);
+      missile->MissileCurSpeedVecX = ToFloat(n.x * missile->MissileSpeed);
+      missile->MissileCurSpeedVecY = ToFloat(n.y * missile->MissileSpeed);
+      missile->MissileCurSpeedVecZ = ToFloat(n.z * missile->MissileSpeed);
       // The router owns the new game object from its registration on.
       if (!router) {
         delete missile;

@@ -21,15 +21,6 @@ gb::Missile* MissileOf(const BridgeItem* owner) {
   return owner && owner->Item ? dynamic_cast<gb::Missile*>(owner->Item) : nullptr;
 }
 
-std::int32_t TruncDamage(double damage) {
-  if (std::isnan(damage)) return 0;
-  if (damage >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-    return std::numeric_limits<std::int32_t>::max();
-  if (damage <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(std::trunc(damage));
-}
-
 }  // namespace
 
 MissileCtrl::MissileCtrl(BridgeItem* owner) : owner_(owner) {
@@ -122,7 +113,7 @@ void MissileCtrl::Update(double frameTime) {
     for (int i = 0; i < 3; ++i) Location[i] = emitter->Position[i];
   } else {
     fly_ = {};
-    for (int i = 0; i < 3; ++i) Location[i] += static_cast<float>(Speed[i] * frameTime);
+    for (int i = 0; i < 3; ++i) Location[i] = ToFloat(Location[i] + Speed[i] * frameTime);
   }
   for (int i = 0; i < 3; ++i) box_.Centre[i] = Location[i];
   box_.UpdateFromCentre();
@@ -143,12 +134,12 @@ void MissileCtrl::Save(Section* section) {
 
 void MissileCtrl::Load(Section* section) {
   if (!section) return;
-  Speed[0] = section->GetFloat("CurSpeedX");
-  Speed[1] = section->GetFloat("CurSpeedY");
-  Speed[2] = section->GetFloat("CurSpeedZ");
-  Location[0] = section->GetFloat("LocationX");
-  Location[1] = section->GetFloat("LocationY");
-  Location[2] = section->GetFloat("LocationZ");
+  Speed[0] = ToFloat(section->GetDouble("CurSpeedX"));
+  Speed[1] = ToFloat(section->GetDouble("CurSpeedY"));
+  Speed[2] = ToFloat(section->GetDouble("CurSpeedZ"));
+  Location[0] = ToFloat(section->GetDouble("LocationX"));
+  Location[1] = ToFloat(section->GetDouble("LocationY"));
+  Location[2] = ToFloat(section->GetDouble("LocationZ"));
   FramesLeft = section->GetDouble("FramesLeft");
   if (!CanFly()) FramesLeft = 0.0;
   // Without a saved box the one built from the missile stays.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <set>
 
@@ -283,6 +284,26 @@ TEST_F(AIStateMachine, DefendTimesAreWholeNumbersFrom30To60) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(*seen.begin(), 30.0);
   EXPECT_EQ(*seen.rbegin(), 60.0);
+}
+
+TEST_F(AIStateMachine, RepositioningStepsAwayFromTheHeroByItsWalkingSpeed) {
+  AddPlayer(0, 0, 20);
+  RecordingItem* wolf = AddCreature(0, 0, [](gb::Creature* c) { c->WalkSpeed = 6; });
+  FSM* ai = Ai(wolf);
+  std::set<std::pair<float, float>> targets;
+  for (int i = 0; i < 30; ++i) {
+    ai->CurrentState = FSM::StateRepositionStart;
+    ai->Update(1.0);
+    EXPECT_EQ(ai->CurrentState, FSM::StateReposition);
+    targets.insert({ai->CurrentTarget[0], ai->CurrentTarget[2]});
+  }
+  // Away from the hero (at +z): -x when level with it, -z, or both.
+  EXPECT_EQ(targets, (std::set<std::pair<float, float>>{{-6, 0}, {0, -6}, {-6, -6}}));
+  // A speed beyond any float stops at the largest one.
+  Backend(wolf)->WalkSpeed = 1e300;
+  ai->CurrentState = FSM::StateRepositionStart;
+  ai->Update(1.0);
+  EXPECT_TRUE(ai->CurrentTarget[0] == -FLT_MAX || ai->CurrentTarget[2] == -FLT_MAX);
 }
 
 TEST_F(AIStateMachine, SavesAndLoadsItsStateAndWeaponById) {
