@@ -1,18 +1,11 @@
 // Small helpers of the AI and the missiles: numbers made safe for the
-// messages they send, and what they ask of a game object that the game
-// object does not offer yet. The latter two are least forms: the real
-// BridgeItem::GetAttackMultiplier and BridgeItem::HideChildren replace them,
-// and whoever lands those deletes these two and calls them directly.
+// damage and the places they send.
 #pragma once
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
-
-#include "BridgeItem.h"
-#include "Message.h"
 
 // Damage as a whole number, toward zero; what no int holds is held at the
 // int's limits, and what is no number does nothing.
@@ -31,17 +24,4 @@ inline float ToFloat(double value) {
   if (std::isfinite(value) && value > FLT_MAX) return FLT_MAX;
   if (std::isfinite(value) && value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
-}
-
-// The modificator's factor while its ticks last, else 1.
-inline double AttackMultiplierOf(const BridgeItem* object) {
-  if (!object) return 1.0;
-  return object->TicksRemain > 0.0 ? object->MultiplyAttack : 1.0;
-}
-
-// Hides every child object (weapons held) through the router.
-inline void HideChildrenOf(BridgeItem* object) {
-  if (!object) return;
-  const std::vector<std::uint32_t> children = object->Children;
-  for (std::uint32_t child : children) object->SendMessage(MSG_HIDE_OBJECT, "", child, "", nullptr, true, 0);
 }

@@ -116,7 +116,7 @@ void FSM::StepDying(double frameTime) {
     return;
   }
   owner_->DeleteBoundingBox();
-  HideChildrenOf(owner_);
+  owner_->HideChildren();
   auto* animation = new AnimationMsgData;
   animation->AnimationName = body;
   animation->RunAnimationImmediately = true;

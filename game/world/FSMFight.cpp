@@ -202,7 +202,7 @@ void FSM::PerformAttack() {
         f = d / range < 1.0 ? 1.0 - d / range : 0.0;
       else
         f = d != 0.0 ? 1.0 : 0.0;
-      const std::int32_t damage = TruncDamage(weapon->RollDamage() * AttackMultiplierOf(owner_) * f);
+      const std::int32_t damage = TruncDamage(weapon->RollDamage() * owner_->GetAttackMultiplier() * f);
       owner_->SendMessage(MSG_DAMAGES, "CURRENT PLAYER", 0, "", new IntMsgData(damage), true, 0);
       break;
     }

@@ -76,7 +76,7 @@ void MissileCtrl::Update(double frameTime) {
   const BridgeItem* shooter = router && owner_->OwnerId >= 0
                                   ? router->FindItem(static_cast<std::uint32_t>(owner_->OwnerId))
                                   : nullptr;
-  const double multiplier = shooter ? AttackMultiplierOf(shooter) : 1.0;
+  const double multiplier = shooter ? shooter->GetAttackMultiplier() : 1.0;
   const std::vector<OM_Entity*> ignore = shooter ? shooter->Nodes : std::vector<OM_Entity*>{};
   float move[3] = {Speed[0], Speed[1], Speed[2]};
   std::vector<OM_Entity*> hits;

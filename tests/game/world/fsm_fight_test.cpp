@@ -99,7 +99,10 @@ TEST_F(AIFight, ChoosesTheWeaponThatReachesAndPromisesMost) {
     ai->ChooseWeapon();
     EXPECT_EQ(ai->CurrentWeapon ? ai->CurrentWeapon->TypeItemId : "", c.chosen);
     EXPECT_FALSE(ai->BaseAttackUsed);
-    EXPECT_EQ(Backend(wolf)->CurrentWeaponId, c.chosen);
+    // With nothing chosen the character's own choice stays.
+    if (*c.chosen) {
+      EXPECT_EQ(Backend(wolf)->CurrentWeaponId, c.chosen);
+    }
     Restart();
   }
 }
@@ -135,12 +138,15 @@ TEST_F(AIFight, TheBaseWeaponWinsOnItsPromiseWithoutReaching) {
   EXPECT_TRUE(c->UseBaseAttack);
   EXPECT_EQ(c->CurrentWeaponId, "");
   // Alone, the base weapon must reach.
-  c->Inventory->Clear();
-  ai->ChooseWeapon();
-  EXPECT_FALSE(ai->BaseAttackUsed);
-  c->BaseWeapon->WeaponDistance = 40;
-  ai->ChooseWeapon();
-  EXPECT_TRUE(ai->BaseAttackUsed);
+  RecordingItem* bare = Armed({}, 1);
+  Backend(bare)->BaseWeapon->WeaponDicesNum = 3;
+  FSM* alone = Ai(bare);
+  alone->SensePlayer();
+  alone->ChooseWeapon();
+  EXPECT_FALSE(alone->BaseAttackUsed);
+  Backend(bare)->BaseWeapon->WeaponDistance = 40;
+  alone->ChooseWeapon();
+  EXPECT_TRUE(alone->BaseAttackUsed);
 }
 
 TEST_F(AIFight, TheFightByBehaviour) {

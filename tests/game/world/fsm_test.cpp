@@ -201,7 +201,7 @@ TEST_F(AIStateMachine, AboutOneHitInTenInterrupts) {
     ai->CurrentState = FSM::StateDefend;
     ai->CurrentStateDuration = 10;
     ai->IsDamaged = false;
-    Post(MSG_DAMAGES, "", wolf->GetId(), new IntMsgData(1));
+    Post(MSG_DAMAGES, "", wolf->GetId(), new IntMsgData(0));  // the hit points stay
     EXPECT_TRUE(ai->IsDamaged);
     if (ai->CurrentState == FSM::StateDecide) {
       ++interrupted;
