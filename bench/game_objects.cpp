@@ -31,6 +31,7 @@
 #include "KX_Transform.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
+#include "octree_quad.h"
 #include "paired_rounds.h"
 
 namespace {
@@ -46,30 +47,7 @@ KX_Object* Panel(float x, float z, float angle) {
   const float c = std::cos(angle) * kPanelHalf, s = std::sin(angle) * kPanelHalf;
   const float corners[4][3] = {
       {x - c, -kPanelHalf, z - s}, {x + c, -kPanelHalf, z + s}, {x - c, kPanelHalf, z - s}, {x + c, kPanelHalf, z + s}};
-  KX_Object* object = KX_AllocObject();
-  object->NumSegments = 1;
-  object->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment)));
-  object->LastFrame = -1;
-  KX_Segment& seg = object->Segments[0];
-  seg.Flags = KX_SEGMENT_NEW;
-  KX_MatrixIdentity(seg.Matrix);
-  seg.NumVertices = 4;
-  seg.NumFaces = 2;
-  seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * 4));
-  seg.Transformed = static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * 4));
-  seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * 2));
-  for (int v = 0; v < 4; ++v) {
-    std::memcpy(seg.Vertices[v].Position, corners[v], sizeof corners[v]);
-    seg.Vertices[v].Transformed = &seg.Transformed[v];
-  }
-  const int faces[2][3] = {{0, 1, 3}, {0, 3, 2}};
-  for (int f = 0; f < 2; ++f)
-    for (int k = 0; k < 3; ++k) {
-      seg.Faces[f].CornerIndex[k] = faces[f][k];
-      seg.Faces[f].Corners[k] = &seg.Vertices[faces[f][k]];
-    }
-  KXOCT_CreateCollisionData(object, 4, 0.25f);
-  return object;
+  return MakeOctreeQuad(corners);
 }
 
 OM_Object* Type(const char* name) {

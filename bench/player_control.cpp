@@ -36,6 +36,7 @@
 #include "KX_Transform.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
+#include "octree_quad.h"
 #include "paired_rounds.h"
 
 namespace {
@@ -47,34 +48,6 @@ constexpr float kTurn = 1.0f;  // degrees a frame
 constexpr int kFramesARound = 250;
 constexpr int kRounds = 40;  // 10,000 frames
 constexpr float kDegrees = 0.0174532924f;
-
-// A square of octree collision data from four corners (triangles 0-1-3, 0-3-2).
-KX_Object* Quad(const float corners[4][3]) {
-  KX_Object* object = KX_AllocObject();
-  object->NumSegments = 1;
-  object->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment)));
-  object->LastFrame = -1;
-  KX_Segment& seg = object->Segments[0];
-  seg.Flags = KX_SEGMENT_NEW;
-  KX_MatrixIdentity(seg.Matrix);
-  seg.NumVertices = 4;
-  seg.NumFaces = 2;
-  seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * 4));
-  seg.Transformed = static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * 4));
-  seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * 2));
-  for (int v = 0; v < 4; ++v) {
-    std::memcpy(seg.Vertices[v].Position, corners[v], sizeof corners[v]);
-    seg.Vertices[v].Transformed = &seg.Transformed[v];
-  }
-  const int faces[2][3] = {{0, 1, 3}, {0, 3, 2}};
-  for (int f = 0; f < 2; ++f)
-    for (int k = 0; k < 3; ++k) {
-      seg.Faces[f].CornerIndex[k] = faces[f][k];
-      seg.Faces[f].Corners[k] = &seg.Vertices[faces[f][k]];
-    }
-  KXOCT_CreateCollisionData(object, 4, 0.25f);
-  return object;
-}
 
 OM_Object* Type(const char* name) {
   OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
@@ -111,7 +84,7 @@ struct World {
     OM_Object* panelType = Type("Panel");
     const float h = 4 * kField;
     const float floor[4][3] = {{-h, 0, h}, {h, 0, h}, {-h, 0, -h}, {h, 0, -h}};
-    AddCollider(panelType, Quad(floor));
+    AddCollider(panelType, MakeOctreeQuad(floor));
     std::mt19937 rng(54);
     std::uniform_real_distribution<float> where(-kField / 2, kField / 2);
     std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
@@ -120,7 +93,7 @@ struct World {
       const float c = std::cos(a) * kPanelHalf, s = std::sin(a) * kPanelHalf;
       const float panel[4][3] = {{x - c, 0, z - s}, {x + c, 0, z + s}, {x - c, 2 * kPanelHalf, z - s},
                                  {x + c, 2 * kPanelHalf, z + s}};
-      AddCollider(panelType, Quad(panel));
+      AddCollider(panelType, MakeOctreeQuad(panel));
     }
     OM_Object* heroType = Type("Prince");
     heroType->LODMeshes[0] = KX_AllocObject();

@@ -17,6 +17,7 @@
 #include "KX_Math.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "octree_quad.h"
 #include "world_fixture.h"
 
 namespace {
@@ -73,30 +74,11 @@ class CollisionWorld : public WorldTest {
   // An instance whose engine entity is the quad of the four corners (two
   // triangles 0-1-3 and 0-3-2) with octree data.
   OM_Entity* Panel(const std::array<Vec, 4>& corners, bool drawn) {
-    KX_Object* object = KX_AllocObject();
+    float at[4][3];
+    for (int v = 0; v < 4; ++v)
+      for (int c = 0; c < 3; ++c) at[v][c] = corners[v][c];
+    KX_Object* object = MakeOctreeQuad(at);
     objects_.push_back(object);
-    object->NumSegments = 1;
-    object->Segments = static_cast<KX_Segment*>(KX_malloc(sizeof(KX_Segment)));
-    object->LastFrame = -1;
-    KX_Segment& seg = object->Segments[0];
-    seg.Flags = KX_SEGMENT_NEW;
-    KX_MatrixIdentity(seg.Matrix);
-    seg.NumVertices = 4;
-    seg.NumFaces = 2;
-    seg.Vertices = static_cast<KX_Vertex*>(KX_malloc(sizeof(KX_Vertex) * 4));
-    seg.Transformed = static_cast<KX_TransformedVertex*>(KX_malloc(sizeof(KX_TransformedVertex) * 4));
-    seg.Faces = static_cast<KX_Face*>(KX_malloc(sizeof(KX_Face) * 2));
-    for (int v = 0; v < 4; ++v) {
-      for (int c = 0; c < 3; ++c) seg.Vertices[v].Position[c] = corners[v][c];
-      seg.Vertices[v].Transformed = &seg.Transformed[v];
-    }
-    const int faces[2][3] = {{0, 1, 3}, {0, 3, 2}};
-    for (int f = 0; f < 2; ++f)
-      for (int c = 0; c < 3; ++c) {
-        seg.Faces[f].CornerIndex[c] = faces[f][c];
-        seg.Faces[f].Corners[c] = &seg.Vertices[faces[f][c]];
-      }
-    KXOCT_CreateCollisionData(object, 4, 0.25f);
     OM_Entity* e = Place("Wall");
     e->Entity = KX_CreateEntity(object, "wall");
     KX_PositionEntity(e->Entity, 0, 0, 0);
