@@ -89,16 +89,16 @@ void KxFuzzMakeSeeds() {
   Add(fight, gb::ItemClassHero, "Prince", {heroAt});
   fight.SetPlayerByObject(heroAt);
   BridgeItem* archer = Add(fight, gb::ItemClassCreature, "Archer", {Place("Crate", 30)});
-  auto* sword = new gb::Weapon;
-  sword->TypeItemId = "Sword";
-  sword->WeaponDistance = 50;
+  auto* blade = new gb::Weapon;
+  blade->TypeItemId = "Sword";
+  blade->WeaponDistance = 50;
   archer->Item->Inventory = std::make_unique<gb::Inventory>(2, 2, archer->Item);
-  archer->Item->AddToInventory(sword);
+  archer->Item->AddToInventory(blade);
   if (FSM* ai = archer->Control ? archer->Control->GetAIController() : nullptr) {
     ai->CurrentState = FSM::StateDefend;
     ai->CurrentStateDuration = 25;
     ai->FightState = FSM::FightDefend;
-    ai->CurrentWeapon = sword;
+    ai->CurrentWeapon = blade;
     ai->CurrentTarget[0] = 40;
   }
   auto* arrow = new gb::Missile;
