@@ -16,23 +16,23 @@
 
 namespace {
 
-struct PatternSpec {
+struct PatternEntry {
   std::string name;
   std::int32_t itemClass;
   std::vector<std::string> components;
 };
 
 // A pattern library as the pattern files give it.
-void LoadPatterns(gb::Patterns& patterns, const std::vector<PatternSpec>& specs) {
+void LoadPatterns(gb::Patterns& patterns, const std::vector<PatternEntry>& entries) {
   Section root;
   root.AddString("Format", "ITEMS_P");
   Section* items = root.AddSection("ItemsPatterns");
-  for (const PatternSpec& spec : specs) {
-    std::unique_ptr<gb::BackendItem> item(gb::CreateBackendItem(spec.itemClass));
-    item->TypeItemId = spec.name;
-    for (const std::string& c : spec.components) item->Components.insert(c);
-    Section* s = items->AddSection(spec.name);
-    s->AddInt("ItemClass", spec.itemClass);
+  for (const PatternEntry& entry : entries) {
+    std::unique_ptr<gb::BackendItem> item(gb::CreateBackendItem(entry.itemClass));
+    item->TypeItemId = entry.name;
+    for (const std::string& c : entry.components) item->Components.insert(c);
+    Section* s = items->AddSection(entry.name);
+    s->AddInt("ItemClass", entry.itemClass);
     item->Save(s);
   }
   patterns.Load(&root);
@@ -107,9 +107,9 @@ TEST_F(LevelObjects, RegisteredTypesKeepOnlyTheDestroyCallback) {
 
 TEST_F(LevelObjects, ManyLevelStartsNeverFillTheRegistry) {
   gb::Patterns many;
-  std::vector<PatternSpec> specs;
-  for (int i = 0; i < 12; ++i) specs.push_back({"P" + std::to_string(i), gb::ItemClassPowerUp, {"Many" + std::to_string(i)}});
-  LoadPatterns(many, specs);
+  std::vector<PatternEntry> entries;
+  for (int i = 0; i < 12; ++i) entries.push_back({"P" + std::to_string(i), gb::ItemClassPowerUp, {"Many" + std::to_string(i)}});
+  LoadPatterns(many, entries);
   // 50 starts of 12 names each would need 600 entries of the 512.
   for (int level = 0; level < 50; ++level) router.SetItemPatterns(&many);
   EXPECT_GT(TW_RegisterObjectInit("LevelProbe", InitLevelObject), 0);
