@@ -4,6 +4,8 @@
 #include "ArtColours.h"
 #include "GfxPushButton.h"
 #include "GfxTrackBar.h"
+#include "GameGlobals.h"
+#include "IOArchive.h"
 #include "Image.h"
 #include "menu_fixture.h"
 
@@ -134,6 +136,14 @@ TEST_F(Screens, OptionsSwitchTheLanguageAndKeepTheVolumeOnlyOnOk) {
 }
 
 TEST_F(Screens, HeroChoiceOffersTheEnabledHeroesAndConfirms) {
+  {
+    // Only heroes of the rule file can be enabled.
+    TextFileIOArchive file("Heroes.desc");
+    Section* list = file.root->AddSection("HeroesList");
+    for (int i = 0; i < HeroClassCount; ++i) list->AddSection(std::to_string(i))->AddString("HeroName", HeroClassNames[i]);
+    file.Write();
+  }
+  heroes.Load("Heroes.desc", false);
   heroes.EnableHero("Warrior", true);
   BuildScreens();
   mgr->OpenWindow(ChooseCharWinName);
