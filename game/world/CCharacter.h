@@ -12,6 +12,9 @@ class CameraCtrl;
 class Message;
 class Section;
 struct OM_Entity;
+namespace gb {
+class Weapon;
+}
 
 class CCharacter {
  public:
@@ -102,6 +105,12 @@ class CCharacter {
   void StartAttack(double frameTime);
   void UpdateAction(double frameTime);
   void PerformAttack();
+  // The weapon of the attack: the base weapon while the base attack is
+  // used, else the held weapon item; null without either.
+  gb::Weapon* GetWeaponInUse() const;
+  // Where the attack starts (the first node's position) and the vector of
+  // the reach's length along the aim of body, spin and camera.
+  void AimAt(double reach, float* start, float* aim) const;
   void UsePotion(bool heal);
   void SelectWeapon(int position);
   void NextWeapon();
