@@ -11,7 +11,7 @@
 //    pixels of one plain 2048 x 2048 RGB565 image. Ratio ours / peer in
 //    pixels per second.
 // A ratio of 1.0 means the engine's bookkeeping costs nothing beside the
-// peer's loop.
+// peer's loop. Both run in alternating rounds after an untimed first round.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@
 #include "TW_LevelInfo.h"
 #include "TW_TerrainShadows.h"
 #include "gl_peer.h"
-#include "ratio_reporter.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -169,26 +169,29 @@ int PeerVolume(VolumeBench& b) {
   return int((o - b.out.data()) / 3);
 }
 
-void BM_VolumePeer(benchmark::State& state) {
+// Rounds of 50 volumes a side, ours and the peer in turns.
+constexpr int kVolumesARound = 50;
+
+void BM_Volume(benchmark::State& state) {
   VolumeBench& b = Volumes();
   if (!b.ok) return state.SkipWithError("no volume");
-  for (auto _ : state) benchmark::DoNotOptimize(PeerVolume(b));
-  state.SetItemsProcessed(state.iterations() * kTriangles);
+  int peerCount = 0;
+  paired::RunRounds(
+      state, "volumes (at least 0.7), triangles per second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int i = 0; i < kVolumesARound; ++i) {
+          KXSE_BuildVolume(&b.volume, kLight[0], kLight[1], kLight[2]);
+          benchmark::DoNotOptimize(b.volume.Parts[0].VertexCount);
+        }
+      },
+      [&] {
+        for (int i = 0; i < kVolumesARound; ++i) benchmark::DoNotOptimize(peerCount = PeerVolume(b));
+      });
+  if (b.volume.Parts[0].VertexCount != peerCount) state.SkipWithError("the volumes differ");
+  state.SetItemsProcessed(state.iterations() * kVolumesARound * kTriangles);
 }
 
-void BM_VolumeOurs(benchmark::State& state) {
-  VolumeBench& b = Volumes();
-  if (!b.ok) return state.SkipWithError("no volume");
-  for (auto _ : state) {
-    KXSE_BuildVolume(&b.volume, kLight[0], kLight[1], kLight[2]);
-    benchmark::DoNotOptimize(b.volume.Parts[0].VertexCount);
-  }
-  if (b.volume.Parts[0].VertexCount != PeerVolume(b)) state.SkipWithError("the volumes differ");
-  state.SetItemsProcessed(state.iterations() * kTriangles);
-}
-
-BENCHMARK(BM_VolumePeer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VolumeOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Volume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(41);
 
 // --- Terrain shadows ---
 
@@ -321,40 +324,32 @@ TerrainBench& Terrain() {
   return b;
 }
 
-void BM_TerrainFillPeer(benchmark::State& state) {
-  TerrainBench& b = Terrain();
-  if (!b.ok) return state.SkipWithError("no terrain");
-  for (auto _ : state) benchmark::DoNotOptimize(b.PeerFill());
-  state.SetItemsProcessed(state.iterations() * b.pixels);
-}
+// Rounds of 40 frames a side (an even count: the caster ends each round
+// where it began), ours and the peer in turns.
+constexpr int kFramesARound = 40;
 
-void BM_TerrainFillOurs(benchmark::State& state) {
+void BM_TerrainFill(benchmark::State& state) {
   TerrainBench& b = Terrain();
   if (!b.ok) return state.SkipWithError("no terrain");
   float step = 1;
-  for (auto _ : state) {
-    // The caster moves by a pixel each frame, as a walking character does.
-    KX_MoveEntity(b.instance->Entity, step, 0, 0);
-    step = -step;
-    TW_DrawDynamicShadows();
-  }
-  state.SetItemsProcessed(state.iterations() * b.pixels);
+  paired::RunRounds(
+      state, "terrain shadows (at least 0.5), pixels per second", paired::Direction::PeerOverOurs,
+      [&] {
+        for (int i = 0; i < kFramesARound; ++i) {
+          // The caster moves by a pixel each frame, as a walking character does.
+          KX_MoveEntity(b.instance->Entity, step, 0, 0);
+          step = -step;
+          TW_DrawDynamicShadows();
+        }
+      },
+      [&] {
+        for (int i = 0; i < kFramesARound; ++i) benchmark::DoNotOptimize(b.PeerFill());
+      });
+  state.SetItemsProcessed(state.iterations() * kFramesARound * b.pixels);
 }
 
-BENCHMARK(BM_TerrainFillPeer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TerrainFillOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(41);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double peer = reporter.rates["BM_VolumePeer"], ours = reporter.rates["BM_VolumeOurs"];
-  if (peer > 0 && ours > 0) std::printf("volumes: ratio ours / peer (triangles per second): %.2f\n", ours / peer);
-  const double fillPeer = reporter.rates["BM_TerrainFillPeer"], fillOurs = reporter.rates["BM_TerrainFillOurs"];
-  if (fillPeer > 0 && fillOurs > 0)
-    std::printf("terrain shadows: ratio ours / peer (pixels per second): %.2f\n", fillOurs / fillPeer);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return paired::Main(argc, argv); }
