@@ -204,14 +204,19 @@ int32_t KX_InitD3D(void) {
 
 void KX_Initialize(int32_t vertexLimit) {
   // The window, the activity flag and the library's own module handle are
-  // the host's and the loader's: they outlive a reset.
+  // the host's and the loader's: they outlive a reset. So do the rendering
+  // methods' tables: the methods are registered once a run (their functions
+  // stay in KX_LightMethod), and a second start that emptied the tables
+  // would draw every translucent method in no pass at all.
   HWND window = KX_Globals.GameWindow;
   int32_t active = KX_Globals.AppActive;
   HMODULE module = KX_Globals.Module;
+  const KX_MethodTables methods = KX_Globals.MethodTables;
   std::memset(&KX_Globals, 0, sizeof(KX_Globals));
   KX_Globals.GameWindow = window;
   KX_Globals.AppActive = active;
   KX_Globals.Module = module;
+  KX_Globals.MethodTables = methods;
 
   KX_Globals.LastMethodState = -1;
   KX_Globals.TextureFormat = 0;

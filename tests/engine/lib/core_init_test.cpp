@@ -72,16 +72,26 @@ TEST_F(CoreInit, InitializeResetsTheGlobalsButKeepsWindowAndActivity) {
   EXPECT_GE(KX_Globals.NumAdapters, 1);
   EXPECT_GE(KX_Globals.NumDevices, 1);
 
-  // A second start resets again.
+  // A second start resets again, but for the rendering methods' tables: the
+  // methods are registered once a run, and a translucent method left with no
+  // pass after a restart would draw nothing.
   KX_Globals.AppActive = 0;
   KX_Globals.LastMethodState = 5;
   KX_Globals.ConstantInvZ = 3.0f;
+  const KX_MethodTables methods = KX_Globals.MethodTables;
+  KX_Globals.MethodTables.Translucent[69] = 1;
+  KX_Globals.MethodTables.PassCount[69] = 1;
+  KX_Globals.MethodTables.PassFlag[120] = 2;
   KX_ShutDown();
   KX_Initialize(100);
   EXPECT_EQ(KX_Globals.GameWindow, FakeWindow());
   EXPECT_EQ(KX_Globals.AppActive, 0);
   EXPECT_EQ(KX_Globals.LastMethodState, -1);
   EXPECT_EQ(KX_Globals.ConstantInvZ, 1.0f);
+  EXPECT_EQ(KX_Globals.MethodTables.Translucent[69], 1);
+  EXPECT_EQ(KX_Globals.MethodTables.PassCount[69], 1);
+  EXPECT_EQ(KX_Globals.MethodTables.PassFlag[120], 2);
+  KX_Globals.MethodTables = methods;
   KX_ShutDown();
 }
 

@@ -250,3 +250,49 @@ TEST_F(CameraFollowsPlayer, TheFrameCentresTheFollowedPointAndWallsAndGroundStop
 
 }  // namespace
 
+namespace {
+
+// The spark's texture over the world frame: the effects' own pass adds the
+// picture's colour to what the frame holds at the particle, nothing elsewhere.
+TEST_F(CameraFollowsPlayer, ASparkAddsItsPictureToTheFrameAtItsCentre) {
+  Terrain_Globals.Outdoors = 0;
+  Terrain_Globals.DrawMode = 1;
+  LevelInfo.Indoor = 1;
+  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  AddPlayer(300, 0, -200);
+  game->CameraFollowPlayer();
+  game->camera->BlendFactor = 1;
+
+  // One still particle a spawn, living long.
+  Section dot;
+  dot.AddSection("Material")->AddString("Texture", "spark.png");
+  Section* particles = dot.AddSection("Particles");
+  particles->AddInt("TimeLimit", 1000);
+  particles->AddInt("Movement", 0);
+  particles->AddDouble("ScaleStart", 1.0);
+  particles->AddDouble("ScaleDelta", 0.0);
+  Section* emitter = dot.AddSection("Emitter");
+  emitter->AddInt("NumParticles", 1);
+  emitter->AddInt("EmitDelay", 1);
+  emitter->AddInt("Movement", 0);
+  emitter->AddInt("TimeLimit", 1000);
+  ASSERT_TRUE(SpellManager.LoadEffect("Dot", &dot));
+  const float at[3] = {300, 70, -200}, still[3] = {0, 0, 0};
+  EffectHandle effect = SpellManager.CreateEffect("Dot", at, still);
+  ASSERT_NE(effect.Emitter, nullptr);
+
+  game->inGame = true;
+  game->winMgr->SetShown(false);
+  const int cx = KX_Globals.ScreenWidth / 2, cy = KX_Globals.ScreenHeight / 2;
+  msetxy(InputMgr::RestX, InputMgr::RestY);
+  Watch(cx, cy);
+  Turn();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(ColourNear(seen.back().pixel, 0xFFFFC0)) << "0x204080 + 0xFFD040, each channel at most 0xFF";
+  EXPECT_TRUE(ColourNear(kxp::d3dtest::ReadPixel(KX_Globals.Device, cx / 4, cy) & 0xFFFFFF, kBackground))
+      << "nothing away from the particle";
+  SpellManager.RemoveEffectEmitter(effect);
+  SpellManager.FreeEffects();
+}
+
+}  // namespace
