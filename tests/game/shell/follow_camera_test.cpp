@@ -10,6 +10,7 @@
 #include "ControlMgr.h"
 #include "Hero.h"
 #include "InputMgr.h"
+#include "Inventory.h"
 #include "KXOCT_Octree.h"
 #include "KX_Bounds.h"
 #include "KX_Input.h"
@@ -29,6 +30,7 @@
 #include "SpellMgr.h"
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
+#include "Weapon.h"
 #include "game_fixture.h"
 
 namespace {
@@ -293,6 +295,77 @@ TEST_F(CameraFollowsPlayer, ASparkAddsItsPictureToTheFrameAtItsCentre) {
       << "nothing away from the particle";
   SpellManager.RemoveEffectEmitter(effect);
   SpellManager.FreeEffects();
+}
+
+}  // namespace
+
+namespace {
+
+// A hero's weapons shown as children in the world frame: each weapon type a
+// small square of its own colour where the camera looks, 70 above the
+// hero's feet; whichever weapon is held, the frame shows its colour there,
+// never another's, and none while the hero is hidden.
+TEST_F(CameraFollowsPlayer, TheFrameShowsTheColourOfTheHeldWeaponOnly) {
+  KX_LightMethod[kFlatMethod] = FlatMethod;
+  Terrain_Globals.Outdoors = 0;
+  Terrain_Globals.DrawMode = 1;
+  LevelInfo.Indoor = 1;
+  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  const struct Arm {
+    const char* id;
+    uint32_t colour;
+  } arms[] = {{"Fist", 0xC03030}, {"Sword", 0x30C030}, {"Axe", 0xD0D030}};
+  const float up[3] = {0, 70, 0};
+  auto weapon = [&](const Arm& a) {
+    auto* w = new gb::Weapon;
+    w->TypeItemId = a.id;
+    const std::string model = std::string(a.id) + "Model";
+    w->Components.insert(model);
+    Type(model.c_str(), Square(up, 4, a.colour))->Flags = OM_HARDWARETNL;
+    return w;
+  };
+  const float at[3] = {300, 0, -200};
+  OM_Entity* node = OM_AddInstance(Type("Prince"), at);
+  auto* hero = new gb::Hero;
+  hero->TypeItemId = "Prince";
+  hero->ControledByAI = false;
+  hero->WeaponsList = {"", "Sword", "Axe"};
+  // A box standing on the floor: the hero does not fall, nor the weapon
+  // children the hero's moves are passed to.
+  hero->UseBBox = true;
+  hero->MinX = hero->MinZ = -10, hero->MaxX = hero->MaxZ = 10, hero->MaxY = 50;
+  hero->BaseWeapon.reset(weapon(arms[0]));
+  hero->Inventory = std::make_unique<gb::Inventory>(8, 2, hero);
+  ASSERT_TRUE(hero->AddToInventory(weapon(arms[1])));
+  ASSERT_TRUE(hero->AddToInventory(weapon(arms[2])));
+  auto* object = new BridgeItem(&Router);
+  object->Init(hero, {node});
+  Router.SetPlayerByObject(node);
+  ASSERT_EQ(object->Children.size(), 3u);
+  object->OnFloor = true;
+  game->CameraFollowPlayer();
+
+  game->inGame = true;
+  game->winMgr->SetShown(false);
+  const int cx = KX_Globals.ScreenWidth / 2, cy = KX_Globals.ScreenHeight / 2;
+  msetxy(InputMgr::RestX, InputMgr::RestY);
+  Watch(cx, cy);
+  // The last weapon the walk reached is held; then each in turn.
+  for (const char* held : {"Axe", "Fist", "Sword"}) {
+    SCOPED_TRACE(held);
+    hero->UseBaseAttack = std::strcmp(held, "Fist") == 0;
+    if (!hero->UseBaseAttack) hero->SetCurrentWeaponId(held);
+    object->UpdateWeaponChildren();
+    game->camera->Yaw = 0;
+    game->camera->BlendFactor = 1;
+    Turn();
+    ASSERT_FALSE(seen.empty());
+    for (const Arm& a : arms)
+      EXPECT_EQ(ColourNear(seen.back().pixel, a.colour), std::strcmp(a.id, held) == 0) << a.id;
+  }
+  Router.PostMessage(MSG_HIDE_OBJECT, "", 0, "", object->GetId(), "", nullptr, true, 0);
+  Turn();
+  EXPECT_TRUE(ColourNear(seen.back().pixel, kBackground)) << "a hidden hero shows no weapon";
 }
 
 }  // namespace
