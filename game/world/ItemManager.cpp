@@ -39,6 +39,7 @@ bool ItemManager::AddItem(BridgeItem* item, std::uint32_t wantedId) {
   if (!item) return false;
   if (wantedId != 0 && items_.count(wantedId) == 0) {
     items_[wantedId] = item;
+    ++registryChanges_;
   } else {
     if (item->GetId() != 0) return false;
     const std::uint32_t largest = items_.empty() ? 0 : items_.rbegin()->first;
@@ -48,6 +49,7 @@ bool ItemManager::AddItem(BridgeItem* item, std::uint32_t wantedId) {
     item->SetId(id);
     if (OM_Entity* node = item->GetFirstNode()) item->SetName(EntityName(node));
     items_[id] = item;
+    ++registryChanges_;
     wantedId = id;
   }
   for (OM_Entity* node : item->Nodes)

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CutSceneMgr.h"
 #include "DialogMgr.h"
@@ -136,7 +137,11 @@ class ItemManager : public MessageRouter {
   void EraseItem(std::map<std::uint32_t, BridgeItem*>::iterator it) {
     items_.erase(it);
     ++erasures_;
+    ++registryChanges_;
   }
+  // The registered objects in id order, in one array: the hit queries walk
+  // it many times a frame. Made again when the registry has changed.
+  const std::vector<BridgeItem*>& HitCandidates();
   void PostToPlayer(std::int32_t code);
   // The candidates of a hit query that the attack reaches, in id order.
   template <class OnHit>
@@ -145,6 +150,9 @@ class ItemManager : public MessageRouter {
   std::map<std::uint32_t, BridgeItem*> items_;     // owned
   std::map<const OM_Entity*, std::uint32_t> objects_;  // node -> its object's id
   std::uint64_t erasures_ = 0;  // counts removals from items_, for the walks
+  std::uint64_t registryChanges_ = 0;  // counts insertions into and removals from items_
+  std::vector<BridgeItem*> hitCandidates_;  // items_' objects as of hitCandidatesAt_
+  std::uint64_t hitCandidatesAt_ = ~std::uint64_t{0};
   BridgeItem* player_ = nullptr;
   gb::Patterns* patterns_ = nullptr;
   NaviMesh* naviMesh_ = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <list>
 #include <string>
@@ -8,6 +10,7 @@
 #include "BoundingBox.h"
 #include "CCharacter.h"
 #include "ControlMgr.h"
+#include "GameMath.h"
 #include "ItemManager.h"
 #include "Stat.h"
 #include "world_fixture.h"
@@ -266,6 +269,42 @@ TEST_F(RouterHits, ALaterHitWinsOnlyWhenStrictlyCloser) {
   EXPECT_EQ(router.FindNearestHit(hero, end, 2.0), nearer);
   nearer->Item->Enabled = false;
   EXPECT_EQ(router.FindNearestHit(hero, end, 2.0), first);
+}
+
+// The query's quick rejections keep exactly the hits of the full
+// point-to-segment test, at the radius, past the ends and for a swing of no
+// length, and the candidates follow the registry as it changes.
+TEST_F(RouterHits, HitsAreThoseOfThePointToSegmentTestAsTheRegistryChanges) {
+  RecordingItem* hero = AddPlayer(0, 0, 0);
+  std::vector<RecordingItem*> wolves;
+  std::vector<std::array<float, 3>> spots;
+  for (float x : {-4.0f, -3.0f, -2.9999f, 0.0f, 3.0f, 3.0001f})
+    for (float z : {-3.0001f, -3.0f, 0.0f, 10.0f, 20.0f, 23.0f, 23.001f})
+      spots.push_back({x, 0.0f, z});
+  spots.push_back({2.4f, 0.0f, 21.8f});  // near an end, off its line
+  for (const auto& at : spots) wolves.push_back(Add(gb::ItemClassCreature, "Wolf", {Place("Wolf", at[0], at[1], at[2])}));
+  const float origin[3] = {0, 0, 0};
+  for (const std::array<float, 3>& swing : {std::array<float, 3>{0, 0, 20}, std::array<float, 3>{0, 0, 0}}) {
+    std::list<BridgeItem*> expected;
+    for (size_t i = 0; i < spots.size(); ++i)
+      if (PointNearSegment(origin, swing.data(), spots[i].data(), 3.0)) expected.push_back(wolves[i]);
+    float end[3] = {swing[0], swing[1], swing[2]};
+    std::list<BridgeItem*> hits;
+    router.FindHits(hero, end, 3.0, hits);
+    EXPECT_EQ(hits, expected) << "swing to z " << swing[2];
+    EXPECT_FALSE(expected.empty());
+  }
+  const auto count = [&] {
+    float end[3] = {0, 0, 20};
+    std::list<BridgeItem*> hits;
+    router.FindHits(hero, end, 3.0, hits);
+    return hits.size();
+  };
+  const size_t before = count();
+  RecordingItem* late = Add(gb::ItemClassCreature, "Wolf", {Place("Wolf", 0, 0, 1)});
+  EXPECT_EQ(count(), before + 1) << "registered after the last query";
+  router.RemoveItem(late->GetId(), false);
+  EXPECT_EQ(count(), before) << "removed: not seen again";
 }
 
 }  // namespace
