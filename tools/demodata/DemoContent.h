@@ -115,6 +115,36 @@ constexpr int kCreatureMotionCount = 9;
 constexpr const char* kCreatureMotions[kCreatureMotionCount] = {"IDLE", "WALK",  "ATTACK", "DAMAGE", "DIE",
                                                                 "BODY", "STAND", "RUN",    "DEFENSE"};
 
+// The shape-shifter's bodies, Data\Logic\ShapeShifter.pat, and the potions,
+// Data\Logic\Potions.pat (DemoForms.h): each form is an item pattern and an
+// engine object type of its name; the first is the default. The bottles are
+// the potions a morph carries over from one form to the next.
+struct DemoForm {
+  const char* name;
+  int hitPoints, mana;
+  float halfWidth, height;  // of its box
+  double walkSpeed;
+  int healthBottles, manaBottles;  // in its pack at the start
+  int fistDice, fistFaces;         // its base attack
+};
+constexpr const char* kShifterPatternFile = "ShapeShifter.pat";
+constexpr DemoForm kShifterForms[] = {
+    {"ShapeShifter", 80, 60, 8, 40, 2.5, 1, 1, 1, 4},
+    {"Beast", 160, 30, 12, 30, 3.5, 0, 0, 2, 6},
+};
+struct DemoBottle {
+  const char* name;
+  const char* stat;
+  int amount;
+};
+constexpr const char* kBottlePatternFile = "Potions.pat";
+constexpr DemoBottle kBottles[] = {{"HEALTH_BOTTLE", "HITPOINTS", 25}, {"MANA_BOTTLE", "MANA", 20}};
+// The heroes' motion names by motion type, 0 "IDLE" to 17 "SWIM BODY".
+constexpr int kHeroMotionCount = 18;
+constexpr const char* kHeroMotions[kHeroMotionCount] = {
+    "IDLE", "WALK", "ATTACK", "DAMAGE", "DIE", "BODY", "STAND STILL", "RUN", "DEFENSE",
+    "JUMP", "SWIM", "SWIM DAMAGE", "SWIM DIE", "DIVE", "STRIFE LEFT", "STRIFE RIGHT", "BACK STEP", "SWIM BODY"};
+
 // The settings written when the folder has none: a window of 800 x 600 at
 // 32 bits per pixel.
 constexpr int kConfigWidth = 800;

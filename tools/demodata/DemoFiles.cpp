@@ -9,6 +9,7 @@
 
 #include "DemoContent.h"
 #include "DemoCreatures.h"
+#include "DemoForms.h"
 #include "DemoMovie.h"
 #include "DemoSpells.h"
 #include "Exception.h"
@@ -78,7 +79,13 @@ bool WriteHeroes(const fs::path& folder) {
       Section* hero = list->AddSection(std::to_string(i++));
       hero->AddString("HeroName", name);
       hero->AddString("DefForm", name);
-      AddList(*hero, "Forms", {name});
+      Section* forms = hero->AddSection("Forms");
+      if (std::string(name) == kShifterForms[0].name) {
+        int f = 0;
+        for (const DemoForm& form : kShifterForms) forms->AddString(std::to_string(f++), form.name);
+      } else {
+        forms->AddString("0", name);
+      }
     }
   });
 }
@@ -137,6 +144,8 @@ bool WriteDemoData(const fs::path& folder) {
   bool ok = WriteLevelList(folder);
   ok = WriteHeroes(folder) && ok;
   ok = WriteEmptySlotIndex(folder) && ok;
+  ok = WriteShifterPatterns(folder) && ok;
+  ok = WriteBottlePatterns(folder) && ok;
   ok = WriteConfigIfMissing(folder) && ok;
   ok = WriteMovies(folder) && ok;
   ok = WriteSounds(folder) && ok;

@@ -3,12 +3,14 @@
 // morphs and the state kept in a saved game.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../world/world_fixture.h"
 #include "CCharacter.h"
+#include "DemoContent.h"
 #include "ControlMgr.h"
 #include "Exception.h"
 #include "HeroesManager.h"
@@ -331,6 +333,54 @@ TEST_F(Heroes, SavedStateBringsTheFormBackWithItsStats) {
   Section empty;
   loaded.LoadState(&empty);
   EXPECT_EQ(loaded.FindHero("ShapeShifter")->CurForm, "Wolf") << "no heroes saved: nothing changes";
+}
+
+// The demo's shape-shifter, its bodies and the potions as the game reads them.
+class DemoHeroes : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    const char* demo = std::getenv("KX_DEMO_DATA");
+    ASSERT_NE(demo, nullptr);
+    const std::string logic = std::string(demo) + "/Data/Logic/";
+    for (const char* library : {demodata::kShifterPatternFile, demodata::kBottlePatternFile}) {
+      TextFileIOArchive file(logic + library);
+      file.Read();
+      patterns_.Load(file.root.get());
+    }
+    router.SetItemPatterns(&patterns_);
+    heroes.Load(logic + "Heroes.desc", false);
+    for (const demodata::DemoForm& f : demodata::kShifterForms) Type(f.name);
+  }
+  gb::Patterns patterns_;
+  HeroesManager heroes{&router};
+};
+
+TEST_F(DemoHeroes, TheShapeShifterMorphsIntoTheBeastWithItsBottles) {
+  for (const char* name : demodata::kHeroNames) {
+    ASSERT_NE(heroes.FindHero(name), nullptr) << name;
+    EXPECT_EQ(heroes.FindHero(name)->DefForm, name);
+  }
+  const demodata::DemoForm& shifter = demodata::kShifterForms[0];
+  const demodata::DemoForm& beast = demodata::kShifterForms[1];
+  EXPECT_EQ(heroes.FindHeroByForm(beast.name), heroes.FindHero(shifter.name));
+  heroes.EnableHero(shifter.name, true);
+  ASSERT_TRUE(heroes.SwitchHero(shifter.name));
+  gb::BackendItem* item = router.GetPlayer()->Item;
+  EXPECT_NE(router.GetPlayer()->BBox, nullptr);
+  EXPECT_EQ(item->Inventory->CountItems("HEALTH_BOTTLE"), shifter.healthBottles);
+  item->GetStat("HITPOINTS")->CurValue = shifter.hitPoints / 2;
+  heroes.MorphPlayer(beast.name);
+  ASSERT_NE(router.GetPlayer(), nullptr);
+  EXPECT_EQ(router.GetPlayer()->GetFirstNode()->ObjectName, std::string(beast.name));
+  item = router.GetPlayer()->Item;
+  EXPECT_EQ(item->GetStatValue("HITPOINTS"), beast.hitPoints / 2);
+  EXPECT_EQ(item->GetStatValue("MANA"), beast.mana);
+  EXPECT_EQ(item->Inventory->CountItems("HEALTH_BOTTLE"), shifter.healthBottles);
+  EXPECT_EQ(item->Inventory->CountItems("MANA_BOTTLE"), shifter.manaBottles);
+  auto* potion = dynamic_cast<const gb::PowerUp*>(patterns_.FindItemPattern("MANA_BOTTLE"));
+  ASSERT_NE(potion, nullptr);
+  EXPECT_EQ(potion->GetStatValue("MANA"), demodata::kBottles[1].amount);
 }
 
 }  // namespace
