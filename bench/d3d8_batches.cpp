@@ -502,7 +502,8 @@ BENCHMARK(BM_BatchesAgainstOpenGL)
     ->Args({100, 2000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    // A fixed count of rounds: run once, with enough rounds for a steady median.
+    ->Iterations(31);
 
 // ---- each side in a process of its own ----------------------------------------------
 //
