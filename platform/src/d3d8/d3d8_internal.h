@@ -500,7 +500,10 @@ class BufferStore {
   bool dirty = true;
   bool locked = false;
   UINT dirtyLo = 0, dirtyHi = 0;
-  UINT maxIndex = 0;  // index buffers: the largest index, taken at unlock
+  // Index buffers: the largest index, taken again by the first draw after an
+  // unlock (IndexBuffer::LargestIndex).
+  UINT maxIndex = 0;
+  bool maxIndexStale = false;
   void Upload(Device* device, GLenum target);
   // Deletes the OpenGL buffer on the current context (the device's, whose
   // shadow then forgets it, when given).
@@ -555,6 +558,8 @@ class IndexBuffer final : public com::Unknown<IDirect3DIndexBuffer8>, public Res
   D3DPOOL PoolOf() const override { return pool_; }
   D3DFORMAT format() const { return format_; }
   DWORD usage() const { return usage_; }
+  // The largest index the buffer holds, against which draws are checked.
+  UINT LargestIndex();
 
   BufferStore store;
 

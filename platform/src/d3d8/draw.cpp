@@ -670,7 +670,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
     // the draw reaches, or OpenGL would read outside the buffer.
     const VertexDeclaration& d = vs->declaration;
     if (indexed && !indices_) return D3DERR_INVALIDCALL;
-    const size_t last = indexed ? (size_t)indices_->store.maxIndex + baseVertex_ : (size_t)startVertex + count - 1;
+    const size_t last = indexed ? (size_t)indices_->LargestIndex() + baseVertex_ : (size_t)startVertex + count - 1;
     for (int st = 0; st < kStreams; ++st) {
       if (!(d.streamsUsed & (1u << st))) continue;
       const VertexBuffer* vb = streams_[st];
@@ -753,7 +753,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primCount, const uint8_t* upVer
         if (!indices_) return D3DERR_INVALIDCALL;
         // As with indices from memory, a vertex past the bound buffer would be
         // read from outside it: refuse the draw.
-        if ((size_t)indices_->store.maxIndex + baseVertex_ >= vb->store.mem.size() / stride)
+        if ((size_t)indices_->LargestIndex() + baseVertex_ >= vb->store.mem.size() / stride)
           return D3DERR_INVALIDCALL;
       } else if ((size_t)(startVertex + count) * stride > vb->store.mem.size()) {
         return D3DERR_INVALIDCALL;

@@ -725,8 +725,15 @@ HRESULT IndexBuffer::Lock(UINT offset, UINT size, BYTE** pp, DWORD flags) {
 HRESULT IndexBuffer::Unlock() {
   const HRESULT hr = UnlockStore(store);
   if (FAILED(hr)) return hr;
-  // Draws from this buffer are checked against the vertex buffer with the
-  // largest index it holds.
+  // Taken again when a draw needs it, not here: a buffer locked only to be
+  // read (the shadow volumes read the model's indices every frame) is then
+  // not scanned at every unlock.
+  store.maxIndexStale = true;
+  return D3D_OK;
+}
+UINT IndexBuffer::LargestIndex() {
+  if (!store.maxIndexStale) return store.maxIndex;
+  store.maxIndexStale = false;
   UINT largest = 0;
   const uint8_t* data = store.mem.data();
   if (format_ == D3DFMT_INDEX32) {
@@ -743,7 +750,7 @@ HRESULT IndexBuffer::Unlock() {
     }
   }
   store.maxIndex = largest;
-  return D3D_OK;
+  return largest;
 }
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* d) {
   if (!d) return D3DERR_INVALIDCALL;

@@ -80,6 +80,27 @@ TEST_F(D3DBufferChecks, IndexedDrawsFromBuffersStayInsideTheVertexBuffer) {
   dev->SetIndices(ib, 0);
   EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3DERR_INVALIDCALL);
   Release();
+
+  // The bound buffer written again between draws: each draw checks what the
+  // buffer holds now, and a read-only lock changes nothing.
+  Bind({0, 1, 2});
+  dev->SetIndices(ib, 0);
+  ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
+  const auto write = [&](uint16_t last) {
+    BYTE* p = nullptr;
+    ASSERT_EQ(ib->Lock(4, 2, &p, 0), D3D_OK);
+    std::memcpy(p, &last, 2);
+    ib->Unlock();
+  };
+  write(3);
+  EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3DERR_INVALIDCALL);
+  BYTE* p = nullptr;
+  ASSERT_EQ(ib->Lock(0, 0, &p, D3DLOCK_READONLY), D3D_OK);
+  ib->Unlock();
+  EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3DERR_INVALIDCALL);
+  write(2);
+  EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
+  Release();
 }
 
 TEST_F(D3DBufferChecks, LastDrawTellsProcessingAndBufferUsage) {
