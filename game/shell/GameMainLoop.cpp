@@ -203,6 +203,9 @@ void GameMgr::RenderFrame(float frameTime) {
   OM_UpdateEntities(Terrain_Globals.Entities, frameTime);
   if (Terrain_Globals.Terrain && Terrain_Globals.Outdoors == 1) KX_UpdateTerrain(Terrain_Globals.Terrain);
   const bool dialog = Router.Dialogs.IsRunning();
+  // A scene started by a message has no dialog to step it, and the router
+  // holds every message (its Stop too) while it runs: the frame steps it.
+  if (!dialog && Router.CutScenes.IsRunning()) Router.CutScenes.Update(frameTime);
   if (!dialog && !fading) {
     Router.Update(frameTime);
     SND_Update3DSounds();

@@ -12,6 +12,7 @@
 #include "DemoForms.h"
 #include "DemoMovie.h"
 #include "DemoSpells.h"
+#include "DemoStory.h"
 #include "Exception.h"
 #include "GameConfig.h"
 #include "IOArchive.h"
@@ -150,6 +151,7 @@ bool WriteDemoData(const fs::path& folder) {
   ok = WriteMovies(folder) && ok;
   ok = WriteSounds(folder) && ok;
   ok = WriteSpells(folder) && ok;
+  ok = WriteStoryData(folder) && ok;
   ok = WriteOrbModel(folder) && ok;
   ok = WriteCreaturePatterns(folder) && ok;
   return ok;

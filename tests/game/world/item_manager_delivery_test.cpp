@@ -36,7 +36,7 @@ TEST_F(RouterDelivery, DelayedMessagesWaitAndComeInTimeThenQueueOrder) {
 
 TEST_F(RouterDelivery, ACutSceneHoldsMessagesBackInTheirOrderUntilItEnds) {
   RecordingItem* crate = Add(gb::ItemClassPowerUp, "Crate");
-  router.CutScenes.Known = {"Intro"};
+  AddScene("Intro");
   auto* scene = new AnimationMsgData;
   scene->AnimationName = "Intro";
   Post(MSG_START_ANIMATION, "MANAGER", 0, scene);
@@ -151,7 +151,7 @@ TEST_F(RouterDelivery, HandlersMayPostRegisterAndFlagDeletionMidWalk) {
 TEST_F(RouterDelivery, TheManagerAnswersItsCodes) {
   RecordingItem* hero = AddPlayer();
   RecordingItem* wolf = Add(gb::ItemClassCreature, "Wolf");
-  router.CutScenes.Known = {"Bridge"};
+  AddScene("Bridge");
   router.Dialogs.Known = {"Hello"};
 
   Post(MSG_KILLED, "MANAGER", 0, nullptr, 0, "", wolf->GetId());

@@ -21,6 +21,10 @@
 #include "Creature.h"
 #include "Hero.h"
 #include "ItemManager.h"
+#include "KX_Camera.h"
+#include "KX_Globals.h"
+#include "KX_Math.h"
+#include "StoryWriter.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
@@ -70,12 +74,18 @@ class WorldTest : public kxtest::TempFolderTest {
     TempFolderTest::SetUp();
     kxp::UseTestClock();
     water_ = LevelInfo.WaterHeight;
+    engineCamera_ = EngineCamera;
+    activeCamera_ = KX_Globals.ActiveCamera;
     ASSERT_EQ(Terrain_Globals.Entities, nullptr);
     ASSERT_EQ(Terrain_Globals.Objects, nullptr);
   }
 
   void TearDown() override {
     router.Clear();
+    router.CutScenes.Clear();
+    // Scenes move the world camera.
+    EngineCamera = engineCamera_;
+    KX_Globals.ActiveCamera = activeCamera_;
     while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
     while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
     LevelInfo.WaterHeight = water_;
@@ -124,6 +134,27 @@ class WorldTest : public kxtest::TempFolderTest {
     return hero;
   }
 
+  // A scene the router's cut-scene player can play: a camera path of two
+  // keys (half a second) looking at one key; the player gets a scene camera.
+  void AddScene(const std::string& name) {
+    if (!router.CutScenes.GetCamera()) {
+      KX_InitializeMath();  // a playing scene makes the view matrix
+      KX_Camera* camera = KX_AllocCamera();
+      KX_InitializeCamera(camera);
+      KX_SetCameraMode(camera, KX_CAMERA_TARGET);
+      router.CutScenes.Init(camera, &router);
+    }
+    auto* scene = new CutScene;
+    scene->Name = name;
+    Section camera;
+    demodata::FillSceneTrack(camera, {{0, 0, -10, 0.5, 0}, {5, 0, -10, 0, 0}});
+    scene->Camera.Load(&camera);
+    Section target;
+    demodata::FillSceneTrack(target, {{0, 0, 0, 0, 0}});
+    scene->Target.Load(&target);
+    router.CutScenes.AddScene(scene);
+  }
+
   void Post(std::int32_t code, const std::string& group, std::uint32_t receiver = 0, BaseMsgData* data = nullptr,
             std::uint32_t delay = 0, const std::string& receiverName = "", std::uint32_t sender = 0) {
     router.PostMessage(code, group, sender, "", receiver, receiverName, data, true, delay);
@@ -131,4 +162,6 @@ class WorldTest : public kxtest::TempFolderTest {
 
   ItemManager router{""};
   float water_ = 0;
+  KX_Camera* engineCamera_ = nullptr;
+  KX_Camera* activeCamera_ = nullptr;
 };

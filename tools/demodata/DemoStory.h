@@ -1,0 +1,50 @@
+// The demo's cut-scenes and story dialogs (written by StoryWriter.h).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DemoContent.h"
+#include "StoryWriter.h"
+
+namespace demodata {
+
+// The demo's scenes (Data\Scenes\*.csf) and story files
+// (Data\Dialogs\story.ddf, Data\Dialogs\meadow.ddf).
+inline std::vector<SceneDesc> DemoScenes() {
+  SceneDesc flyover;
+  flyover.name = "MeadowFlyover";
+  flyover.camera = {{0, 400, -800, 2, 0}, {600, 300, -200, 2, 1}, {0, 250, 600, 2, 0}, {-600, 300, 0, 0, 0}};
+  flyover.target = {{0, 0, 0, 6, 0}, {0, 0, 0, 0, 0}};
+  SceneDesc walk;
+  walk.name = "HeroWalk";
+  walk.usePlayerEntity = true;
+  walk.animName = "Walk";
+  walk.camera = {{0, 200, -400, 3, 0}, {0, 200, -200, 0, 0}};
+  walk.target = {{0, 0, 0, 3, 0}, {0, 0, 200, 0, 0}};
+  return {flyover, walk};
+}
+
+inline std::vector<DialogDesc> DemoStory() {
+  DialogDesc pre;
+  pre.name = std::string("pre") + kFirstLevelName;
+  pre.fullscreen = false;
+  pre.preFade = true;
+  pre.postFade = true;
+  pre.pages = {{"1", "", "Elder.png", "preMeadow1.png", "", 448, 256, 40, 2},
+               {"2", "MeadowFlyover", "Elder.png", "preMeadow2.png", "", 448, 192, 40, 2}};
+  return {pre};
+}
+
+inline std::vector<DialogDesc> DemoLevelDialogs() {
+  DialogDesc arrival;
+  arrival.name = "MeadowArrival";
+  arrival.keepCamera = true;
+  arrival.pages = {{"1", "HeroWalk", "Elder.png", "arrival1.png", "", 448, 128, 30, 1}};
+  return {arrival};
+}
+
+bool WriteStoryData(const std::filesystem::path& folder);
+
+}  // namespace demodata
