@@ -167,8 +167,9 @@ bool CutSceneMgr::Stop() {
                           0);
     }
   }
+  // A scene that leaves its camera (for a dialog that gives the world's back
+  // when it stops) keeps the saved world camera until then.
   if (restoreCamera_) RestoreCamera();
-  savedCamera_ = nullptr;
   running_ = nullptr;
   targetId_ = 0;
   return true;
@@ -178,4 +179,5 @@ void CutSceneMgr::RestoreCamera() {
   if (!savedCamera_) return;
   EngineCamera = savedCamera_;
   KX_SetActiveCamera(savedCamera_);
+  savedCamera_ = nullptr;
 }

@@ -49,9 +49,11 @@ class CutSceneMgr {
   // One frame of the running scene; it stops once its paths have ended.
   void Update(float frameTime);
   // The walked object goes to the last target key, the world camera comes
-  // back when the scene was started so, and nothing runs any more.
+  // back when the scene was started so (else it stays saved for a later
+  // RestoreCamera), and nothing runs any more.
   bool Stop();
-  // The saved world camera becomes the world and active camera again.
+  // The saved world camera becomes the world and active camera again, and
+  // is no longer held.
   void RestoreCamera();
 
   bool IsRunning() const { return running_ != nullptr; }
@@ -69,7 +71,7 @@ class CutSceneMgr {
   CutScene* running_ = nullptr;
   KX_Camera* sceneCamera_ = nullptr;  // owned
   // The world camera in place when the first of a row of scenes started; it
-  // stays until a scene stops, so a scene started over another does not
+  // stays until it is given back, so a scene started over another does not
   // take the scene camera for the world's.
   KX_Camera* savedCamera_ = nullptr;
   bool restoreCamera_ = false;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -427,6 +428,9 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 dev, LPCSTR file, LP
   if (!dev || !file || !pp) return D3DERR_INVALIDCALL;
   *pp = nullptr;
   std::string path = kxp::ResolvePath(file);
+  // A folder opens as a stream on Linux and reports a size of no meaning.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return D3DERR_NOTFOUND;
   std::ifstream in(path, std::ios::binary);
   if (!in) return D3DERR_NOTFOUND;
   // The file in one read: taken a byte at a time through a stream iterator,

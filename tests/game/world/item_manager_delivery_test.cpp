@@ -152,7 +152,7 @@ TEST_F(RouterDelivery, TheManagerAnswersItsCodes) {
   RecordingItem* hero = AddPlayer();
   RecordingItem* wolf = Add(gb::ItemClassCreature, "Wolf");
   AddScene("Bridge");
-  router.Dialogs.Known = {"Hello"};
+  LoadDialog("Hello");
 
   Post(MSG_KILLED, "MANAGER", 0, nullptr, 0, "", wolf->GetId());
   EXPECT_FALSE(router.PlayerKilled) << "only the player's own death counts";

@@ -157,7 +157,7 @@ TEST_F(RouterFrame, PlayerInRangeReachesUpToTheNotifyRangeInclusive) {
 TEST_F(RouterFrame, TheWalkStopsWhenADialogStarts) {
   RecordingItem* a = Add(gb::ItemClassCreature, "Wolf");
   RecordingItem* b = Add(gb::ItemClassCreature, "Wolf");
-  router.Dialogs.Known = {"Hello"};
+  LoadDialog("Hello");
   a->onUpdate = [this](RecordingItem*) { router.Dialogs.StartDialog("Hello"); };
   router.Update(1);
   EXPECT_EQ(a->updates, 1);

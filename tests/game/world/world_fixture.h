@@ -83,6 +83,8 @@ class WorldTest : public kxtest::TempFolderTest {
   void TearDown() override {
     router.Clear();
     router.CutScenes.Clear();
+    router.Dialogs.StopDialog();
+    router.Dialogs.Clear();
     // Scenes move the world camera.
     EngineCamera = engineCamera_;
     KX_Globals.ActiveCamera = activeCamera_;
@@ -153,6 +155,17 @@ class WorldTest : public kxtest::TempFolderTest {
     demodata::FillSceneTrack(target, {{0, 0, 0, 0, 0}});
     scene->Target.Load(&target);
     router.CutScenes.AddScene(scene);
+  }
+
+  // The router's dialogs become one dialog of a single plain page (no
+  // picture, voice or scene; it turns at its first update).
+  void LoadDialog(const std::string& name) {
+    demodata::DialogDesc dialog;
+    dialog.name = name;
+    dialog.pages = {{"0"}};
+    const std::string file = (dir_ / "story.ddf").string();
+    ASSERT_TRUE(demodata::WriteStory(file, {dialog}));
+    ASSERT_TRUE(router.Dialogs.Load(file, false));
   }
 
   void Post(std::int32_t code, const std::string& group, std::uint32_t receiver = 0, BaseMsgData* data = nullptr,

@@ -230,6 +230,14 @@ TEST_F(D3DXTest, LoadPicturesOneToOne) {
   t->Release();
 }
 
+// A folder's name is not a picture: it opened as a stream whose size was
+// nonsense and asked for a buffer of it.
+TEST_F(D3DXTest, AFolderIsNotFound) {
+  IDirect3DTexture8* t = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileA(dev, ::testing::TempDir().c_str(), &t), D3DERR_NOTFOUND);
+  EXPECT_EQ(t, nullptr);
+}
+
 // Bitmaps of a depth the format does not define are refused: 0 bits gave
 // rows of no bytes that were still read, 3, 5, 6 and 7 bits shifted by a
 // negative count.
