@@ -10,7 +10,7 @@ kx_collect(TEST_SUPPORT_SOURCES tests/support)
 # The state guards register themselves from static initialisers, so they go
 # into the programs as objects (compiled once), not through the library; the
 # engine's needs the engine and goes only into engine test programs.
-list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform)/")
+list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform|main)/")
 # Test code itself goes uninstrumented in the sanitizer build: the sanitizers
 # are there for the code under test, which keeps them (the engine's objects,
 # the libraries, the data writers), and AddressSanitizer and
@@ -85,6 +85,12 @@ endfunction()
 
 kx_collect(PLATFORM_TEST_SUPPORT_SOURCES tests/support/platform)
 kx_collect(ENGINE_TEST_SUPPORT_SOURCES tests/support/engine)
+# The programs' main (tests/support/main): GoogleTest's, and the mode that
+# runs each test in a process forked from one started program
+# (--kx_each_alone, scripts/run-each-alone.sh).
+add_library(KxTestMain OBJECT ${CMAKE_SOURCE_DIR}/tests/support/main/test_main.cpp)
+target_link_libraries(KxTestMain PUBLIC GTest::gtest)
+target_compile_options(KxTestMain PRIVATE ${KX_TEST_CODE_OPTIONS})
 add_library(KxPlatformStateGuard OBJECT ${PLATFORM_TEST_SUPPORT_SOURCES})
 target_link_libraries(KxPlatformStateGuard PUBLIC KxPlatform GTest::gtest)
 target_compile_options(KxPlatformStateGuard PRIVATE ${KX_TEST_CODE_OPTIONS})
@@ -121,7 +127,7 @@ foreach(rel ${KX_TEST_DIRS})
   list(SORT srcs)
   kx_test_units(${name} srcs ${srcs})
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main KxPlatform KxPlatformStateGuard)
+  target_link_libraries(${name} PRIVATE KxTestMain GTest::gtest KxPlatform KxPlatformStateGuard)
   target_compile_options(${name} PRIVATE ${KX_TEST_CODE_OPTIONS})
   if(KX_TEST_UNITS)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

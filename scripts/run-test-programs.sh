@@ -4,8 +4,8 @@
 # scripts/test-launcher.sh): a test that leaves state behind for the next
 # fails here although each passes alone. As many programs run at once as
 # there are cores, each with a temporary folder of its own and one drawing
-# thread (LP_NUM_THREADS=1 in that environment), the longest first as ctest
-# last measured their tests. The programs are those the build lists in
+# thread (LP_NUM_THREADS=1 in that environment), the longest first as the
+# last run of their tests measured them. The programs are those the build lists in
 # build/test/test-programs.txt. Run after scripts/run-tests.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,15 +13,19 @@ top=$PWD
 build=$top/build/test
 jobs=$(nproc)
 
-# Each program's expected time: the sum of its tests' costs in ctest's record
+# Each program's expected time: the sum of its tests' times in the last run
+# of each test alone (scripts/run-each-alone.sh), or else in ctest's record
 # (the test names of a program are in the list ctest found in it).
 costs=$build/Testing/Temporary/CTestCostData.txt
 order=()
 while read -r _ name; do order+=("$name"); done < <(
   while read -r name; do
     list=$build/${name}[1]_tests.cmake
+    alone=$build/alone-costs/$name.txt
     total=0
-    if [ -f "$costs" ] && [ -f "$list" ]; then
+    if [ -f "$alone" ]; then
+      total=$(awk '{ t += $2 } END { printf "%d", t }' "$alone") || total=0
+    elif [ -f "$costs" ] && [ -f "$list" ]; then
       total=$(grep -o '^add_test(\[=\[[^]]*\]=\]' "$list" | sed 's/^add_test(\[=\[//; s/\]=\]$//' |
         awk -v costs="$costs" 'BEGIN { while ((getline l < costs) > 0) { split(l, f, " "); c[f[1]] = f[3] } }
                                { t += c[$0] } END { printf "%d", t }') || total=0

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every test of build/test in a process of its own, as ctest does, but
+# forked from one started run of its program instead of started afresh
+# (--kx_each_alone, tests/support/main/test_main.cpp): each test still
+# begins from the state a fresh start leaves, in a temporary folder of its
+# own, without paying the start (the sanitizers, seventy libraries, the
+# static records) a thousand times. The programs run one after another, each
+# with as many tests at once as there are cores, longest first as the last
+# run measured them (build/test/alone-costs/). Prints each failed test's
+# output and one line of totals a program; fails when any test failed. Run
+# after a build (scripts/run-tests.sh --build-only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+build=$top/build/test
+jobs=$(nproc)
+mapfile -t env < "$build/test-env.txt"
+mkdir -p "$build/alone-costs"
+status=0
+while read -r name; do
+  [ -n "$name" ] || continue
+  if ! (cd "$build" && env "${env[@]}" bash "$top/scripts/test-launcher.sh" "$build/bin/$name" \
+          --kx_each_alone="$jobs" --kx_costs="$build/alone-costs/$name.txt" "$@") 2>&1 | sed "s/^kx_each_alone/$name/"; then
+    status=1
+  fi
+done < "$build/test-programs.txt"
+exit $status
