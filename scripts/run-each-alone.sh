@@ -16,12 +16,13 @@ build=$top/build/test
 jobs=$(nproc)
 mapfile -t env < "$build/test-env.txt"
 mkdir -p "$build/alone-costs"
+mapfile -t programs < "$build/test-programs.txt"
 status=0
-while read -r name; do
+for name in "${programs[@]}"; do
   [ -n "$name" ] || continue
   if ! (cd "$build" && env "${env[@]}" bash "$top/scripts/test-launcher.sh" "$build/bin/$name" \
-          --kx_each_alone="$jobs" --kx_costs="$build/alone-costs/$name.txt" "$@") 2>&1 | sed "s/^kx_each_alone/$name/"; then
+          --kx_each_alone="$jobs" --kx_costs="$build/alone-costs/$name.txt" "$@" </dev/null) 2>&1 | sed "s/^kx_each_alone/$name/"; then
     status=1
   fi
-done < "$build/test-programs.txt"
+done
 exit $status
