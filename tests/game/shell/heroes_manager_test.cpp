@@ -210,9 +210,11 @@ TEST_F(Heroes, ActivationFailuresMakeNoPlayerAndLeaveNoBody) {
       {"hero not loaded", "Nobody", nullptr},
       {"form the hero lacks", "Warrior", "Prince"},
       {"no engine type", "ShapeShifter", "Ghost"},
+      {"an empty default form", "Prince", ""},
   };
   for (const Case& c : cases) {
     if (c.curForm) heroes.FindHero(c.hero)->CurForm = c.curForm;
+    if (c.curForm && !*c.curForm) heroes.FindHero(c.hero)->DefForm = "";
     const int before = LiveEntities();
     EXPECT_FALSE(heroes.ActivateHero(c.hero)) << c.what;
     EXPECT_EQ(router.GetPlayer(), nullptr) << c.what;

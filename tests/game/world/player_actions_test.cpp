@@ -17,6 +17,7 @@
 #include "PowerUp.h"
 #include "Section.h"
 #include "Trigger.h"
+#include "character_fixture.h"
 #include "player_fixture.h"
 
 namespace {
@@ -294,6 +295,29 @@ TEST_F(PlayerActions, WeaponChoiceCyclesOnLandOnly) {
     control->ProcessInput(1.0);
     EXPECT_EQ(gbHero->GetCurrentWeaponIndex(), c.expected) << c.what;
   }
+}
+
+// A weapon that lasts as long as its motion: the attack lands when the
+// motion's frames have run out.
+class PlayerAttackMotion : public CharacterTest {};
+
+TEST_F(PlayerAttackMotion, TheAttackLastsWhatIsLeftOfItsMotion) {
+  auto* item = new gb::Hero;
+  item->TypeItemId = "Figure";
+  item->UseBaseAttack = true;
+  item->BaseWeapon->WeaponUseAnimDuration = true;
+  item->BaseWeapon->WeaponAttackDuration = 100.0;  // not used
+  Motions(item, gb::MT_ATTACK, {"WAVE"});  // frames 5 to 35
+  OM_Entity* node = Place("Figure");
+  node->Character = &character_;
+  auto* hero = new RecordingItem(&router);
+  hero->Init(item, {node});
+  hero->Motions->PlayAnimation("WAVE", true, false, true);
+  character_.Frame = 20.0f;  // 15 frames left
+  CCharacter* control = hero->Control->GetPlayerController();
+  ASSERT_NE(control, nullptr);
+  control->StartAttack(1.0);
+  EXPECT_DOUBLE_EQ(control->ActionDuration, 14.0);
 }
 
 }  // namespace
