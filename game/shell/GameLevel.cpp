@@ -25,11 +25,6 @@ void DisableSave(MainMenu* menu) {
 
 }  // namespace
 
-bool WriteSlotIndex(int slot, int level, bool packed) {
-  Record("WriteSlotIndex " + std::to_string(slot) + " " + std::to_string(level) + " " + std::to_string(packed));
-  return false;
-}
-
 bool GameMgr::StartLevel(int level, bool levelChange, float* frameTime) {
   (void)frameTime;
   Record("StartLevel " + std::to_string(level) + " " + std::to_string(levelChange));
@@ -92,11 +87,6 @@ void GameMgr::PlayLevelSoundtrack(int index) {
   if (!KXMP3_Globals.MediaSeeking) KX_InitializeMP3();
   KX_PlayMP3(path.c_str(), 0);
   musicTrack = index;
-}
-
-bool GameMgr::SaveGame(int slot) {
-  Record("SaveGame " + std::to_string(slot));
-  return false;
 }
 
 bool GameMgr::LoadGame(int slot, float* frameTime) {

@@ -116,8 +116,7 @@ void GameMgr::Turn(float* frameTime) {
     if (saveSlot >= 0) {
       const int slot = saveSlot;
       saveSlot = -1;
-      WriteSlotIndex(slot, currentLevel, UsePackedArchives);
-      SaveGame(slot);
+      SaveGameAndIndex(slot);
       ResetFrameTimer(frameTime);
     }
     if (Router.PlayerKilled) {

@@ -65,7 +65,7 @@ class GameMgr {
   // item pattern names, in the entity list's order (not for a loaded game).
   static void CreateItemsForObjects();
 
-  // --- Levels and saves (least forms, GameLevel.cpp) ---
+  // --- Levels and loading a saved game (least forms, GameLevel.cpp) ---
   bool StartLevel(int level, bool levelChange, float* frameTime);
   bool FreeLevel();
   void FreeLevelAndHeroes(bool keepHeroes);
@@ -74,8 +74,15 @@ class GameMgr {
   void EndOfGame();
   void MorphHero(const std::string& form);
   void PlayLevelSoundtrack(int index);
-  bool SaveGame(int slot);
   bool LoadGame(int slot, float* frameTime);
+
+  // --- Saves (GameSave.cpp) ---
+  // Writes the slot's file: the level, the router and the heroes. False,
+  // reported in the log and on the play screen, when it cannot be written
+  // or a part of the game cannot be saved; the slot's old file then stays.
+  bool SaveGame(int slot);
+  // SaveGame, then, only when it succeeded, the slot's index entry.
+  bool SaveGameAndIndex(int slot);
 
   GameApp* app = nullptr;
   gb::Backend backend;

@@ -4,6 +4,7 @@
 #include <dinput.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "BridgeItem.h"
@@ -117,7 +118,8 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   LeastLevelCalls.clear();
   Play();
   Turn();
-  EXPECT_EQ(LeastLevelCalls, (Calls{"LoadGame 2", "WriteSlotIndex 5 0 0", "SaveGame 5"}));
+  EXPECT_EQ(LeastLevelCalls, (Calls{"LoadGame 2"}));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "SavedGames" / "Slot05.gam")) << "the save wrote its slot";
   EXPECT_EQ(game->loadSlot, -1);
   EXPECT_EQ(game->saveSlot, -1);
 
