@@ -110,6 +110,15 @@ struct DemoMissile {
   const char* burstEffect;  // a spell of kSpells
 };
 constexpr DemoMissile kArrow = {"Arrow", 1, 8, {4, 4, 12}, 600, 12, "ArrowTrail", "ArrowHit"};
+// The things of Data\Logic\Objects.pat: object types of the level's
+// packages whose entities become game objects (the crates of crates.lib).
+constexpr const char* kObjectPatternFile = "Objects.pat";
+constexpr const char* kThings[] = {"Crate"};
+// The weapons the first hero carries, in the order it takes them (its
+// weapon list after the base attack): each shown by the object type of its
+// name in the level's crates.lib.
+constexpr DemoWeapon kHeroWeapons[] = {kCreatures[0].weapon, kCreatures[1].weapon};
+
 // The creatures' motion names by motion type, 0 "IDLE" to 8 "DEFENSE".
 constexpr int kCreatureMotionCount = 9;
 constexpr const char* kCreatureMotions[kCreatureMotionCount] = {"IDLE", "WALK",  "ATTACK", "DAMAGE", "DIE",

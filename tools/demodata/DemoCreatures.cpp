@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DemoContent.h"
+#include "DemoItems.h"
 #include "Exception.h"
 #include "IOArchive.h"
 
@@ -33,17 +34,6 @@ Section* Pattern(Section& list, const std::string& name, int itemClass) {
   return s;
 }
 
-void Weapon(Section& s, const DemoWeapon& w) {
-  s.AddInt("WeaponAction", w.action);
-  s.AddDouble("WeaponDistance", w.distance);
-  s.AddDouble("WeaponDelay", w.delay);
-  s.AddDouble("WeaponAttackDuration", w.attackDuration);
-  s.AddInt("WeaponDicesNum", w.dice);
-  s.AddInt("WeaponFacesNum", w.faces);
-  s.AddDouble("WeaponDamageRange", w.damageRange);
-  s.AddString("WeaponMissileType", w.missile);
-}
-
 void Creature(Section& list, const DemoCreature& c) {
   Section* s = Pattern(list, c.name, kClassCreature);
   Section* hitPoints = s->AddSection("StatItem")->AddSection("HITPOINTS");
@@ -65,15 +55,7 @@ void Creature(Section& list, const DemoCreature& c) {
   Section* inventory = s->AddSection("Inventory");
   inventory->AddInt("Width", 4);
   inventory->AddInt("Height", 4);
-  Section* held = inventory->AddSection("Stuff")->AddSection("0");
-  held->AddInt("ItemClass", kClassWeapon);
-  Section* weapon = held->AddSection("BackendItem");
-  weapon->AddBool("Enabled", true);
-  weapon->AddSection("Item")->AddString("TypeItemId", c.weapon.name);
-  Section* slot = weapon->AddSection("InventoryItem");
-  slot->AddInt("WidthInInventory", 1);
-  slot->AddInt("HeightInInventory", 1);
-  Weapon(*weapon, c.weapon);
+  CarriedWeapon(*inventory->AddSection("Stuff"), 0, c.weapon);
   // Bare hands: a short reach and a small die.
   Section* base = s->AddSection("BaseWeapon");
   base->AddSection("Item")->AddString("TypeItemId", "DEFAULT WEAPON");

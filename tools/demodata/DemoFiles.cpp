@@ -11,6 +11,7 @@
 #include "DemoCreatures.h"
 #include "DemoForms.h"
 #include "DemoMovie.h"
+#include "DemoObjects.h"
 #include "DemoSpells.h"
 #include "DemoStory.h"
 #include "Exception.h"
@@ -150,6 +151,7 @@ bool WriteDemoData(const fs::path& folder) {
   ok = WriteConfigIfMissing(folder) && ok;
   ok = WriteMovies(folder) && ok;
   ok = WriteSounds(folder) && ok;
+  ok = WriteObjectPatterns(folder) && ok;
   ok = WriteSpells(folder) && ok;
   ok = WriteStoryData(folder) && ok;
   ok = WriteOrbModel(folder) && ok;

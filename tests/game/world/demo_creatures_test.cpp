@@ -50,6 +50,7 @@ TEST_F(DemoCreatures, EachCreatureFightsAsItsPatternSays) {
     auto* held = dynamic_cast<const gb::Weapon*>(creature->Inventory->FindItem(c.weapon.name));
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->WeaponAction, c.weapon.action);
+    EXPECT_TRUE(held->HasComponent(c.weapon.name)) << "shown by the level's object type of its name";
     auto* loose = dynamic_cast<const gb::Weapon*>(patterns_.FindItemPattern(c.weapon.name));
     ASSERT_NE(loose, nullptr) << "the weapon lies in the world too";
   }
