@@ -1,7 +1,9 @@
 // The game camera linked to the player: the link itself, and world frames of
 // the running game drawn from the follow camera: a marker standing at the
 // point the camera follows shows in the centre, a wall drawn once stops the
-// camera in front of it, and higher ground lifts it.
+// camera in front of it, and higher ground lifts it; spell sparks, the held
+// weapon and a flying arrow show where they are.
+#include <cmath>
 #include <cstring>
 
 #include "BridgeItem.h"
@@ -15,6 +17,7 @@
 #include "KX_Bounds.h"
 #include "KX_Input.h"
 #include "KX_Camera.h"
+#include "KX_Entity.h"
 #include "KX_Material.h"
 #include "KX_Math.h"
 #include "KX_Memory.h"
@@ -24,6 +27,8 @@
 #include "KX_TnL.h"
 #include "KX_Terrain.h"
 #include "MainMenu.h"
+#include "Missile.h"
+#include "MissileCtrl.h"
 #include "MenuWinMgr.h"
 #include "OM_ObjectManager.h"
 #include "Section.h"
@@ -366,6 +371,94 @@ TEST_F(CameraFollowsPlayer, TheFrameShowsTheColourOfTheHeldWeaponOnly) {
   Router.PostMessage(MSG_HIDE_OBJECT, "", 0, "", object->GetId(), "", nullptr, true, 0);
   Turn();
   EXPECT_TRUE(ColourNear(seen.back().pixel, kBackground)) << "a hidden hero shows no weapon";
+}
+
+}  // namespace
+
+namespace {
+
+// A flying arrow in the world frame: its trail's sprite is drawn where the
+// flight has taken it, as the camera sees that point, and no longer where it
+// started.
+TEST_F(CameraFollowsPlayer, AFlyingArrowShowsWhereItsFlightPutsIt) {
+  Terrain_Globals.Outdoors = 0;
+  Terrain_Globals.DrawMode = 1;
+  LevelInfo.Indoor = 1;
+  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  AddPlayer(300, 0, -200);
+  game->CameraFollowPlayer();
+  game->camera->Yaw = 0;
+  game->camera->BlendFactor = 1;
+
+  // The trail: a small still particle at the moving emitter every step,
+  // gone two steps later.
+  Section trail;
+  trail.AddSection("Material")->AddString("Texture", "spark.png");
+  Section* particles = trail.AddSection("Particles");
+  particles->AddInt("TimeLimit", 2);
+  particles->AddInt("Movement", 0);
+  particles->AddDouble("ScaleStart", 0.2);
+  particles->AddDouble("ScaleDelta", 0.0);
+  Section* emitter = trail.AddSection("Emitter");
+  emitter->AddInt("NumParticles", 1);
+  emitter->AddInt("EmitDelay", 1);
+  emitter->AddInt("Movement", 1);
+  emitter->AddInt("TimeLimit", 1000);
+  ASSERT_TRUE(SpellManager.LoadEffect("Trail", &trail));
+
+  // Across the view, 120 ahead of the camera, left to right.
+  const float start[3] = {270, 70, -200};
+  auto* arrow = new gb::Missile;
+  arrow->TypeItemId = "Arrow";
+  arrow->MissileSizeX = arrow->MissileSizeY = arrow->MissileSizeZ = 2;
+  arrow->MissileMaxDistance = 300;
+  arrow->MissileSpeed = 4;
+  arrow->MissileFlyEffect = "Trail";
+  arrow->MissileStartLocationX = start[0], arrow->MissileStartLocationY = start[1];
+  arrow->MissileStartLocationZ = start[2];
+  arrow->MissileCurSpeedVecX = 4;
+  auto* object = new BridgeItem(&Router);
+  object->Init(arrow, {});
+  MissileCtrl* flight = object->Control->GetMissileController();
+  ASSERT_NE(flight, nullptr);
+
+  game->inGame = true;
+  game->winMgr->SetShown(false);
+  msetxy(InputMgr::RestX, InputMgr::RestY);
+  Watch(0, 0);
+  for (int i = 0; i < 12; ++i) Turn();
+  ASSERT_GT(flight->Location[0], start[0] + 30) << "it flew";
+
+  // Where the camera of the frame puts a point: a sprite's centre placed
+  // there, transformed as the frame transforms its entities, then
+  // projected onto the viewport.
+  KX_Material plain{};
+  std::strncpy(plain.Name, "probe", sizeof plain.Name - 1);
+  plain.Texture = -1;
+  KX_Object* probe = KX_AllocSprite(KX_AddMaterial(&plain));
+  ASSERT_NE(probe, nullptr);
+  KX_Entity* at = KX_CreateEntity(probe, "probe");
+  auto screen = [&](const float* p, int* x, int* y) {
+    KX_PositionEntity(at, p[0], p[1], p[2]);
+    KX_TransformEntity(at);
+    const KX_TransformedVertex& v = probe->Segments[0].Transformed[0];
+    const KX_Viewport& view = KX_Globals.Viewport;
+    ASSERT_GT(v.ViewZ, 0.0f);
+    *x = int(std::lround(view.CentreX + view.HalfWidth * v.ViewX / v.ViewZ));
+    *y = int(std::lround(view.CentreY - view.HalfHeight * v.ViewY / v.ViewZ));
+  };
+  int x = 0, y = 0, sx = 0, sy = 0;
+  screen(flight->Location, &x, &y);
+  screen(start, &sx, &sy);
+  KX_FreeEntity(at);
+  KX_FreeObject(probe);
+  ASSERT_GT(x - sx, 20) << "the flight crosses the screen left to right";
+  const uint32_t there = kxp::d3dtest::ReadPixel(KX_Globals.Device, x, y) & 0xFFFFFF;
+  EXPECT_FALSE(ColourNear(there, kBackground)) << std::hex << there << " at " << std::dec << x << ", " << y;
+  EXPECT_TRUE(ColourNear(kxp::d3dtest::ReadPixel(KX_Globals.Device, sx, sy) & 0xFFFFFF, kBackground))
+      << "nothing left where it started";
+  Router.RemoveItem(object->GetId(), true);
+  SpellManager.FreeEffects();
 }
 
 }  // namespace
