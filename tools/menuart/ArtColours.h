@@ -55,5 +55,12 @@ constexpr uint32_t kHudInk = 0xFFFFFFFF;
 constexpr int kLogoWidth = 800;
 constexpr int kLogoHeight = 364;
 constexpr uint32_t kLogo = 0xFFC08030;
+// Story dialogs: the frames (large 800 x 600, small 512 x 128) filled with
+// this colour and framed 4 pixels in a lighter shade; portraits (128 x 128)
+// of the language's colour with the speaker's name; text pictures of this
+// ink on clear paper.
+constexpr uint32_t kDialogFrame = 0xFF203040;
+constexpr uint32_t kPortrait[kLanguages] = {0xFF406030, 0xFF603040};
+constexpr uint32_t kDialogInk = 0xFFF0E0C0;
 
 }  // namespace menuart

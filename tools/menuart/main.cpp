@@ -1,5 +1,6 @@
 // menuart: writes the pictures the menu screens and the HUD name, in both
-// interface languages, and the click sound, into a data folder. The output is
+// interface languages, the story dialogs' art and the click sound, into a
+// data folder. The output is
 // the same, byte for byte, on every run. Usage: menuart <folder> [font.ttf]
 #include <algorithm>
 #include <cmath>
@@ -253,6 +254,51 @@ void SpellArt(Writer& out) {
   out.Png("Gfx/Spells/spark.png", c);
 }
 
+// The story dialogs' frames, the elder's portrait and the pages of text of
+// the demo's dialogs, in both languages.
+void DialogArt(Writer& out) {
+  struct FrameArt {
+    const char* file;
+    int width, height;
+  };
+  for (const FrameArt& f : {FrameArt{"Dialogs/DlgFrameLarge.png", 800, 600}, FrameArt{"Dialogs/DlgFrameSmall.tga", 512, 128}}) {
+    Canvas c(f.width, f.height, kDialogFrame);
+    c.Frame(0, 0, f.width, f.height, 4, Lighter(kDialogFrame));
+    if (std::string(f.file).find(".png") != std::string::npos)
+      out.Png(f.file, c);
+    else
+      out.Tga(f.file, c);
+  }
+  struct Page {
+    const char* file;
+    int width, height;
+    const char* lines[kLanguages][3];
+  };
+  const Page pages[] = {
+      {"preMeadow1.png", 448, 256,
+       {{"The meadow lies quiet.", "Something stirs", "beyond the trees."},
+        {"Die Wiese liegt still.", "Etwas regt sich", "hinter den Baeumen."}}},
+      {"preMeadow2.png", 448, 192,
+       {{"Look around you,", "and go carefully.", ""}, {"Sieh dich um", "und gib acht.", ""}}},
+      {"arrival1.png", 448, 128, {{"You have arrived.", "", ""}, {"Du bist angekommen.", "", ""}}},
+  };
+  for (int lang = 0; lang < kLanguages; ++lang) {
+    const std::string folder = std::string("Dialogs/") + kLanguageNames[lang];
+    Canvas portrait(128, 128, kPortrait[lang]);
+    portrait.Frame(0, 0, 128, 128, 3, Lighter(kPortrait[lang]));
+    portrait.Text(out.font, lang == kEnglish ? "Elder" : "Aeltester", 20, 0, 96, 128, 32, kWhite);
+    out.Png(folder + "/Portraits/Elder.png", portrait);
+    for (const Page& page : pages) {
+      Canvas text(page.width, page.height, kClear);
+      const int lineHeight = page.height / 3;
+      for (int line = 0; line < 3; ++line)
+        text.Text(out.font, page.lines[lang][line], 28, 0, line * lineHeight, page.width, lineHeight,
+                  kDialogInk & 0xFFFFFF);
+      out.Png(folder + "/Text/" + page.file, text);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,6 +317,7 @@ int main(int argc, char** argv) {
   HudArt(out);
   LogoArt(out);
   SpellArt(out);
+  DialogArt(out);
   ClickSound(out);
   return out.failures == 0 ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // turning pages, the portrait, the text frame and its scroll by the test
 // clock, the fades, and the cut-scene camera a page leaves or gives back.
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <kxp/clock_test.h>
 
+#include "ArtColours.h"
 #include "CFader.h"
 #include "CutSceneMgr.h"
 #include "DialogMgr.h"
@@ -292,6 +295,25 @@ TEST_F(DialogTest, APageSceneGivesTheCameraBackItselfUnlessTheDialogKeepsIt) {
     EXPECT_FALSE(dialogs_.IsRunning()) << "the page turns at its minTime";
     EXPECT_EQ(EngineCamera, &world_) << keep;
   }
+}
+
+// The demo's pre-level dialog over the demo art: the fade, then its first
+// page's portrait in the corner and its text in the small frame.
+TEST_F(DialogTest, TheDemoStoryPlaysOverTheDemoArt) {
+  const char* art = std::getenv("KX_MENU_ART");
+  const char* demo = std::getenv("KX_DEMO_DATA");
+  ASSERT_TRUE(art && demo);
+  std::filesystem::remove_all("Dialogs");
+  std::filesystem::create_directory_symlink(std::filesystem::path(art) / "Dialogs", "Dialogs");
+  ASSERT_TRUE(dialogs_.Load((std::filesystem::path(demo) / "Data" / "Dialogs" / "story.ddf").string(), false));
+  ASSERT_TRUE(dialogs_.StartDialog("preMeadow"));
+  for (int i = 0; i < 51; ++i) dialogs_.Update(1);
+  ASSERT_NE(dialogs_.GetPortrait(), nullptr);
+  ASSERT_NE(dialogs_.GetTextWindow(), nullptr);
+  Clear(0);
+  dialogs_.Update(1);
+  EXPECT_EQ(Pixel(64, 40), menuart::kPortrait[menuart::kEnglish] & 0xFFFFFF) << "the portrait at (0, 0)";
+  EXPECT_EQ(Pixel(150, 60), menuart::kDialogFrame & 0xFFFFFF) << "the small frame";
 }
 
 }  // namespace

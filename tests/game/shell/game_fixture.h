@@ -59,6 +59,8 @@ inline void LayOutGameData(const std::filesystem::path& folder) {
   // Pictures from both, the spells' model from the demo data.
   LinkTree(art / "Gfx", folder / "Gfx");
   LinkTree(demo / "Gfx", folder / "Gfx");
+  // The story dialogs' frames, portraits and pages of text.
+  LinkTree(art / "Dialogs", folder / "Dialogs");
   // The click sound and the level sounds share the audio folder.
   fs::copy(art / "Audio", folder / "Audio", fs::copy_options::recursive);
   fs::copy(demo / "Audio", folder / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);
