@@ -1,5 +1,6 @@
 // The test programs' main. Run as usual it is GoogleTest's own main. Given
-// --kx_each_alone=<jobs> first, it runs every enabled test of the program in
+// --kx_each_alone=<jobs>, it runs every enabled test of the program (that
+// --gtest_filter lets through) in
 // a process of its own, as ctest does one test at a time, but forked from
 // this process once its start is done (the sanitizers' set-up, loading some
 // seventy libraries, the static records) instead of started afresh: a fork
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,7 +56,25 @@ std::string FilterFor(const std::string& name) {
   return filter;
 }
 
+bool MatchesAny(const std::string& name, const std::string& patterns) {
+  std::istringstream in(patterns);
+  std::string pattern;
+  while (std::getline(in, pattern, ':'))
+    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return true;
+  return false;
+}
+
+// The filter given on the command line ("positive[-negative]"), as
+// GoogleTest reads it.
+bool PassesFilter(const std::string& name, const std::string& filter) {
+  const size_t dash = filter.find('-');
+  const std::string positive = filter.substr(0, dash);
+  if (!MatchesAny(name, positive.empty() ? "*" : positive)) return false;
+  return dash == std::string::npos || !MatchesAny(name, filter.substr(dash + 1));
+}
+
 std::vector<std::string> EnabledTests() {
+  const std::string filter = GTEST_FLAG_GET(filter);
   std::vector<std::string> names;
   const auto* unit = ::testing::UnitTest::GetInstance();
   for (int i = 0; i < unit->total_test_suite_count(); ++i) {
@@ -63,7 +83,8 @@ std::vector<std::string> EnabledTests() {
     for (int j = 0; j < suite->total_test_count(); ++j) {
       const std::string test_name = suite->GetTestInfo(j)->name();
       if (suite_name.rfind("DISABLED_", 0) == 0 || test_name.rfind("DISABLED_", 0) == 0) continue;
-      names.push_back(suite_name + "." + test_name);
+      const std::string name = suite_name + "." + test_name;
+      if (PassesFilter(name, filter)) names.push_back(name);
     }
   }
   return names;
