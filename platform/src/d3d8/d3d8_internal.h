@@ -306,6 +306,8 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   void Download();
   // The surface's contents as RGBA bytes, rows top first.
   void ReadRGBA(std::vector<uint8_t>& out);
+  // One texel of ReadRGBA's picture, (x, y) inside the surface.
+  void ReadRGBAAt(UINT x, UINT y, uint8_t rgba[4]);
   // Replaces a rectangle of the contents from RGBA bytes.
   void WriteRGBA(const RECT& r, const uint8_t* rgba);
   void Resize(D3DFORMAT format, UINT width, UINT height);

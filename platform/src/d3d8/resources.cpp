@@ -358,6 +358,19 @@ void Surface::ReadRGBA(std::vector<uint8_t>& out) {
   DecodeTexels(format_, mem_.data(), FormatPitch(format_, width_), width_, height_, out.data(), pal);
 }
 
+void Surface::ReadRGBAAt(UINT x, UINT y, uint8_t rgba[4]) {
+  if (glTex_ && device_ && !memValid_ && !IsDepthFormat(format_)) {
+    device_->MakeCurrent();
+    device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels((GLint)x, (GLint)y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return;
+  }
+  std::vector<uint8_t> all;
+  ReadRGBA(all);
+  std::memcpy(rgba, &all[((size_t)y * width_ + x) * 4], 4);
+}
+
 void Surface::WriteRGBA(const RECT& r, const uint8_t* rgba) {
   UINT w = (UINT)(r.right - r.left), h = (UINT)(r.bottom - r.top);
   if (glTex_ && device_ && !memValid_) {

@@ -68,11 +68,17 @@ bool ReadPixels(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& wid
   return true;
 }
 
+// One pixel only: tests read many single pixels of a 1024 x 768 picture, and
+// reading the whole picture for each took most of their time.
 D3DCOLOR ReadPixel(IDirect3DDevice8* device, UINT x, UINT y) {
-  std::vector<uint32_t> px;
-  UINT w = 0, h = 0;
-  if (!ReadPixels(device, px, w, h) || x >= w || y >= h) return 0;
-  return px[(size_t)y * w + x];
+  if (!device) return 0;
+  Device* d = AsDevice(device);
+  d->MakeCurrent();
+  Surface* rt = d->renderTarget();
+  if (!rt || x >= rt->width() || y >= rt->height()) return 0;
+  uint8_t p[4] = {};
+  rt->ReadRGBAAt(x, y, p);
+  return ((uint32_t)p[3] << 24) | ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
 }
 
 BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y) {
