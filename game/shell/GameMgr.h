@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -65,15 +66,45 @@ class GameMgr {
   // item pattern names, in the entity list's order (not for a loaded game).
   static void CreateItemsForObjects();
 
-  // --- Levels and loading a saved game (least forms, GameLevel.cpp) ---
+  // --- Level start and end (GameLevelStart.cpp, GameLevelEnd.cpp) ---
+  // Starts the level at the index: its pre-level dialog, loading, the hero
+  // (chosen when several are offered) placed at the level's start. False,
+  // with the game reset and the main menu open, when the level has no entry,
+  // does not load or offers no hero. `levelChange` keeps the heroes' state.
   bool StartLevel(int level, bool levelChange, float* frameTime);
+  // Loads the current level entry into the engine and the game. False when
+  // there is no entry, the program folder does not fit its buffer or a
+  // pattern library cannot be read (logged; what was loaded stays for
+  // FreeLevel).
+  bool LoadLevel();
+  // Frees what LoadLevel made; true at once when nothing is loaded, false
+  // without a current level entry.
   bool FreeLevel();
   void FreeLevelAndHeroes(bool keepHeroes);
   void ResetGame();
   void BackToMainMenu();
   void EndOfGame();
+  // The pending morph: the new form stands where the old one stood.
   void MorphHero(const std::string& form);
+  // Plays the current level's soundtrack at the index; any other index
+  // changes nothing.
   void PlayLevelSoundtrack(int index);
+  // The library's id; throws what the pattern reader throws, and Exception
+  // for a path longer than the pattern path's 260 characters.
+  std::int32_t LoadPatternLibrary(const std::string& folder, const std::string& name);
+  // False without a level entry or a player with an engine node.
+  bool PlacePlayerAtStart();
+  // The HUD's weapon icons from the hero's weapons; false unless the player
+  // is a hero with an engine node.
+  bool RefreshHudWeapons();
+  // EngineLights from a light file: a light for each record the file holds,
+  // at most 512 and at most its count + 1. A file that cannot be opened
+  // leaves the lights as they are.
+  static void ReadLightsFile(const std::string& path);
+  // One white light far along the world's light direction.
+  static void SetDefaultLight();
+
+  // --- Loading a saved game (least form, GameLevel.cpp) ---
   bool LoadGame(int slot, float* frameTime);
 
   // --- Saves (GameSave.cpp) ---

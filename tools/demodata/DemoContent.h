@@ -9,6 +9,11 @@ namespace demodata {
 
 constexpr const char* kFirstLevelName = "Meadow";
 constexpr const char* kHeroNames[] = {"Prince", "ShapeShifter"};
+// The level's light file (LightsWriter.h's MeadowLights), beside the level.
+constexpr const char* kFirstLevelLights = "Levels\\Meadow.lgt";
+// Where the hero stands at the level's start, and the way it faces.
+constexpr double kStartPos[3] = {2048.0, 260.0, 1200.0};
+constexpr double kStartYaw = 0.0;
 
 // Both movies: 320 x 240, 25 frames a second, 2 seconds, a colour each half
 // second (0xRRGGBB), a sine tone under them.
@@ -97,6 +102,18 @@ struct DemoCreature {
   DemoWeapon weapon;
 };
 constexpr const char* kCreaturePatternFile = "Creatures.pat";
+// The heroes' pattern library: the first hero's form, a body of the level's
+// hero package (Data\Prince.chr), with the creatures' motions.
+constexpr const char* kHeroPatternFile = "Heroes.pat";
+struct DemoHeroForm {
+  const char* name;
+  int hitPoints, mana;
+  float halfWidth, height;  // of its box
+  double walkSpeed;
+};
+constexpr DemoHeroForm kHeroForms[] = {{"Prince", 100, 40, 10, 50, 3.0}};
+// The packages the level loads beside its own.
+constexpr const char* kHeroPackage = "Prince.chr";
 constexpr DemoCreature kCreatures[] = {
     {"Guardian", 30, 8, 40, 2.0, 400, 120, 60, 45, 0.5, true, 0, {"Sword", 0, 60, 20, 30, 2, 6, 40, ""}},
     {"Archer", 20, 6, 36, 2.5, 700, 150, 75, 30, 0.5, false, 3, {"Bow", 1, 0, 40, 20, 1, 1, 0, "Arrow"}},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "DemoContent.h"
 #include "DemoItems.h"
@@ -17,6 +18,7 @@ namespace {
 // Item classes as the patterns store them.
 constexpr int kClassWeapon = 0;
 constexpr int kClassCreature = 4;
+constexpr int kClassHero = 5;
 constexpr int kClassMissile = 6;
 
 // A load reads every key it knows and takes a missing one as 0, so each
@@ -79,22 +81,70 @@ void Creature(Section& list, const DemoCreature& c) {
     motions->AddSection(std::to_string(type))->AddSection("DEFAULT WEAPON")->AddString("0", kCreatureMotions[type]);
 }
 
-}  // namespace
+void HeroForm(Section& list, const DemoHeroForm& h) {
+  Section* s = Pattern(list, h.name, kClassHero);
+  Section* stats = s->AddSection("StatItem");
+  for (const auto& [stat, value] : {std::pair<const char*, int>{"HITPOINTS", h.hitPoints}, {"MANA", h.mana}}) {
+    Section* entry = stats->AddSection(stat);
+    entry->AddInt("CurValue", value);
+    entry->AddInt("BaseValue", value);
+  }
+  Section* box = s->AddSection("BBox");
+  box->AddBool("UseBBox", true);
+  box->AddFloat("MinX", -h.halfWidth);
+  box->AddFloat("MinZ", -h.halfWidth);
+  box->AddFloat("MaxX", h.halfWidth);
+  box->AddFloat("MaxY", h.height);
+  box->AddFloat("MaxZ", h.halfWidth);
+  s->AddDouble("WalkSpeed", h.walkSpeed);
+  s->AddDouble("RunSpeed", h.walkSpeed * 2.0);
+  Section* base = s->AddSection("BaseWeapon");
+  base->AddSection("Item")->AddString("TypeItemId", "DEFAULT WEAPON");
+  base->AddDouble("WeaponDistance", h.halfWidth * 3.0);
+  base->AddDouble("WeaponDelay", 20.0);
+  base->AddDouble("WeaponAttackDuration", 20.0);
+  base->AddInt("WeaponDicesNum", 1);
+  base->AddInt("WeaponFacesNum", 4);
+  base->AddDouble("WeaponDamageRange", h.halfWidth * 2.0);
+  Section* motions = s->AddSection("Animations")->AddSection("Motions");
+  for (int type = 0; type < kCreatureMotionCount; ++type)
+    motions->AddSection(std::to_string(type))->AddSection("DEFAULT WEAPON")->AddString("0", kCreatureMotions[type]);
+}
 
-bool WriteCreaturePatterns(const fs::path& folder) {
-  const fs::path path = folder / "Data" / "Logic" / kCreaturePatternFile;
+// A pattern library at Data\Logic\<file> whose list `fill` builds.
+template <class Fill>
+bool WritePatternLibrary(const fs::path& folder, const char* file, Fill fill) {
+  const fs::path path = folder / "Data" / "Logic" / file;
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
   try {
     TextFileIOArchive archive(path.string());
     Section& root = *archive.root;
     root.AddString("Format", "ITEMS_P");
-    Section* list = root.AddSection("ItemsPatterns");
+    fill(*root.AddSection("ItemsPatterns"));
+    archive.Write();
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "demodata: %s: %s\n", path.c_str(), e.message.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteHeroPatterns(const fs::path& folder) {
+  return WritePatternLibrary(folder, kHeroPatternFile, [](Section& list) {
+    for (const DemoHeroForm& h : kHeroForms) HeroForm(list, h);
+  });
+}
+
+bool WriteCreaturePatterns(const fs::path& folder) {
+  return WritePatternLibrary(folder, kCreaturePatternFile, [](Section& list) {
     for (const DemoCreature& c : kCreatures) {
-      Creature(*list, c);
-      Weapon(*Pattern(*list, c.weapon.name, kClassWeapon), c.weapon);
+      Creature(list, c);
+      Weapon(*Pattern(list, c.weapon.name, kClassWeapon), c.weapon);
     }
-    Section* arrow = Pattern(*list, kArrow.name, kClassMissile);
+    Section* arrow = Pattern(list, kArrow.name, kClassMissile);
     arrow->AddInt("MissileDicesNum", kArrow.dice);
     arrow->AddInt("MissileFacesNum", kArrow.faces);
     arrow->AddFloat("MissileSizeX", kArrow.size[0]);
@@ -104,12 +154,7 @@ bool WriteCreaturePatterns(const fs::path& folder) {
     arrow->AddDouble("MissileSpeed", kArrow.speed);
     arrow->AddString("MissileFlyEffect", kArrow.flyEffect);
     arrow->AddString("MissileBurstEffect", kArrow.burstEffect);
-    archive.Write();
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "demodata: %s: %s\n", path.c_str(), e.message.c_str());
-    return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace demodata

@@ -17,6 +17,7 @@
 #include "Exception.h"
 #include "GameConfig.h"
 #include "IOArchive.h"
+#include "LightsWriter.h"
 #include "datawriters/WavFile.h"
 
 namespace demodata {
@@ -58,14 +59,16 @@ bool WriteLevelList(const fs::path& folder) {
     level->AddString("TwlFileName", std::string(kFirstLevelName) + ".twl");
     level->AddString("LevelName", kFirstLevelName);
     level->AddString("NaviMeshPath", "");
-    level->AddString("LGTPath", "");
-    level->AddDouble("StartPosX", 0.0);
-    level->AddDouble("StartPosY", 0.0);
-    level->AddDouble("StartPosZ", 0.0);
-    level->AddDouble("StartYaw", 0.0);
+    level->AddString("LGTPath", kFirstLevelLights);
+    level->AddDouble("StartPosX", kStartPos[0]);
+    level->AddDouble("StartPosY", kStartPos[1]);
+    level->AddDouble("StartPosZ", kStartPos[2]);
+    level->AddDouble("StartYaw", kStartYaw);
     level->AddBool("IsWater", false);
-    AddList(*level, "AdditionalPackages", {});
-    AddList(*level, "BackendLibs", {});
+    AddList(*level, "AdditionalPackages", {kHeroPackage});
+    const std::string heroes = std::string("Data\\Logic\\") + kHeroPatternFile;
+    const std::string creatures = std::string("Data\\Logic\\") + kCreaturePatternFile;
+    AddList(*level, "BackendLibs", {heroes.c_str(), creatures.c_str()});
     AddList(*level, "EnabledChars", {kHeroNames[0]});
     AddList(*level, "AnimFiles", {});
     AddList(*level, "Soundtracks", {});
@@ -90,6 +93,18 @@ bool WriteHeroes(const fs::path& folder) {
       }
     }
   });
+}
+
+bool WriteLevelLights(const fs::path& folder) {
+  std::string relative = kFirstLevelLights;
+  for (char& c : relative)
+    if (c == '\\') c = '/';
+  const fs::path path = folder / relative;
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (WriteLights(path.string(), MeadowLights())) return true;
+  std::fprintf(stderr, "demodata: %s cannot be written\n", path.c_str());
+  return false;
 }
 
 bool WriteEmptySlotIndex(const fs::path& folder) {
@@ -144,6 +159,7 @@ bool WriteSounds(const fs::path& folder) {
 
 bool WriteDemoData(const fs::path& folder) {
   bool ok = WriteLevelList(folder);
+  ok = WriteLevelLights(folder) && ok;
   ok = WriteHeroes(folder) && ok;
   ok = WriteEmptySlotIndex(folder) && ok;
   ok = WriteShifterPatterns(folder) && ok;
@@ -156,6 +172,7 @@ bool WriteDemoData(const fs::path& folder) {
   ok = WriteStoryData(folder) && ok;
   ok = WriteOrbModel(folder) && ok;
   ok = WriteCreaturePatterns(folder) && ok;
+  ok = WriteHeroPatterns(folder) && ok;
   return ok;
 }
 

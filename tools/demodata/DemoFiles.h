@@ -10,6 +10,8 @@ namespace demodata {
 
 // Data\Logic\Levels.desc: the level list (one level, "Meadow").
 bool WriteLevelList(const std::filesystem::path& folder);
+// Levels\Meadow.lgt: the level's lights (LightsWriter.h).
+bool WriteLevelLights(const std::filesystem::path& folder);
 // Data\Logic\Heroes.desc: the heroes and their forms.
 bool WriteHeroes(const std::filesystem::path& folder);
 // SavedGames\Savedata.dat: an empty slot index, so the folder exists.
@@ -22,7 +24,7 @@ bool WriteMovies(const std::filesystem::path& folder);
 // The level sounds of DemoContent.h's kSounds.
 bool WriteSounds(const std::filesystem::path& folder);
 
-// All of the above, the spells (DemoSpells.h) and the creatures
+// All of the above, the spells (DemoSpells.h) and the pattern libraries
 // (DemoCreatures.h); false when any file could not be written.
 bool WriteDemoData(const std::filesystem::path& folder);
 
