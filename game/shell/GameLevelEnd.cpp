@@ -19,6 +19,7 @@
 #include "KX_Light.h"
 #include "KX_MP3.h"
 #include "KX_Material.h"
+#include "KX_RenderState.h"
 #include "KX_Texture.h"
 #include "KX_VertexBuffer.h"
 #include "MainMenu.h"
@@ -48,6 +49,9 @@ bool GameMgr::FreeLevel() {
   ResetItemManager();
   KX_FreeLights(&EngineLights);
   TW_FreeLevel();
+  // The world's frames leave the level's fog switched on; the menus and the
+  // closing movie drawn after the level are not in it.
+  KX_SetFogState(0);
   TW_CloseCharacters();
   KX_DeleteAllTextures();
   KX_DeleteAllMaterials();

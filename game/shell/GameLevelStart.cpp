@@ -155,8 +155,10 @@ bool GameMgr::StartLevel(int level, bool levelChange, float* frameTime) {
   Pause();
   ShutdownMusic();
   KX_InitializeMP3();
-  backend.Levels.CurrentLevel = level;
-  const gb::LevelInfo* entry = backend.Levels.GetCurrentLevel();
+  // An index without an entry leaves the loaded level's entry current, so
+  // the failure path below can still free that level.
+  const gb::LevelInfo* entry = backend.Levels.GetLevel(level);
+  if (entry) backend.Levels.CurrentLevel = level;
 
   // The pre-level story dialog runs on a black screen until its last page.
   // (The story file is read once the dialog manager reads files.)

@@ -65,6 +65,7 @@ inline void LayOutGameData(const std::filesystem::path& folder) {
   fs::copy(art / "Audio", folder / "Audio", fs::copy_options::recursive);
   fs::copy(demo / "Audio", folder / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);
   fs::create_directory_symlink(demo / "Video", folder / "Video");
+  fs::create_directory_symlink(demo / "Levels", folder / "Levels");
   fs::copy(demo / "Data", folder / "Data", fs::copy_options::recursive);
   fs::copy(demo / "SavedGames", folder / "SavedGames", fs::copy_options::recursive);
   fs::copy_file(demo / "Config.ini", folder / "Config.ini");

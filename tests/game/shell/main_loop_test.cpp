@@ -1,6 +1,7 @@
-// The main loop's turns on the least forms of the level and save operations:
-// Escape, the screens' requests, the router's states in their precedence,
-// the movement time factor, the developer keys and the frame counters.
+// The main loop's turns over the demo level and the least forms of the save
+// operations: Escape, the screens' requests, the router's states in their
+// precedence, the movement time factor, the developer keys and the frame
+// counters.
 #include <dinput.h>
 
 #include <cstring>
@@ -31,7 +32,7 @@ class MainLoopTest : public GameTest {
     GameTest::SetUp();
     StartGame();
   }
-  // A level as the least level start cannot make it: play with menus hidden.
+  // Play with menus hidden, with or without a level loaded.
   void Play() {
     game->inGame = true;
     game->winMgr->SetShown(false);
@@ -113,7 +114,9 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   game->saveSlot = 5;
   game->newGameRequested = true;
   Turn();
-  EXPECT_EQ(LeastLevelCalls, Calls{"StartLevel 0 0"}) << "a new game in every turn, load and save not in menus";
+  EXPECT_TRUE(game->inGame) << "a new game in every turn";
+  EXPECT_NE(Router.GetPlayer(), nullptr);
+  EXPECT_EQ(LeastLevelCalls, Calls{}) << "load and save not in menus";
   EXPECT_FALSE(game->newGameRequested);
   LeastLevelCalls.clear();
   Play();
@@ -123,48 +126,46 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   EXPECT_EQ(game->loadSlot, -1);
   EXPECT_EQ(game->saveSlot, -1);
 
-  // A track that cannot be played is dropped.
-  LeastLevelCalls.clear();
+  // A track that cannot be played (the level has none) is dropped.
   game->musicTrack = 0;
   Router.PendingSoundtrack = 3;
   Turn();
-  EXPECT_EQ(LeastLevelCalls, Calls{"PlayLevelSoundtrack 3"});
   EXPECT_EQ(Router.PendingSoundtrack, 0);
-  Turn();
-  EXPECT_EQ(LeastLevelCalls.size(), 1u);
+  EXPECT_EQ(game->musicTrack, 0);
 
   // In play, N on the last level disarms without a change; F shows the counters.
-  LeastLevelCalls.clear();
+  const BridgeItem* player = Router.GetPlayer();
   Press(DIK_MULTIPLY);
   EXPECT_TRUE(game->debugKeysArmed);
   Press(DIK_N);
   EXPECT_FALSE(game->debugKeysArmed);
-  EXPECT_EQ(LeastLevelCalls, Calls{});
+  EXPECT_EQ(Router.GetPlayer(), player);
   Press(DIK_MULTIPLY);
   Press(DIK_F);
   EXPECT_TRUE(game->showFps);
   Turn();
 
-  // In the menus, a level key jumps there; S alone disarms.
-  game->winMgr->SetShown(true);
+  // In the menus, a level key jumps there (a level the list lacks ends in
+  // the main menu, the one it has is played); S alone disarms.
   struct Case {
     std::vector<int> keys;
-    Calls calls;
+    int level;  // the level started; kNone: none
+    bool inGame;
     bool armed;
   };
+  constexpr int kNone = -2;
   const Case cases[] = {
-      {{DIK_MULTIPLY, DIK_3}, {"StartLevel 3 0"}, false},
-      {{DIK_MULTIPLY, DIK_NUMPAD4}, {"StartLevel 14 0"}, false},
-      {{DIK_MULTIPLY, DIK_0}, {"StartLevel 0 0"}, false},
-      {{DIK_MULTIPLY, DIK_S}, {}, false},
-      {{DIK_MULTIPLY}, {}, true},
-      {{DIK_3}, {}, false},
+      {{DIK_MULTIPLY, DIK_3}, 3, false, false},     {{DIK_MULTIPLY, DIK_NUMPAD4}, 14, false, false},
+      {{DIK_MULTIPLY, DIK_0}, 0, true, false},      {{DIK_MULTIPLY, DIK_S}, kNone, false, false},
+      {{DIK_MULTIPLY}, kNone, false, true},         {{DIK_3}, kNone, false, false},
   };
   for (const Case& c : cases) {
-    LeastLevelCalls.clear();
+    game->BackToMainMenu();
+    game->currentLevel = kNone;
     game->debugKeysArmed = false;
     for (int k : c.keys) Press(k);
-    EXPECT_EQ(LeastLevelCalls, c.calls) << c.keys.back();
+    EXPECT_EQ(game->currentLevel, c.level) << c.keys.back();
+    EXPECT_EQ(game->inGame, c.inGame) << c.keys.back();
     EXPECT_EQ(game->debugKeysArmed, c.armed) << c.keys.back();
     Turn();
   }
@@ -199,27 +200,22 @@ TEST_F(MainLoopTest, TheRouterStatesGoOneATurnInTheirPrecedence) {
   for (int i = 0; i < 60 && game->fader; ++i) Turn();
   EXPECT_EQ(game->fader, nullptr);
   EXPECT_FALSE(game->fading);
-  EXPECT_EQ(LeastLevelCalls.back(), "BackToMainMenu");
-  EXPECT_TRUE(MenusShown());
+  EXPECT_TRUE(MenusShown()) << "back in the main menu";
   EXPECT_EQ(Router.PendingForm, "Wolf") << "the lower states wait";
 
-  LeastLevelCalls.clear();
   Router.PlayerKilled = false;
   Play();
   Turn();
   ASSERT_NE(game->fader, nullptr) << "then the level end";
   for (int i = 0; i < 60 && game->fader; ++i) Turn();
   EXPECT_FALSE(Router.LevelEnded);
-  ASSERT_FALSE(LeastLevelCalls.empty());
-  EXPECT_EQ(LeastLevelCalls.front(), "EndOfGame") << "on the last level";
-  EXPECT_TRUE(MenusShown());
+  EXPECT_TRUE(MenusShown()) << "the end of the game on the last level";
+  EXPECT_FALSE(game->inGame);
   EXPECT_FALSE(game->mainMenu->FindChild("btnSave")->IsEnabled());
 
-  LeastLevelCalls.clear();
   Play();
   Turn();
-  EXPECT_EQ(LeastLevelCalls, Calls{"MorphHero Wolf"});
-  EXPECT_TRUE(Router.PendingForm.empty());
+  EXPECT_TRUE(Router.PendingForm.empty()) << "the morph is taken";
 }
 
 
