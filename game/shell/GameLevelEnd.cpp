@@ -49,9 +49,11 @@ bool GameMgr::FreeLevel() {
   ResetItemManager();
   KX_FreeLights(&EngineLights);
   TW_FreeLevel();
-  // The world's frames leave the level's fog switched on; the menus and the
-  // closing movie drawn after the level are not in it.
+  // The world's frames leave the level's fog switched on and its load the
+  // mip-maps of the level's textures; the menus and the closing movie drawn
+  // after the level take neither.
   KX_SetFogState(0);
+  KX_Settings.MipMapLevels = mipMapLevelsBeforeLevel;
   TW_CloseCharacters();
   KX_DeleteAllTextures();
   KX_DeleteAllMaterials();

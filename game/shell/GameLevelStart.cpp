@@ -120,6 +120,7 @@ bool GameMgr::LoadLevel() {
     SetDefaultLight();
   }
 
+  mipMapLevelsBeforeLevel = KX_Settings.MipMapLevels;
   TW_LoadLevel(level->TwlFileName.c_str());
   KX_GoStartPath();
   _chdir(Terrain_Globals.PackageFolder);

@@ -140,6 +140,9 @@ class GameMgr {
   bool showFps = false;
   bool fading = false;
   bool debugKeysArmed = false;
+  // The engine's mip-map setting before the level's load changed it; the
+  // level's free puts it back.
+  int mipMapLevelsBeforeLevel = 1;
 
   // The cut-scene camera made at start-up.
   KX_Camera* sceneCamera = nullptr;
