@@ -129,8 +129,8 @@ bool GameMgr::LoadLevel() {
   KX_GoStartPath();
 
   for (const std::string& name : level->EnabledChars) heroes.EnableHero(name, true);
-  // The level's cut-scenes (AnimFiles) and story dialogs (DialogFile) are
-  // read once the cut-scene and dialog managers read their files.
+  // Not yet read here: the level's cut-scenes (AnimFiles) and story dialogs
+  // (DialogFile).
   Router.IsWater = level->IsWater;
 
   KX_GoStartPath();
@@ -162,7 +162,8 @@ bool GameMgr::StartLevel(int level, bool levelChange, float* frameTime) {
   if (entry) backend.Levels.CurrentLevel = level;
 
   // The pre-level story dialog runs on a black screen until its last page.
-  // (The story file is read once the dialog manager reads files.)
+  // (The story file itself is not yet read here: only a dialog the manager
+  // holds already runs.)
   if (entry && Router.Dialogs.StartDialog("pre" + entry->LevelName)) {
     KX_GetTicks();
     PollInput();

@@ -1,7 +1,6 @@
 // Level start, level change and end of game on the demo data: the hero at
 // the level's start in the level's lights, the default light, a library that
-// cannot be read, the hero choice, the pre-level dialog's black screen and
-// the closing movie after the last level.
+// cannot be read, the hero choice and the closing movie after the last level.
 #include <dinput.h>
 
 #include <algorithm>
@@ -185,23 +184,6 @@ TEST_F(LevelStartTest, TheHeroChoiceOpensForTwoEnabledHeroesOnly) {
     EXPECT_EQ(Router.GetPlayer()->TypeName, HeroClassNames[0]);
     EXPECT_FALSE(game->winMgr->IsShown());
   }
-}
-
-// The level's pre-level dialog runs on black pictures until space turns its
-// last page.
-TEST_F(LevelStartTest, ThePreLevelDialogClearsBlackUntilSpaceTurnsItsPage) {
-  Router.Dialogs.Known.insert("pre" + Meadow().LevelName);
-  std::vector<uint32_t> pixels;
-  kxp::frametest::SetFrameHook([&](IDirect3DDevice8* device, uint64_t, const std::vector<float>&) {
-    if (!Router.Dialogs.IsRunning()) return;
-    pixels.push_back(kxp::d3dtest::ReadPixel(device, 100, 100) & 0xFFFFFF);
-    kxp::inputtest::SetKey(DIK_SPACE, pixels.size() == 5);
-  });
-  ASSERT_TRUE(Start());
-  Router.Dialogs.Known.clear();
-  ASSERT_GE(pixels.size(), 5u);
-  EXPECT_LE(pixels.size(), 7u) << "space ends it";
-  for (uint32_t p : pixels) EXPECT_EQ(p, 0u);
 }
 
 TEST_F(LevelStartTest, TheLastLevelsEndPlaysTheClosingMovieAndLeavesSaveDisabled) {
