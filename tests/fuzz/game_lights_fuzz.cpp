@@ -8,6 +8,7 @@
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kxfuzz::StartEngineOnce();  // the engine's free gives nothing back before it
   const std::string file = kxfuzz::InputFile(data, size, "in.lgt");
   GameMgr::ReadLightsFile(file);
   if (EngineLights.NumUsed < 0 || EngineLights.NumUsed > EngineLights.NumAllocated) std::abort();
