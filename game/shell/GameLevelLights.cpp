@@ -2,6 +2,7 @@
 // when the level names none.
 #include <direct.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +85,9 @@ void GameMgr::ReadLightsFile(const std::string& path) {
     else
       KX_SetLightOff(&EngineLights, i);
     KX_SetLightPosition(&EngineLights, i, r.position[0], r.position[1], r.position[2]);
-    KX_SetLightType(&EngineLights, i, r.type - 1);
+    // The lowest type is an off light like every type up to 0; one less
+    // would not fit.
+    KX_SetLightType(&EngineLights, i, r.type == INT32_MIN ? INT32_MIN : r.type - 1);
     KX_SetLightStrength(&EngineLights, i, r.strength * kColourScale);
     KX_SetLightColor(&EngineLights, i, r.colour[0] * kColourScale, r.colour[1] * kColourScale,
                      r.colour[2] * kColourScale);

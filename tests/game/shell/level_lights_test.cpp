@@ -2,7 +2,9 @@
 // light of a level without one.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -110,6 +112,12 @@ TEST_F(LevelLightsTest, DamagedOrMissingFilesGiveTheirWholeRecordsOnly) {
   std::ofstream(empty, std::ios::binary).flush();
   GameMgr::ReadLightsFile(empty.string());
   EXPECT_EQ(EngineLights.NumUsed, 0) << "no count, no lights";
+
+  LightRecord lowest = records[1];
+  lowest.type = INT32_MIN;
+  GameMgr::ReadLightsFile(Write({lowest}));
+  ASSERT_EQ(EngineLights.NumUsed, 1);
+  EXPECT_EQ(EngineLights.LightArray[0].On, 0) << "the lowest type is a light that is off";
 
   GameMgr::ReadLightsFile(Write(records));
   GameMgr::ReadLightsFile((dir_ / "missing.lgt").string());
