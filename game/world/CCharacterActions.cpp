@@ -20,6 +20,7 @@
 #include "ItemManager.h"
 #include "Message.h"
 #include "Missile.h"
+#include "MissileCtrl.h"
 #include "MotionMgr.h"
 #include "Patterns.h"
 #include "SpellMgr.h"
@@ -162,26 +163,7 @@ void CCharacter::PerformAttack() {
     }
     case kMissileWeapon: {
       if (!missile) break;
-      D3DXVECTOR3 n;
-      const D3DXVECTOR3 direction(aim[0], aim[1], aim[2]);
-      D3DXVec3Normalize(&n, &direction);
-      const gb::BackendItem* own = owner_->Item;
-      const double height = own ? own->SpellCastHeightOff : 0.0;
-      const double ahead = own ? own->SpellCastDistOff : 0.0;
-      missile->MissileStartLocationX = ToFloat(start[0] + n.x * ahead);
-      missile->MissileStartLocationY = ToFloat(start[1] + height + n.y * ahead);
-      missile->MissileStartLocationZ = ToFloat(start[2] + n.z * ahead);
-      missile->MissileCurSpeedVecX = ToFloat(n.x * missile->MissileSpeed);
-      missile->MissileCurSpeedVecY = ToFloat(n.y * missile->MissileSpeed);
-      missile->MissileCurSpeedVecZ = ToFloat(n.z * missile->MissileSpeed);
-      if (!router) {
-        delete missile;
-        break;
-      }
-      // The router owns the new game object from its registration on.
-      auto* flying = new BridgeItem(router);
-      flying->Init(missile, {});
-      flying->OwnerId = static_cast<std::int32_t>(owner_->GetId());
+      LaunchMissile(router, owner_, missile, start, aim);
       break;
     }
     case kEventWeapon: {

@@ -20,6 +20,7 @@
 #include "ItemManager.h"
 #include "Message.h"
 #include "Missile.h"
+#include "MissileCtrl.h"
 #include "MotionMgr.h"
 #include "OM_ObjectManager.h"
 #include "Patterns.h"
@@ -215,25 +216,9 @@ void FSM::PerformAttack() {
         delete item;
         break;
       }
-      D3DXVECTOR3 aim(CurrentTarget[0] - ownPos_[0], CurrentTarget[1] - ownPos_[1], CurrentTarget[2] - ownPos_[2]);
-      D3DXVECTOR3 n;
-      D3DXVec3Normalize(&n, &aim);
-      const double height = owner_->Item ? owner_->Item->SpellCastHeightOff : 0.0;
-      const double ahead = owner_->Item ? owner_->Item->SpellCastDistOff : 0.0;
-      missile->MissileStartLocationX = ToFloat(ownPos_[0] + n.x * ahead);
-      missile->MissileStartLocationY = ToFloat(ownPos_[1] + height + n.y * ahead);
-      missile->MissileStartLocationZ = ToFloat(ownPos_[2] + n.z * ahead);
-      missile->MissileCurSpeedVecX = ToFloat(n.x * missile->MissileSpeed);
-      missile->MissileCurSpeedVecY = ToFloat(n.y * missile->MissileSpeed);
-      missile->MissileCurSpeedVecZ = ToFloat(n.z * missile->MissileSpeed);
-      // The router owns the new game object from its registration on.
-      if (!router) {
-        delete missile;
-        break;
-      }
-      auto* flying = new BridgeItem(router);
-      flying->Init(missile, {});
-      flying->OwnerId = static_cast<std::int32_t>(owner_->GetId());
+      const float aim[3] = {CurrentTarget[0] - ownPos_[0], CurrentTarget[1] - ownPos_[1],
+                            CurrentTarget[2] - ownPos_[2]};
+      LaunchMissile(router, owner_, missile, ownPos_, aim);
       break;
     }
     case kEventWeapon: {

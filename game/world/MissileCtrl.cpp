@@ -15,6 +15,8 @@
 #include "Missile.h"
 #include "Section.h"
 
+#include <d3dx8.h>
+
 namespace {
 
 gb::Missile* MissileOf(const BridgeItem* owner) {
@@ -149,4 +151,28 @@ void MissileCtrl::Load(Section* section) {
     RemoveEffectEmitter(fly_);
     StartFlyEffect();
   }
+}
+
+void LaunchMissile(ItemManager* router, BridgeItem* owner, gb::Missile* missile, const float from[3],
+                   const float direction[3]) {
+  if (!router) {
+    delete missile;
+    return;
+  }
+  D3DXVECTOR3 n;
+  const D3DXVECTOR3 along(direction[0], direction[1], direction[2]);
+  D3DXVec3Normalize(&n, &along);
+  const gb::BackendItem* own = owner->Item;
+  const double height = own ? own->SpellCastHeightOff : 0.0;
+  const double ahead = own ? own->SpellCastDistOff : 0.0;
+  missile->MissileStartLocationX = ToFloat(from[0] + n.x * ahead);
+  missile->MissileStartLocationY = ToFloat(from[1] + height + n.y * ahead);
+  missile->MissileStartLocationZ = ToFloat(from[2] + n.z * ahead);
+  missile->MissileCurSpeedVecX = ToFloat(n.x * missile->MissileSpeed);
+  missile->MissileCurSpeedVecY = ToFloat(n.y * missile->MissileSpeed);
+  missile->MissileCurSpeedVecZ = ToFloat(n.z * missile->MissileSpeed);
+  // The router owns the new game object from its registration on.
+  auto* flying = new BridgeItem(router);
+  flying->Init(missile, {});
+  flying->OwnerId = static_cast<std::int32_t>(owner->GetId());
 }

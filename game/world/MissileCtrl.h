@@ -7,7 +7,18 @@
 #include "SpellMgr.h"
 
 class BridgeItem;
+class ItemManager;
 class Section;
+namespace gb {
+class Missile;
+}
+
+// Sends a missile made for `owner` on its way from `from` along `direction`
+// (any length): it starts the owner's cast height above and cast distance
+// ahead, at its own speed, as a game object the router owns. Without a
+// router the missile is deleted.
+void LaunchMissile(ItemManager* router, BridgeItem* owner, gb::Missile* missile, const float from[3],
+                   const float direction[3]);
 
 class MissileCtrl {
  public:
