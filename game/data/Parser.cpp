@@ -107,12 +107,14 @@ std::int32_t Parser::ReadFile(std::FILE* file) {
   owned_.clear();
   textSize_ = 0;
   // The size when the file tells it, so that one read does; more or less
-  // than that is read all the same.
+  // than that is read all the same. A folder opened as a file tells a size
+  // near the largest offset, which is no size to allocate.
+  constexpr long kLargestHint = 1L << 30;
   std::size_t capacity = 1 << 16;
   const long here = std::ftell(file);
   if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
     const long end = std::ftell(file);
-    if (end > here) capacity = static_cast<std::size_t>(end - here) + 1;
+    if (end > here && end - here < kLargestHint) capacity = static_cast<std::size_t>(end - here) + 1;
     std::fseek(file, here, SEEK_SET);
   }
   text_.reset(new char[capacity]);

@@ -67,7 +67,9 @@ class BlockSet {
   }
   // False when p is not in the set.
   bool Erase(void* p) {
-    if (!used_) return false;
+    // A null pointer is never held: the probe would take the first empty
+    // slot for it and count a block gone that was never there.
+    if (!p || !used_) return false;
     size_t i = Home(p);
     while (slots_[i] != p) {
       if (!slots_[i]) return false;

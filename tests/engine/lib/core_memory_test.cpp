@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <regex>
+#include <vector>
 
 #include "KX_Memory.h"
 #include "KX_MemoryInternal.h"
@@ -235,6 +236,24 @@ TEST_F(CoreMemory, PlainDoubleFreeIsTheSanitizersToSee) {
       "double-free");
 }
 #endif
+
+// Freeing null changes nothing: thousands of plain blocks stay live across
+// as many null frees while more are handed out. (The record of plain blocks
+// once took each null free for a block gone, filled up without growing and
+// never returned from the next allocation.)
+TEST_F(CoreMemory, NullFreesLeavePlainBlocksAsTheyWere) {
+  KX_InitMemoryTracking();
+  std::vector<void*> live;
+  for (int round = 0; round < 8; ++round) {
+    for (int i = 0; i < 1000; ++i) live.push_back(KX_malloc(8));
+    for (int i = 0; i < 1000; ++i) KX_free(nullptr);
+  }
+  for (void* p : live) {
+    ASSERT_NE(p, nullptr);
+    KX_free(p);
+  }
+  KX_EndMemoryTracking();
+}
 
 TEST_F(CoreMemory, FreeOutsideTheTrackingWindowIsIgnored) {
   KX_InitMemoryTracking();
