@@ -1,9 +1,11 @@
 // Looking inside the Direct3D 8 layer, for tests and benchmarks: the
 // capability profile the adapter reports, its display modes, the drawn
-// picture, counters of the work done, and device loss on demand.
+// picture, counters of the work done, device loss on demand, and a device's
+// OpenGL calls recorded frame by frame and played again on another context.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "d3d8.h"
@@ -124,5 +126,63 @@ void SetWindowActive(IDirect3DDevice8* device, bool active);
 // since the last reset: a header the file cannot back allocates nothing.
 uint64_t LargestPictureBuffer();
 void ResetLargestPictureBuffer();
+
+// --- recorded OpenGL frames ---
+
+// One frame of a device's OpenGL calls: every call it made from the end of one
+// Present to the end of the next (the copy to the window included), with the
+// data they sent (texels, vertices, uniforms, shader sources), and the objects
+// they used as those were when the frame began. Kept in memory; texels and
+// bytes the same in several frames are kept once.
+struct GLFrame;
+using GLFramePtr = std::shared_ptr<const GLFrame>;
+
+// Records the device's next `count` frames, back to back, starting at the end
+// of its next Present (from the frame hook: of the Present being made). The
+// device sends all its state again at each recorded frame's start, so a frame
+// stands alone. False for a null device, a count of 0, or while recording.
+bool RecordGLFrames(IDirect3DDevice8* device, size_t count);
+// True from RecordGLFrames until the last frame asked for is complete.
+bool IsRecordingGL();
+// Stops recording; the frame under way is dropped, complete ones are kept.
+void StopRecordingGL();
+// The complete frames not yet taken, oldest first; they are taken.
+std::vector<GLFramePtr> TakeGLFrames();
+
+// What a recorded frame holds.
+struct GLFrameSize {
+  size_t calls = 0;    // OpenGL calls recorded
+  size_t draws = 0;    // of which draws
+  size_t objects = 0;  // objects used that existed before the frame
+};
+GLFrameSize SizeOf(const GLFrame& frame);
+
+// Plays recorded frames on the OpenGL context current when it is made (not a
+// device's: a benchmark's peer context), which must be current for every call
+// and when it goes. It makes the objects a frame used, as they were when the
+// frame began, then sends the frame's calls as the device sent them; the
+// copy to the window goes to that context's window.
+class GLReplayer {
+ public:
+  GLReplayer();
+  ~GLReplayer();
+  GLReplayer(const GLReplayer&) = delete;
+  GLReplayer& operator=(const GLReplayer&) = delete;
+
+  // Frees what the previous frame made and makes the objects `frame` uses.
+  // False for a null frame.
+  bool Prepare(GLFramePtr frame);
+  // Sends the prepared frame's calls (not waiting for the driver to finish).
+  // Played again, a frame starts from what its previous play left.
+  void Play();
+  // The picture the last play presented (the source of its copy to the
+  // window) as A8R8G8B8 words, rows top first, as ReadPixels gives a
+  // device's. False before a play that presented.
+  bool ReadPresented(std::vector<uint32_t>& argb, UINT& width, UINT& height);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace kxp::d3dtest

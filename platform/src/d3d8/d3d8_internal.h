@@ -11,6 +11,10 @@
 // binds a program, texture, buffer or framebuffer, or sets a raster state,
 // calls it instead of OpenGL; a new kind of program (a shader's) binds with
 // glState().UseProgram like the fixed-function ones.
+//
+// Recording: every OpenGL function the layer calls goes through the tap of
+// gl_tap.h, which a test or benchmark turns on to record frames of calls
+// (gl_recorder.cpp) and play them on another context (gl_replayer.cpp).
 #pragma once
 
 #include "d3d8.h"
@@ -38,6 +42,7 @@
 
 #include "com/unknown.h"
 #include "d3d8.h"
+#include "gl_tap.h"
 #include "kxp/d3d_test.h"
 #include "shader_internal.h"
 

@@ -163,6 +163,7 @@ HRESULT Device::Init(D3DPRESENT_PARAMETERS* pp) {
 
 Device::~Device() {
   LiveDevices().erase(this);
+  GLRecorderDeviceGone(this);
   kxp::RemoveSdlEventListener(&Device::WindowEvent, this);
   MakeCurrent();
   for (auto& t : textures_)
@@ -517,6 +518,7 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND, const RGNDATA*) 
   targetDirty_ = true;
   rasterDirty_ = true;
   counters.presents++;
+  GLFramePresented(this);
   return D3D_OK;
 }
 

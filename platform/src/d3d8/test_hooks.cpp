@@ -90,7 +90,7 @@ BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y) {
   GLuint fbo = ds->Framebuffer();
   d->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   uint32_t v = 0;
-  glReadPixels((GLint)x, (GLint)y, 1, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &v);
+  ::glReadPixels((GLint)x, (GLint)y, 1, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &v);
   return (BYTE)(v & 0xff);
 }
 
