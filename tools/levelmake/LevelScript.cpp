@@ -4,13 +4,17 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <vector>
 
 #include "KX_Globals.h"
 #include "KX_Image.h"
+#include "KX_PixelShader.h"
 #include "KX_Surface.h"
+#include "KX_VertexShader.h"
 #include "chrdata/ChrFixtures.h"
 #include "datawriters/Canvas.h"
 #include "datawriters/TgaFile.h"
@@ -53,6 +57,16 @@ Bytes FlatPCX(int w, int h, int value) {
   const bool ok = bits && KX_SavePCX(Work(), s, palette) == 0;
   KX_FreeSurface(s);
   return ok ? TakeWorkFile(Work()) : Bytes{};
+}
+
+// An 8-bit grey picture of values from low to high in a fixed speckle (a
+// hash of the position, the same every run): a detail texture.
+Bytes SpeckledPCX(int w, int h, int low, int high) {
+  return PicturePCX(w, h, {}, [low, high](int x, int y) {
+    uint32_t k = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    k ^= k >> 13, k *= 0x5bd1e995u, k ^= k >> 15;
+    return low + int(k % uint32_t(std::max(high - low + 1, 1)));
+  });
 }
 
 // side x side pixels of tile x tile squares in the colours, row by row,
@@ -101,11 +115,151 @@ ModelMaterial MaterialOf(std::istringstream& w) {
   return m;
 }
 
+// The 8-bit PCX pictures of the picture lines: one colour (picture), a
+// ripple bump map (ripple SIDE), soft white blobs on the colour (clouds), the
+// colour fading out from the middle (glow), two colours in 8-texel squares
+// (checker W H RRGGBB RRGGBB).
+bool IsPicture(const std::string& key) {
+  return key == "picture" || key == "ripple" || key == "clouds" || key == "glow" || key == "checker";
+}
+
+Bytes PictureLine(const std::string& key, std::istringstream& w, std::string& member) {
+  std::string colour;
+  int wd = 0, h = 0;
+  w >> member >> wd >> h >> colour;
+  Bytes pcx;
+  if (key == "ripple") {
+    pcx = RipplePCX(wd);
+  } else if (key == "clouds") {
+    // Soft white blobs on the colour: a repeating pattern.
+    const uint32_t base = Hex(colour);
+    std::vector<uint32_t> palette(16);
+    for (int i = 0; i < 16; ++i) {
+      uint32_t c = 0;
+      for (int sh = 0; sh < 24; sh += 8) c |= uint32_t(int(base >> sh & 255) + (255 - int(base >> sh & 255)) * i / 15) << sh;
+      palette[size_t(i)] = c;
+    }
+    pcx = PicturePCX(wd, h, palette, [wd, h](int x, int y) {
+      const double v = std::sin(6.2831853 * 2 * x / wd) * std::sin(6.2831853 * 3 * y / h);
+      return int(std::lround(7.5 + 7.5 * v));
+    });
+  } else if (key == "glow") {
+    // The colour at the middle fading to black at the edge: a flare.
+    const uint32_t c = Hex(colour);
+    std::vector<uint32_t> palette(16);
+    for (int i = 0; i < 16; ++i) {
+      uint32_t p = 0;
+      for (int sh = 0; sh < 24; sh += 8) p |= uint32_t(int(c >> sh & 255) * i / 15) << sh;
+      palette[size_t(i)] = p;
+    }
+    pcx = PicturePCX(wd, h, palette, [wd, h](int x, int y) {
+      const double r = std::hypot((x + 0.5) / wd - 0.5, (y + 0.5) / h - 0.5) * 2;
+      return r >= 1 ? 0 : int(std::lround(15 * (1 - r) * (1 - r)));
+    });
+  } else if (key == "checker") {
+    std::string second;
+    w >> second;
+    const uint32_t a = Hex(colour), b = second.empty() ? 0 : Hex(second);
+    pcx = PicturePCX(wd, h, {a, b}, [](int x, int y) { return (x / 8 + y / 8) % 2; });
+  } else {
+    pcx = FlatPicturePCX(wd, h, Hex(colour));
+  }
+  return pcx;
+}
+
+// The shaders a prop's material may name, written into its model with it:
+// "asm" a vertex shader in the device's language, "cg" the same as a Cg
+// program, both drawing the material's colour (constant kind 36) over the
+// texture through the transform of kind 26; "pixel" a pixel shader that
+// tints the texture by a literal colour (kind 1).
+constexpr char kAsmVertexSource[] = "vs.1.1\nm4x4 oPos, v0, c0\nmov oD0, c4\nmov oT0, v3\n";
+constexpr char kCgVertexSource[] =
+    "void main(float4 position : POSITION, float2 texture0 : TEXCOORD0,\n"
+    "          uniform float4x4 ModelViewProj, uniform float4 Tint,\n"
+    "          out float4 oPosition : POSITION, out float4 oColor : COLOR0, out float2 oTex : TEXCOORD0)\n"
+    "{\n"
+    "  oPosition = mul(ModelViewProj, position);\n"
+    "  oColor = float4(Tint.xyz, 1);\n"
+    "  oTex = texture0;\n"
+    "}\n";
+constexpr char kPixelSource[] = "ps.1.1\ntex t0\nmul r0, t0, c0\n";
+
+struct ShaderDef {
+  std::string kind;  // asm, cg or pixel
+  uint32_t rgb = 0;  // the pixel shader's tint
+};
+
+char* CopyText(const char* text) {
+  const size_t n = std::strlen(text) + 1;
+  char* s = static_cast<char*>(std::malloc(n));
+  std::memcpy(s, text, n);
+  return s;
+}
+
+KX_ShaderConstant ShaderConstant(int32_t reg, int32_t kind, const char* name) {
+  KX_ShaderConstant c{};
+  c.Register = reg;
+  c.Kind = kind;
+  std::snprintf(c.Name, sizeof c.Name, "%s", name);
+  return c;
+}
+
+// The shader records of the definitions, in the engine's lists for as long
+// as it lives (the model writer finds them there by name); none of them is
+// made on the device.
+struct ShaderRecords {
+  KX_VertexShader* vertex = nullptr;
+  KX_PixelShader* pixel = nullptr;
+  ShaderRecords(const std::string& vertexName, const ShaderDef* v, const std::string& pixelName, const ShaderDef* p) {
+    if (v) {
+      vertex = KX_AllocateVertexShader();
+      std::snprintf(vertex->Name, sizeof vertex->Name, "%s", vertexName.c_str());
+      const bool cg = v->kind == "cg";
+      vertex->Source = CopyText(cg ? kCgVertexSource : kAsmVertexSource);
+      vertex->SourceLength = int32_t(std::strlen(vertex->Source) + 1);
+      vertex->Kind = 1;  // the built-in vertex with one coordinate set
+      vertex->IsCg = cg ? 1 : 0;
+      vertex->NumConstants = 2;
+      vertex->Constants = static_cast<KX_ShaderConstant*>(std::malloc(2 * sizeof(KX_ShaderConstant)));
+      vertex->Constants[0] = ShaderConstant(0, 26, "ModelViewProj");
+      vertex->Constants[1] = ShaderConstant(4, 36, "Tint");
+    }
+    if (p) {
+      pixel = KX_AllocatePixelShader();
+      std::snprintf(pixel->Name, sizeof pixel->Name, "%s", pixelName.c_str());
+      pixel->Source = CopyText(kPixelSource);
+      pixel->SourceLength = int32_t(std::strlen(pixel->Source) + 1);
+      pixel->NumConstants = 1;
+      pixel->Constants = static_cast<KX_ShaderConstant*>(std::malloc(sizeof(KX_ShaderConstant)));
+      pixel->Constants[0] = ShaderConstant(0, 1, "tint");
+      for (int i = 0; i < 3; ++i) pixel->Constants[0].Value[i] = float(p->rgb >> (16 - 8 * i) & 255) / 255.0f;
+      pixel->Constants[0].Value[3] = 1.0f;
+    }
+  }
+  ~ShaderRecords() {
+    if (vertex) {
+      std::free(vertex->Constants);
+      vertex->Constants = nullptr;
+      vertex->NumConstants = 0;
+      KX_FreeVertexShader(vertex);
+    }
+    if (pixel) {
+      std::free(pixel->Constants);
+      pixel->Constants = nullptr;
+      pixel->NumConstants = 0;
+      KX_FreePixelShader(pixel);
+    }
+  }
+  ShaderRecords(const ShaderRecords&) = delete;
+  ShaderRecords& operator=(const ShaderRecords&) = delete;
+};
+
 struct Script {
   std::istringstream in;
   int line = 0;
   std::string* error;
   fs::path folder;
+  std::map<std::string, ShaderDef> shaders;
 
   bool Fail(const std::string& what) {
     if (error) *error = "line " + std::to_string(line) + ": " + what;
@@ -169,8 +323,12 @@ struct Script {
         for (std::string p; w >> p;) names.push_back(p);
         level.Chunks.push_back(Packages(names));
       } else if (key == "music") {
+        // The music chunk also carries the detail texture's flag and repeat.
         Music m;
         w >> m.Type >> m.CDTrack >> m.File;
+        if (!(w >> m.DetailTexture >> m.DetailRepeat)) m.DetailTexture = 0, m.DetailRepeat = 0;
+        w.clear();
+        if (m.File == "-") m.File.clear();
         level.Chunks.push_back(MusicChunk(m));
       } else if (key == "shadows") {
         uint32_t none = 0, noWrap = 0;
@@ -194,9 +352,11 @@ struct Script {
         w >> a >> b >> m;
         members.push_back({"map1.wmp", TileMapBytes(a, b, [m](int, int) { return m; })});
       } else if (key == "shade" || key == "detail") {
-        int wd = 0, h = 0, v = 0;
+        int wd = 0, h = 0, v = 0, high = -1;
         w >> wd >> h >> v;
-        const Bytes pcx = FlatPCX(wd, h, v);
+        if (!(w >> high)) high = -1;
+        w.clear();
+        const Bytes pcx = high < 0 ? FlatPCX(wd, h, v) : SpeckledPCX(wd, h, v, high);
         if (pcx.empty()) return Fail("cannot make " + key);
         members.push_back({key == "shade" ? "shade1.pcx" : "detail.pcx", pcx});
       } else if (key == "colour") {
@@ -292,42 +452,9 @@ struct Script {
         const Bytes kxo = SkyBoxModel(half, MaterialOf(w));
         if (kxo.empty()) return Fail("cannot make " + member);
         members.push_back({member, kxo});
-      } else if (key == "picture" || key == "ripple" || key == "clouds" || key == "glow") {
-        std::string member, colour;
-        int wd = 0, h = 0;
-        w >> member >> wd >> h >> colour;
-        Bytes pcx;
-        if (key == "ripple") {
-          pcx = RipplePCX(wd);
-        } else if (key == "clouds") {
-          // Soft white blobs on the colour: a repeating pattern.
-          const uint32_t base = Hex(colour);
-          std::vector<uint32_t> palette(16);
-          for (int i = 0; i < 16; ++i) {
-            uint32_t c = 0;
-            for (int sh = 0; sh < 24; sh += 8) c |= uint32_t(int(base >> sh & 255) + (255 - int(base >> sh & 255)) * i / 15) << sh;
-            palette[size_t(i)] = c;
-          }
-          pcx = PicturePCX(wd, h, palette, [wd, h](int x, int y) {
-            const double v = std::sin(6.2831853 * 2 * x / wd) * std::sin(6.2831853 * 3 * y / h);
-            return int(std::lround(7.5 + 7.5 * v));
-          });
-        } else if (key == "glow") {
-          // The colour at the middle fading to black at the edge: a flare.
-          const uint32_t c = Hex(colour);
-          std::vector<uint32_t> palette(16);
-          for (int i = 0; i < 16; ++i) {
-            uint32_t p = 0;
-            for (int sh = 0; sh < 24; sh += 8) p |= uint32_t(int(c >> sh & 255) * i / 15) << sh;
-            palette[size_t(i)] = p;
-          }
-          pcx = PicturePCX(wd, h, palette, [wd, h](int x, int y) {
-            const double r = std::hypot((x + 0.5) / wd - 0.5, (y + 0.5) / h - 0.5) * 2;
-            return r >= 1 ? 0 : int(std::lround(15 * (1 - r) * (1 - r)));
-          });
-        } else {
-          pcx = FlatPicturePCX(wd, h, Hex(colour));
-        }
+      } else if (IsPicture(key)) {
+        std::string member;
+        const Bytes pcx = PictureLine(key, w, member);
         if (pcx.empty()) return Fail("cannot make " + member);
         members.push_back({member, pcx});
       } else if (key == "instance") {
@@ -354,6 +481,11 @@ struct Script {
         uint32_t flags2 = 0;
         w >> flags2;
         level.Chunks.push_back(Payload().U8(flags2).Make(kFlags2));
+      } else if (key == "lod") {
+        uint32_t mode = 0;
+        float bias = 0;
+        w >> mode >> bias;
+        level.Chunks.push_back(Payload().U8(mode).F32(bias).Make(kLOD));
       } else if (key == "collision") {
         float radius = 0, top = 0, bottom = 0;
         w >> radius >> top >> bottom;
@@ -425,6 +557,91 @@ struct Script {
         else if (member == "morph") archive = kxchr::DemoMorphCreature(type, motions);
         else return Fail("unknown character kind \"" + member + "\"");
         for (kxchr::Member& m : archive) members.push_back({m.name, std::move(m.bytes)});
+      } else if (key == "block" || key == "dome") {
+        // block MEMBER HX HEIGHT HZ RRGGBB; dome MEMBER RADIUS RINGS SEGMENTS RRGGBB
+        float a = 0, b = 0, c = 0;
+        std::string colour;
+        w >> a >> b >> c >> colour;
+        ModelMaterial m;
+        m.Name = member;
+        m.Method = 2;  // the material's colour, unlit
+        m.Rgb = colour.empty() ? 0xFFFFFF : Hex(colour);
+        const Bytes kxo = key == "block" ? BlockModel(a, b, c, m) : DomeModel(a, int(b), int(c), m);
+        if (kxo.empty()) return Fail("cannot make " + member);
+        members.push_back({member, kxo});
+      } else if (IsPicture(key)) {
+        std::string name;
+        w.seekg(0);
+        w >> key;
+        const Bytes pcx = PictureLine(key, w, name);
+        if (pcx.empty()) return Fail("cannot make " + name);
+        members.push_back({name, pcx});
+      } else if (key == "vshader" || key == "pshader") {
+        // vshader NAME asm|cg; pshader NAME RRGGBB
+        ShaderDef def;
+        std::string value;
+        w >> value;
+        def.kind = key == "pshader" ? "pixel" : value;
+        if (key == "pshader") def.rgb = Hex(value);
+        else if (value != "asm" && value != "cg") return Fail("unknown vertex shader kind \"" + value + "\"");
+        shaders[member] = def;
+      } else if (key == "prop") {
+        // prop MEMBER HALF METHOD RRGGBB TEXTURE [second NAME] [third NAME]
+        // [specular R G B POWER] [bump SCALE] [alpha A] [vs NAME] [ps NAME]: a
+        // block standing on the ground (2 x HALF tall) in one material.
+        float half = 0;
+        std::string colour, texture;
+        ModelMaterial m;
+        m.Name = member;
+        w >> half >> m.Method >> colour >> texture;
+        m.Rgb = colour.empty() ? 0xFFFFFF : Hex(colour);
+        m.Texture = texture == "-" ? "" : texture;
+        for (std::string option; w >> option;) {
+          if (option == "second") {
+            w >> m.SecondTexture;
+          } else if (option == "third") {
+            w >> m.ThirdTexture;
+          } else if (option == "alpha") {
+            w >> m.Alpha;
+          } else if (option == "specular") {
+            w >> m.Specular[0] >> m.Specular[1] >> m.Specular[2] >> m.SpecularPower;
+            m.Specular[3] = 255;
+          } else if (option == "bump") {
+            // The second texture is the bump map (stage 1, which perturbs the
+            // third's lookup); the matrix scales the perturbation.
+            w >> m.BumpScale;
+            m.BumpMatrix[0] = m.BumpMatrix[3] = 0.5f;
+            m.SecondFormat = 15;
+          } else if (option == "vs") {
+            w >> m.VertexShader;
+          } else if (option == "ps") {
+            w >> m.PixelShader;
+          } else {
+            return Fail("unknown prop option \"" + option + "\"");
+          }
+        }
+        w.clear();
+        m.ExtraSets = !m.ThirdTexture.empty() ? 2 : !m.SecondTexture.empty() ? 1 : 0;
+        auto find = [this](const std::string& name) {
+          const auto it = shaders.find(name);
+          return it == shaders.end() ? nullptr : &it->second;
+        };
+        if (!m.VertexShader.empty() && !find(m.VertexShader)) return Fail("no shader " + m.VertexShader);
+        if (!m.PixelShader.empty() && !find(m.PixelShader)) return Fail("no shader " + m.PixelShader);
+        Bytes kxo;
+        {
+          ShaderRecords records(m.VertexShader, m.VertexShader.empty() ? nullptr : find(m.VertexShader), m.PixelShader,
+                                m.PixelShader.empty() ? nullptr : find(m.PixelShader));
+          kxo = BlockModel(half, 2 * half, half, m);
+        }
+        if (kxo.empty()) return Fail("cannot make " + member);
+        members.push_back({member, kxo});
+      } else if (key == "blockoctree") {
+        float hx = 0, height = 0, hz = 0;
+        w >> hx >> height >> hz;
+        const Bytes oct = BlockOctree(hx, height, hz, g_work);
+        if (oct.empty()) return Fail("cannot make " + member);
+        members.push_back({member, oct});
       } else if (key == "octree") {
         float half = 0;
         w >> half;

@@ -4,8 +4,11 @@
 #include <iterator>
 
 #include "KX_Globals.h"
+#include "KX_Cg.h"
 #include "KX_Material.h"
+#include "KX_PixelShader.h"
 #include "KX_Terrain.h"
+#include "KX_VertexShader.h"
 #include "OM_DetailInternal.h"
 #include "TW_TerrainShadows.h"
 #include "TW_Level.h"
@@ -105,6 +108,15 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   const TW_LevelInfoRecord& li = LevelInfo;
   EXPECT_EQ(g.TileCount, 256);  // 2048 pixels in tiles of 128
   EXPECT_EQ(TW_TerrainShadowsOn(), 1);
+  // The detail texture through a second coordinate set, and a tile window
+  // smaller than the heightfield, so it moves with the camera.
+  EXPECT_NE(li.DetailTexture, 0u);
+  EXPECT_GE(g.DetailTexture, 0);
+  EXPECT_EQ(KX_TerrainGlobals.TexCoordSets, 2);
+  ASSERT_NE(g.Terrain, nullptr);
+  EXPECT_LT(2 * li.ViewRange, g.Terrain->Width);
+  EXPECT_LT(li.FogEnd, float(li.ViewRange) * float(li.CellSize));
+  EXPECT_LT(li.FadeEnd, float(li.ViewRange) * float(li.CellSize));
   // Water: the bump form where the device has the bump format, else the
   // reflective one; a reflection either way.
   ASSERT_NE(li.WaterEntity, nullptr);
@@ -155,7 +167,67 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   EXPECT_EQ(characters, 2);
   EXPECT_EQ(volumes, 3);  // two pillars and the slime
   EXPECT_EQ(moving, 5);   // the crates and the characters cast terrain shadows every frame
-  EXPECT_EQ(still, 2);    // the pillars' are burnt in at load
+  EXPECT_EQ(still, 6);    // the pillars', the rocks' and the wall's are burnt in at load
+  // The wall collides through its octree; the mound carries its collapse
+  // order and is drawn at a level of detail of its own.
+  ASSERT_NE(Type("Wall"), nullptr);
+  ASSERT_NE(Type("Wall")->LODMeshes[0], nullptr);
+  EXPECT_NE(Type("Wall")->LODMeshes[0]->Collision, nullptr);
+  ASSERT_NE(Type("Mound"), nullptr);
+  EXPECT_EQ(Type("Mound")->LODMode, OM_LOD_DYNAMIC);
+  ASSERT_NE(Type("Mound")->LODMeshes[0], nullptr);
+  const KX_Segment& mound = Type("Mound")->LODMeshes[0]->Segments[0];
+  EXPECT_NE(mound.CollapseMap, nullptr);
+  EXPECT_EQ(mound.Reordered, 1);
+  for (OM_Entity* e = g.Entities; e; e = e->Next)
+    if (e->Object == Type("Mound")) {
+      EXPECT_EQ(e->LODMode, OM_LOD_DYNAMIC);
+      EXPECT_LT(e->LODBias, 0.0f);
+    }
+  // The props: a material of each method family, and the shaders, made
+  // again from the models and bound to their materials.
+  const struct {
+    const char* type;
+    int32_t method;
+    bool second, vertexShader, cg, pixelShader;
+  } props[] = {
+      {"Plain", 30, false, false, false, false},     {"Fogged", 82, false, false, false, false},
+      {"Shiny", 107, false, false, false, false},    {"Bumpy", 97, true, false, false, false},
+      {"Modulated", 110, true, false, false, false}, {"BumpBlend", 130, true, false, false, false},
+      {"Blended", 133, true, false, false, false},   {"VShaded", 30, false, true, false, false},
+      {"PShaded", 30, false, false, false, true},    {"CgShaded", 30, false, true, true, false},
+  };
+  for (const auto& p : props) {
+    SCOPED_TRACE(p.type);
+    ASSERT_NE(Type(p.type), nullptr);
+    const KX_Object* mesh = Type(p.type)->LODMeshes[0];
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GT(mesh->Segments[0].NumFaces, 0);
+    const KX_Material& m = KX_Globals.MaterialTable[mesh->Segments[0].Faces[0].Material];
+    EXPECT_EQ(m.Method, p.method);
+    EXPECT_GE(m.Texture, 0);
+    EXPECT_EQ(m.StageTextures[0] >= 0, p.second);
+    // A coordinate set for each stage texture, as the methods read them.
+    EXPECT_EQ(mesh->Segments[0].NumUVSets, (m.StageTextures[0] >= 0) + (m.StageTextures[1] >= 0));
+    EXPECT_EQ(m.VertexShader != nullptr, p.vertexShader);
+    // Each shader's text went through its compiler.
+    if (m.VertexShader && p.cg) {
+      ASSERT_NE(m.VertexShader->Cg, nullptr);
+      EXPECT_NE(m.VertexShader->Cg->Program, nullptr);
+    } else if (m.VertexShader) {
+      EXPECT_NE(m.VertexShader->DeviceShader, 0u);
+    }
+    EXPECT_EQ(m.PixelShader != nullptr, p.pixelShader);
+    if (m.PixelShader) {
+      EXPECT_NE(m.PixelShader->DeviceShader, 0u);
+    }
+  }
+  EXPECT_GT(KX_Globals.MaterialTable[Type("Shiny")->LODMeshes[0]->Segments[0].Faces[0].Material].SpecularPower, 0.0f);
+  // The bump map loads in the bump format where the device has one.
+  const KX_Material& bumpy = KX_Globals.MaterialTable[Type("Bumpy")->LODMeshes[0]->Segments[0].Faces[0].Material];
+  ASSERT_GE(bumpy.StageTextures[0], 0);
+  EXPECT_EQ(KX_Globals.Textures[bumpy.StageTextures[0]].Format, 15);
+  EXPECT_GE(bumpy.StageTextures[1], 0);
   TW_FreeLevel();
   EXPECT_TRUE(Fatals().empty());
 }
@@ -170,6 +242,9 @@ TEST_F(LevelScript, LinesItCannotReadAreNamed) {
       {"\n# note\nlevel\n", "line 3: \"level\" without a file name"},
       {"level a.twl\n  cell 64\n", "line 2: level a.twl has no end"},
       {"texture t.tga\n", "line 1: unknown line \"texture\""},
+      {"package p.lib\n  prop a.kxo 10 30 FFFFFF - vs none\nend\n", "line 2: no shader none"},
+      {"package p.lib\n  prop a.kxo 10 30 FFFFFF - shine 4\nend\n", "line 2: unknown prop option \"shine\""},
+      {"package p.lib\n  vshader v glsl\nend\n", "line 2: unknown vertex shader kind \"glsl\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
