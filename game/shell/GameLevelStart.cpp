@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "AudioMgr.h"
 #include "BridgeItem.h"
 #include "CCharacter.h"
 #include "ControlMgr.h"
+#include "CutSceneMgr.h"
+#include "DialogMgr.h"
 #include "Exception.h"
 #include "GameApp.h"
 #include "GameGlobals.h"
@@ -129,8 +132,15 @@ bool GameMgr::LoadLevel() {
   KX_GoStartPath();
 
   for (const std::string& name : level->EnabledChars) heroes.EnableHero(name, true);
-  // Not yet read here: the level's cut-scenes (AnimFiles) and story dialogs
-  // (DialogFile).
+  // Scene and story files that cannot be read leave their player without
+  // them; the level plays on.
+  const std::vector<std::string> sceneFiles(level->AnimFiles.begin(), level->AnimFiles.end());
+  if (!Router.CutScenes.LoadScenes(sceneFiles, UsePackedArchives))
+    Log("Level start: a cut-scene file of " + level->LevelName + " cannot be read");
+  // The level's own story file replaces the story's dialogs; a level
+  // without one has none.
+  if (!Router.Dialogs.Load(level->DialogFile, UsePackedArchives) && !level->DialogFile.empty())
+    Log("Level start: the story file " + level->DialogFile + " cannot be read");
   Router.IsWater = level->IsWater;
 
   KX_GoStartPath();
@@ -161,9 +171,9 @@ bool GameMgr::StartLevel(int level, bool levelChange, float* frameTime) {
   const gb::LevelInfo* entry = backend.Levels.GetLevel(level);
   if (entry) backend.Levels.CurrentLevel = level;
 
-  // The pre-level story dialog runs on a black screen until its last page.
-  // (The story file itself is not yet read here: only a dialog the manager
-  // holds already runs.)
+  // The story's pre-level dialog runs on a black screen until its last page.
+  if (!Router.Dialogs.Load(StoryDialogPath, UsePackedArchives)) Log("Level start: the story file cannot be read");
+  Router.Dialogs.SetLanguage(LanguageOf(app->config.UILanguage));
   if (entry && Router.Dialogs.StartDialog("pre" + entry->LevelName)) {
     KX_GetTicks();
     PollInput();

@@ -15,7 +15,6 @@
 #include "GameHUD.h"
 #include "GameInput.h"
 #include "GameMgr.h"
-#include "GameLevel.h"
 #include "IOArchive.h"
 #include "InputMgr.h"
 #include "ItemManager.h"

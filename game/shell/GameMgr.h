@@ -67,12 +67,15 @@ class GameMgr {
   static void CreateItemsForObjects();
 
   // --- Level start and end (GameLevelStart.cpp, GameLevelEnd.cpp) ---
-  // Starts the level at the index: its pre-level dialog, loading, the hero
+  // Starts the level at the index: the story file read and its pre-level
+  // dialog played (space turns the pages), loading, the hero
   // (chosen when several are offered) placed at the level's start. False,
   // with the game reset and the main menu open, when the level has no entry,
   // does not load or offers no hero. `levelChange` keeps the heroes' state.
   bool StartLevel(int level, bool levelChange, float* frameTime);
-  // Loads the current level entry into the engine and the game. False when
+  // Loads the current level entry into the engine and the game, its scenes
+  // and its own story file included (files of these that cannot be read are
+  // logged and left out). False when
   // there is no entry, the program folder does not fit its buffer or a
   // pattern library cannot be read (logged; what was loaded stays for
   // FreeLevel).
@@ -104,10 +107,13 @@ class GameMgr {
   // One white light far along the world's light direction.
   static void SetDefaultLight();
 
-  // --- Loading a saved game (least form, GameLevel.cpp) ---
-  bool LoadGame(int slot, float* frameTime);
-
   // --- Saves (GameSave.cpp) ---
+  // Frees the running level and loads the slot's file: its level, then the
+  // router's game objects and the heroes as saved (no level-start dialog,
+  // hero choice or placing). False, with the game reset and the main menu
+  // open, when the file cannot be read, names no level of the list, or its
+  // level, router or heroes cannot be loaded.
+  bool LoadGame(int slot, float* frameTime);
   // Writes the slot's file: the level, the router and the heroes. False,
   // reported in the log and on the play screen, when it cannot be written
   // or a part of the game cannot be saved; the slot's old file then stays.

@@ -1,5 +1,5 @@
-// Saved games: a slot's file with the level, the router and the heroes, and
-// the slot index the load and save screens list.
+// Saved games: a slot's file with the level, the router and the heroes, the
+// slot index the load and save screens list, and loading a slot back.
 #include "GameSave.h"
 
 #include <windows.h>
@@ -17,6 +17,8 @@
 #include "ItemManager.h"
 #include "KX_Log.h"
 #include "KX_Globals.h"
+#include "MainMenu.h"
+#include "Message.h"
 
 namespace {
 
@@ -117,3 +119,59 @@ bool GameMgr::SaveGameAndIndex(int slot) {
   return WriteSlotIndex(slot, currentLevel, UsePackedArchives);
 }
 
+
+bool GameMgr::LoadGame(int slot, float* frameTime) {
+  Pause();
+  ShowLoadingScreen(true);
+  // The running level goes before the file is read: a failure ends in the
+  // main menu with the game reset.
+  FreeLevelAndHeroes(false);
+  const std::string file = SlotFileName(slot);
+  std::unique_ptr<IOArchive> archive = CreateArchive(file, UsePackedArchives);
+  const auto fail = [&](const std::string& why) {
+    archive.reset();
+    if (KX_Settings.LogEnabled) KX_LogMessage("%s", ("The saved game " + file + " was not loaded: " + why).c_str());
+    ShowLoadingScreen(false);
+    ResetGame();
+    return false;
+  };
+  if (!archive) return fail("no archive");
+  try {
+    archive->Read();
+  } catch (const Exception& e) {
+    return fail(e.message);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  const Section* root = archive->root.get();
+  if (!root) return fail("no root section");
+  // A level the list does not hold has no entry to load (a missing key reads
+  // as level 0).
+  currentLevel = root->GetInt("CurrentLevel");
+  if (currentLevel < 0 || currentLevel >= backend.Levels.GetLevelCount())
+    return fail("no level " + std::to_string(currentLevel));
+  backend.Levels.CurrentLevel = currentLevel;
+  if (!LoadLevel()) return fail("the level did not load");
+  // A router or heroes section that cannot be loaded ends the load as an
+  // unreadable file does; the reset frees what it had made.
+  try {
+    if (Section* router = root->GetSection("ItemManager")) Router.Load(router);
+    if (Section* saved = root->GetSection("HeroManager")) heroes.LoadState(saved);
+  } catch (const Exception& e) {
+    return fail(e.message);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  CameraFollowPlayer();
+  archive.reset();
+  Router.PostMessage(MSG_ABOVE_WATER, "", 0, "", Router.PlayerId, "", nullptr, true, 0);
+  RefreshHudWeapons();
+  UpdateHud();
+  newGameRequested = false;
+  if (mainMenu)
+    if (Window* save = mainMenu->FindChild("btnSave")) save->SetEnabled(true);
+  inGame = true;
+  ResetFrameTimer(frameTime);
+  ShowLoadingScreen(false);
+  return true;
+}

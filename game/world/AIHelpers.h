@@ -18,6 +18,14 @@ inline std::int32_t TruncDamage(double damage) {
   return static_cast<std::int32_t>(std::trunc(damage));
 }
 
+// The share of a hand weapon's roll that lands at distance d from the line
+// of the blow: 1 - d / range, never below 0; without a range, all of it
+// unless the target stands on the line itself.
+inline double DamageFraction(double d, double range) {
+  if (range > 0.0) return d / range < 1.0 ? 1.0 - d / range : 0.0;
+  return d != 0.0 ? 1.0 : 0.0;
+}
+
 // A coordinate as a float; a finite number beyond a float's range stops at
 // the largest (infinities and what is no number stay what they are).
 inline float ToFloat(double value) {

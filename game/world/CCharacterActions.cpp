@@ -151,12 +151,7 @@ void CCharacter::PerformAttack() {
         double d = 0.0;
         const BridgeItem* hit = router->FindNearestHit(owner_, end, range, &d);
         if (!hit) break;
-        double f;
-        if (range > 0.0)
-          f = 1.0 - d / range > 0.0 ? 1.0 - d / range : 0.0;
-        else
-          f = d != 0.0 ? 1.0 : 0.0;
-        const std::int32_t damage = TruncDamage(weapon->RollDamage() * m * f);
+        const std::int32_t damage = TruncDamage(weapon->RollDamage() * m * DamageFraction(d, range));
         owner_->SendMessage(MSG_DAMAGES, "", hit->GetId(), "", new IntMsgData(damage), true, 0);
       }
       break;

@@ -149,19 +149,24 @@ bool CameraTrack::Step(float t, float* position) {
 
 // --- CutScene ---
 
-bool CutScene::Load(const std::string& fileName, bool packed) {
-  std::unique_ptr<IOArchive> archive(packed ? static_cast<IOArchive*>(CreateFileIOArchive(fileName))
-                                            : CreateTextFileIOArchive(fileName));
-  if (!archive || !archive->root) return false;
-  // An unreadable file leaves an empty scene, which does not play.
+std::unique_ptr<IOArchive> ReadStoryArchive(const std::string& path, bool packed) {
+  std::unique_ptr<IOArchive> archive(packed ? static_cast<IOArchive*>(CreateFileIOArchive(path))
+                                            : CreateTextFileIOArchive(path));
+  if (!archive || !archive->root) return nullptr;
   try {
     archive->Read();
   } catch (const Exception&) {
-    return false;
+    return nullptr;
   } catch (const std::exception&) {
-    return false;
+    return nullptr;
   }
-  return Read(archive->root.get());
+  return archive;
+}
+
+bool CutScene::Load(const std::string& fileName, bool packed) {
+  // An unreadable file leaves an empty scene, which does not play.
+  const std::unique_ptr<IOArchive> archive = ReadStoryArchive(fileName, packed);
+  return archive && Read(archive->root.get());
 }
 
 bool CutScene::Read(Section* root) {

@@ -3,10 +3,17 @@
 // loaded from a scene file of its own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class IOArchive;
 class Section;
+
+// A story or scene file read whole, in the packed form or the text form;
+// null when no archive can be made for it, it has no root or it cannot be
+// read (the readers of these files leave their manager or scene empty then).
+std::unique_ptr<IOArchive> ReadStoryArchive(const std::string& path, bool packed);
 
 // One key of a path: its point, the time to the next key and the hold at it.
 struct CameraKey {

@@ -4,11 +4,8 @@
 
 #include <dshow.h>
 
-#include <exception>
-
 #include "CFader.h"
 #include "CutSceneMgr.h"
-#include "Exception.h"
 #include "GameGlobals.h"
 #include "GameInput.h"
 #include "GameMath.h"
@@ -59,17 +56,9 @@ void DialogMgr::Clear() {
 
 bool DialogMgr::Load(const std::string& path, bool packed) {
   Clear();
-  std::unique_ptr<IOArchive> archive(packed ? static_cast<IOArchive*>(CreateFileIOArchive(path))
-                                            : CreateTextFileIOArchive(path));
-  if (!archive || !archive->root) return false;
   // An unreadable story file leaves the manager empty.
-  try {
-    archive->Read();
-  } catch (const Exception&) {
-    return false;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const std::unique_ptr<IOArchive> archive = ReadStoryArchive(path, packed);
+  if (!archive) return false;
   for (const auto& [name, value] : archive->root->Values()) {
     const Section* section = value->AsSection();
     if (!section || dialogs_.count(name)) continue;

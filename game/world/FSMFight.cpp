@@ -198,12 +198,8 @@ void FSM::PerformAttack() {
       double d = 0.0;
       // The hero is hit only while on the line to where it stood at the wind-up.
       if (!PointNearSegment(ownPos_, CurrentTarget, targetPos_, range, &d)) break;
-      double f;
-      if (range > 0.0)
-        f = d / range < 1.0 ? 1.0 - d / range : 0.0;
-      else
-        f = d != 0.0 ? 1.0 : 0.0;
-      const std::int32_t damage = TruncDamage(weapon->RollDamage() * owner_->GetAttackMultiplier() * f);
+      const std::int32_t damage =
+          TruncDamage(weapon->RollDamage() * owner_->GetAttackMultiplier() * DamageFraction(d, range));
       owner_->SendMessage(MSG_DAMAGES, "CURRENT PLAYER", 0, "", new IntMsgData(damage), true, 0);
       break;
     }

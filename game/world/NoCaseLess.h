@@ -1,5 +1,5 @@
 // Orders names without regard to ASCII letter case: the order of the story
-// dialogs' and the cut-scenes' name maps.
+// dialogs', the cut-scenes' and the spells' name maps.
 #pragma once
 
 #include <cctype>

@@ -2,7 +2,6 @@
 
 #include <direct.h>
 
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -56,16 +55,6 @@ void EnterEffectFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-bool SpellNameLess::operator()(const std::string& a, const std::string& b) const {
-  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  return a.size() < b.size();
-}
 
 SpellMgr::SpellMgr() {
   for (int& m : materials_) m = -1;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "NoCaseLess.h"
+
 class Section;
 struct KX_Emitter;
 struct KX_Entity;
@@ -22,11 +24,6 @@ struct KX_Particle;
 struct EffectHandle {
   KX_Emitter* Emitter = nullptr;
   std::uint64_t Generation = 0;
-};
-
-// Orders spell names without regard to ASCII letter case.
-struct SpellNameLess {
-  bool operator()(const std::string& a, const std::string& b) const;
 };
 
 class SpellMgr {
@@ -78,7 +75,7 @@ class SpellMgr {
   static bool InRange(int index) { return index >= 0 && index < kMaxEffects; }
   void FreeParticleEntities();
 
-  std::map<std::string, int, SpellNameLess> effects_;
+  std::map<std::string, int, NoCaseLess> effects_;
   int count_ = 0;
   KX_Object* objects_[kMaxEffects] = {};
   KX_Entity* entities_[kMaxEffects] = {};

@@ -15,6 +15,23 @@ constexpr const char* kFirstLevelLights = "Levels\\Meadow.lgt";
 constexpr double kStartPos[3] = {2048.0, 260.0, 1200.0};
 constexpr double kStartYaw = 0.0;
 
+// The Meadow's navigation mesh (Levels\Meadow.nav), the creatures' ground:
+// squares of kNaviStep units over the level's 4096 x 4096 (two cells each),
+// their corners at the heights of the level's heightfield (levelmake's demo
+// script: flat at kMeadowGround, a round dip kMeadowDip deep and
+// kMeadowDipRadius wide around the middle), a hole where a rock stands.
+constexpr const char* kNaviMeshFile = "Levels\\Meadow.nav";
+constexpr float kMeadowSide = 4096.0f;
+constexpr float kNaviStep = 256.0f;
+constexpr float kMeadowCell = 64.0f;       // heightfield cell size
+constexpr float kMeadowHeightScale = 2.0f;
+constexpr int kMeadowFieldSide = 64;       // heightfield pixels a side
+constexpr int kMeadowGround = 120;         // grey of the flat ground
+constexpr int kMeadowDip = 100;            // grey the dip goes down at its deepest
+constexpr int kMeadowDipRadius = 20;       // pixels
+// Where the level's rocks stand (x, z).
+constexpr float kMeadowRocks[][2] = {{1700, 1350}, {2450, 1450}, {2350, 2950}};
+
 // Both movies: 320 x 240, 25 frames a second, 2 seconds, a colour each half
 // second (0xRRGGBB), a sine tone under them.
 constexpr int kMovieWidth = 320;
@@ -102,18 +119,6 @@ struct DemoCreature {
   DemoWeapon weapon;
 };
 constexpr const char* kCreaturePatternFile = "Creatures.pat";
-// The heroes' pattern library: the first hero's form, a body of the level's
-// hero package (Data\Prince.chr), with the creatures' motions.
-constexpr const char* kHeroPatternFile = "Heroes.pat";
-struct DemoHeroForm {
-  const char* name;
-  int hitPoints, mana;
-  float halfWidth, height;  // of its box
-  double walkSpeed;
-};
-constexpr DemoHeroForm kHeroForms[] = {{"Prince", 100, 40, 10, 50, 3.0}};
-// The packages the level loads beside its own.
-constexpr const char* kHeroPackage = "Prince.chr";
 constexpr DemoCreature kCreatures[] = {
     {"Guardian", 30, 8, 40, 2.0, 400, 120, 60, 45, 0.5, true, 0, {"Sword", 0, 60, 20, 30, 2, 6, 40, ""}},
     {"Archer", 20, 6, 36, 2.5, 700, 150, 75, 30, 0.5, false, 3, {"Bow", 1, 0, 40, 20, 1, 1, 0, "Arrow"}},
@@ -128,36 +133,77 @@ struct DemoMissile {
 };
 constexpr DemoMissile kArrow = {"Arrow", 1, 8, {4, 4, 12}, 600, 12, "ArrowTrail", "ArrowHit"};
 // The things of Data\Logic\Objects.pat: object types of the level's
-// packages whose entities become game objects (the crates of crates.lib).
+// package whose entities become game objects (its crates).
 constexpr const char* kObjectPatternFile = "Objects.pat";
 constexpr const char* kThings[] = {"Crate"};
+// The hot areas of Objects.pat, each an object type of the level's
+// crates.lib placed in the level: when the player comes within `range` of
+// one, its trigger posts its message to the game manager once (code 21 "End
+// level", 31 "Morphing" with the form, 22 "Run game dialog" with the
+// dialog's name).
+struct DemoHotArea {
+  const char* name;
+  int code;
+  const char* key;    // the message record's key, empty for none
+  const char* value;  // its text
+  double range;
+  float x, y, z;      // where the level places it
+};
+constexpr DemoHotArea kHotAreas[] = {
+    {"Exit", 21, "", "", 80.0, 2048, 240, 3300},
+    {"Shrine", 31, "MorphForm", "Werebeast", 80.0, 1500, 224, 1100},  // the shape-shifter's second form
+    {"Elder", 22, "DialogName", "MeadowArrival", 120.0, 2250, 200, 1100},
+};
+constexpr int kClassHotArea = 3;
 // The weapons the first hero carries, in the order it takes them (its
 // weapon list after the base attack): each shown by the object type of its
-// name in the level's crates.lib.
+// name in the level's package. The shape-shifter carries the sword.
 constexpr DemoWeapon kHeroWeapons[] = {kCreatures[0].weapon, kCreatures[1].weapon};
+constexpr DemoWeapon kShifterWeapons[] = {kCreatures[0].weapon};
 
-// The creatures' motion names by motion type, 0 "IDLE" to 8 "DEFENSE".
+// The creatures' and heroes' motion names by motion type, 0 "IDLE" to 8
+// "DEFENSE" (the motions of the level's character archives).
 constexpr int kCreatureMotionCount = 9;
 constexpr const char* kCreatureMotions[kCreatureMotionCount] = {"IDLE", "WALK",  "ATTACK", "DAMAGE", "DIE",
                                                                 "BODY", "STAND", "RUN",    "DEFENSE"};
 
-// The shape-shifter's bodies, Data\Logic\ShapeShifter.pat, and the potions,
-// Data\Logic\Potions.pat (DemoForms.h): each form is an item pattern and an
-// engine object type of its name; the first is the default. The bottles are
-// the potions a morph carries over from one form to the next.
+// The heroes' forms: the first hero's one body, Data\Logic\Heroes.pat, and
+// the shape-shifter's two, Data\Logic\ShapeShifter.pat (the first is its
+// default). Each form is an item pattern and an object type of its name in
+// the level's package, whose model is a character archive the level list
+// loads (kHeroPackages). A form's pack holds its bottles, then its weapons,
+// which its weapon list names in that order after the base attack.
+struct DemoFist {  // a form's base attack
+  double distance, delay, duration;
+  int dice, faces;
+  double range;
+};
 struct DemoForm {
   const char* name;
   int hitPoints, mana;
   float halfWidth, height;  // of its box
   double walkSpeed;
   int healthBottles, manaBottles;  // in its pack at the start
-  int fistDice, fistFaces;         // its base attack
+  DemoFist fist;
+  const DemoWeapon* weapons;
+  int weaponCount;
+};
+constexpr const char* kHeroPatternFile = "Heroes.pat";
+constexpr DemoForm kHeroForms[] = {
+    {"Prince", 100, 40, 10, 50, 3.0, 0, 0, {30, 20, 20, 1, 4, 20}, kHeroWeapons, 2},
 };
 constexpr const char* kShifterPatternFile = "ShapeShifter.pat";
+// The second body is not named "Beast": a form's name is also the object
+// type its pattern's components name, so Meadow's creature type "Beast"
+// would make every beast of the level a game object of this hero form.
 constexpr DemoForm kShifterForms[] = {
-    {"ShapeShifter", 80, 60, 8, 40, 2.5, 1, 1, 1, 4},
-    {"Beast", 160, 30, 12, 30, 3.5, 0, 0, 2, 6},
+    {"ShapeShifter", 80, 60, 8, 40, 2.5, 1, 1, {0, 20, 15, 1, 4, 32}, kShifterWeapons, 1},
+    {"Werebeast", 160, 30, 12, 30, 3.5, 0, 0, {0, 20, 15, 2, 6, 48}, nullptr, 0},
 };
+// The character archives of the heroes' bodies, loaded beside the level.
+constexpr const char* kHeroPackages[] = {"Prince.chr", "ShapeShifter.chr"};
+// The potions, Data\Logic\Potions.pat (DemoForms.h): a morph carries their
+// number over from one form to the next. Meadow holds one of each.
 struct DemoBottle {
   const char* name;
   const char* stat;
@@ -165,11 +211,6 @@ struct DemoBottle {
 };
 constexpr const char* kBottlePatternFile = "Potions.pat";
 constexpr DemoBottle kBottles[] = {{"HEALTH_BOTTLE", "HITPOINTS", 25}, {"MANA_BOTTLE", "MANA", 20}};
-// The heroes' motion names by motion type, 0 "IDLE" to 17 "SWIM BODY".
-constexpr int kHeroMotionCount = 18;
-constexpr const char* kHeroMotions[kHeroMotionCount] = {
-    "IDLE", "WALK", "ATTACK", "DAMAGE", "DIE", "BODY", "STAND STILL", "RUN", "DEFENSE",
-    "JUMP", "SWIM", "SWIM DAMAGE", "SWIM DIE", "DIVE", "STRIFE LEFT", "STRIFE RIGHT", "BACK STEP", "SWIM BODY"};
 
 // The settings written when the folder has none: a window of 800 x 600 at
 // 32 bits per pixel.

@@ -18,6 +18,7 @@
 #include "GameConfig.h"
 #include "IOArchive.h"
 #include "LightsWriter.h"
+#include "NaviMeshWriter.h"
 #include "datawriters/WavFile.h"
 
 namespace demodata {
@@ -58,22 +59,68 @@ bool WriteLevelList(const fs::path& folder) {
     Section* level = root.AddSection("Level0");
     level->AddString("TwlFileName", std::string(kFirstLevelName) + ".twl");
     level->AddString("LevelName", kFirstLevelName);
-    level->AddString("NaviMeshPath", "");
+    level->AddString("NaviMeshPath", kNaviMeshFile);
     level->AddString("LGTPath", kFirstLevelLights);
     level->AddDouble("StartPosX", kStartPos[0]);
     level->AddDouble("StartPosY", kStartPos[1]);
     level->AddDouble("StartPosZ", kStartPos[2]);
     level->AddDouble("StartYaw", kStartYaw);
     level->AddBool("IsWater", false);
-    AddList(*level, "AdditionalPackages", {kHeroPackage});
-    const std::string heroes = std::string("Data\\Logic\\") + kHeroPatternFile;
-    const std::string creatures = std::string("Data\\Logic\\") + kCreaturePatternFile;
-    AddList(*level, "BackendLibs", {heroes.c_str(), creatures.c_str()});
+    Section* packages = level->AddSection("AdditionalPackages");
+    int p = 0;
+    for (const char* package : kHeroPackages) packages->AddString(std::to_string(p++), package);
+    Section* libraries = level->AddSection("BackendLibs");
+    int l = 0;
+    for (const char* file :
+         {kHeroPatternFile, kCreaturePatternFile, kObjectPatternFile, kShifterPatternFile, kBottlePatternFile})
+      libraries->AddString(std::to_string(l++), std::string("Data\\Logic\\") + file);
+    // The shape-shifter's libraries and bodies are loaded, yet Meadow offers
+    // the first hero alone: two would open the hero choice before the level.
     AddList(*level, "EnabledChars", {kHeroNames[0]});
-    AddList(*level, "AnimFiles", {});
+    Section* scenes = level->AddSection("AnimFiles");
+    int scene = 0;
+    for (const SceneDesc& s : DemoScenes()) scenes->AddString(std::to_string(scene++), SceneFile(s));
     AddList(*level, "Soundtracks", {});
-    level->AddString("DialogFile", "");
+    level->AddString("DialogFile", kFirstLevelDialogFile);
   });
+}
+
+float MeadowGroundHeight(float x, float z) {
+  // The heightfield's pixel at (x, z) and its distance from the middle in
+  // dip radii; the dip is the levelmake script's raised cosine, rounded to
+  // whole grey steps.
+  const double c = (kMeadowFieldSide - 1) / 2.0;
+  const double r = std::hypot(x / kMeadowCell - c, z / kMeadowCell - c) / kMeadowDipRadius;
+  int grey = kMeadowGround;
+  if (r < 1) grey -= int(std::lround(kMeadowDip * 0.5 * (1 + std::cos(kPi * r))));
+  return float(grey) * kMeadowHeightScale;
+}
+
+bool WriteNaviMeshFile(const fs::path& folder) {
+  NaviMeshDesc mesh;
+  const int squares = int(kMeadowSide / kNaviStep);
+  for (int row = 0; row < squares; ++row)
+    for (int col = 0; col < squares; ++col) {
+      const float x0 = float(col) * kNaviStep, z0 = float(row) * kNaviStep, x1 = x0 + kNaviStep, z1 = z0 + kNaviStep;
+      bool rock = false;
+      for (const auto& r : kMeadowRocks) rock = rock || (r[0] >= x0 && r[0] < x1 && r[1] >= z0 && r[1] < z1);
+      if (rock) continue;
+      // Two cells, wound clockwise seen from above, as NaviMeshDesc::AddSquare.
+      const NaviPoint a{x0, MeadowGroundHeight(x0, z0), z0}, b{x0, MeadowGroundHeight(x0, z1), z1},
+          c{x1, MeadowGroundHeight(x1, z1), z1}, d{x1, MeadowGroundHeight(x1, z0), z0};
+      mesh.Add(a, b, c);
+      mesh.Add(a, c, d);
+    }
+  mesh.Link();
+  std::string relative = kNaviMeshFile;
+  for (char& ch : relative)
+    if (ch == '\\') ch = '/';
+  const fs::path path = folder / relative;
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (WriteNaviMesh(path.string(), mesh)) return true;
+  std::fprintf(stderr, "demodata: %s cannot be written\n", path.c_str());
+  return false;
 }
 
 bool WriteHeroes(const fs::path& folder) {
@@ -160,6 +207,7 @@ bool WriteSounds(const fs::path& folder) {
 bool WriteDemoData(const fs::path& folder) {
   bool ok = WriteLevelList(folder);
   ok = WriteLevelLights(folder) && ok;
+  ok = WriteNaviMeshFile(folder) && ok;
   ok = WriteHeroes(folder) && ok;
   ok = WriteEmptySlotIndex(folder) && ok;
   ok = WriteShifterPatterns(folder) && ok;

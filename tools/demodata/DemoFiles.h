@@ -12,6 +12,11 @@ namespace demodata {
 bool WriteLevelList(const std::filesystem::path& folder);
 // Levels\Meadow.lgt: the level's lights (LightsWriter.h).
 bool WriteLevelLights(const std::filesystem::path& folder);
+// Levels\Meadow.nav: the level's navigation mesh (DemoContent.h).
+bool WriteNaviMeshFile(const std::filesystem::path& folder);
+// The height of the Meadow's ground at (x, z), as the level's heightfield
+// gives it at its samples.
+float MeadowGroundHeight(float x, float z);
 // Data\Logic\Heroes.desc: the heroes and their forms.
 bool WriteHeroes(const std::filesystem::path& folder);
 // SavedGames\Savedata.dat: an empty slot index, so the folder exists.

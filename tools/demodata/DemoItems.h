@@ -1,8 +1,10 @@
-// Pieces of item patterns that several of the demo's pattern libraries
-// write: a weapon's keys, a weapon carried in an inventory and the first
-// hero's weapons (tests build a hero from them too).
+// Pieces of item patterns that the demo's pattern libraries share, and the
+// one writer of a pattern library. A load reads every key it knows and takes
+// a missing one as 0, so each item writes the keys whose 0 would not do.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "DemoContent.h"
@@ -10,8 +12,131 @@
 
 namespace demodata {
 
-// The item class an inventory stores beside a weapon.
-constexpr int kWeaponItemClass = 0;
+// Item classes as the patterns store them.
+constexpr int kClassWeapon = 0;
+constexpr int kClassPowerUp = 1;
+constexpr int kClassAddon = 2;
+constexpr int kClassCreature = 4;
+constexpr int kClassHero = 5;
+constexpr int kClassMissile = 6;
+
+// A text archive of item patterns at Data\Logic\<file> whose list `fill`
+// writes; false, said on stderr, when it cannot be written.
+bool WritePatternLibrary(const std::filesystem::path& folder, const char* file,
+                         const std::function<void(Section& list)>& fill);
+
+// The keys of an item of any class named `name`, shown by the object type
+// of that name; -1: it tells nobody it is near.
+inline void ItemKeys(Section& s, const std::string& name, double notifyRange = -1.0);
+// A pattern of the list: its class and ItemKeys.
+inline Section* ItemPattern(Section& list, const std::string& name, int itemClass, double notifyRange = -1.0);
+// One inventory cell at entry `slot` of a pack six cells wide.
+inline void InventoryPlace(Section& s, int slot);
+// A character's body: its box standing on the ground, where its spells
+// start, who steers it and its speeds.
+inline void Body(Section& s, float halfWidth, float height, double walkSpeed, bool byAI);
+// A stat at its base value.
+inline void Stat(Section& stats, const char* name, int value);
+// The bare-hands attack.
+inline void BaseAttack(Section& s, const DemoFist& fist);
+// The motions by type of the default weapon.
+inline void Motions(Section& s, const char* const* names, int count);
+// A weapon's own keys.
+inline void Weapon(Section& s, const DemoWeapon& w);
+// The weapon or bottle as entry `slot` of an inventory's "Stuff".
+inline void CarriedWeapon(Section& stuff, int slot, const DemoWeapon& w);
+inline void CarriedBottle(Section& stuff, int slot, const DemoBottle& b);
+// A hero form's pattern (Heroes.pat, ShapeShifter.pat).
+inline void HeroForm(Section& list, const DemoForm& f);
+// The first hero's weapon list and its pack with the weapons of
+// kHeroWeapons, as its pattern holds them (tests build a hero from them).
+inline void AddHeroWeapons(Section& hero);
+
+// The bodies lie here so that tests build patterns without the library.
+
+namespace detail {
+inline constexpr int kPackWidth = 6;
+inline constexpr int kPackHeight = 4;
+
+// The pack of a hero form: its bottles, then its weapons; the weapon list
+// names the weapons in that order after the base attack (position 0).
+inline void Pack(Section& hero, const DemoForm& f) {
+  Section* list = hero.AddSection("WeaponsList");
+  list->AddSection("0")->AddString("WeaponId", "");
+  for (int i = 0; i < f.weaponCount; ++i)
+    list->AddSection(std::to_string(i + 1))->AddString("WeaponId", f.weapons[i].name);
+  Section* inventory = hero.AddSection("Inventory");
+  inventory->AddInt("Width", kPackWidth);
+  inventory->AddInt("Height", kPackHeight);
+  inventory->AddInt("WeightLimit", 100);
+  Section* stuff = inventory->AddSection("Stuff");
+  int slot = 0;
+  for (int i = 0; i < f.healthBottles; ++i) CarriedBottle(*stuff, slot++, kBottles[0]);
+  for (int i = 0; i < f.manaBottles; ++i) CarriedBottle(*stuff, slot++, kBottles[1]);
+  for (int i = 0; i < f.weaponCount; ++i) CarriedWeapon(*stuff, slot++, f.weapons[i]);
+}
+
+}  // namespace detail
+
+inline void ItemKeys(Section& s, const std::string& name, double notifyRange) {
+  s.AddSection("Components")->AddString("0", name);
+  s.AddDouble("NotifyRange", notifyRange);
+  s.AddBool("Enabled", true);
+  s.AddSection("Item")->AddString("TypeItemId", name);
+}
+
+inline Section* ItemPattern(Section& list, const std::string& name, int itemClass, double notifyRange) {
+  Section* s = list.AddSection(name);
+  s->AddInt("ItemClass", itemClass);
+  ItemKeys(*s, name, notifyRange);
+  return s;
+}
+
+inline void InventoryPlace(Section& s, int slot) {
+  Section* place = s.AddSection("InventoryItem");
+  place->AddInt("WidthInInventory", 1);
+  place->AddInt("HeightInInventory", 1);
+  place->AddInt("SlotX", slot % detail::kPackWidth);
+  place->AddInt("SlotY", slot / detail::kPackWidth);
+}
+
+inline void Body(Section& s, float halfWidth, float height, double walkSpeed, bool byAI) {
+  Section* box = s.AddSection("BBox");
+  box->AddBool("UseBBox", true);
+  box->AddFloat("MinX", -halfWidth);
+  box->AddFloat("MinZ", -halfWidth);
+  box->AddFloat("MaxX", halfWidth);
+  box->AddFloat("MaxY", height);
+  box->AddFloat("MaxZ", halfWidth);
+  s.AddDouble("SpellCastHeightOff", height * 0.75);
+  s.AddDouble("SpellCastDistOff", halfWidth * 2.0);
+  s.AddBool("ControledByAI", byAI);
+  s.AddDouble("WalkSpeed", walkSpeed);
+  s.AddDouble("RunSpeed", walkSpeed * 2.0);
+}
+
+inline void Stat(Section& stats, const char* name, int value) {
+  Section* stat = stats.AddSection(name);
+  stat->AddInt("CurValue", value);
+  stat->AddInt("BaseValue", value);
+}
+
+inline void BaseAttack(Section& s, const DemoFist& fist) {
+  Section* base = s.AddSection("BaseWeapon");
+  base->AddSection("Item")->AddString("TypeItemId", "DEFAULT WEAPON");
+  base->AddDouble("WeaponDistance", fist.distance);
+  base->AddDouble("WeaponDelay", fist.delay);
+  base->AddDouble("WeaponAttackDuration", fist.duration);
+  base->AddInt("WeaponDicesNum", fist.dice);
+  base->AddInt("WeaponFacesNum", fist.faces);
+  base->AddDouble("WeaponDamageRange", fist.range);
+}
+
+inline void Motions(Section& s, const char* const* names, int count) {
+  Section* motions = s.AddSection("Animations")->AddSection("Motions");
+  for (int type = 0; type < count; ++type)
+    motions->AddSection(std::to_string(type))->AddSection("DEFAULT WEAPON")->AddString("0", names[type]);
+}
 
 inline void Weapon(Section& s, const DemoWeapon& w) {
   s.AddInt("WeaponAction", w.action);
@@ -24,35 +149,36 @@ inline void Weapon(Section& s, const DemoWeapon& w) {
   s.AddString("WeaponMissileType", w.missile);
 }
 
-// The weapon as entry `slot` of the inventory's "Stuff": shown by the
-// level's object type of its own name.
 inline void CarriedWeapon(Section& stuff, int slot, const DemoWeapon& w) {
   Section* held = stuff.AddSection(std::to_string(slot));
-  held->AddInt("ItemClass", kWeaponItemClass);
+  held->AddInt("ItemClass", kClassWeapon);
   Section* weapon = held->AddSection("BackendItem");
-  weapon->AddBool("Enabled", true);
-  weapon->AddSection("Components")->AddString("0", w.name);
-  weapon->AddSection("Item")->AddString("TypeItemId", w.name);
-  Section* place = weapon->AddSection("InventoryItem");
-  place->AddInt("WidthInInventory", 1);
-  place->AddInt("HeightInInventory", 1);
+  ItemKeys(*weapon, w.name);
+  InventoryPlace(*weapon, slot);
   Weapon(*weapon, w);
 }
 
-// The hero pattern's weapon list and its inventory carrying the weapons of
-// kHeroWeapons (the pattern has no inventory of its own).
-inline void AddHeroWeapons(Section& hero) {
-  // Position 0 stands for the base attack.
-  Section* list = hero.AddSection("WeaponsList");
-  list->AddSection("0")->AddString("WeaponId", "");
-  int i = 1;
-  for (const DemoWeapon& w : kHeroWeapons) list->AddSection(std::to_string(i++))->AddString("WeaponId", w.name);
-  Section* inventory = hero.AddSection("Inventory");
-  inventory->AddInt("Width", 4);
-  inventory->AddInt("Height", 4);
-  Section* stuff = inventory->AddSection("Stuff");
-  int slot = 0;
-  for (const DemoWeapon& w : kHeroWeapons) CarriedWeapon(*stuff, slot++, w);
+inline void CarriedBottle(Section& stuff, int slot, const DemoBottle& b) {
+  Section* held = stuff.AddSection(std::to_string(slot));
+  held->AddInt("ItemClass", kClassPowerUp);
+  Section* bottle = held->AddSection("BackendItem");
+  ItemKeys(*bottle, b.name);
+  InventoryPlace(*bottle, slot);
+  bottle->AddSection("PowerUpSec")->AddInt(b.stat, b.amount);
 }
+
+inline void HeroForm(Section& list, const DemoForm& f) {
+  Section* s = ItemPattern(list, f.name, kClassHero);
+  InventoryPlace(*s, 0);
+  Section* stats = s->AddSection("StatItem");
+  Stat(*stats, "HITPOINTS", f.hitPoints);
+  Stat(*stats, "MANA", f.mana);
+  Body(*s, f.halfWidth, f.height, f.walkSpeed, false);
+  BaseAttack(*s, f.fist);
+  detail::Pack(*s, f);
+  Motions(*s, kCreatureMotions, kCreatureMotionCount);
+}
+
+inline void AddHeroWeapons(Section& hero) { detail::Pack(hero, kHeroForms[0]); }
 
 }  // namespace demodata

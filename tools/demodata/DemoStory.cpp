@@ -4,11 +4,21 @@ namespace demodata {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A game path ("a\\b") under the folder.
+fs::path Under(const fs::path& folder, std::string gamePath) {
+  for (char& c : gamePath)
+    if (c == '\\') c = '/';
+  return folder / gamePath;
+}
+
+}  // namespace
+
 bool WriteStoryData(const fs::path& folder) {
   bool ok = WriteStory(folder / "Data" / "Dialogs" / "story.ddf", DemoStory());
-  ok = WriteStory(folder / "Data" / "Dialogs" / "meadow.ddf", DemoLevelDialogs()) && ok;
-  for (const SceneDesc& scene : DemoScenes())
-    ok = WriteScene(folder / "Data" / "Scenes" / (scene.name + ".csf"), scene) && ok;
+  ok = WriteStory(Under(folder, kFirstLevelDialogFile), DemoLevelDialogs()) && ok;
+  for (const SceneDesc& scene : DemoScenes()) ok = WriteScene(Under(folder, SceneFile(scene)), scene) && ok;
   return ok;
 }
 

@@ -10,8 +10,13 @@
 
 namespace demodata {
 
-// The demo's scenes (Data\Scenes\*.csf) and story files
-// (Data\Dialogs\story.ddf, Data\Dialogs\meadow.ddf).
+// The first level's story file and the folder of the scene files, as the
+// level list names them (relative to the game's folder).
+constexpr const char* kFirstLevelDialogFile = "Data\\Dialogs\\meadow.ddf";
+constexpr const char* kSceneFolder = "Data\\Scenes\\";
+
+// The demo's scenes (Data\Scenes\<name>.csf) and story files
+// (Data\Dialogs\story.ddf, the first level's).
 inline std::vector<SceneDesc> DemoScenes() {
   SceneDesc flyover;
   flyover.name = "MeadowFlyover";
@@ -44,6 +49,9 @@ inline std::vector<DialogDesc> DemoLevelDialogs() {
   arrival.pages = {{"1", "HeroWalk", "Elder.png", "arrival1.png", "", 448, 128, 30, 1}};
   return {arrival};
 }
+
+// A scene's file as the level list names it.
+inline std::string SceneFile(const SceneDesc& scene) { return kSceneFolder + scene.name + ".csf"; }
 
 bool WriteStoryData(const std::filesystem::path& folder);
 

@@ -7,13 +7,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <kxp/byte_order.h>
+#include "ByteWriter.h"
 
 namespace demodata {
 
@@ -41,31 +40,19 @@ inline const std::vector<LightRecord>& MeadowLights() {
 // The file's bytes; the count is the records' number unless given (damaged
 // files, or the count as the last light's index).
 inline std::vector<unsigned char> EncodeLights(const std::vector<LightRecord>& lights, std::optional<std::int32_t> count = {}) {
-  std::vector<unsigned char> out;
-  const auto put = [&out](std::uint32_t v) {
-    out.resize(out.size() + 4);
-    kxp::PutLE32(&out[out.size() - 4], v);
-  };
-  const auto putFloat = [&put](float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    put(bits);
-  };
-  put(static_cast<std::uint32_t>(count ? *count : std::int32_t(lights.size())));
+  ByteWriter out;
+  out.PutLE32(static_cast<std::uint32_t>(count ? *count : std::int32_t(lights.size())));
   for (const LightRecord& l : lights) {
-    put(static_cast<std::uint32_t>(l.type));
-    for (float f : {l.x, l.y, l.z, l.red, l.green, l.blue, l.strength, l.falloff}) putFloat(f);
+    out.PutLE32(static_cast<std::uint32_t>(l.type));
+    for (float f : {l.x, l.y, l.z, l.red, l.green, l.blue, l.strength, l.falloff}) out.PutFloat(f);
   }
-  return out;
+  return std::move(out.Bytes());
 }
 
 // Writes the lights' file; false when it cannot be written.
 inline bool WriteLights(const std::string& path, const std::vector<LightRecord>& lights,
                         std::optional<std::int32_t> count = {}) {
-  const std::vector<unsigned char> bytes = EncodeLights(lights, count);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(f);
+  return WriteBytes(path, EncodeLights(lights, count));
 }
 
 }  // namespace demodata

@@ -9,14 +9,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <kxp/byte_order.h>
+#include "ByteWriter.h"
 
 namespace demodata {
 
@@ -63,35 +61,23 @@ struct NaviMeshDesc {
 // The file's bytes; a count of 0 or more overrides the cell count of the
 // header (for damaged files).
 inline std::vector<unsigned char> EncodeNaviMesh(const NaviMeshDesc& m, std::int64_t count = -1) {
-  std::vector<unsigned char> out;
-  const auto put = [&out](std::uint32_t v) {
-    out.resize(out.size() + 4);
-    kxp::PutLE32(&out[out.size() - 4], v);
-  };
-  const auto putFloat = [&put](float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    put(bits);
-  };
-  put(kNaviMeshMagic);
-  put(count < 0 ? std::uint32_t(m.tris.size()) : std::uint32_t(count));
+  ByteWriter out;
+  out.PutLE32(kNaviMeshMagic);
+  out.PutLE32(count < 0 ? std::uint32_t(m.tris.size()) : std::uint32_t(count));
   for (const NaviTri& t : m.tris)
     for (const NaviPoint& p : t.v) {
-      putFloat(p.x);
-      putFloat(p.y);
-      putFloat(p.z);
+      out.PutFloat(p.x);
+      out.PutFloat(p.y);
+      out.PutFloat(p.z);
     }
   for (const NaviTri& t : m.tris)
-    for (std::int32_t n : t.n) put(std::uint32_t(n));
-  return out;
+    for (std::int32_t n : t.n) out.PutLE32(std::uint32_t(n));
+  return std::move(out.Bytes());
 }
 
 // Writes the mesh's file; false when it cannot be written.
 inline bool WriteNaviMesh(const std::string& path, const NaviMeshDesc& m) {
-  const std::vector<unsigned char> bytes = EncodeNaviMesh(m);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(f);
+  return WriteBytes(path, EncodeNaviMesh(m));
 }
 
 }  // namespace demodata

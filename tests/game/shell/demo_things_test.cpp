@@ -5,6 +5,7 @@
 // shown by that weapon's type.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "DemoItems.h"
 #include "Hero.h"
 #include "IOArchive.h"
+#include "Inventory.h"
 #include "KXLIB.h"
 #include "KX_Init.h"
 #include "OM_ObjectManager.h"
@@ -100,6 +102,65 @@ TEST_F(DemoThings, TheHeroHoldsTheLastOfItsWeaponsShownByItsType) {
     EXPECT_EQ(node->Object, Type(list[i]));
     EXPECT_EQ((node->Flags & OM_HIDDEN) == 0, list[i] == held);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Meadow as a new game starts it: its crates and bottles become game objects
+// and nothing else of the level does (a hero form named like a level type
+// would make that type's entities heroes); the hero holds the last weapon of
+// its list; the shape-shifter, loaded beside, plays and morphs with its
+// sword and bottles.
+class MeadowContent : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    StartGame();
+  }
+  // The names of the game objects that are no player's weapons, sorted.
+  std::vector<std::string> LevelObjects() const {
+    std::vector<std::string> names;
+    const BridgeItem* player = Router.GetPlayer();
+    for (const auto& [id, object] : Router.GetItems()) {
+      if (object == player) continue;
+      if (player && std::find(player->Children.begin(), player->Children.end(), id) != player->Children.end()) continue;
+      names.push_back(object->Item->TypeItemId);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(MeadowContent, ThingsBottlesAndHeroesWithTheirWeapons) {
+  ASSERT_TRUE(game->StartLevel(0, false, &frameTime));
+  std::vector<std::string> expected = {"Crate", "Crate", "Crate"};
+  for (const demodata::DemoBottle& b : demodata::kBottles) expected.push_back(b.name);
+  for (const demodata::DemoHotArea& a : demodata::kHotAreas) expected.push_back(a.name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(LevelObjects(), expected);
+
+  const demodata::DemoForm& prince = demodata::kHeroForms[0];
+  auto* hero = dynamic_cast<gb::Hero*>(Router.GetPlayer()->Item);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->TypeItemId, prince.name);
+  EXPECT_EQ(hero->CurrentWeaponId, prince.weapons[prince.weaponCount - 1].name);
+  EXPECT_EQ(Router.GetPlayer()->Children.size(), size_t(prince.weaponCount + 1)) << "the base attack's child too";
+
+  const demodata::DemoForm& shifter = demodata::kShifterForms[0];
+  const demodata::DemoForm& beast = demodata::kShifterForms[1];
+  game->heroes.EnableHero(shifter.name, true);
+  ASSERT_TRUE(game->heroes.SwitchHero(shifter.name));
+  hero = dynamic_cast<gb::Hero*>(Router.GetPlayer()->Item);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->CurrentWeaponId, shifter.weapons[0].name);
+  game->heroes.MorphPlayer(beast.name);
+  ASSERT_NE(Router.GetPlayer(), nullptr);
+  ASSERT_NE(Router.GetPlayer()->GetFirstNode(), nullptr);
+  EXPECT_EQ(Router.GetPlayer()->GetFirstNode()->ObjectName, std::string(beast.name));
+  EXPECT_NE(Router.GetPlayer()->GetFirstNode()->Character, nullptr) << "the form wears a loaded body";
+  EXPECT_EQ(Router.GetPlayer()->Item->Inventory->CountItems("HEALTH_BOTTLE"), shifter.healthBottles);
 }
 
 }  // namespace

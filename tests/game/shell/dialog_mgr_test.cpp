@@ -18,9 +18,13 @@
 #include "GfxScrollableImage.h"
 #include "KX_Camera.h"
 #include "KX_Globals.h"
+#include "KX_MP3.h"
 #include "KX_Math.h"
 #include "StoryWriter.h"
 #include "TW_Engine.h"
+#include "../../engine/music/media_files.h"
+#include "kxp/sound_test.h"
+#include "sound_measure.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -59,6 +63,7 @@ class DialogTest : public UiTest {
     dialogs_.Clear();
     scenes_.Stop();
     scenes_.Clear();
+    KX_ShutdownMP3();  // a page's voice
     EngineCamera = engineCamera_;
     KX_Globals.ActiveCamera = activeCamera_;
     kxp::UseSystemClock();
@@ -191,6 +196,31 @@ TEST_F(DialogTest, PlainPagesTurnAtTheirFirstUpdate) {
   ASSERT_TRUE(dialogs_.StartDialog("Slow"));
   dialogs_.NextPage();
   EXPECT_FALSE(dialogs_.IsRunning());
+}
+
+// A page holds while its voice is heard, long past its minTime, and turns
+// at the first update after the voice has played out.
+TEST_F(DialogTest, APageHoldsWhileItsVoicePlays) {
+  constexpr size_t kRate = kxp::soundtest::kRate;
+  std::filesystem::create_directories("Dialogs/English/Voices");
+  ASSERT_TRUE(kxtest::MakeToneMp3("Dialogs/English/Voices/hello.mp3", 0.5));
+  DialogDesc d = Plain("Spoken", 1);
+  d.pages[0].voiceFile = "hello.mp3";
+  ASSERT_TRUE(Load({d}));
+  ASSERT_TRUE(dialogs_.StartDialog("Spoken"));
+  std::vector<float> heard;
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<float> tenth = kxp::soundtest::Render(kRate / 10);
+    heard.insert(heard.end(), tenth.begin(), tenth.end());
+    for (int frame = 0; frame < 6; ++frame) dialogs_.Update(1);
+    EXPECT_TRUE(dialogs_.IsRunning()) << "after " << i + 1 << " tenths of a second";
+  }
+  // The tone at the voice's full volume (63).
+  EXPECT_NEAR(kxtest::ChannelRms(heard, 0, kRate / 10), 0.5 / 1.41421356, 0.05);
+  EXPECT_NEAR(kxtest::ZeroCrossings(heard, 0), 2 * 440 * 0.4, 30);
+  kxp::soundtest::Render(kRate * 3 / 10);
+  dialogs_.Update(1);
+  EXPECT_FALSE(dialogs_.IsRunning()) << "the voice has played out";
 }
 
 TEST_F(DialogTest, ThePortraitAndTheSmallFrameAreDrawnScaledToTheScreen) {

@@ -78,6 +78,29 @@ class CameraFollowsPlayer : public GameTest {
     GameTest::TearDown();
   }
 
+  // An indoor world frame without terrain, cleared to kBackground.
+  static void IndoorsOnBackground() {
+    Terrain_Globals.Outdoors = 0;
+    Terrain_Globals.DrawMode = 1;
+    LevelInfo.Indoor = 1;
+    LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  }
+  // A spell effect of the spark picture: one still particle of `scale`
+  // living `life` steps, spawned every step by an emitter that the engine
+  // moves when `moving`.
+  static void SparkEffect(Section& effect, int life, double scale, bool moving) {
+    effect.AddSection("Material")->AddString("Texture", "spark.png");
+    Section* particles = effect.AddSection("Particles");
+    particles->AddInt("TimeLimit", life);
+    particles->AddInt("Movement", 0);
+    particles->AddDouble("ScaleStart", scale);
+    particles->AddDouble("ScaleDelta", 0.0);
+    Section* emitter = effect.AddSection("Emitter");
+    emitter->AddInt("NumParticles", 1);
+    emitter->AddInt("EmitDelay", 1);
+    emitter->AddInt("Movement", moving ? 1 : 0);
+    emitter->AddInt("TimeLimit", 1000);
+  }
   // An object type of that name with the model (or none).
   static OM_Object* Type(const char* name, KX_Object* model = nullptr) {
     OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
@@ -182,10 +205,7 @@ TEST_F(CameraFollowsPlayer, TheFrameCentresTheFollowedPointAndWallsAndGroundStop
   // An indoor frame cleared in the level's fog colour, a marker at the point
   // 70 above the player's feet, and the player far from the camera's start.
   KX_LightMethod[kFlatMethod] = FlatMethod;
-  Terrain_Globals.Outdoors = 0;
-  Terrain_Globals.DrawMode = 1;
-  LevelInfo.Indoor = 1;
-  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  IndoorsOnBackground();
   const float marker[3] = {300, 70, -200};
   const float origin[3] = {0, 0, 0};
   OM_Object* markerType = Type("Marker", Square(origin, 4, kMarker));
@@ -262,27 +282,14 @@ namespace {
 // The spark's texture over the world frame: the effects' own pass adds the
 // picture's colour to what the frame holds at the particle, nothing elsewhere.
 TEST_F(CameraFollowsPlayer, ASparkAddsItsPictureToTheFrameAtItsCentre) {
-  Terrain_Globals.Outdoors = 0;
-  Terrain_Globals.DrawMode = 1;
-  LevelInfo.Indoor = 1;
-  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  IndoorsOnBackground();
   AddPlayer(300, 0, -200);
   game->CameraFollowPlayer();
   game->camera->BlendFactor = 1;
 
   // One still particle a spawn, living long.
   Section dot;
-  dot.AddSection("Material")->AddString("Texture", "spark.png");
-  Section* particles = dot.AddSection("Particles");
-  particles->AddInt("TimeLimit", 1000);
-  particles->AddInt("Movement", 0);
-  particles->AddDouble("ScaleStart", 1.0);
-  particles->AddDouble("ScaleDelta", 0.0);
-  Section* emitter = dot.AddSection("Emitter");
-  emitter->AddInt("NumParticles", 1);
-  emitter->AddInt("EmitDelay", 1);
-  emitter->AddInt("Movement", 0);
-  emitter->AddInt("TimeLimit", 1000);
+  SparkEffect(dot, 1000, 1.0, false);
   ASSERT_TRUE(SpellManager.LoadEffect("Dot", &dot));
   const float at[3] = {300, 70, -200}, still[3] = {0, 0, 0};
   EffectHandle effect = SpellManager.CreateEffect("Dot", at, still);
@@ -312,10 +319,7 @@ namespace {
 // never another's, and none while the hero is hidden.
 TEST_F(CameraFollowsPlayer, TheFrameShowsTheColourOfTheHeldWeaponOnly) {
   KX_LightMethod[kFlatMethod] = FlatMethod;
-  Terrain_Globals.Outdoors = 0;
-  Terrain_Globals.DrawMode = 1;
-  LevelInfo.Indoor = 1;
-  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  IndoorsOnBackground();
   const struct Arm {
     const char* id;
     uint32_t colour;
@@ -381,10 +385,7 @@ namespace {
 // flight has taken it, as the camera sees that point, and no longer where it
 // started.
 TEST_F(CameraFollowsPlayer, AFlyingArrowShowsWhereItsFlightPutsIt) {
-  Terrain_Globals.Outdoors = 0;
-  Terrain_Globals.DrawMode = 1;
-  LevelInfo.Indoor = 1;
-  LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+  IndoorsOnBackground();
   AddPlayer(300, 0, -200);
   game->CameraFollowPlayer();
   game->camera->Yaw = 0;
@@ -393,17 +394,7 @@ TEST_F(CameraFollowsPlayer, AFlyingArrowShowsWhereItsFlightPutsIt) {
   // The trail: a small still particle at the moving emitter every step,
   // gone two steps later.
   Section trail;
-  trail.AddSection("Material")->AddString("Texture", "spark.png");
-  Section* particles = trail.AddSection("Particles");
-  particles->AddInt("TimeLimit", 2);
-  particles->AddInt("Movement", 0);
-  particles->AddDouble("ScaleStart", 0.2);
-  particles->AddDouble("ScaleDelta", 0.0);
-  Section* emitter = trail.AddSection("Emitter");
-  emitter->AddInt("NumParticles", 1);
-  emitter->AddInt("EmitDelay", 1);
-  emitter->AddInt("Movement", 1);
-  emitter->AddInt("TimeLimit", 1000);
+  SparkEffect(trail, 2, 0.2, true);
   ASSERT_TRUE(SpellManager.LoadEffect("Trail", &trail));
 
   // Across the view, 120 ahead of the camera, left to right.

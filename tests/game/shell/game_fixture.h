@@ -4,6 +4,7 @@
 // round, and every Present seen through the frame hook.
 #pragma once
 
+#include <dinput.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,7 +18,6 @@
 #include "GameConfig.h"
 #include "GameGlobals.h"
 #include "GameInput.h"
-#include "GameLevel.h"
 #include "GameMgr.h"
 #include "ItemManager.h"
 #include "KX_Globals.h"
@@ -91,6 +91,11 @@ class GameTest : public kxtest::TempFolderTest {
   }
   void TearDown() override {
     kxp::frametest::ResetFrames();
+    // The story's and the level's dialogs and scenes stay with the global
+    // router otherwise; their pictures belong to this game's device.
+    Router.Dialogs.StopDialog();
+    Router.Dialogs.Clear();
+    Router.CutScenes.Clear();
     // Shutdown releases the cursor; the tests that stop before the loop's
     // end have not run it (a second run frees nothing).
     if (game) game->Shutdown();
@@ -110,7 +115,6 @@ class GameTest : public kxtest::TempFolderTest {
     Router.IsWater = false;
     Router.PendingForm.clear();
     Router.PendingSoundtrack = 0;
-    LeastLevelCalls.clear();
     ResetInputPolling();
     InputReceivers.clear();
     MovementTimeFactor = PlayMovementTimeFactor;
@@ -155,8 +159,22 @@ class GameTest : public kxtest::TempFolderTest {
   }
   void Turn() { game->Turn(&frameTime); }
 
+  // A person turning a story dialog's pages with space, called at every
+  // picture: pressed at one, released at the next, while a page shows (a
+  // press during the fade after the last page would show the first again).
+  void TurnDialogPages() {
+    const bool press = Router.Dialogs.IsRunning() && !Router.Dialogs.GetFader() && !spaceDown;
+    if (press != spaceDown) kxp::inputtest::SetKey(DIK_SPACE, press);
+    spaceDown = press;
+  }
+  // TurnDialogPages at every picture from now on.
+  void PressSpaceThroughDialogs() {
+    kxp::frametest::SetFrameHook([this](IDirect3DDevice8*, uint64_t, const std::vector<float>&) { TurnDialogPages(); });
+  }
+
   GameMgr* game = nullptr;
   float frameTime = 0.0f;
+  bool spaceDown = false;
   std::vector<SeenFrame> seen;
   std::vector<float> sound;
 };

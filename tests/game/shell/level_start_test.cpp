@@ -1,12 +1,15 @@
 // Level start, level change and end of game on the demo data: the hero at
 // the level's start in the level's lights, the default light, a library that
-// cannot be read, the hero choice and the closing movie after the last level.
+// cannot be read, the hero choice, the story's pre-level dialog and the
+// level's own story and scenes, and the closing movie after the last level.
 #include <dinput.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/allocator_interface.h>
@@ -14,13 +17,18 @@
 #include <malloc.h>
 #endif
 
+#include "ArtColours.h"
 #include "BridgeItem.h"
 #include "CFader.h"
 #include "DemoContent.h"
+#include "DemoStory.h"
+#include "Exception.h"
 #include "IOArchive.h"
 #include "LightsWriter.h"
 #include "MainMenu.h"
 #include "MenuWinMgr.h"
+#include "NaviMesh.h"
+#include "KX_Terrain.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
 #include "Window.h"
@@ -41,6 +49,7 @@ class LevelStartTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     StartGame();
+    PressSpaceThroughDialogs();
   }
   gb::LevelInfo& Meadow() { return *game->backend.Levels.GetLevel(0); }
   bool Start(bool levelChange = false) { return game->StartLevel(0, levelChange, &frameTime); }
@@ -101,6 +110,70 @@ TEST_F(LevelStartTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChangesKe
   EXPECT_LT(AllocatedBytes(), bytes + 256 * 1024) << "grew from " << bytes;
 }
 
+// The level's navigation mesh is the creatures' ground: its cells lie on the
+// terrain the level loaded, with holes where the level's rocks stand.
+TEST_F(LevelStartTest, MeadowsNavigationMeshLiesOnItsTerrainWithHolesAtTheRocks) {
+  ASSERT_TRUE(Start());
+  NaviMesh* mesh = Router.GetNaviMesh();
+  ASSERT_NE(mesh, nullptr);
+  const int squares = int(demodata::kMeadowSide / demodata::kNaviStep);
+  ASSERT_EQ(mesh->CellCount(), size_t(2 * (squares * squares - int(std::size(demodata::kMeadowRocks)))));
+  KX_Terrain* terrain = Terrain_Globals.Terrain;
+  ASSERT_NE(terrain, nullptr);
+  for (size_t i = 0; i < mesh->CellCount(); i += 7)
+    for (int k = 0; k < 3; ++k) {
+      const NaviVector3& v = mesh->CellAt(int(i))->Vertex(k);
+      EXPECT_NEAR(v.y, KX_GetTerrainHeight(terrain, v.x, v.z, terrain->Sets[0].Heightfield, terrain->Sets[0].TileMap),
+                  0.01f)
+          << i << " " << v.x << " " << v.z;
+    }
+  int rocks = 0;
+  for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) {
+    if (std::string(e->ObjectName) != "Rock") continue;
+    ++rocks;
+    bool inside = true;
+    mesh->FindCell(NaviVector3{e->Pos[0], e->Pos[1], e->Pos[2]}, &inside);
+    EXPECT_FALSE(inside) << e->Number;
+  }
+  EXPECT_EQ(rocks, int(std::size(demodata::kMeadowRocks)));
+}
+
+// Each hot area of the level is a game object that, once the player comes
+// within its range, tells the game manager its message.
+TEST_F(LevelStartTest, MeadowsHotAreasTellTheManagerWhenThePlayerComes) {
+  for (const demodata::DemoHotArea& area : demodata::kHotAreas) {
+    SCOPED_TRACE(area.name);
+    ASSERT_TRUE(Start());
+    Router.LevelEnded = false;
+    Router.PendingForm.clear();
+    Router.PlayerFrozen = false;
+    BridgeItem* hot = nullptr;
+    for (const auto& [id, object] : Router.GetItems())
+      if (object->TypeName == area.name) hot = object;
+    ASSERT_NE(hot, nullptr);
+    ASSERT_NE(hot->GetFirstNode(), nullptr);
+    EXPECT_FLOAT_EQ(hot->GetFirstNode()->Pos[0], area.x);
+    EXPECT_FLOAT_EQ(hot->GetFirstNode()->Pos[2], area.z);
+    BridgeItem* player = Router.GetPlayer();
+    ASSERT_NE(player, nullptr);
+    // Just beyond the range nothing happens; inside it the message comes.
+    float* at = player->GetFirstNode()->Pos;
+    at[0] = area.x + float(area.range) + 5.0f, at[1] = area.y, at[2] = area.z;
+    Router.Update(1.0);
+    EXPECT_FALSE(Router.LevelEnded);
+    EXPECT_TRUE(Router.PendingForm.empty());
+    at[0] = area.x + float(area.range) - 5.0f;
+    Router.Update(1.0);
+    switch (area.code) {
+      case 21: EXPECT_TRUE(Router.LevelEnded); break;
+      case 31: EXPECT_EQ(Router.PendingForm, area.value); break;
+      default: EXPECT_TRUE(Router.PlayerFrozen || Router.Dialogs.IsRunning()); break;
+    }
+    Router.LevelEnded = false;
+    Router.PendingForm.clear();
+  }
+}
+
 TEST_F(LevelStartTest, WithoutALightFileOrMeshTheLevelHasOneWhiteLight) {
   Meadow().LGTPath.clear();
   Meadow().NaviMeshPath.clear();
@@ -154,11 +227,66 @@ TEST_F(LevelStartTest, ALibraryThatCannotBeReadReturnsToTheMenuWithNothingLeft) 
   EXPECT_NE(Router.GetPlayer(), nullptr);
 }
 
+// A new game starts the heroes afresh; the next level (the developer key N
+// and a level's end start it so) keeps the wounds the hero had.
+TEST_F(LevelStartTest, ANewGameResetsTheHeroesTheNextLevelKeepsThem) {
+  const auto hitPoints = [] {
+    BridgeItem* player = Router.GetPlayer();
+    return player && player->Item ? player->Item->GetStatValue("HITPOINTS") : -1;
+  };
+  const int full = demodata::kHeroForms[0].hitPoints;
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(hitPoints(), full);
+  Router.GetPlayer()->Item->GetStat("HITPOINTS")->CurValue = full / 2;
+  ASSERT_TRUE(Start(true));
+  EXPECT_EQ(hitPoints(), full / 2) << "the next level";
+  ASSERT_TRUE(Start(false));
+  EXPECT_EQ(hitPoints(), full) << "a new game";
+  EXPECT_EQ(game->heroes.FindForm(demodata::kHeroForms[0].name)->BackendItemCopy, nullptr)
+      << "no form kept from the game before";
+}
+
+// The level's paths are built in buffers of the program folder's 261 and the
+// pattern path's 260 characters: a name that does not fit is refused, never
+// cut.
+TEST_F(LevelStartTest, PathsBeyondTheirBuffersAreRefused) {
+  struct Case {
+    std::size_t nameLength;  // after the one-character folder and its backslash
+    bool tooLong;
+  };
+  for (const Case& c : {Case{258, false}, Case{259, true}, Case{400, true}}) {
+    std::string message;
+    try {
+      game->LoadPatternLibrary("F", std::string(c.nameLength, 'p'));
+    } catch (const Exception& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message.find("too long") != std::string::npos, c.tooLong) << c.nameLength << ": " << message;
+    EXPECT_FALSE(message.empty()) << c.nameLength << ": no such library either way";
+  }
+
+  // A program folder past its buffer ends the start before anything loads.
+  const std::filesystem::path deep = dir_ / std::string(300, 'd') / "TaleOfVarn";
+  kxp::SetProgramPath(deep.c_str());
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(game->winMgr->IsShown());
+  EXPECT_TRUE(game->levelFreed);
+  EXPECT_TRUE(game->backend.Patterns.Libraries().empty());
+  EXPECT_EQ(Router.GetPlayer(), nullptr);
+  kxp::SetProgramPath((dir_ / "TaleOfVarn").c_str());
+  EXPECT_TRUE(Start());
+}
+
 // Two enabled heroes open the choice (on a level change too), one does not.
 TEST_F(LevelStartTest, TheHeroChoiceOpensForTwoEnabledHeroesOnly) {
   int choiceFrames = 0;
   kxp::frametest::SetFrameHook([&](IDirect3DDevice8*, uint64_t, const std::vector<float>&) {
-    if (choiceFrames == 3 || !WindowOpen(ChooseCharWinName)) return;
+    TurnDialogPages();
+    // The choice shows while the menus do with the hero screen on top (a
+    // choice made before leaves that screen open behind the others).
+    const Window* active = game->winMgr->GetActiveWindow();
+    const bool choosing = game->winMgr->IsShown() && active && active->GetName() == ChooseCharWinName;
+    if (choiceFrames == 3 || !choosing) return;
     // A person confirms the first hero after a few pictures.
     if (++choiceFrames == 3) {
       game->chosenHeroClass = 0;
@@ -184,6 +312,90 @@ TEST_F(LevelStartTest, TheHeroChoiceOpensForTwoEnabledHeroesOnly) {
     EXPECT_EQ(Router.GetPlayer()->TypeName, HeroClassNames[0]);
     EXPECT_FALSE(game->winMgr->IsShown());
   }
+}
+
+// The story's pre-level dialog runs on black pictures before the level is
+// loaded, a page a press of space; then the level's own story file and
+// scenes replace the story's dialogs.
+TEST_F(LevelStartTest, ThePreLevelDialogRunsOnBlackUntilSpaceEndsItThenTheLevelsStoryIsRead) {
+  std::vector<int> pages;  // the page at each picture, repeats left out
+  std::vector<uint32_t> pixels;
+  bool levelLoadedMeanwhile = false;
+  kxp::frametest::SetFrameHook([&](IDirect3DDevice8* device, uint64_t, const std::vector<float>&) {
+    if (Router.Dialogs.IsRunning()) {
+      const int page = Router.Dialogs.GetRunningDialog()->currentPage;
+      if (pages.empty() || pages.back() != page) pages.push_back(page);
+      pixels.push_back(kxp::d3dtest::ReadPixel(device, 400, 400) & 0xFFFFFF);
+      levelLoadedMeanwhile = levelLoadedMeanwhile || !game->levelFreed;
+    }
+    TurnDialogPages();
+  });
+  ASSERT_TRUE(Start());
+  // The fade before the first page, both pages, the fade after the last.
+  EXPECT_EQ(pages, (std::vector<int>{0, 1, -1}));
+  EXPECT_FALSE(levelLoadedMeanwhile);
+  EXPECT_FALSE(pixels.empty());
+  for (uint32_t p : pixels) EXPECT_EQ(p, 0u);
+
+  const std::string pre = std::string("pre") + demodata::kFirstLevelName;
+  EXPECT_FALSE(Router.Dialogs.IsRunning());
+  EXPECT_EQ(Router.Dialogs.FindDialog(pre), nullptr) << "the level's story replaced the story's";
+  for (const demodata::DialogDesc& d : demodata::DemoLevelDialogs())
+    EXPECT_NE(Router.Dialogs.FindDialog(d.name), nullptr) << d.name;
+  const auto scenes = demodata::DemoScenes();
+  EXPECT_EQ(Router.CutScenes.GetSceneCount(), scenes.size());
+  for (const demodata::SceneDesc& scene : scenes)
+    ASSERT_NE(Router.CutScenes.FindScene(scene.name), nullptr) << scene.name;
+
+  // A level change reads the story again and plays its dialog once more.
+  pages.clear();
+  ASSERT_TRUE(Start(true));
+  EXPECT_EQ(pages, (std::vector<int>{0, 1, -1}));
+}
+
+// The story's pages are read in the menus' language (another index reads
+// English); without a story file the level starts without a dialog, and
+// without its own story and scene files the level has none.
+TEST_F(LevelStartTest, TheStoryIsReadInTheMenusLanguageAndMissingStoryFilesAreSkipped) {
+  struct Case {
+    const char* what;
+    int uiLanguage;
+    bool storyFile;
+    int portraitLanguage;  // -1: no page shown
+  };
+  const Case cases[] = {
+      {"English", 0, true, menuart::kEnglish},
+      {"German", 1, true, menuart::kGerman},
+      {"an index beyond the languages", 7, true, menuart::kEnglish},
+      {"no story file", 0, false, -1},
+  };
+  const std::filesystem::path story = dir_ / "Data" / "Dialogs" / "story.ddf";
+  for (const Case& c : cases) {
+    if (!c.storyFile) std::filesystem::remove(story);
+    game->app->config.UILanguage = c.uiLanguage;
+    uint32_t portrait = 0;
+    bool shown = false;
+    kxp::frametest::SetFrameHook([&](IDirect3DDevice8* device, uint64_t, const std::vector<float>&) {
+      if (Router.Dialogs.IsRunning() && !Router.Dialogs.GetFader() && !shown) {
+        shown = true;
+        portrait = kxp::d3dtest::ReadPixel(device, 64, 40);
+      }
+      TurnDialogPages();
+    });
+    ASSERT_TRUE(Start()) << c.what;
+    EXPECT_EQ(shown, c.portraitLanguage >= 0) << c.what;
+    if (c.portraitLanguage >= 0) {
+      EXPECT_EQ(portrait & 0xFFFFFF, menuart::kPortrait[c.portraitLanguage] & 0xFFFFFF) << c.what;
+    }
+  }
+  game->app->config.UILanguage = 0;
+
+  Meadow().AnimFiles = {"Data\\Scenes\\Missing.csf"};
+  Meadow().DialogFile = "Data\\Dialogs\\Missing.ddf";
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Router.Dialogs.GetDialogCount(), 0u);
+  EXPECT_EQ(Router.CutScenes.FindScene(demodata::DemoScenes()[0].name), nullptr);
+  EXPECT_NE(Router.GetPlayer(), nullptr);
 }
 
 TEST_F(LevelStartTest, TheLastLevelsEndPlaysTheClosingMovieAndLeavesSaveDisabled) {

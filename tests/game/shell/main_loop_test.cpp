@@ -1,5 +1,5 @@
-// The main loop's turns over the demo level and the least forms of the save
-// operations: Escape, the screens' requests, the router's states in their
+// The main loop's turns over the demo level and its save and load
+// requests: Escape, the screens' requests, the router's states in their
 // precedence, the movement time factor, the developer keys and the frame
 // counters.
 #include <dinput.h>
@@ -23,8 +23,6 @@
 #include "game_fixture.h"
 
 namespace {
-
-using Calls = std::vector<std::string>;
 
 class MainLoopTest : public GameTest {
  protected:
@@ -110,21 +108,26 @@ TEST_F(MainLoopTest, StartUpEscapeTheMovementTimeFactorAndTheCounters) {
 }
 
 TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
-  game->loadSlot = 2;
+  const std::filesystem::path slot = dir_ / "SavedGames" / "Slot05.gam";
   game->saveSlot = 5;
   game->newGameRequested = true;
+  PressSpaceThroughDialogs();
   Turn();
   EXPECT_TRUE(game->inGame) << "a new game in every turn";
   EXPECT_NE(Router.GetPlayer(), nullptr);
-  EXPECT_EQ(LeastLevelCalls, Calls{}) << "load and save not in menus";
   EXPECT_FALSE(game->newGameRequested);
-  LeastLevelCalls.clear();
+  EXPECT_EQ(game->saveSlot, 5) << "no save in the menus";
+  EXPECT_FALSE(std::filesystem::exists(slot));
   Play();
   Turn();
-  EXPECT_EQ(LeastLevelCalls, (Calls{"LoadGame 2"}));
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "SavedGames" / "Slot05.gam")) << "the save wrote its slot";
-  EXPECT_EQ(game->loadSlot, -1);
+  EXPECT_TRUE(std::filesystem::exists(slot)) << "the save wrote its slot";
   EXPECT_EQ(game->saveSlot, -1);
+  game->loadSlot = 5;
+  Turn();
+  EXPECT_EQ(game->loadSlot, -1);
+  EXPECT_TRUE(game->inGame) << "the slot just saved loads";
+  EXPECT_FALSE(MenusShown());
+  EXPECT_NE(Router.GetPlayer(), nullptr);
 
   // A track that cannot be played (the level has none) is dropped.
   game->musicTrack = 0;

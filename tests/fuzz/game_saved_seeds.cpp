@@ -1,0 +1,124 @@
+// Seeds for the saved-game target, written by the game's own save into a
+// slot and renamed: a game of the prince (the player) beside a guardian
+// mid-fight with a sword, a crate, an arrow in flight and two messages
+// waiting; the same game played by the shape-shifter in its beast form; and
+// a game with an empty router.
+#include <kxp/clock_test.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BackendItem.h"
+#include "BridgeItem.h"
+#include "ControlMgr.h"
+#include "FSM.h"
+#include "GameGlobals.h"
+#include "GameMgr.h"
+#include "GameSave.h"
+#include "ItemManager.h"
+#include "KX_Camera.h"
+#include "KX_Math.h"
+#include "Message.h"
+#include "Missile.h"
+#include "Stat.h"
+#include "Weapon.h"
+#include "fuzz_input.h"
+#include "saved_game_world.h"
+
+namespace {
+
+OM_Entity* Place(const char* type, float x) {
+  const float at[3] = {x, 0, 0};
+  return OM_AddInstance(OM_FindObjectName(type, Terrain_Globals.Objects), at);
+}
+
+BridgeItem* Add(int itemClass, const char* typeName, const std::vector<OM_Entity*>& nodes) {
+  gb::BackendItem* item = gb::CreateBackendItem(itemClass);
+  item->TypeItemId = typeName;
+  auto* object = new BridgeItem(&Router);
+  object->Init(item, nodes);
+  return object;
+}
+
+// The player of the form, and the world around it.
+void MakeGame(const char* form) {
+  Router.Clear();
+  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  OM_Entity* heroNode = Place(form, 0);
+  BridgeItem* hero = Add(gb::ItemClassHero, form, {heroNode});
+  Router.SetPlayerByObject(heroNode);
+  hero->Item->Stats["HITPOINTS"] = std::make_unique<gb::Stat>("HITPOINTS");
+  hero->Item->Stats["HITPOINTS"]->BaseValue = hero->Item->Stats["HITPOINTS"]->CurValue = 80;
+
+  BridgeItem* guardian = Add(gb::ItemClassCreature, "Guardian", {Place("Guardian", 60)});
+  auto* sword = new gb::Weapon;
+  sword->TypeItemId = "Sword";
+  sword->WeaponDistance = 50;
+  guardian->Item->Inventory = std::make_unique<gb::Inventory>(2, 2, guardian->Item);
+  guardian->Item->AddToInventory(sword);
+  if (FSM* ai = guardian->Control ? guardian->Control->GetAIController() : nullptr) {
+    ai->CurrentState = FSM::StateAttack;
+    ai->CurrentStateDuration = 12;
+    ai->FightState = FSM::FightAttack;
+    ai->CurrentWeapon = sword;
+  }
+  Add(gb::ItemClassPowerUp, "Crate", {Place("Crate", 30)});
+
+  auto* arrow = new gb::Missile;
+  arrow->TypeItemId = "Arrow";
+  arrow->MissileSizeX = arrow->MissileSizeY = arrow->MissileSizeZ = 2;
+  arrow->MissileMaxDistance = 300;
+  arrow->MissileSpeed = 10;
+  arrow->MissileDicesNum = 1;
+  arrow->MissileFacesNum = 6;
+  arrow->MissileStartLocationX = 55;
+  arrow->MissileCurSpeedVecX = -10;
+  auto* flying = new BridgeItem(&Router);
+  flying->Init(arrow, {});
+  flying->OwnerId = static_cast<std::int32_t>(guardian->GetId());
+
+  Router.PostMessage(MSG_DAMAGES, "", guardian->GetId(), "", hero->GetId(), "", new IntMsgData(3), true, 500);
+  Router.PostMessage(MSG_CHANGE_SOUNDTRACK, "", 0, "", 0, "MANAGER", new IntMsgData(1), true, 900);
+}
+
+void Save(GameMgr& game, const std::string& seed) {
+  game.SaveGame(0);
+  std::filesystem::rename(std::filesystem::path(SavedGamesFolder) / "Slot00.gam", seed);
+}
+
+}  // namespace
+
+void KxFuzzMakeSeeds() {
+  kxfuzz::StartEngineOnce();
+  kxp::UseTestClock();
+  KX_InitializeMath();
+  KX_Camera* camera = KX_AllocCamera();
+  KX_InitializeCamera(camera);
+  KX_SetActiveCamera(camera);
+  savedgame::MakeTypes();
+  savedgame::WriteHeroes("Heroes.desc");
+  std::filesystem::create_directory(SavedGamesFolder);
+
+  GameMgr game;
+  game.heroes.Load("Heroes.desc", false);
+  game.currentLevel = 0;
+  game.heroes.EnableHero("Prince", true);
+  MakeGame("Prince");
+  Save(game, "prince.gam");
+
+  game.heroes.ResetHeroes();
+  game.heroes.EnableHero("Shifter", true);
+  game.currentLevel = 2;
+  MakeGame("Beast");
+  if (HeroDesc* shifter = game.heroes.FindHero("Shifter")) shifter->CurForm = "Beast";
+  Save(game, "beast.gam");
+
+  Router.Clear();
+  game.heroes.ResetHeroes();
+  game.currentLevel = 0;
+  Save(game, "empty.gam");
+  std::filesystem::remove_all(SavedGamesFolder);
+  std::filesystem::remove("Heroes.desc");
+  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+}
