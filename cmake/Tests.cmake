@@ -89,7 +89,7 @@ kx_collect(ENGINE_TEST_SUPPORT_SOURCES tests/support/engine)
 # runs each test in a process forked from one started program
 # (--kx_each_alone, scripts/run-each-alone.sh).
 add_library(KxTestMain OBJECT ${CMAKE_SOURCE_DIR}/tests/support/main/test_main.cpp)
-target_link_libraries(KxTestMain PUBLIC GTest::gtest)
+target_link_libraries(KxTestMain PUBLIC GTest::gtest PRIVATE PkgConfig::SDL2 OpenGL::GL)
 target_compile_options(KxTestMain PRIVATE ${KX_TEST_CODE_OPTIONS})
 add_library(KxPlatformStateGuard OBJECT ${PLATFORM_TEST_SUPPORT_SOURCES})
 target_link_libraries(KxPlatformStateGuard PUBLIC KxPlatform GTest::gtest)
@@ -176,6 +176,16 @@ foreach(rel ${KX_TEST_DIRS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/menuart ${CMAKE_SOURCE_DIR}/tools/demodata)
     add_dependencies(${name} TaleOfVarn menuart_data demodata_files)
     target_link_libraries(${name} PRIVATE PNG::PNG)  # reads the whole game's captures
+  elseif(rel STREQUAL "playthrough" AND TARGET VarnGame)
+    # The game's own WinMain, run in the test's process on the demo data.
+    if(NOT TARGET VarnGameEntry)
+      add_library(VarnGameEntry OBJECT ${GAME_ENTRY})
+      target_link_libraries(VarnGameEntry PUBLIC VarnGame)
+    endif()
+    target_link_libraries(${name} PRIVATE VarnGame VarnGameEntry)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/menuart ${CMAKE_SOURCE_DIR}/tools/demodata
+                                               ${CMAKE_SOURCE_DIR}/tests/game/shell)
+    add_dependencies(${name} menuart_data demodata_files)
   elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
     target_link_libraries(${name} PRIVATE VarnConfiguratorObjects)
     if(rel MATCHES "/display$")
@@ -185,7 +195,18 @@ foreach(rel ${KX_TEST_DIRS})
   # The environment goes in through `env` in the tests' launcher: a list given
   # as the ENVIRONMENT property loses all but its first entry on the way
   # through gtest_discover_tests.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KX_TEST_LAUNCHER}")
+  set(launcher ${KX_TEST_LAUNCHER})
+  set(test_properties TIMEOUT 300)
+  if(name STREQUAL "test_playthrough")
+    # Each case plays the whole game: it holds two of ctest's slots, so its
+    # drawing gets two threads (`env` takes the last of two settings), and it
+    # has the time of a long game. scripts/run-each-alone.sh gives it the same
+    # and scripts/run-test-programs.sh leaves it out: the game builds its
+    # globals before its entry point, so one game a process.
+    set(launcher env ${KX_TEST_ENV} LP_NUM_THREADS=2 bash ${CMAKE_SOURCE_DIR}/scripts/test-launcher.sh)
+    set(test_properties LABELS playthrough PROCESSORS 2 TIMEOUT 600)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   # ctest lists a program's tests before running them; the listing starts a
   # sanitizer build of the program, which on a loaded machine takes far more
   # than CMake's default of 5 s, so it gets the time of a test.
@@ -193,7 +214,7 @@ foreach(rel ${KX_TEST_DIRS})
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 300
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES ${test_properties})
 endforeach()
 string(REPLACE ";" "\n" _kx_programs "${KX_TEST_PROGRAMS}")
 file(WRITE ${CMAKE_BINARY_DIR}/test-programs.txt "${_kx_programs}\n")

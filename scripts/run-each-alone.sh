@@ -20,8 +20,14 @@ mapfile -t programs < "$build/test-programs.txt"
 status=0
 for name in "${programs[@]}"; do
   [ -n "$name" ] || continue
-  if ! (cd "$build" && env "${env[@]}" bash "$top/scripts/test-launcher.sh" "$build/bin/$name" \
-          --kx_each_alone="$jobs" --kx_costs="$build/alone-costs/$name.txt" "$@" </dev/null) 2>&1 | sed "s/^kx_each_alone/$name/"; then
+  # A play-through case is a whole game: two drawing threads and two cores
+  # each, ten minutes at most (as ctest gives it, cmake/Tests.cmake).
+  each=("${env[@]}") n=$jobs limit=300
+  if [ "$name" = test_playthrough ]; then
+    each+=(LP_NUM_THREADS=2) n=$(( jobs > 1 ? jobs / 2 : 1 )) limit=600
+  fi
+  if ! (cd "$build" && env "${each[@]}" bash "$top/scripts/test-launcher.sh" "$build/bin/$name" \
+          --kx_each_alone="$n" --kx_timeout="$limit" --kx_costs="$build/alone-costs/$name.txt" "$@" </dev/null) 2>&1 | sed "s/^kx_each_alone/$name/"; then
     status=1
   fi
 done

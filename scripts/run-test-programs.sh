@@ -6,7 +6,10 @@
 # there are cores, each with a temporary folder of its own and one drawing
 # thread (LP_NUM_THREADS=1 in that environment), the longest first as the
 # last run of their tests measured them. The programs are those the build lists in
-# build/test/test-programs.txt. Run after scripts/run-tests.sh.
+# build/test/test-programs.txt, except the play-through: each of its cases is
+# a whole game, whose globals are built before its entry point, so it runs
+# one case a process only (ctest, scripts/run-each-alone.sh). Run after
+# scripts/run-tests.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -31,17 +34,23 @@ while read -r _ name; do order+=("$name"); done < <(
                                { t += c[$0] } END { printf "%d", t }') || total=0
     fi
     echo "$total $name"
-  done < "$build/test-programs.txt" | sort -rn -s -k1,1)
+  done < <(grep -vx 'test_playthrough' "$build/test-programs.txt") | sort -rn -s -k1,1)
 
 run_one() {
-  local name=$1 log=$build/whole-$1.log env start
+  local name=$1 log=$build/whole-$1.log env start status=0
   mapfile -t env < "$build/test-env.txt"
   start=$SECONDS
-  # As ctest runs them: from the build folder, at most half an hour each.
-  if (cd "$build" && env "${env[@]}" timeout 1800 bash "$top/scripts/test-launcher.sh" "$build/bin/$name") >"$log" 2>&1; then
+  # As ctest runs them: from the build folder. The limit only ends a program
+  # that hangs: `test_game_shell` alone took 4 minutes on two quiet cores and
+  # 30 on two cores of a machine loaded twentyfold, so it is an hour.
+  (cd "$build" && env "${env[@]}" timeout 3600 bash "$top/scripts/test-launcher.sh" "$build/bin/$name") >"$log" 2>&1 ||
+    status=$?
+  if [ $status = 0 ]; then
     echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1) in $((SECONDS - start)) s"
   else
     echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: build/test/whole-$name.log)"
+    # timeout's status: the test the limit ended.
+    [ $status != 124 ] || grep -E '^\[ RUN      \]' "$log" | tail -1 | sed 's/^/  ended at the limit in: /'
     grep -E '^\[  FAILED  \]|ERROR: |SUMMARY: ' "$log" | sort -u | head -20 || tail -20 "$log"
     return 1
   fi

@@ -15,8 +15,13 @@
 // first, so that no long test starts last while the other jobs stand idle.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <SDL.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,8 +155,69 @@ void WriteCosts(const std::string& costs_file, const std::map<std::string, doubl
   for (const auto& [name, time] : seconds) out << name << " " << time << "\n";
 }
 
+int LibraryNames(dl_phdr_info* info, size_t, void* out) {
+  if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+  return 0;
+}
+
+std::vector<std::string> LoadedLibraries() {
+  std::vector<std::string> names;
+  ::dl_iterate_phdr(LibraryNames, &names);
+  return names;
+}
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(dir))
+      if (entry->d_name[0] != '.') ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// Loads the OpenGL driver into this process before the children are forked,
+// so that a drawing test no longer loads it afresh (the driver and its code
+// generator, their relocation and static set-up: measured at 0.3 to 0.4 s of
+// a child's first draw with the shared shader cache, out of 0.7 to 1.1 s; the
+// display's, the context's and the programs' set-up remain each test's own).
+// A hidden window gets a context that draws one triangle, then everything is
+// closed again and SDL quit, as a fresh start leaves it; only the libraries
+// stay, held by references of our own. Every driver thread (LP_NUM_THREADS)
+// has ended with the display by then, so a child is forked from one thread
+// only; if one had not, a line says so. KX_EACH_ALONE_COLD=1 leaves it out,
+// to compare.
+void LoadDrawingDriver() {
+  const std::vector<std::string> before = LoadedLibraries();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;  // no video here: each test loads what it needs
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  if (SDL_Window* window = SDL_CreateWindow("warm", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)) {
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+      glClearColor(0.f, 0.f, 0.f, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glBegin(GL_TRIANGLES);
+      glColor3f(1.f, 0.f, 0.f);
+      glVertex2f(-1.f, -1.f);
+      glVertex2f(1.f, -1.f);
+      glVertex2f(0.f, 1.f);
+      glEnd();
+      glFinish();
+      SDL_GL_MakeCurrent(window, nullptr);
+      SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+  }
+  for (const std::string& name : LoadedLibraries())
+    if (std::find(before.begin(), before.end(), name) == before.end())
+      ::dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);  // kept to the end
+  SDL_Quit();
+  if (const int threads = ThreadCount(); threads != 1)
+    std::fprintf(stderr, "kx_each_alone: %d threads alive after the drawing driver's start\n", threads);
+}
+
 int RunEachAlone(int jobs, int timeout_seconds, const std::string& costs_file) {
   std::vector<std::string> names = EnabledTests();
+  if (!std::getenv("KX_EACH_ALONE_COLD")) LoadDrawingDriver();
   Order(names, costs_file);
   namespace fs = std::filesystem;
   const fs::path base = fs::temp_directory_path();
