@@ -58,36 +58,37 @@ void Section::GetKeyNamesOfType(KeyList& names, std::uint32_t type) const {
     if (value && value->type == type) names.push_back(key);
 }
 
+// Each adder looks the key up once: the place found for a new key is the
+// hint its insertion takes, so the map is not searched a second time.
+Section::ValueMap::iterator Section::PlaceForNewKey(const std::string& key, const char* duplicateFormat) {
+  const auto at = values_.lower_bound(key);
+  if (at != values_.end() && at->first == key) throw EKeySectionExist(FillMessage(duplicateFormat, key));
+  return at;
+}
+
 Section* Section::AddSection(const std::string& key) {
-  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s section already exist!", key));
+  const auto at = PlaceForNewKey(key, "%s section already exist!");
   std::unique_ptr<Section> child(CreateSection());
   if (!child) throw EInvalidSectionValue("New section pointer is null!");
   auto value = std::make_unique<SectionValue>(child.get());
-  child.release();  // the value owns it now
-  Section* result = value->AsSection();
-  values_.emplace(key, std::move(value));
-  if (!HasKey(key)) throw EInvalidSectionValue(FillMessage("%s  section is missing on the list!", key));
+  Section* result = child.release();  // the value owns it now
+  values_.emplace_hint(at, key, std::move(value));
   return result;
 }
 
-void Section::AddValue(const std::string& key, std::unique_ptr<SectionValue> value) {
-  values_.emplace(key, std::move(value));
-  if (!HasKey(key)) throw EInvalidSectionValue(FillMessage("%s key is missing on the list!", key));
-}
-
 void Section::AddString(const std::string& key, const std::string& value) {
-  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s key already exist!", key));
-  AddValue(key, std::make_unique<SectionValue>(value));
+  const auto at = PlaceForNewKey(key, "%s key already exist!");
+  values_.emplace_hint(at, key, std::make_unique<SectionValue>(value));
 }
 
 void Section::AddInt(const std::string& key, std::int32_t value) {
-  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s key already exist!", key));
-  AddValue(key, std::make_unique<SectionValue>(value));
+  const auto at = PlaceForNewKey(key, "%s key already exist!");
+  values_.emplace_hint(at, key, std::make_unique<SectionValue>(value));
 }
 
 void Section::AddDouble(const std::string& key, double value) {
-  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s key already exist!", key));
-  AddValue(key, std::make_unique<SectionValue>(value));
+  const auto at = PlaceForNewKey(key, "%s key already exist!");
+  values_.emplace_hint(at, key, std::make_unique<SectionValue>(value));
 }
 
 void Section::RemoveKey(const std::string& key) { values_.erase(key); }

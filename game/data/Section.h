@@ -103,7 +103,9 @@ class Section {
   const ValueMap& Values() const { return values_; }
 
  private:
-  void AddValue(const std::string& key, std::unique_ptr<SectionValue> value);
+  // Where a new key goes; throws EKeySectionExist (the key in the format's
+  // %s) when the key is already present.
+  ValueMap::iterator PlaceForNewKey(const std::string& key, const char* duplicateFormat);
 
   ValueMap values_;
 };
