@@ -1,6 +1,7 @@
 // The game manager's morph of the shape-shifter on the demo level: the new
 // form stands on the ground the old one stood on, with or without boxes,
-// facing the same way; an unknown form changes nothing.
+// facing the same way; an unknown form changes nothing; a game saved in the
+// second form loads back in it.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "GameMath.h"
 #include "HeroesManager.h"
 #include "IOArchive.h"
+#include "Inventory.h"
 #include "Message.h"
 #include "OM_Types.h"
 #include "game_fixture.h"
@@ -109,6 +111,57 @@ TEST_F(MorphHeroTest, AnUnknownFormChangesNothing) {
   ASSERT_EQ(Router.GetPlayer(), player);
   EXPECT_EQ(player->GetFirstNode()->Pos[1], 300.0f);
   EXPECT_EQ(player->GetFirstNode()->ObjectName, std::string(kManForm));
+}
+
+// Saved as the beast at half its hit points with the bottles the man
+// carried, then played on as the man: the load gives back the beast, its
+// fill and its bottles, and the man's body as it was left at the morph.
+TEST_F(MorphHeroTest, AGameSavedInTheSecondFormLoadsBackInIt) {
+  const demodata::DemoForm& man = demodata::kHeroForms[0];
+  const demodata::DemoForm& beast = demodata::kShifterForms[1];
+  constexpr int kHealthBottles = 2, kManaBottles = 1;
+  BridgeItem* player = Router.GetPlayer();
+  ASSERT_EQ(player->GetFirstNode()->ObjectName, std::string(kManForm));
+  player->Item->GetStat("HITPOINTS")->CurValue = man.hitPoints / 2;
+  const auto give = [&](const char* name, int count) {
+    for (int i = 0; i < count; ++i)
+      ASSERT_TRUE(player->Item->AddToInventory(game->backend.Patterns.CreateItem(name))) << name;
+  };
+  give(HeroesManager::HealthBottleName, kHealthBottles);
+  give(HeroesManager::ManaBottleName, kManaBottles);
+  game->MorphHero(kBeastForm);
+  const auto expectBeast = [&](const char* when) {
+    SCOPED_TRACE(when);
+    BridgeItem* now = Router.GetPlayer();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->GetFirstNode()->ObjectName, std::string(kBeastForm));
+    EXPECT_EQ(game->heroes.FindHero(HeroesManager::ShapeShifterName)->CurForm, kBeastForm);
+    const gb::BackendItem* item = now->Item;
+    EXPECT_EQ(item->GetStatValue("HITPOINTS"), beast.hitPoints / 2);
+    ASSERT_NE(item->Inventory, nullptr);
+    EXPECT_EQ(item->Inventory->CountItems(HeroesManager::HealthBottleName), kHealthBottles);
+    EXPECT_EQ(item->Inventory->CountItems(HeroesManager::ManaBottleName), kManaBottles);
+    const gb::BackendItem* body = game->heroes.FindForm(kManForm)->BackendItemCopy.get();
+    ASSERT_NE(body, nullptr) << "the man's body kept";
+    EXPECT_EQ(body->GetStatValue("HITPOINTS"), man.hitPoints / 2);
+  };
+  expectBeast("morphed");
+  ASSERT_TRUE(game->SaveGame(3));
+
+  Turn();
+  game->MorphHero(kManForm);
+  Router.GetPlayer()->Item->GetStat("HITPOINTS")->CurValue = 1;
+  Turn();
+
+  ASSERT_TRUE(game->LoadGame(3, &frameTime));
+  expectBeast("loaded");
+  // Back in the man's form, the fill and the bottles go with him as after
+  // any morph.
+  game->MorphHero(kManForm);
+  player = Router.GetPlayer();
+  ASSERT_EQ(player->GetFirstNode()->ObjectName, std::string(kManForm));
+  EXPECT_EQ(player->Item->GetStatValue("HITPOINTS"), man.hitPoints / 2);
+  EXPECT_EQ(player->Item->Inventory->CountItems(HeroesManager::HealthBottleName), kHealthBottles);
 }
 
 }  // namespace
