@@ -31,8 +31,11 @@
 
 #include "CameraCtrl.h"
 #include "GameConfig.h"
+#include "GameGlobals.h"
 #include "GameMgr.h"
 #include "KX_Camera.h"
+#include "MenuWinMgr.h"
+#include "Window.h"
 #include "gl_peer.h"
 #include "kxp/clock_test.h"
 #include "kxp/d3d_test.h"
@@ -154,6 +157,7 @@ struct Demo {
       device = d;
       ++presents;
       if (pressSpace) kxp::inputtest::SetKey(DIK_SPACE, presents % 2 == 1);
+      if (pressSpace) AnswerHeroChoice();
     });
     game = CreateGame(kxp::ProgramInstance());
     if (!game) {
@@ -177,6 +181,24 @@ struct Demo {
   ~Demo() {
     std::error_code ec;
     fs::remove_all(dir, ec);
+  }
+
+  // At the hero choice, the Prince's button, then "btnYes" on the
+  // confirmation, clicked as the game's poller sends clicks.
+  void AnswerHeroChoice() {
+    MenuWinMgr* menus = game ? game->winMgr : nullptr;
+    const Window* active = menus && menus->IsShown() ? menus->GetActiveWindow() : nullptr;
+    if (!active) return;
+    const char* button = active->GetName() == ChooseCharWinName    ? "btnPrince"
+                         : active->GetName() == ConfirmCharWinName ? "btnYes"
+                                                                   : nullptr;
+    const Window* control = button ? active->FindChild(button) : nullptr;
+    if (!control) return;
+    const auto x = static_cast<int>(control->GetScreenX() + control->GetWidth() * 0.5f);
+    const auto y = static_cast<int>(control->GetScreenY() + control->GetHeight() * 0.5f);
+    menus->HandleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    menus->HandleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    menus->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   }
 
   // One frame of the game with the camera at the point: turns until a

@@ -74,9 +74,8 @@ bool WriteLevelList(const fs::path& folder) {
     for (const char* file :
          {kHeroPatternFile, kCreaturePatternFile, kObjectPatternFile, kShifterPatternFile, kBottlePatternFile})
       libraries->AddString(std::to_string(l++), std::string("Data\\Logic\\") + file);
-    // The shape-shifter's libraries and bodies are loaded, yet Meadow offers
-    // the first hero alone: two would open the hero choice before the level.
-    AddList(*level, "EnabledChars", {kHeroNames[0]});
+    // Both heroes: the hero choice opens before the level.
+    AddList(*level, "EnabledChars", {kHeroNames[0], kHeroNames[1]});
     Section* scenes = level->AddSection("AnimFiles");
     int scene = 0;
     for (const SceneDesc& s : DemoScenes()) scenes->AddString(std::to_string(scene++), SceneFile(s));

@@ -202,7 +202,12 @@ void ConvertBatches(KX_Segment* segment, KX_D3DSegmentBuffer* record, bool fast)
   segment->Flags |= KX_SEGMENT_TNL;
   if (!record->Batches) return;
   TnLWork& w = Conversion();
-  w.Vertices.assign(KX_TNL_BUFFER_LIMIT, KX_WorkVertex{});
+  // Room for what the segment can add, no more: the fast variant's slots
+  // are its vertex numbers, merging adds at most three a face and closes a
+  // buffer before the limit. A level loads thousands of small segments, so
+  // the full limit each time would be most of the load's work.
+  const int64_t room = fast ? segment->NumVertices : std::min<int64_t>(KX_TNL_BUFFER_LIMIT, int64_t(n) * 3);
+  w.Vertices.assign(size_t(std::max<int64_t>(room, 0)), KX_WorkVertex{});
   w.SetCount = ExtraSetCount(segment) + 1;
   ResetWorkCounts();
   int32_t first = 0;

@@ -111,13 +111,14 @@ namespace {
 // Meadow as a new game starts it: its crates and bottles become game objects
 // and nothing else of the level does (a hero form named like a level type
 // would make that type's entities heroes); the hero holds the last weapon of
-// its list; the shape-shifter, loaded beside, plays and morphs with its
-// sword and bottles.
+// its list; the shape-shifter, the level's other hero, plays and morphs
+// with its sword and bottles.
 class MeadowContent : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
     StartGame();
+    PressSpaceThroughDialogs();
   }
   // The names of the game objects that are no player's weapons, sorted.
   std::vector<std::string> LevelObjects() const {

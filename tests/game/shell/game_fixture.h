@@ -21,6 +21,8 @@
 #include "GameMgr.h"
 #include "ItemManager.h"
 #include "KX_Globals.h"
+#include "MenuWinMgr.h"
+#include "Window.h"
 #include "kxp/clock_test.h"
 #include "kxp/d3d_test.h"
 #include "kxp/frame_test.h"
@@ -167,14 +169,35 @@ class GameTest : public kxtest::TempFolderTest {
     if (press != spaceDown) kxp::inputtest::SetKey(DIK_SPACE, press);
     spaceDown = press;
   }
-  // TurnDialogPages at every picture from now on.
+  // A person at the hero choice, called at every picture: clicks the hero's
+  // button (`heroButton`) on the choice, then "btnYes" on the confirmation.
+  void AnswerHeroChoice() {
+    MenuWinMgr* menus = game ? game->winMgr : nullptr;
+    const Window* active = menus && menus->IsShown() ? menus->GetActiveWindow() : nullptr;
+    if (!active) return;
+    const char* button = active->GetName() == ChooseCharWinName    ? heroButton.c_str()
+                         : active->GetName() == ConfirmCharWinName ? "btnYes"
+                                                                   : nullptr;
+    const Window* control = button ? active->FindChild(button) : nullptr;
+    if (!control) return;
+    const auto x = static_cast<int>(control->GetScreenX() + control->GetWidth() * 0.5f);
+    const auto y = static_cast<int>(control->GetScreenY() + control->GetHeight() * 0.5f);
+    menus->HandleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    menus->HandleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    menus->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  // TurnDialogPages and AnswerHeroChoice at every picture from now on.
   void PressSpaceThroughDialogs() {
-    kxp::frametest::SetFrameHook([this](IDirect3DDevice8*, uint64_t, const std::vector<float>&) { TurnDialogPages(); });
+    kxp::frametest::SetFrameHook([this](IDirect3DDevice8*, uint64_t, const std::vector<float>&) {
+      TurnDialogPages();
+      AnswerHeroChoice();
+    });
   }
 
   GameMgr* game = nullptr;
   float frameTime = 0.0f;
   bool spaceDown = false;
+  std::string heroButton = "btnPrince";
   std::vector<SeenFrame> seen;
   std::vector<float> sound;
 };

@@ -277,39 +277,42 @@ TEST_F(LevelStartTest, PathsBeyondTheirBuffersAreRefused) {
   EXPECT_TRUE(Start());
 }
 
-// Two enabled heroes open the choice (on a level change too), one does not.
+// Two enabled heroes open the choice (on a level change too), one does not;
+// the hero clicked on it is played.
 TEST_F(LevelStartTest, TheHeroChoiceOpensForTwoEnabledHeroesOnly) {
-  int choiceFrames = 0;
+  int choicePictures = 0;
   kxp::frametest::SetFrameHook([&](IDirect3DDevice8*, uint64_t, const std::vector<float>&) {
     TurnDialogPages();
     // The choice shows while the menus do with the hero screen on top (a
     // choice made before leaves that screen open behind the others).
     const Window* active = game->winMgr->GetActiveWindow();
-    const bool choosing = game->winMgr->IsShown() && active && active->GetName() == ChooseCharWinName;
-    if (choiceFrames == 3 || !choosing) return;
-    // A person confirms the first hero after a few pictures.
-    if (++choiceFrames == 3) {
-      game->chosenHeroClass = 0;
-      game->winMgr->SetShown(false);
-    }
+    if (game->winMgr->IsShown() && active && active->GetName() == ChooseCharWinName) ++choicePictures;
+    AnswerHeroChoice();
   });
+  const std::list<std::string> one = {demodata::kHeroNames[0]},
+                               two = {demodata::kHeroNames[0], demodata::kHeroNames[1]};
   struct Case {
     std::list<std::string> heroes;
     bool levelChange;
-    int choiceFrames;
+    const char* button;
+    bool choice;
+    const char* played;
   };
   const Case cases[] = {
-      {{demodata::kHeroNames[0]}, false, 0},
-      {{demodata::kHeroNames[0], demodata::kHeroNames[1]}, false, 3},
-      {{demodata::kHeroNames[0], demodata::kHeroNames[1]}, true, 3},
+      {one, false, "btnShifter", false, demodata::kHeroForms[0].name},
+      {two, false, "btnShifter", true, demodata::kShifterForms[0].name},
+      {two, true, "btnPrince", true, demodata::kHeroForms[0].name},
+      {two, true, "btnShifter", true, demodata::kShifterForms[0].name},
   };
   for (const Case& c : cases) {
-    choiceFrames = 0;
+    SCOPED_TRACE(std::to_string(c.heroes.size()) + " heroes, " + c.button + (c.levelChange ? ", level change" : ""));
+    choicePictures = 0;
+    heroButton = c.button;
     Meadow().EnabledChars = c.heroes;
-    ASSERT_TRUE(Start(c.levelChange)) << c.heroes.size();
-    EXPECT_EQ(choiceFrames, c.choiceFrames) << c.heroes.size() << " " << c.levelChange;
+    ASSERT_TRUE(Start(c.levelChange));
+    EXPECT_EQ(choicePictures > 0, c.choice);
     ASSERT_NE(Router.GetPlayer(), nullptr);
-    EXPECT_EQ(Router.GetPlayer()->TypeName, HeroClassNames[0]);
+    EXPECT_EQ(Router.GetPlayer()->TypeName, c.played);
     EXPECT_FALSE(game->winMgr->IsShown());
   }
 }
@@ -329,6 +332,7 @@ TEST_F(LevelStartTest, ThePreLevelDialogRunsOnBlackUntilSpaceEndsItThenTheLevels
       levelLoadedMeanwhile = levelLoadedMeanwhile || !game->levelFreed;
     }
     TurnDialogPages();
+    AnswerHeroChoice();
   });
   ASSERT_TRUE(Start());
   // The fade before the first page, both pages, the fade after the last.
@@ -381,6 +385,7 @@ TEST_F(LevelStartTest, TheStoryIsReadInTheMenusLanguageAndMissingStoryFilesAreSk
         portrait = kxp::d3dtest::ReadPixel(device, 64, 40);
       }
       TurnDialogPages();
+      AnswerHeroChoice();
     });
     ASSERT_TRUE(Start()) << c.what;
     EXPECT_EQ(shown, c.portraitLanguage >= 0) << c.what;
