@@ -65,12 +65,11 @@ KX_Object* OneSegmentObject(int32_t nv, int32_t nf) {
 
 // The model's quads as one segment, each quad two faces wound 0-1-2, 0-2-3;
 // both windings when asked.
-KX_Object* QuadObject(const std::vector<Quad>& quads, bool bothWindings, uint32_t rgb) {
+KX_Object* QuadObject(const std::vector<Quad>& quads, bool bothWindings) {
   const int32_t sides = bothWindings ? 2 : 1;
   const int32_t nv = int32_t(quads.size()) * 4, nf = int32_t(quads.size()) * 2 * sides;
   KX_Object* o = OneSegmentObject(nv, nf);
   KX_Segment& seg = o->Segments[0];
-  const uint32_t corner = (rgb >> 16 & 255) | (rgb & 0xFF00) | (rgb & 255) << 16;
   int32_t f = 0;
   for (size_t q = 0; q < quads.size(); ++q) {
     const int32_t base = int32_t(q) * 4;
@@ -87,13 +86,34 @@ KX_Object* QuadObject(const std::vector<Quad>& quads, bool bothWindings, uint32_
         face.Corners[k] = &seg.Vertices[base + c];
         face.U[k] = quads[q].c[c].u;
         face.V[k] = quads[q].c[c].v;
-        face.Shade[k].Color = corner;
       }
     }
   }
   KX_InitializeFaceNormals(o);
   KX_InitializeVertexNormals(o);
   return o;
+}
+
+// The methods that draw the material's colour times each face's corner
+// shade (a constant colour, flat or across the face, with or without a
+// texture): the plain colour, its Gouraud form and their textured and
+// cut-out forms.
+bool ShadesTheMaterialColour(int32_t method) {
+  return method == 2 || method == 4 || method == 42 || (method >= 12 && method <= 17) ||
+         (method >= 24 && method <= 29) || (method >= 48 && method <= 51) || (method >= 56 && method <= 59);
+}
+
+// A face's corner values as the material's method reads them: a shade of 1
+// for the constant-colour methods, so that the faces show the material's own
+// colour; otherwise the colour packed red first, which the corner-colour
+// methods read and the transform-and-light buffers carry as vertex colour.
+KX_Shade CornerValue(int32_t method, uint32_t rgb) {
+  KX_Shade v;
+  if (ShadesTheMaterialColour(method))
+    v.Intensity = 1.0f;
+  else
+    v.Color = (rgb >> 16 & 255) | (rgb & 0xFF00) | (rgb & 255) << 16;
+  return v;
 }
 
 // Writes the object through the engine's writer with its faces in one
@@ -143,7 +163,11 @@ Bytes SaveObject(KX_Object* o, const ModelMaterial& mat) {
   m.TwoSided = 1;
 
   KX_Segment& seg = o->Segments[0];
-  for (int32_t k = 0; k < seg.NumFaces; ++k) seg.Faces[k].Material = 0;
+  const KX_Shade corner = CornerValue(mat.Method, mat.Rgb);
+  for (int32_t k = 0; k < seg.NumFaces; ++k) {
+    seg.Faces[k].Material = 0;
+    for (KX_Shade& shade : seg.Faces[k].Shade) shade = corner;
+  }
   const int32_t sets = std::max(mat.SecondSet ? 1 : 0, mat.ExtraSets);
   for (int32_t set = 0; set < sets; ++set) {
     const int32_t nf = seg.NumFaces;
@@ -166,7 +190,7 @@ Bytes SaveObject(KX_Object* o, const ModelMaterial& mat) {
 }
 
 Bytes SaveQuads(const std::vector<Quad>& quads, bool bothWindings, const ModelMaterial& mat) {
-  return SaveObject(QuadObject(quads, bothWindings, mat.Rgb), mat);
+  return SaveObject(QuadObject(quads, bothWindings), mat);
 }
 
 // The sides of a closed block standing on the ground (x from -hx to hx, y
@@ -230,7 +254,7 @@ Bytes BlockModel(float hx, float height, float hz, const ModelMaterial& material
 }
 
 Bytes BlockOctree(float hx, float height, float hz, const std::filesystem::path& work) {
-  KX_Object* o = QuadObject(BlockSides(hx, height, hz), false, 0xFFFFFF);
+  KX_Object* o = QuadObject(BlockSides(hx, height, hz), false);
   // Leaves of at most four faces, none smaller than a quarter of the
   // block's shortest side.
   const float smallest = std::min(std::min(hx, hz), height / 2) / 2;
@@ -256,8 +280,6 @@ Bytes DomeModel(float radius, int rings, int segments, const ModelMaterial& mate
       v.Position[1] = radius * std::cos(polar);
       v.Position[2] = radius * std::sin(polar) * std::sin(around);
     }
-  const uint32_t rgb = material.Rgb;
-  const uint32_t corner = (rgb >> 16 & 255) | (rgb & 0xFF00) | (rgb & 255) << 16;
   int32_t f = 0;
   auto face = [&](int a, int b, int c) {
     KX_Face& out = seg.Faces[f++];
@@ -267,7 +289,6 @@ Bytes DomeModel(float radius, int rings, int segments, const ModelMaterial& mate
       out.Corners[k] = &seg.Vertices[idx[k]];
       out.U[k] = 0.5f + seg.Vertices[idx[k]].Position[0] / (2 * radius);
       out.V[k] = 0.5f + seg.Vertices[idx[k]].Position[2] / (2 * radius);
-      out.Shade[k].Color = corner;
     }
   };
   auto at = [segments](int r, int k) { return 1 + (r - 1) * segments + (k % segments); };

@@ -56,6 +56,7 @@ KX_Object* Square(float half) {
       face.Corners[k] = &seg.Vertices[faces[f][k]];
       face.U[k] = corners[faces[f][k]][0] > 0 ? 1.0f : 0.0f;
       face.V[k] = corners[faces[f][k]][1] > 0 ? 1.0f : 0.0f;
+      face.Shade[k].Intensity = 1.0f;  // the plain colour method shows the colour times this
     }
   }
   seg.Matrix[0] = seg.Matrix[5] = seg.Matrix[10] = seg.Matrix[15] = 1;

@@ -2,12 +2,18 @@
 // sorted translucent faces, read back from the device.
 #include <array>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "KX_Bounds.h"
 #include "KX_Entity.h"
+#include "KX_KXO.h"
 #include "KX_Memory.h"
+#include "datawriters/DataFile.h"
 #include "frame_fixture.h"
+#include "levelmake/EnvironmentPieces.h"
+#include "levelmake/SquareModel.h"
 
 namespace {
 
@@ -104,6 +110,50 @@ TEST_F(FrameEntity, OpaqueCulledClippedAndSortedTranslucentFaces) {
 
   KX_FreeEntity(entity);
   KX_FreeObject(object);
+}
+
+// The level writer's plain-colour models (boxes, blocks, domes, squares)
+// drawn by the software path, as the game draws the objects it binds: each
+// shows its material's colour, whatever light the scene has.
+TEST_F(FrameEntity, LevelWriterModelsShowTheirColour) {
+  ASSERT_NO_FATAL_FAILURE(StartFrames());
+  camera_->Mode = KX_CAMERA_TARGET;
+  KX_PositionCameraSource(camera_, 0, 60, -60);
+  KX_PositionCameraTarget(camera_, 0, 5, 0);
+  KX_SetCameraAspectRatio(camera_, 1.0f);
+  KX_SetActiveCamera(camera_);
+  KX_Globals.D3DPipeline = 0;
+
+  levelmake::ModelMaterial m;
+  m.Method = 2;
+  struct Case {
+    const char* name;
+    uint32_t rgb;
+    std::function<kxdata::Bytes()> write;
+  };
+  const Case cases[] = {
+      {"box", 0xC03030, [&] { return levelmake::StandingBoxModel(10, m); }},
+      {"block", 0x3040C0, [&] { return levelmake::BlockModel(15, 10, 15, m); }},
+      {"dome", 0x70A060, [&] { return levelmake::DomeModel(20, 4, 8, m); }},
+      {"square", 0xE0E040, [&] { return levelmake::SquareKXOBytes(20, 0xE0E040, "square.work"); }},
+  };
+  for (const Case& c : cases) {
+    m.Name = c.name;
+    m.Rgb = c.rgb;
+    const std::string file = std::string(c.name) + ".kxo";
+    ASSERT_TRUE(kxdata::WriteBytes(file, c.write())) << c.name;
+    KX_Object* object = KX_LoadKXO(file.c_str(), 0);
+    ASSERT_NE(object, nullptr) << c.name;
+    KX_Entity* entity = KX_CreateEntity(object, nullptr);
+    KX_TransformEntity(entity);
+    Clear();
+    KX_NewFrame();
+    KX_RenderEntity(entity);
+    KX_RenderFrame();
+    EXPECT_EQ(Pixel(kSize / 2, kSize / 2), 0xFF000000 | c.rgb) << c.name;
+    KX_FreeEntity(entity);
+    KX_FreeObject(object);
+  }
 }
 
 }  // namespace
