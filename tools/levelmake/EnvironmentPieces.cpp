@@ -194,9 +194,11 @@ Bytes SaveQuads(const std::vector<Quad>& quads, bool bothWindings, const ModelMa
 }
 
 // The sides of a closed block standing on the ground (x from -hx to hx, y
-// from 0 to height, z from -hz to hz), each wound so that (c - b) x (b - a)
-// of its first triangle points out of the block (a shadow volume takes such
-// a face as lit from outside).
+// from 0 to height, z from -hz to hz), each wound as the engine's faces are:
+// (b - a) x (c - b), the face normal of its triangles, points out of the
+// block, so that the device's culling keeps the sides that face the camera,
+// light falls on the sides that face it and collision meets the sides from
+// outside.
 std::vector<Quad> BlockSides(float hx, float height, float hz) {
   const float x = hx, y = height, z = hz;
   struct Side {
@@ -213,11 +215,16 @@ std::vector<Quad> BlockSides(float hx, float height, float hz) {
   };
   std::vector<Quad> quads;
   for (Side& side : sides) {
+    // Each side's u runs a whole repeat on from the last one's: the texture
+    // looks the same, and the device buffers, which share a corner between
+    // faces only where position and texture coordinates agree, give each
+    // side corners of its own with the side's normal.
+    for (Corner& corner : side.q.c) corner.u += float(quads.size());
     // Both triangles of a quad (0-1-2, 0-2-3) turn the way its corners run:
-    // reverse the corners when (c - b) x (b - a) of the first points in.
+    // reverse the corners when (b - a) x (c - b) of the first points in.
     const Corner &a = side.q.c[0], &b = side.q.c[1], &c = side.q.c[2];
-    const float cb[3] = {c.x - b.x, c.y - b.y, c.z - b.z}, ba[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-    const float n[3] = {cb[1] * ba[2] - cb[2] * ba[1], cb[2] * ba[0] - cb[0] * ba[2], cb[0] * ba[1] - cb[1] * ba[0]};
+    const float ba[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, cb[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
+    const float n[3] = {ba[1] * cb[2] - ba[2] * cb[1], ba[2] * cb[0] - ba[0] * cb[2], ba[0] * cb[1] - ba[1] * cb[0]};
     if (n[0] * side.out[0] + n[1] * side.out[1] + n[2] * side.out[2] < 0) std::swap(side.q.c[1], side.q.c[3]);
     quads.push_back(side.q);
   }
@@ -292,7 +299,7 @@ Bytes DomeModel(float radius, int rings, int segments, const ModelMaterial& mate
     }
   };
   auto at = [segments](int r, int k) { return 1 + (r - 1) * segments + (k % segments); };
-  // Wound so that (c - b) x (b - a) points out of the dome, as the boxes.
+  // Wound so that (b - a) x (c - b) points out of the dome, as the boxes.
   for (int k = 0; k < segments; ++k) face(0, at(1, k + 1), at(1, k));
   for (int r = 1; r < rings; ++r)
     for (int k = 0; k < segments; ++k) {

@@ -10,10 +10,11 @@ namespace {
 
 using ShadowStandingBox = ShadowTest;
 
-// Wound outward: lit from above and from +x and +z, its near cap is its top,
-// +x and +z sides (two triangles each); the rest of the volume is the sides
-// pushed away from the light.
-TEST_F(ShadowStandingBox, TheLevelWritersBoxIsClosedAndWoundOutward) {
+// Wound as the engine winds faces (their normals point out): lit from above
+// and from +x and +z, the volume's near cap is made of the sides turned away
+// from the light, its bottom, -x and -z sides (two triangles each); the rest
+// of the volume is the sides pushed away from the light.
+TEST_F(ShadowStandingBox, TheLevelWritersBoxCapsTheSidesTurnedFromTheLight) {
   ASSERT_NO_FATAL_FAILURE(StartTnL());
   KXSE_SetLightMode(KXSE_DIRECTIONAL_LIGHT);
   levelmake::ModelMaterial m;
@@ -44,11 +45,11 @@ TEST_F(ShadowStandingBox, TheLevelWritersBoxIsClosedAndWoundOutward) {
     const std::array<float, 3> t[3] = {At(part, i), At(part, i + 1), At(part, i + 2)};
     if (onBox(t[0]) && onBox(t[1]) && onBox(t[2])) {
       ++caps;
-      // On one of the lit sides: all corners at y 20, or x 10, or z 10.
-      const bool top = t[0][1] == 20 && t[1][1] == 20 && t[2][1] == 20;
-      const bool px = t[0][0] == 10 && t[1][0] == 10 && t[2][0] == 10;
-      const bool pz = t[0][2] == 10 && t[1][2] == 10 && t[2][2] == 10;
-      EXPECT_TRUE(top || px || pz) << i;
+      // On one of the dark sides: all corners at y 0, or x -10, or z -10.
+      const bool bottom = t[0][1] == 0 && t[1][1] == 0 && t[2][1] == 0;
+      const bool nx = t[0][0] == -10 && t[1][0] == -10 && t[2][0] == -10;
+      const bool nz = t[0][2] == -10 && t[1][2] == -10 && t[2][2] == -10;
+      EXPECT_TRUE(bottom || nx || nz) << i;
     } else {
       ++quads;
     }

@@ -3,6 +3,10 @@
 // trace through them.
 #include <set>
 
+#include "KX_KXO.h"
+#include "datawriters/DataFile.h"
+#include "levelmake/EnvironmentPieces.h"
+
 #include "octree_fixture.h"
 
 namespace {
@@ -181,6 +185,42 @@ TEST_F(Colliders, EntityWithoutCollisionDataAddsNothing) {
   const float at[3] = {0, 1, 0}, move[3] = {0, -1, 0};
   KXOCT_AddEntityToColliders(entity, at, move);
   EXPECT_TRUE(GetColliderList().empty());
+}
+
+// The level writer's block with its octree, as a level's wall is written:
+// walking into it from any side stops at its face.
+TEST_F(Colliders, LevelWriterBlockStopsWhatWalksIntoItFromOutside) {
+  levelmake::ModelMaterial m;
+  m.Name = "wall";
+  m.Method = 2;
+  ASSERT_TRUE(kxdata::WriteBytes("wall.kxo", levelmake::BlockModel(20, 40, 10, m)));
+  ASSERT_TRUE(kxdata::WriteBytes("wall.oct", levelmake::BlockOctree(20, 40, 10, "octree.work")));
+  KX_Object* object = KX_LoadKXO("wall.kxo", 0);
+  ASSERT_NE(object, nullptr);
+  Keep(object);
+  ASSERT_EQ(KXOCT_LoadOctTree("wall.oct", object), 1);
+  KX_Entity* entity = EntityOf(object);
+  KX_TransformEntity(entity);
+  KXOCT_SetCollisionEllipse(2, 2, 2);
+  struct Case {
+    const char* from;
+    float start[3], move[3];
+    int axis;
+    float stop;
+  } cases[] = {
+      {"-z", {0, 20, -30}, {0, 0, 30}, 2, -12},
+      {"+z", {0, 20, 30}, {0, 0, -30}, 2, 12},
+      {"-x", {-40, 20, 0}, {30, 0, 0}, 0, -22},
+      {"+x", {40, 20, 0}, {-30, 0, 0}, 0, 22},
+      {"above", {0, 60, 0}, {0, -30, 0}, 1, 42},
+  };
+  for (const Case& c : cases) {
+    KXOCT_ClearColliders();
+    KXOCT_AddEntityToColliders(entity, c.start, c.move);
+    float position[3] = {c.start[0], c.start[1], c.start[2]}, normal[3];
+    EXPECT_EQ(KXOCT_TraceCheck(position, c.move, normal), 1) << c.from;
+    EXPECT_NEAR(position[c.axis], c.stop, 1e-3) << c.from;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "KX_TnLInternal.h"
 #include "KX_VertexShader.h"
 #include "tnl_fixture.h"
+#include "KX_KXO.h"
+#include "KX_MethodPlain.h"
+#include "datawriters/DataFile.h"
+#include "levelmake/EnvironmentPieces.h"
 
 namespace {
 
@@ -275,6 +279,36 @@ TEST_F(TnLDraw, LightmapBatchRestoresDepthWritesAndFogButNotOnLevelOfDetail) {
   node->IndexCount = 100;  // more than the buffer holds: what fits is drawn
   Draw(entity);
   ExpectLit(Pixel(kCentre + 8, kCentre + 8), 1, 1, 1);
+}
+
+// The level writer's block, loaded and converted as a level's packages are,
+// on its two-sided material drawn by a lit method: the side facing the camera
+// takes the light falling on it at 45 degrees, and hides the far side.
+TEST_F(TnLDraw, LevelWriterBlockIsLitOnTheSideFacingTheLight) {
+  KX_LightMethod[5] = KX_LightFunc_GOURAUD;
+  levelmake::ModelMaterial m;
+  m.Name = "block";
+  m.Method = 5;
+  m.Rgb = uint32_t(kR) << 16 | uint32_t(kG) << 8 | uint32_t(kB);
+  ASSERT_TRUE(kxdata::WriteBytes("block.kxo", levelmake::BlockModel(20, 40, 20, m)));
+  KX_Object* object = KX_LoadKXO("block.kxo", 0);
+  ASSERT_NE(object, nullptr);
+  objects_.push_back(object);
+  ASSERT_NE(object->SegmentBuffers, nullptr);
+  KX_Entity* entity = KX_CreateEntity(object, nullptr);
+  entities_.push_back(entity);
+  KX_Segment& seg = object->Segments[0];
+  seg.Flags |= KX_SEGMENT_VISIBLE;
+  KX_MatrixIdentity(seg.WorldMatrix);
+  seg.WorldMatrix[13] = -20;  // standing on y = -20: its middle at the centre
+  AddLight(KX_LIGHT_SEGMENT, {0, 100, -100});
+  IDirect3DDevice8* d = KX_Globals.Device;
+  d->SetRenderState(D3DRS_ZENABLE, TRUE);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  KX_RenderEntity(entity);
+  const float f = std::sqrt(0.5f);
+  ExpectLit(Pixel(kCentre, kCentre), f, f, f);
+  EXPECT_EQ(Pixel(2, 2), 0xFF000000u);
 }
 
 }  // namespace
