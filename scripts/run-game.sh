@@ -22,9 +22,12 @@ cp -f configurator/Support.html "$data/"
 # there is none yet) Config.ini, written by the demo data tool.
 build/release/bin/menuart "$data"
 build/release/bin/demodata "$data"
-# The demo level and its packages (Levels/, Data/), from the level writer's
-# script; its picture writers draw on a window nobody sees.
+# The demo levels and their packages (Levels/, Data/), from the level
+# writer's scripts; the picture writers draw on a window nobody sees.
 SDL_VIDEODRIVER=offscreen build/release/bin/levelmake tools/levelmake/levels/demo.txt "$data"
+SDL_VIDEODRIVER=offscreen build/release/bin/levelmake tools/levelmake/levels/hall.txt "$data"
+# The second level's building (Data/building.pbs and its pictures).
+SDL_VIDEODRIVER=offscreen build/release/bin/bspmake "$data" demo
 cd "$data"
 # Say what ran and how it ended, so a run that shows nothing (no display, an
 # early exit) is not taken for a failure of this script.

@@ -1,6 +1,10 @@
 // The demo's building: one hall in two halves that see each other, with a
 // tiled floor, brick and bumped stone walls, a roof open to a moving sky, a
-// glass window, a pulsing lamp, a pool of moving water and a curved arch.
+// glass window, a pulsing lamp, a pool of moving water, a curved arch,
+// torches facing whoever looks and a step across the far end of the roofed
+// half.
+#include <cmath>
+
 #include "BspLevels.h"
 
 namespace bspmake {
@@ -8,6 +12,8 @@ namespace bspmake {
 namespace {
 
 constexpr float kSide = 512, kHeight = 256, kHalf = 256, kWall = 16;
+constexpr float kStepFrom = kBuildingStepFrom, kStepHeight = kBuildingStepHeight;
+constexpr float kSlopeFrom = kStepFrom - kStepHeight;  // where the slope up to the step leaves the floor
 
 enum BuildingTexture : int32_t {
   kTiles,  // shader: tiles under the lightmap
@@ -19,7 +25,22 @@ enum BuildingTexture : int32_t {
   kLamp,   // shader: animated, additive, pulsing
   kWater,  // shader: turbulent and scrolling, vertex colours
   kArch,
+  kStep,
+  kTorch,  // billboards
 };
+
+// The step's solid: the box under its top, and the wedge under the slope.
+int32_t StepBrush(LevelBuilder& l) {
+  const float run = kStepFrom - kSlopeFrom, length = std::hypot(run, kStepHeight);
+  const Vec3 slope{0, -kStepHeight / length, run / length};
+  return l.Brush({{{0, 0, 1}, kStepHeight},
+                  {{0, 0, -1}, 0},
+                  {{1, 0, 0}, kHalf},
+                  {{-1, 0, 0}, 0},
+                  {{0, 1, 0}, kSide},
+                  {slope, slope[1] * kSlopeFrom}},
+                 kStep);
+}
 
 }  // namespace
 
@@ -34,6 +55,8 @@ LevelBuilder BuildingLevel() {
   l.Texture("textures/building/lamp");
   l.Texture("textures/building/water");
   l.Texture("textures/building/arch");
+  l.Texture("textures/building/step");
+  l.Texture("textures/building/torch");
   l.Lightmap(GradientLightmap(0x303848, 0xF0E0C0));
   l.Lightmap(GradientLightmap(0x605040, 0xFFF0D0));
 
@@ -71,6 +94,24 @@ LevelBuilder BuildingLevel() {
                            {kHalf + 32, 128, 192}, {kHalf + 32, 384, 192}, {kHalf + 32, 384, 0}}},
                          {1, 64, 0, 16, 16}));
 
+  // The step: its top, and a slope up to it that faces the hall (a body
+  // slides up a slope; an upright riser only as high as the step height
+  // its mover allows, which for the game's items is a unit).
+  left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
+                        {{{0, kStepFrom, kStepHeight}, {kHalf, kStepFrom, kStepHeight}, {kHalf, kSide, kStepHeight},
+                          {0, kSide, kStepHeight}}},
+                        {1, 80, 0, 16, 16}));
+  left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
+                        {{{0, kSlopeFrom, 0}, {kHalf, kSlopeFrom, 0}, {kHalf, kStepFrom, kStepHeight},
+                          {0, kStepFrom, kStepHeight}}},
+                        {1, 96, 0, 16, 16}));
+  left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
+                        {{{kHalf, kStepFrom, 0}, {kHalf, kSide, 0}, {kHalf, kSide, kStepHeight},
+                          {kHalf, kStepFrom, kStepHeight}}}));
+  // Torches on either side of the hall.
+  left.push_back(l.Billboard(kTorch, {32, 128, 128}));
+  right.push_back(l.Billboard(kTorch, {kSide - 32, 384, 128}));
+
   const std::vector<int32_t> brushes = {
       l.BoxBrush({0, 0, -kWall}, {kSide, kSide, 0}, kTiles),
       l.BoxBrush({-kWall, 0, 0}, {0, kSide, kHeight}, kBrick),
@@ -78,11 +119,12 @@ LevelBuilder BuildingLevel() {
       l.BoxBrush({0, -kWall, 0}, {kSide, 0, kHeight}, kBrick),
       l.BoxBrush({0, kSide, 0}, {kSide, kSide + kWall, kHeight}, kBrick),
       l.BoxBrush({0, 0, kHeight}, {kHalf, kSide, kHeight + kWall}, kRoof),
+      StepBrush(l),
   };
   left.insert(left.end(), both.begin(), both.end());
   right.insert(right.end(), both.begin(), both.end());
   const int32_t leafLeft = l.Leaf(0, {-kWall, -kWall, -kWall}, {kHalf, kSide + kWall, kHeight + kWall}, left,
-                                  {brushes[0], brushes[1], brushes[3], brushes[4], brushes[5]});
+                                  {brushes[0], brushes[1], brushes[3], brushes[4], brushes[5], brushes[6]});
   const int32_t leafRight = l.Leaf(1, {kHalf, -kWall, -kWall}, {kSide + kWall, kSide + kWall, kHeight + kWall}, right,
                                    {brushes[0], brushes[2], brushes[3], brushes[4]});
   l.Node(l.Plane({1, 0, 0}, kHalf), -1 - leafRight, -1 - leafLeft, {-kWall, -kWall, -kWall},
@@ -144,7 +186,13 @@ std::vector<Picture> BuildingPictures() {
           Plain("lamp2.tga", 8, 8, 0xFFFFC040),
           Plain("lamp3.tga", 8, 8, 0xFFFFA000),
           Checker("water.jpg", 32, 32, 4, 0xFF205080, 0xFF3070A0),
-          Plain("arch.tga", 16, 16, 0xFFB0A890)};
+          Plain("arch.tga", 16, 16, 0xFFB0A890),
+          Checker("step.tga", 16, 16, 4, 0xFF988870, 0xFF786850),
+          Plain("torch.tga", 16, 16, 0xFFFFB040)};
+}
+
+bool WriteDemoBuilding(const std::filesystem::path& dataFolder) {
+  return WriteBuilding(dataFolder / "Data");
 }
 
 bool WriteBuilding(const std::filesystem::path& folder) {

@@ -1,6 +1,7 @@
 // bspmake: writes indoor level packages with their "leveltex" pictures, map
 // files with their source trees, and converts map files into packages.
 //   bspmake FOLDER rooms|building
+//   bspmake FOLDER demo             (the building into FOLDER/Data, as the game reads it)
 //   bspmake FOLDER generated FACES SHADERS
 //   bspmake FOLDER halls ROOMS
 //   bspmake FOLDER map rooms        (maps/rooms.bsp, its scripts and pictures)
@@ -25,7 +26,7 @@ constexpr int32_t kTableSize = 256;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: bspmake FOLDER rooms|building\n       bspmake FOLDER generated FACES SHADERS\n"
+               "usage: bspmake FOLDER rooms|building|demo\n       bspmake FOLDER generated FACES SHADERS\n"
                "       bspmake FOLDER halls ROOMS\n       bspmake FOLDER map rooms\n"
                "       bspmake convert MAP ARCHIVE ID\n");
   return 2;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
   bool ok = false;
   if (what == "generated" && argc == 5) {
     ok = bspmake::WriteGenerated(folder, std::atoi(argv[3]), std::atoi(argv[4]));
-  } else if ((what == "rooms" || what == "building" || what == "halls" || what == "map") && argc <= 4) {
+  } else if ((what == "rooms" || what == "building" || what == "demo" || what == "halls" || what == "map") && argc <= 4) {
     if (!OpenDevice()) {
       std::fprintf(stderr, "bspmake: no device for the picture writers\n");
       return 1;
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
       ok = bspmake::WriteRooms(folder);
     else if (what == "building")
       ok = bspmake::WriteBuilding(folder);
+    else if (what == "demo")
+      ok = bspmake::WriteDemoBuilding(folder);
     else if (what == "halls")
       ok = argc == 4 && bspmake::WriteHalls(folder, std::atoi(argv[3]));
     else

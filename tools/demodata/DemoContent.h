@@ -15,6 +15,20 @@ constexpr const char* kFirstLevelLights = "Levels\\Meadow.lgt";
 constexpr double kStartPos[3] = {2048.0, 260.0, 1200.0};
 constexpr double kStartYaw = 0.0;
 
+// The second and last level, "Hall" (Levels\Hall.twl): indoor, inside
+// bspmake's building (its units are the level's: 512 x 512, the roofed half
+// below x 256, a step of kHallStepHeight across that half from z
+// kHallStepFrom to the wall). Only the shape-shifter plays it. The hero
+// starts in the roofed half facing the step; the exit stands on the step.
+constexpr const char* kSecondLevelName = "Hall";
+constexpr const char* kSecondLevelHero = "ShapeShifter";
+constexpr double kHallStartPos[3] = {128.0, 24.0, 96.0};
+constexpr double kHallStartYaw = 0.0;
+constexpr float kHallStepFrom = 320.0f;
+constexpr float kHallStepHeight = 16.0f;
+// Where the level places its exit (the hot area "Exit" of kHotAreas).
+constexpr float kHallExit[3] = {128.0f, 16.0f, 440.0f};
+
 // The Meadow's navigation mesh (Levels\Meadow.nav), the creatures' ground:
 // squares of kNaviStep units over the level's 4096 x 4096 (two cells each),
 // their corners at the heights of the level's heightfield (levelmake's demo
@@ -67,6 +81,16 @@ constexpr DemoSound kSounds[] = {
 constexpr int kSoundRate = 22050;
 constexpr int kSoundFrames = kSoundRate / 2;
 constexpr double kSoundLevel = 0.5;
+
+// The levels' music, Sound\<track> (the level list's Soundtracks), MP3s of
+// sine tones in a row at kTrackLevel: Meadow's track 0 a 4-s loop of two.
+struct DemoTone {
+  double seconds;
+  int hz;
+};
+constexpr const char* kMeadowTrack = "Meadow.mp3";
+constexpr DemoTone kMeadowTrackTones[] = {{2.0, 330}, {2.0, 495}};
+constexpr double kTrackLevel = 0.5;
 
 // The spell effects of Data\Logic\Spells.desc: a sprite spark (its picture,
 // Gfx\Spells\spark.png, drawn by menuart) and a model orb

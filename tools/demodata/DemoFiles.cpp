@@ -19,6 +19,7 @@
 #include "IOArchive.h"
 #include "LightsWriter.h"
 #include "NaviMeshWriter.h"
+#include "datawriters/Mp3File.h"
 #include "datawriters/WavFile.h"
 
 namespace demodata {
@@ -79,8 +80,29 @@ bool WriteLevelList(const fs::path& folder) {
     Section* scenes = level->AddSection("AnimFiles");
     int scene = 0;
     for (const SceneDesc& s : DemoScenes()) scenes->AddString(std::to_string(scene++), SceneFile(s));
-    AddList(*level, "Soundtracks", {});
+    AddList(*level, "Soundtracks", {kMeadowTrack});
     level->AddString("DialogFile", kFirstLevelDialogFile);
+
+    // The hall: its building and the exit from the packages, the heroes'
+    // bodies beside them (and the beast's, for a hero in that form), the
+    // first level's libraries; no navigation mesh, lights, story or music.
+    Section* hall = root.AddSection("Level1");
+    hall->AddString("TwlFileName", std::string(kSecondLevelName) + ".twl");
+    hall->AddString("LevelName", kSecondLevelName);
+    hall->AddDouble("StartPosX", kHallStartPos[0]);
+    hall->AddDouble("StartPosY", kHallStartPos[1]);
+    hall->AddDouble("StartPosZ", kHallStartPos[2]);
+    hall->AddDouble("StartYaw", kHallStartYaw);
+    hall->AddBool("IsWater", false);
+    Section* hallPackages = hall->AddSection("AdditionalPackages");
+    p = 0;
+    for (const char* package : kHeroPackages) hallPackages->AddString(std::to_string(p++), package);
+    Section* hallLibraries = hall->AddSection("BackendLibs");
+    l = 0;
+    for (const char* file :
+         {kHeroPatternFile, kCreaturePatternFile, kObjectPatternFile, kShifterPatternFile, kBottlePatternFile})
+      hallLibraries->AddString(std::to_string(l++), std::string("Data\\Logic\\") + file);
+    AddList(*hall, "EnabledChars", {kSecondLevelHero});
   });
 }
 
@@ -203,6 +225,14 @@ bool WriteSounds(const fs::path& folder) {
   return ok;
 }
 
+bool WriteMusic(const fs::path& folder) {
+  std::vector<kxdata::Mp3Tone> tones;
+  for (const DemoTone& t : kMeadowTrackTones) tones.push_back({t.seconds, t.hz});
+  kxdata::Mp3Shape shape;
+  shape.level = kTrackLevel;
+  return kxdata::WriteToneMp3(folder / "Sound" / kMeadowTrack, tones, shape);
+}
+
 bool WriteDemoData(const fs::path& folder) {
   bool ok = WriteLevelList(folder);
   ok = WriteLevelLights(folder) && ok;
@@ -214,6 +244,7 @@ bool WriteDemoData(const fs::path& folder) {
   ok = WriteConfigIfMissing(folder) && ok;
   ok = WriteMovies(folder) && ok;
   ok = WriteSounds(folder) && ok;
+  ok = WriteMusic(folder) && ok;
   ok = WriteObjectPatterns(folder) && ok;
   ok = WriteSpells(folder) && ok;
   ok = WriteStoryData(folder) && ok;

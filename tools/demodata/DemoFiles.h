@@ -8,7 +8,7 @@
 
 namespace demodata {
 
-// Data\Logic\Levels.desc: the level list (one level, "Meadow").
+// Data\Logic\Levels.desc: the level list ("Meadow", then "Hall").
 bool WriteLevelList(const std::filesystem::path& folder);
 // Levels\Meadow.lgt: the level's lights (LightsWriter.h).
 bool WriteLevelLights(const std::filesystem::path& folder);
@@ -28,6 +28,9 @@ bool WriteMovies(const std::filesystem::path& folder);
 
 // The level sounds of DemoContent.h's kSounds.
 bool WriteSounds(const std::filesystem::path& folder);
+
+// Sound\Meadow.mp3, Meadow's soundtrack (DemoContent.h).
+bool WriteMusic(const std::filesystem::path& folder);
 
 // All of the above, the spells (DemoSpells.h) and the pattern libraries
 // (DemoCreatures.h); false when any file could not be written.

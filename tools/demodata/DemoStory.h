@@ -31,14 +31,26 @@ inline std::vector<SceneDesc> DemoScenes() {
   return {flyover, walk};
 }
 
+// The story's voices, Dialogs\<language>\Voices\<page's voice file>: a tone
+// a page, each language its own pitch, shorter than the page's minTime so a
+// voice never holds its page.
+constexpr const char* kStoryLanguages[] = {"English", "German"};
+struct DemoVoice {
+  const char* file;
+  int hz[2];  // by kStoryLanguages
+};
+constexpr DemoVoice kStoryVoices[] = {{"preMeadow1.mp3", {587, 392}}, {"preMeadow2.mp3", {698, 466}}};
+constexpr double kVoiceSeconds = 0.75;
+constexpr double kVoiceLevel = 0.5;
+
 inline std::vector<DialogDesc> DemoStory() {
   DialogDesc pre;
   pre.name = std::string("pre") + kFirstLevelName;
   pre.fullscreen = false;
   pre.preFade = true;
   pre.postFade = true;
-  pre.pages = {{"1", "", "Elder.png", "preMeadow1.png", "", 448, 256, 40, 2},
-               {"2", "MeadowFlyover", "Elder.png", "preMeadow2.png", "", 448, 192, 40, 2}};
+  pre.pages = {{"1", "", "Elder.png", "preMeadow1.png", kStoryVoices[0].file, 448, 256, 40, 2},
+               {"2", "MeadowFlyover", "Elder.png", "preMeadow2.png", kStoryVoices[1].file, 448, 192, 40, 2}};
   return {pre};
 }
 

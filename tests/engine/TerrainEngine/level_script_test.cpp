@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "TW_Level.h"
 #include "fatal_record.h"
 #include "levelmake/LevelScript.h"
+#include "BspLevels.h"
+#include "KXBSP.h"
 #include "package_fixture.h"
 
 namespace {
@@ -228,6 +231,83 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   ASSERT_GE(bumpy.StageTextures[0], 0);
   EXPECT_EQ(KX_Globals.Textures[bumpy.StageTextures[0]].Format, 15);
   EXPECT_GE(bumpy.StageTextures[1], 0);
+  TW_FreeLevel();
+  EXPECT_TRUE(Fatals().empty());
+}
+
+// The hall: an indoor level around the demo building, which bspmake writes
+// into the same data folder: lightmaps, shader stages, curved patches,
+// billboards and a sky, two clusters, and the step as a solid brush.
+TEST_F(LevelScript, TheHallIsTheSameEveryRunAndStandsInsideTheBuilding) {
+  const std::string script = Text(Scripts() / "hall.txt");
+  ASSERT_FALSE(script.empty());
+  std::string error;
+  ASSERT_TRUE(levelmake::MakeFromScript(script, "one", &error)) << error;
+  ASSERT_TRUE(levelmake::MakeFromScript(script, "two", &error)) << error;
+  const std::string hall = Text("one/Levels/Hall.twl");
+  EXPECT_FALSE(hall.empty());
+  EXPECT_EQ(hall, Text("two/Levels/Hall.twl"));
+  if (const char* demo = std::getenv("KX_DEMO_DATA"); demo && fs::exists(fs::path(demo) / "Levels")) {
+    EXPECT_EQ(hall, Text(fs::path(demo) / "Levels" / "Hall.twl"));
+    EXPECT_EQ(Text(fs::path(demo) / "Data" / bspmake::kBuildingArchive).empty(), false);
+  }
+  ASSERT_TRUE(bspmake::WriteDemoBuilding(fs::absolute("one")));
+  // The exit's package, as the first level's script writes it.
+  ASSERT_TRUE(levelmake::MakeFromScript(Text(Scripts() / "demo.txt"), "one", &error)) << error;
+
+  StartCharacters();
+  std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s",
+                fs::absolute("one/Levels").c_str());
+  std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s",
+                fs::absolute("one/Data").c_str());
+  TW_LoadLevel("Hall.twl");
+  ASSERT_TRUE(Fatals().empty()) << Fatals().front().message;
+  EXPECT_EQ(LevelInfo.Indoor, 1u);
+  EXPECT_EQ(Terrain_Globals.Terrain, nullptr);
+  const OM_Object* building = Type("building");
+  ASSERT_NE(building, nullptr);
+  const KXBSP_Level* level = building->BSPLevel;
+  ASSERT_NE(level, nullptr);
+  int bspInstances = 0;
+  for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) bspInstances += e->BSPEntity != nullptr;
+  EXPECT_EQ(bspInstances, 1);
+  EXPECT_NE(Type("Exit"), nullptr);
+
+  EXPECT_EQ(level->NumLightmaps, 2u);
+  int faces[5] = {};
+  for (uint32_t f = 0; f < level->NumFaces; ++f) {
+    const int type = level->Faces[f].Type;
+    if (type >= 0 && type < 5) ++faces[type];
+  }
+  EXPECT_GT(faces[KXBSP_FACE_PATCH], 0);
+  EXPECT_GT(faces[KXBSP_FACE_BILLBOARD], 0);
+  int shaders = 0, stages = 0, skies = 0;
+  for (uint32_t t = 0; t < level->NumTextures; ++t) {
+    EXPECT_GT(level->TextureImages[t], 0) << level->Textures[t].Name;
+    skies += (level->Textures[t].SurfaceFlags & 0x4) != 0;
+    if (level->TextureShaders[t] < 0) continue;
+    ++shaders;
+    stages += KXBSP_Globals.Shaders[level->TextureShaders[t]].Record->NumStages;
+  }
+  EXPECT_GT(stages, shaders) << "shaders of several stages";
+  EXPECT_EQ(skies, 1);
+  int clusters = 0;
+  for (uint32_t l = 0; l < level->NumLeaves; ++l) clusters = std::max(clusters, level->Leaves[l].Cluster + 1);
+  EXPECT_EQ(clusters, 2);
+  // The step: a solid reaching kBuildingStepHeight, its front a slope that
+  // faces the hall.
+  bool step = false;
+  for (uint32_t b = 0; b < level->NumBrushes; ++b) {
+    const KXBSP_Brush& brush = level->Brushes[b];
+    bool top = false, front = false;
+    for (int32_t i = 0; i < brush.NumSides; ++i) {
+      const KXBSP_Plane& p = level->Planes[level->BrushSides[brush.FirstSide + i].Plane];
+      top = top || (p.Normal[2] == 1 && p.Distance == bspmake::kBuildingStepHeight);
+      front = front || (p.Normal[1] < 0 && p.Normal[2] > 0);
+    }
+    step = step || (top && front);
+  }
+  EXPECT_TRUE(step);
   TW_FreeLevel();
   EXPECT_TRUE(Fatals().empty());
 }

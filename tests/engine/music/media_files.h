@@ -1,9 +1,12 @@
-// Test media made by the tests themselves: tones through sox and lame.
+// Test media made by the tests themselves: WAV tones through sox, MP3 tones
+// through the data tools' MP3 writer.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "datawriters/Mp3File.h"
 
 namespace kxtest {
 
@@ -21,12 +24,11 @@ inline bool MakeToneWav(const std::filesystem::path& path, double seconds, int h
 // to path; `lameOptions` replace the bit rate. False when the tools failed.
 inline bool MakeToneMp3(const std::filesystem::path& path, double seconds, int hertz = 440, int channels = 2,
                         int rate = 44100, const char* lameOptions = "-b 192") {
-  std::filesystem::path wav = path;
-  wav += ".wav";
-  std::string cmd = "lame --quiet " + std::string(lameOptions) + " '" + wav.string() + "' '" + path.string() + "'";
-  bool ok = MakeToneWav(wav, seconds, hertz, channels, rate) && std::system(cmd.c_str()) == 0;
-  std::filesystem::remove(wav);
-  return ok && std::filesystem::exists(path);
+  kxdata::Mp3Shape shape;
+  shape.channels = channels;
+  shape.rate = rate;
+  shape.lameOptions = lameOptions;
+  return kxdata::WriteToneMp3(path, {{seconds, hertz}}, shape);
 }
 
 }  // namespace kxtest

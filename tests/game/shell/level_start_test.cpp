@@ -1,7 +1,8 @@
 // Level start, level change and end of game on the demo data: the hero at
 // the level's start in the level's lights, the default light, a library that
 // cannot be read, the hero choice, the story's pre-level dialog and the
-// level's own story and scenes, and the closing movie after the last level.
+// level's own story and scenes, the way into the hall and the closing movie
+// after its exit.
 #include <dinput.h>
 
 #include <algorithm>
@@ -18,7 +19,12 @@
 #endif
 
 #include "ArtColours.h"
+#include "BackendItem.h"
 #include "BridgeItem.h"
+#include "BoundingBox.h"
+#include "CCharacter.h"
+#include "ControlMgr.h"
+#include "KXBSP.h"
 #include "CFader.h"
 #include "DemoContent.h"
 #include "DemoStory.h"
@@ -31,6 +37,7 @@
 #include "KX_Terrain.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
+#include "TW_LevelInfo.h"
 #include "Window.h"
 #include "game_fixture.h"
 
@@ -403,10 +410,90 @@ TEST_F(LevelStartTest, TheStoryIsReadInTheMenusLanguageAndMissingStoryFilesAreSk
   EXPECT_NE(Router.GetPlayer(), nullptr);
 }
 
-TEST_F(LevelStartTest, TheLastLevelsEndPlaysTheClosingMovieAndLeavesSaveDisabled) {
+// Meadow's end leads into the hall with the hero kept, wounds and all: only
+// the shape-shifter plays there, so no choice opens, and it stands at the
+// hall's start inside the building.
+TEST_F(LevelStartTest, MeadowsEndLeadsIntoTheHallWithTheHeroKept) {
+  Meadow().EnabledChars = {demodata::kSecondLevelHero};
   ASSERT_TRUE(Start());
-  Watch(100, 100);
+  const int full = demodata::kShifterForms[0].hitPoints;
+  Router.GetPlayer()->Item->GetStat("HITPOINTS")->CurValue = full / 2;
   Router.LevelEnded = true;
+  for (int i = 0; i < 120 && game->currentLevel == 0; ++i) Turn();
+  ASSERT_EQ(game->currentLevel, 1);
+  Turn();  // the start's teleport is delivered
+  EXPECT_TRUE(game->inGame);
+  EXPECT_FALSE(game->winMgr->IsShown()) << "no hero choice";
+  EXPECT_TRUE(SaveEnabled());
+  BridgeItem* player = Router.GetPlayer();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->TypeName, demodata::kSecondLevelHero);
+  EXPECT_EQ(player->Item->GetStatValue("HITPOINTS"), full / 2);
+  const float* at = player->GetFirstNode()->Pos;
+  EXPECT_NEAR(at[0], demodata::kHallStartPos[0], 0.01);
+  EXPECT_NEAR(at[2], demodata::kHallStartPos[2], 0.01);
+  EXPECT_EQ(::LevelInfo.Indoor, 1u);
+  EXPECT_EQ(Terrain_Globals.Terrain, nullptr);
+  // The building stands in the level with its indoor level; the exit where
+  // the data says.
+  int buildings = 0, exits = 0;
+  for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) {
+    if (e->BSPEntity) ++buildings;
+    if (e->Object && std::string(e->Object->Name) == demodata::kHotAreas[0].name) {
+      ++exits;
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(e->Pos[k], demodata::kHallExit[k]) << k;
+    }
+  }
+  EXPECT_EQ(buildings, 1);
+  EXPECT_EQ(exits, 1);
+}
+
+// Walked forward from the hall's start, the hero goes up the step to the
+// exit; the last level's end plays the closing movie and leaves the main
+// menu open with "btnSave" disabled.
+TEST_F(LevelStartTest, TheHallsExitUpTheStepEndsTheGameInTheClosingMovie) {
+  ASSERT_TRUE(game->StartLevel(1, false, &frameTime));
+  // The first turn in play takes the mouse from where the menus left it to
+  // its rest, turning the camera; the hero is set at the start again after.
+  Turn();
+  game->CameraFollowPlayer();
+  game->PlacePlayerAtStart();
+  Turn();
+  const float startY = Router.GetPlayer()->GetFirstNode()->Pos[1];
+  kxp::inputtest::SetKey(DIK_UP, true);
+  for (int i = 0; i < 600 && !Router.LevelEnded; ++i) {
+    Turn();
+    if (i % 20 == 0) {
+      const float* q = Router.GetPlayer()->GetFirstNode()->Pos;
+      BoundingBox* bb = Router.GetPlayer()->BBox;
+      float mm[6] = {};
+      if (bb) bb->GetMinMax(mm[0], mm[1], mm[2], mm[3], mm[4], mm[5]);
+      std::printf("DBG %d %f %f %f box %f %f %f  %f %f %f centre %f %f %f\n", i, q[0], q[1], q[2], mm[0], mm[1], mm[2], mm[3], mm[4], mm[5], bb ? bb->Centre[0] : 0.f, bb ? bb->Centre[1] : 0.f, bb ? bb->Centre[2] : 0.f);
+      for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next)
+        if (e->BSPEntity && bb) {
+          float end[3] = {bb->Centre[0], bb->Centre[1] - 1, bb->Centre[2] + 2.5f};
+          int r = KXBSP_CollisionCheck(e->BSPEntity, bb->Centre, end, mm, 1.0f);
+          std::printf("DBG   check r=%d end %f %f %f\n", r, end[0], end[1], end[2]);
+          float rel[6] = {-8, -20, -8, 8, 20, 8};
+          float end2[3] = {bb->Centre[0], bb->Centre[1] - 1, bb->Centre[2] + 2.5f};
+          r = KXBSP_CollisionCheck(e->BSPEntity, bb->Centre, end2, rel, 1.0f);
+          std::printf("DBG   rel r=%d end %f %f %f\n", r, end2[0], end2[1], end2[2]);
+          float rel2[6] = {-8, -8, -20, 8, 8, 20};
+          float end3[3] = {bb->Centre[0], bb->Centre[1] - 1, bb->Centre[2] + 2.5f};
+          r = KXBSP_CollisionCheck(e->BSPEntity, bb->Centre, end3, rel2, 1.0f);
+          std::printf("DBG   rel2 r=%d end %f %f %f\n", r, end3[0], end3[1], end3[2]);
+          const CCharacter* cc = Router.GetPlayer()->Control->GetPlayerController();
+          std::printf("DBG   dir %f %f %f beh %d ft %f\n", cc->DirectionX, cc->DirectionY, cc->DirectionZ, cc->CharacterBehaviour, frameTime);
+        }
+    }
+  }
+  kxp::inputtest::SetKey(DIK_UP, false);
+  ASSERT_TRUE(Router.LevelEnded) << "the exit was not reached";
+  const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
+  EXPECT_GT(at[2], demodata::kHallStepFrom) << "on the step";
+  EXPECT_NEAR(at[1] - startY, demodata::kHallStepHeight, 1.0) << "up the step";
+
+  Watch(100, 100);
   for (int i = 0; i < 120 && (game->inGame || game->fader); ++i) Turn();
   EXPECT_FALSE(game->inGame);
   EXPECT_EQ(game->fader, nullptr);

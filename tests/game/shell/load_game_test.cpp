@@ -162,7 +162,7 @@ TEST_F(LoadGameTest, BrokenSlotFilesEndInTheMenuWithNothingLeft) {
       {"not an archive", "\xFF\xFF\xFF", {}},
       {"level -1", good, level(-1)},
       {"level -7", good, level(-7)},
-      {"a level the list lacks", good, level(1)},
+      {"a level the list lacks", good, level(game->backend.Levels.GetLevelCount())},
       {"level INT_MAX", good, level(INT_MAX)},
       {"level INT_MIN", good, level(INT_MIN)},
       {"an inventory too large", good, hugeInventory},

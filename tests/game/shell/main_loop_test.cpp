@@ -48,7 +48,7 @@ TEST_F(MainLoopTest, StartUpEscapeTheMovementTimeFactorAndTheCounters) {
   EXPECT_EQ(game->loadSlot, -1);
   EXPECT_EQ(game->saveSlot, -1);
   EXPECT_NE(game->cursor, nullptr);
-  EXPECT_EQ(game->backend.Levels.GetLevelCount(), 1);
+  EXPECT_EQ(game->backend.Levels.GetLevelCount(), 2) << "Meadow and Hall";
 
   Press(DIK_ESCAPE);
   EXPECT_TRUE(MenusShown()) << "no level: the menus stay";
@@ -192,6 +192,8 @@ TEST_F(MainLoopTest, TheRouterStatesGoOneATurnInTheirPrecedence) {
   Router.RemoveItem(hero->GetId(), true);
 
   game->musicTrack = 0;
+  // On the last level, so that its end is the end of the game.
+  game->currentLevel = game->backend.Levels.GetLevelCount() - 1;
   Router.LevelEnded = true;
   Router.PendingForm = "Wolf";
   Router.PendingSoundtrack = 3;
