@@ -26,7 +26,7 @@ build/release/bin/demodata "$data"
 # writer's scripts; the picture writers draw on a window nobody sees.
 SDL_VIDEODRIVER=offscreen build/release/bin/levelmake tools/levelmake/levels/demo.txt "$data"
 SDL_VIDEODRIVER=offscreen build/release/bin/levelmake tools/levelmake/levels/hall.txt "$data"
-# The second level's building (Data/building.pbs and its pictures).
+# The second level's building (Data/building.pbs, its pictures in leveltex/).
 SDL_VIDEODRIVER=offscreen build/release/bin/bspmake "$data" demo
 cd "$data"
 # Say what ran and how it ended, so a run that shows nothing (no display, an

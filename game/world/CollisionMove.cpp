@@ -191,8 +191,14 @@ bool MoveBoxWithCollision(BoundingBox* box, float* move, bool slide, std::vector
     }
     if (!Tested(e)) continue;
     if (e->BSPEntity) {
+      // The BSP test gathers brushes around the start from a box relative to
+      // it, in the level's axes (third axis up): the box's world corners
+      // would gather around a point as far again from the origin, where a
+      // level away from the origin has no brushes at all.
+      const float around[6] = {minMax[0] - centre[0], minMax[2] - centre[2], minMax[1] - centre[1],
+                               minMax[3] - centre[0], minMax[5] - centre[2], minMax[4] - centre[1]};
       float end[3] = {newCentre[0], newCentre[1], newCentre[2]};
-      KXBSP_CollisionCheck(e->BSPEntity, centre, end, minMax, 1.0f);
+      KXBSP_CollisionCheck(e->BSPEntity, centre, end, around, 1.0f);
       if (end[0] != newCentre[0] || end[1] != newCentre[1] || end[2] != newCentre[2]) {
         for (int axis = 0; axis < 3; ++axis) {
           move[axis] = end[axis] - centre[axis];

@@ -3,8 +3,6 @@
 // glass window, a pulsing lamp, a pool of moving water, a curved arch,
 // torches facing whoever looks and a step across the far end of the roofed
 // half.
-#include <cmath>
-
 #include "BspLevels.h"
 
 namespace bspmake {
@@ -13,7 +11,6 @@ namespace {
 
 constexpr float kSide = 512, kHeight = 256, kHalf = 256, kWall = 16;
 constexpr float kStepFrom = kBuildingStepFrom, kStepHeight = kBuildingStepHeight;
-constexpr float kSlopeFrom = kStepFrom - kStepHeight;  // where the slope up to the step leaves the floor
 
 enum BuildingTexture : int32_t {
   kTiles,  // shader: tiles under the lightmap
@@ -28,19 +25,6 @@ enum BuildingTexture : int32_t {
   kStep,
   kTorch,  // billboards
 };
-
-// The step's solid: the box under its top, and the wedge under the slope.
-int32_t StepBrush(LevelBuilder& l) {
-  const float run = kStepFrom - kSlopeFrom, length = std::hypot(run, kStepHeight);
-  const Vec3 slope{0, -kStepHeight / length, run / length};
-  return l.Brush({{{0, 0, 1}, kStepHeight},
-                  {{0, 0, -1}, 0},
-                  {{1, 0, 0}, kHalf},
-                  {{-1, 0, 0}, 0},
-                  {{0, 1, 0}, kSide},
-                  {slope, slope[1] * kSlopeFrom}},
-                 kStep);
-}
 
 }  // namespace
 
@@ -94,17 +78,15 @@ LevelBuilder BuildingLevel() {
                            {kHalf + 32, 128, 192}, {kHalf + 32, 384, 192}, {kHalf + 32, 384, 0}}},
                          {1, 64, 0, 16, 16}));
 
-  // The step: its top, and a slope up to it that faces the hall (a body
-  // slides up a slope; an upright riser only as high as the step height
-  // its mover allows, which for the game's items is a unit).
+  // The step: its top, its front, which faces the hall, and its side that
+  // faces the open half.
   left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
                         {{{0, kStepFrom, kStepHeight}, {kHalf, kStepFrom, kStepHeight}, {kHalf, kSide, kStepHeight},
                           {0, kSide, kStepHeight}}},
                         {1, 80, 0, 16, 16}));
   left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
-                        {{{0, kSlopeFrom, 0}, {kHalf, kSlopeFrom, 0}, {kHalf, kStepFrom, kStepHeight},
-                          {0, kStepFrom, kStepHeight}}},
-                        {1, 96, 0, 16, 16}));
+                        {{{0, kStepFrom, 0}, {0, kStepFrom, kStepHeight}, {kHalf, kStepFrom, kStepHeight},
+                          {kHalf, kStepFrom, 0}}}));
   left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
                         {{{kHalf, kStepFrom, 0}, {kHalf, kSide, 0}, {kHalf, kSide, kStepHeight},
                           {kHalf, kStepFrom, kStepHeight}}}));
@@ -119,7 +101,7 @@ LevelBuilder BuildingLevel() {
       l.BoxBrush({0, -kWall, 0}, {kSide, 0, kHeight}, kBrick),
       l.BoxBrush({0, kSide, 0}, {kSide, kSide + kWall, kHeight}, kBrick),
       l.BoxBrush({0, 0, kHeight}, {kHalf, kSide, kHeight + kWall}, kRoof),
-      StepBrush(l),
+      l.BoxBrush({0, kStepFrom, 0}, {kHalf, kSide, kStepHeight}, kStep),
   };
   left.insert(left.end(), both.begin(), both.end());
   right.insert(right.end(), both.begin(), both.end());
@@ -192,7 +174,10 @@ std::vector<Picture> BuildingPictures() {
 }
 
 bool WriteDemoBuilding(const std::filesystem::path& dataFolder) {
-  return WriteBuilding(dataFolder / "Data");
+  // The game loads packages from its "Data" folder and the pictures from
+  // "leveltex" in its own folder.
+  return WritePackage(dataFolder / "Data", kBuildingArchive, BuildingLevel(), BuildingScripts()) &&
+         WritePictures(dataFolder, BuildingPictures());
 }
 
 bool WriteBuilding(const std::filesystem::path& folder) {

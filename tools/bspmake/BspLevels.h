@@ -43,9 +43,8 @@ bool WriteRooms(const std::filesystem::path& folder);
 // blended, additive and animated stages, moving texture coordinates, a
 // pulsing colour, a sky, a curved arch, billboards, a bumped wall and a
 // step, in two clusters. 512 x 512 units and 256 high (third axis up), the
-// halves split at x 256; the step's top fills the roofed half (x below 256)
-// from y kBuildingStepFrom to the wall, kBuildingStepHeight high, reached by
-// a slope of 45 degrees.
+// halves split at x 256; the step fills the roofed half (x below 256) from
+// y kBuildingStepFrom to the wall, kBuildingStepHeight high.
 constexpr char kBuildingArchive[] = "building.pbs";
 constexpr char kBuildingId[] = "bld";
 constexpr float kBuildingStepFrom = 320, kBuildingStepHeight = 16;
@@ -54,7 +53,8 @@ LevelBuilder BuildingLevel();
 std::vector<ShaderScript> BuildingScripts();
 std::vector<Picture> BuildingPictures();
 bool WriteBuilding(const std::filesystem::path& folder);
-// The building where the game reads it: into the data folder's "Data".
+// The building where the game reads it: the package into the data folder's
+// "Data", the pictures into its "leveltex".
 bool WriteDemoBuilding(const std::filesystem::path& dataFolder);
 
 // --- A large generated level ---

@@ -1,7 +1,7 @@
 // bspmake: writes indoor level packages with their "leveltex" pictures, map
 // files with their source trees, and converts map files into packages.
 //   bspmake FOLDER rooms|building
-//   bspmake FOLDER demo             (the building into FOLDER/Data, as the game reads it)
+//   bspmake FOLDER demo             (the building as the game reads it: FOLDER/Data, FOLDER/leveltex)
 //   bspmake FOLDER generated FACES SHADERS
 //   bspmake FOLDER halls ROOMS
 //   bspmake FOLDER map rooms        (maps/rooms.bsp, its scripts and pictures)

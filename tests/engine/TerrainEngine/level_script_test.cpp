@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "KX_Globals.h"
+#include "KX_Init.h"
 #include "KX_Cg.h"
 #include "KX_Material.h"
 #include "KX_PixelShader.h"
@@ -260,6 +261,17 @@ TEST_F(LevelScript, TheHallIsTheSameEveryRunAndStandsInsideTheBuilding) {
                 fs::absolute("one/Levels").c_str());
   std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s",
                 fs::absolute("one/Data").c_str());
+  // The pictures are found in "leveltex" of the start folder, the game's own.
+  const fs::path caseFolder = fs::current_path();
+  fs::current_path("one");
+  KX_InitPath(nullptr);
+  struct BackToTheCase {
+    fs::path folder;
+    ~BackToTheCase() {
+      fs::current_path(folder);
+      KX_InitPath(nullptr);
+    }
+  } back{caseFolder};
   TW_LoadLevel("Hall.twl");
   ASSERT_TRUE(Fatals().empty()) << Fatals().front().message;
   EXPECT_EQ(LevelInfo.Indoor, 1u);
@@ -294,8 +306,8 @@ TEST_F(LevelScript, TheHallIsTheSameEveryRunAndStandsInsideTheBuilding) {
   int clusters = 0;
   for (uint32_t l = 0; l < level->NumLeaves; ++l) clusters = std::max(clusters, level->Leaves[l].Cluster + 1);
   EXPECT_EQ(clusters, 2);
-  // The step: a solid reaching kBuildingStepHeight, its front a slope that
-  // faces the hall.
+  // The step: a solid box reaching kBuildingStepHeight, from y
+  // kBuildingStepFrom.
   bool step = false;
   for (uint32_t b = 0; b < level->NumBrushes; ++b) {
     const KXBSP_Brush& brush = level->Brushes[b];
@@ -303,7 +315,7 @@ TEST_F(LevelScript, TheHallIsTheSameEveryRunAndStandsInsideTheBuilding) {
     for (int32_t i = 0; i < brush.NumSides; ++i) {
       const KXBSP_Plane& p = level->Planes[level->BrushSides[brush.FirstSide + i].Plane];
       top = top || (p.Normal[2] == 1 && p.Distance == bspmake::kBuildingStepHeight);
-      front = front || (p.Normal[1] < 0 && p.Normal[2] > 0);
+      front = front || (p.Normal[1] == -1 && p.Distance == -bspmake::kBuildingStepFrom);
     }
     step = step || (top && front);
   }

@@ -61,13 +61,17 @@ inline void LayOutGameData(const std::filesystem::path& folder) {
   // Pictures from both, the spells' model from the demo data.
   LinkTree(art / "Gfx", folder / "Gfx");
   LinkTree(demo / "Gfx", folder / "Gfx");
-  // The story dialogs' frames, portraits and pages of text.
+  // The story dialogs' frames, portraits and pages of text, and their voices.
   LinkTree(art / "Dialogs", folder / "Dialogs");
+  LinkTree(demo / "Dialogs", folder / "Dialogs");
   // The click sound and the level sounds share the audio folder.
   fs::copy(art / "Audio", folder / "Audio", fs::copy_options::recursive);
   fs::copy(demo / "Audio", folder / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);
   fs::create_directory_symlink(demo / "Video", folder / "Video");
   fs::create_directory_symlink(demo / "Levels", folder / "Levels");
+  // The soundtrack, and the indoor level's pictures.
+  fs::create_directory_symlink(demo / "Sound", folder / "Sound");
+  fs::create_directory_symlink(demo / "leveltex", folder / "leveltex");
   fs::copy(demo / "Data", folder / "Data", fs::copy_options::recursive);
   fs::copy(demo / "SavedGames", folder / "SavedGames", fs::copy_options::recursive);
   fs::copy_file(demo / "Config.ini", folder / "Config.ini");

@@ -21,10 +21,6 @@
 #include "ArtColours.h"
 #include "BackendItem.h"
 #include "BridgeItem.h"
-#include "BoundingBox.h"
-#include "CCharacter.h"
-#include "ControlMgr.h"
-#include "KXBSP.h"
 #include "CFader.h"
 #include "DemoContent.h"
 #include "DemoStory.h"
@@ -448,9 +444,10 @@ TEST_F(LevelStartTest, MeadowsEndLeadsIntoTheHallWithTheHeroKept) {
   EXPECT_EQ(exits, 1);
 }
 
-// Walked forward from the hall's start, the hero goes up the step to the
-// exit; the last level's end plays the closing movie and leaves the main
-// menu open with "btnSave" disabled.
+// Walked forward from the hall's start, the hero jumps up the step and walks
+// on to the exit, standing on the step far from the level's origin (where a
+// box's world corners would gather no brushes); the last level's end plays
+// the closing movie and leaves the main menu open with "btnSave" disabled.
 TEST_F(LevelStartTest, TheHallsExitUpTheStepEndsTheGameInTheClosingMovie) {
   ASSERT_TRUE(game->StartLevel(1, false, &frameTime));
   // The first turn in play takes the mouse from where the menus left it to
@@ -460,38 +457,27 @@ TEST_F(LevelStartTest, TheHallsExitUpTheStepEndsTheGameInTheClosingMovie) {
   game->PlacePlayerAtStart();
   Turn();
   const float startY = Router.GetPlayer()->GetFirstNode()->Pos[1];
+  // Forward until the step's front stops the hero, a jump onto it, and on
+  // to the exit.
   kxp::inputtest::SetKey(DIK_UP, true);
+  float lastZ = -1.0f;
+  bool jumped = false;
   for (int i = 0; i < 600 && !Router.LevelEnded; ++i) {
     Turn();
-    if (i % 20 == 0) {
-      const float* q = Router.GetPlayer()->GetFirstNode()->Pos;
-      BoundingBox* bb = Router.GetPlayer()->BBox;
-      float mm[6] = {};
-      if (bb) bb->GetMinMax(mm[0], mm[1], mm[2], mm[3], mm[4], mm[5]);
-      std::printf("DBG %d %f %f %f box %f %f %f  %f %f %f centre %f %f %f\n", i, q[0], q[1], q[2], mm[0], mm[1], mm[2], mm[3], mm[4], mm[5], bb ? bb->Centre[0] : 0.f, bb ? bb->Centre[1] : 0.f, bb ? bb->Centre[2] : 0.f);
-      for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next)
-        if (e->BSPEntity && bb) {
-          float end[3] = {bb->Centre[0], bb->Centre[1] - 1, bb->Centre[2] + 2.5f};
-          int r = KXBSP_CollisionCheck(e->BSPEntity, bb->Centre, end, mm, 1.0f);
-          std::printf("DBG   check r=%d end %f %f %f\n", r, end[0], end[1], end[2]);
-          float rel[6] = {-8, -20, -8, 8, 20, 8};
-          float end2[3] = {bb->Centre[0], bb->Centre[1] - 1, bb->Centre[2] + 2.5f};
-          r = KXBSP_CollisionCheck(e->BSPEntity, bb->Centre, end2, rel, 1.0f);
-          std::printf("DBG   rel r=%d end %f %f %f\n", r, end2[0], end2[1], end2[2]);
-          float rel2[6] = {-8, -8, -20, 8, 8, 20};
-          float end3[3] = {bb->Centre[0], bb->Centre[1] - 1, bb->Centre[2] + 2.5f};
-          r = KXBSP_CollisionCheck(e->BSPEntity, bb->Centre, end3, rel2, 1.0f);
-          std::printf("DBG   rel2 r=%d end %f %f %f\n", r, end3[0], end3[1], end3[2]);
-          const CCharacter* cc = Router.GetPlayer()->Control->GetPlayerController();
-          std::printf("DBG   dir %f %f %f beh %d ft %f\n", cc->DirectionX, cc->DirectionY, cc->DirectionZ, cc->CharacterBehaviour, frameTime);
-        }
+    const float z = Router.GetPlayer()->GetFirstNode()->Pos[2];
+    if (!jumped && z == lastZ) {
+      EXPECT_LT(z, demodata::kHallStepFrom) << "stopped by the step's front";
+      Press(DIK_SPACE);
+      jumped = true;
     }
+    lastZ = z;
   }
   kxp::inputtest::SetKey(DIK_UP, false);
+  ASSERT_TRUE(jumped);
   ASSERT_TRUE(Router.LevelEnded) << "the exit was not reached";
   const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
   EXPECT_GT(at[2], demodata::kHallStepFrom) << "on the step";
-  EXPECT_NEAR(at[1] - startY, demodata::kHallStepHeight, 1.0) << "up the step";
+  EXPECT_NEAR(at[1] - startY, demodata::kHallStepHeight, 1.0) << "standing on it";
 
   Watch(100, 100);
   for (int i = 0; i < 120 && (game->inGame || game->fader); ++i) Turn();

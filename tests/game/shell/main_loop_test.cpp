@@ -129,7 +129,7 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   EXPECT_FALSE(MenusShown());
   EXPECT_NE(Router.GetPlayer(), nullptr);
 
-  // A track that cannot be played (the level has none) is dropped.
+  // A track that cannot be played (the level has fewer) is dropped.
   game->musicTrack = 0;
   Router.PendingSoundtrack = 3;
   Turn();
@@ -137,6 +137,7 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   EXPECT_EQ(game->musicTrack, 0);
 
   // In play, N on the last level disarms without a change; F shows the counters.
+  game->currentLevel = game->backend.Levels.GetLevelCount() - 1;
   const BridgeItem* player = Router.GetPlayer();
   Press(DIK_MULTIPLY);
   EXPECT_TRUE(game->debugKeysArmed);
