@@ -267,7 +267,7 @@ TEST_F(StartUpTest, RuleFilesThatCannotBeReadThrowOutOfInitEmptyOnesStartEmpty) 
       {"Heroes.desc", "<SECTION name = \"Main\" >\n    <SECTION name = \"HeroesList\">\n", true, 0, false},
       {"Levels.desc", "", false, 0, true},
       {"Levels.desc", "<INT name = \"Version\" value = \"3\" />\r\n", false, 0, true},
-      {"Heroes.desc", "<SECTION name = \"Main\" >\n</SECTION>\n", false, 1, false},
+      {"Heroes.desc", "<SECTION name = \"Main\" >\n</SECTION>\n", false, 2, false},  // the demo's two levels
   };
   for (const Case& c : cases) {
     const auto path = dir_ / "Data" / "Logic" / c.file;
