@@ -1,6 +1,6 @@
 // The world's two singly linked lists, object types and entity instances:
 // appending, look-up by name and position, and deletion by position.
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "KX_Memory.h"
@@ -51,6 +51,19 @@ Record* Unlink(int32_t position, Record** head) {
   return record;
 }
 
+// Whether `name` is the instance's name, its object name (up to its field's
+// width) followed by its number as "%i" writes it. Compared in place: a
+// level's load finds every saved object's entity by name.
+bool SpellsName(const OM_Entity& e, const char* name) {
+  const size_t length = strnlen(e.ObjectName, sizeof e.ObjectName);
+  // A shorter name differs at its terminator.
+  if (std::strncmp(name, e.ObjectName, length) != 0) return false;
+  const char* number = name + length;
+  char digits[16];
+  const size_t count = size_t(std::to_chars(digits, digits + sizeof digits, e.Number).ptr - digits);
+  return std::strncmp(number, digits, count) == 0 && number[count] == 0;
+}
+
 }  // namespace
 
 OM_Entity* OM_AppendEntity(OM_Entity** head) { return Append(head); }
@@ -75,11 +88,8 @@ OM_Object* OM_FindObjectName(const char* name, OM_Object* head) {
 
 OM_Entity* OM_FindEntityName(const char* name, OM_Entity* head) {
   if (!name) return nullptr;
-  for (; head; head = head->Next) {
-    char full[sizeof head->ObjectName + 16];
-    std::snprintf(full, sizeof full, "%.*s%i", int(sizeof head->ObjectName), head->ObjectName, head->Number);
-    if (std::strcmp(full, name) == 0) return head;
-  }
+  for (; head; head = head->Next)
+    if (SpellsName(*head, name)) return head;
   return nullptr;
 }
 

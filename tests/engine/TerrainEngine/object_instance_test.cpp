@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "KX_Entity.h"
@@ -25,6 +26,31 @@ TEST_F(ObjectInstance, NumbersCountUpAndADeletedNumberIsNotTakenAgain) {
 
   // Another object's numbers are its own.
   EXPECT_EQ(Add(AddType("Barrel"), 0, 0, 0)->Number, 1);
+}
+
+// An instance's name is its object name followed by its number as "%i"
+// writes it, the whole of both.
+TEST_F(ObjectInstance, FindingByNameMatchesTheWholeNameAndNumber) {
+  OM_Object* crate = AddType("Crate");
+  OM_Entity* first = Add(crate, 0, 0, 0);
+  OM_Entity* negative = Add(crate, 0, 0, 0);
+  negative->Number = -12;
+  OM_Entity* large = Add(crate, 0, 0, 0);
+  large->Number = 2147483647;
+  OM_Entity* wide = Add(AddType("Wide"), 0, 0, 0);
+  std::memcpy(wide->ObjectName, "ABCDEFGHIJKLMNOP", sizeof wide->ObjectName);  // no terminator
+  struct Case {
+    const char* name;
+    OM_Entity* found;
+  };
+  const Case cases[] = {
+      {"Crate1", first},        {"Crate-12", negative}, {"Crate2147483647", large}, {"ABCDEFGHIJKLMNOP1", wide},
+      {"Crate", nullptr},       {"Crate12", nullptr},   {"Crate-1", nullptr},       {"Crat1", nullptr},
+      {"crate1", nullptr},      {"Crate1 ", nullptr},   {"", nullptr},              {"ABCDEFGHIJKLMNO1", nullptr},
+      {"Crate+1", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OM_FindEntityName(c.name, Terrain_Globals.Entities), c.found) << c.name;
+  EXPECT_EQ(OM_FindEntityName(nullptr, Terrain_Globals.Entities), nullptr);
 }
 
 TEST_F(ObjectInstance, ListsKeepCreationOrderAndPositionsOutsideThemChangeNothing) {
