@@ -70,6 +70,8 @@ endforeach()
 # The Cg compiler's front end runs in the fuzzing process itself (the runtime
 # starts it as a program), so a crash in it is a finding.
 target_link_libraries(fuzz_cg_front_end PRIVATE KxCgFrontEnd)
+# The saved-game target writes the level its saves are read over.
+target_link_libraries(fuzz_game_saved PRIVATE KxLevelMake)
 add_custom_target(fuzz_all DEPENDS ${KX_FUZZ_TARGETS})
 # The targets scripts/run-fuzz.sh runs, one name (without fuzz_) a line.
 string(REGEX REPLACE "(^|;)fuzz_" "\\1" _kx_fuzz_names "${KX_FUZZ_TARGETS}")

@@ -1,8 +1,10 @@
 // A whole saved game (text archive) read as loading a slot reads it: its
 // level number, the router's game objects and queued messages, then the
-// heroes' state, over a world of the object types the game objects stand
-// on; the frame stepped so the player's and the creatures' controllers run
-// and the messages are delivered; then saved again as a save writes it.
+// heroes' state, over a small level (made fresh for each input from one
+// file) whose placed entities saved game objects find by name, on the
+// object types the game objects stand on; the frame stepped so the player's
+// and the creatures' controllers run and the messages are delivered; then
+// saved again as a save writes it.
 #include <kxp/clock_test.h>
 
 #include <cstdint>
@@ -40,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     savedgame::WriteHeroes(path);
     return path;
   }();
+  static const std::string levelFile = [] {
+    const kxfuzz::Bytes bytes = levelmake::LevelBytes(savedgame::MakeLevel());
+    return kxfuzz::InputFile(bytes.data(), bytes.size(), "terrain.lvl");
+  }();
   const std::string file = kxfuzz::InputFile(data, size, "Slot00.gam");
   std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(file));
   try {
@@ -48,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const Section* root = archive->root.get();
+  savedgame::LoadLevel(levelFile);
   {
     ItemManager router("");
     HeroesManager heroes(&router);

@@ -1,8 +1,9 @@
 // Seeds for the saved-game target, written by the game's own save into a
-// slot and renamed: a game of the prince (the player) beside a guardian
-// mid-fight with a sword, a crate, an arrow in flight and two messages
-// waiting; the same game played by the shape-shifter in its beast form; and
-// a game with an empty router.
+// slot and renamed, over the target's level: a game of the prince (the
+// player) beside the level's guardian mid-fight with a sword, its crate, an
+// arrow in flight and two messages waiting; the same game played by the
+// shape-shifter in its beast form, bound to the level's beast; and a game
+// with an empty router.
 #include <kxp/clock_test.h>
 
 #include <filesystem>
@@ -33,6 +34,12 @@ OM_Entity* Place(const char* type, float x) {
   return OM_AddInstance(OM_FindObjectName(type, Terrain_Globals.Objects), at);
 }
 
+// The level's entity of the name ("Guardian1"), else a new one of the type.
+OM_Entity* LevelEntity(const char* name, const char* type, float x) {
+  OM_Entity* entity = OM_FindEntityName(name, Terrain_Globals.Entities);
+  return entity ? entity : Place(type, x);
+}
+
 BridgeItem* Add(int itemClass, const char* typeName, const std::vector<OM_Entity*>& nodes) {
   gb::BackendItem* item = gb::CreateBackendItem(itemClass);
   item->TypeItemId = typeName;
@@ -45,13 +52,14 @@ BridgeItem* Add(int itemClass, const char* typeName, const std::vector<OM_Entity
 void MakeGame(const char* form) {
   Router.Clear();
   while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
-  OM_Entity* heroNode = Place(form, 0);
+  savedgame::LoadLevel("terrain.lvl");
+  OM_Entity* heroNode = LevelEntity((std::string(form) + "1").c_str(), form, 0);
   BridgeItem* hero = Add(gb::ItemClassHero, form, {heroNode});
   Router.SetPlayerByObject(heroNode);
   hero->Item->Stats["HITPOINTS"] = std::make_unique<gb::Stat>("HITPOINTS");
   hero->Item->Stats["HITPOINTS"]->BaseValue = hero->Item->Stats["HITPOINTS"]->CurValue = 80;
 
-  BridgeItem* guardian = Add(gb::ItemClassCreature, "Guardian", {Place("Guardian", 60)});
+  BridgeItem* guardian = Add(gb::ItemClassCreature, "Guardian", {LevelEntity("Guardian1", "Guardian", 60)});
   auto* sword = new gb::Weapon;
   sword->TypeItemId = "Sword";
   sword->WeaponDistance = 50;
@@ -63,7 +71,7 @@ void MakeGame(const char* form) {
     ai->FightState = FSM::FightAttack;
     ai->CurrentWeapon = sword;
   }
-  Add(gb::ItemClassPowerUp, "Crate", {Place("Crate", 30)});
+  Add(gb::ItemClassPowerUp, "Crate", {LevelEntity("Crate1", "Crate", 30)});
 
   auto* arrow = new gb::Missile;
   arrow->TypeItemId = "Arrow";
@@ -98,6 +106,7 @@ void KxFuzzMakeSeeds() {
   KX_SetActiveCamera(camera);
   savedgame::MakeTypes();
   savedgame::WriteHeroes("Heroes.desc");
+  levelmake::WriteLevel("terrain.lvl", savedgame::MakeLevel());
   std::filesystem::create_directory(SavedGamesFolder);
 
   GameMgr game;
@@ -120,5 +129,6 @@ void KxFuzzMakeSeeds() {
   Save(game, "empty.gam");
   std::filesystem::remove_all(SavedGamesFolder);
   std::filesystem::remove("Heroes.desc");
+  std::filesystem::remove("terrain.lvl");
   while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
 }
