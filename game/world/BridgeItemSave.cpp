@@ -86,6 +86,7 @@ void BridgeItem::Load(Section* section) {
       LoadNodePlacement(placement, entity);
       Nodes.push_back(entity);
     }
+    if (router_) router_->NodesChanged();
   }
 
   Children.clear();

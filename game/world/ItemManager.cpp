@@ -81,6 +81,7 @@ void ItemManager::DestroyItem(BridgeItem* item, bool destroyEntities) {
     if (destroyEntities && node) OM_DestroyEntity(node);
   }
   item->Nodes.clear();
+  ++registryChanges_;
   delete item;
 }
 

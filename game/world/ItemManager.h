@@ -49,7 +49,12 @@ class ItemManager : public MessageRouter {
   // The engine is destroying the entity: it leaves its object's nodes.
   void OnObjectDestroyed(OM_Entity* entity);
   // The entity belongs to no object any more.
-  void ForgetObject(const OM_Entity* entity) { objects_.erase(entity); }
+  void ForgetObject(const OM_Entity* entity) {
+    objects_.erase(entity);
+    ++registryChanges_;
+  }
+  // An object's nodes were added to or taken away from outside the registry.
+  void NodesChanged() { ++registryChanges_; }
   // Deletes every object (engine entities stay), both maps and the queue.
   void DeleteAllItems();
   // The queue, the objects, the player, the patterns and the mesh go; the
@@ -139,9 +144,14 @@ class ItemManager : public MessageRouter {
     ++erasures_;
     ++registryChanges_;
   }
-  // The registered objects in id order, in one array: the hit queries walk
-  // it many times a frame. Made again when the registry has changed.
-  const std::vector<BridgeItem*>& HitCandidates();
+  // The registered objects in id order with their first nodes, in one
+  // array: the hit queries walk it many times a frame. Made again when the
+  // registry or an object's nodes have changed.
+  struct HitCandidate {
+    BridgeItem* item;
+    const OM_Entity* node;  // its first node, or null
+  };
+  const std::vector<HitCandidate>& HitCandidates();
   void PostToPlayer(std::int32_t code);
   // The candidates of a hit query that the attack reaches, in id order.
   template <class OnHit>
@@ -150,8 +160,8 @@ class ItemManager : public MessageRouter {
   std::map<std::uint32_t, BridgeItem*> items_;     // owned
   std::map<const OM_Entity*, std::uint32_t> objects_;  // node -> its object's id
   std::uint64_t erasures_ = 0;  // counts removals from items_, for the walks
-  std::uint64_t registryChanges_ = 0;  // counts insertions into and removals from items_
-  std::vector<BridgeItem*> hitCandidates_;  // items_' objects as of hitCandidatesAt_
+  std::uint64_t registryChanges_ = 0;  // counts changes of items_ and of its objects' nodes
+  std::vector<HitCandidate> hitCandidates_;  // items_' objects as of hitCandidatesAt_
   std::uint64_t hitCandidatesAt_ = ~std::uint64_t{0};
   BridgeItem* player_ = nullptr;
   gb::Patterns* patterns_ = nullptr;

@@ -10,10 +10,10 @@
 #include "ItemManager.h"
 #include "OM_Types.h"
 
-const std::vector<BridgeItem*>& ItemManager::HitCandidates() {
+const std::vector<ItemManager::HitCandidate>& ItemManager::HitCandidates() {
   if (hitCandidatesAt_ != registryChanges_) {
     hitCandidates_.clear();
-    for (const auto& [id, item] : items_) hitCandidates_.push_back(item);
+    for (const auto& [id, item] : items_) hitCandidates_.push_back({item, item->GetFirstNode()});
     hitCandidatesAt_ = registryChanges_;
   }
   return hitCandidates_;
@@ -46,11 +46,13 @@ void ItemManager::FindHitsWith(BridgeItem* attacker, float* end, double radius, 
   // The walk, with the attacker's box and the one-point case decided once
   // for the whole walk: it runs over every object of the level per swing.
   // Nothing the walk calls changes the registry: a plain walk in id order.
-  // Where a candidate stands is looked at first, so that its item is read
-  // only for the few near the attack.
+  // Where a candidate stands is looked at first, through the node the
+  // array holds, so that its object is read only for the few near the
+  // attack.
   const auto walk = [&](auto withBox, auto atPoint) {
-    for (BridgeItem* candidate : HitCandidates()) {
-      const OM_Entity* node = candidate->GetFirstNode();
+    for (const HitCandidate& entry : HitCandidates()) {
+      const OM_Entity* node = entry.node;
+      BridgeItem* candidate = entry.item;
       if (!node || candidate == attacker) continue;
       const double w[3] = {node->Pos[0] - s[0], withBox ? -s[1] : node->Pos[1] - s[1], node->Pos[2] - s[2]};
       if constexpr (atPoint) {

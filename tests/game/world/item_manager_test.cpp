@@ -273,7 +273,8 @@ TEST_F(RouterHits, ALaterHitWinsOnlyWhenStrictlyCloser) {
 
 // The query's quick rejections keep exactly the hits of the full
 // point-to-segment test, at the radius, past the ends and for a swing of no
-// length, and the candidates follow the registry as it changes.
+// length, and the candidates follow the registry and their nodes as they
+// change.
 TEST_F(RouterHits, HitsAreThoseOfThePointToSegmentTestAsTheRegistryChanges) {
   RecordingItem* hero = AddPlayer(0, 0, 0);
   std::vector<RecordingItem*> wolves;
@@ -305,6 +306,13 @@ TEST_F(RouterHits, HitsAreThoseOfThePointToSegmentTestAsTheRegistryChanges) {
   EXPECT_EQ(count(), before + 1) << "registered after the last query";
   router.RemoveItem(late->GetId(), false);
   EXPECT_EQ(count(), before) << "removed: not seen again";
+  // The engine destroying a registered wolf's only node: the wolf stays,
+  // but stands nowhere, so no swing reaches it.
+  RecordingItem* unplaced = Add(gb::ItemClassCreature, "Wolf", {Place("Wolf", 0, 0, 2)});
+  EXPECT_EQ(count(), before + 1);
+  router.OnObjectDestroyed(unplaced->Nodes[0]);
+  ASSERT_EQ(router.FindItem(unplaced->GetId()), unplaced);
+  EXPECT_EQ(count(), before) << "its node gone: not seen again";
 }
 
 }  // namespace
