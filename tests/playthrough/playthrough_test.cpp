@@ -12,18 +12,24 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 
 #include "ArtColours.h"
 #include "Backend.h"
 #include "BridgeItem.h"
+#include "CCharacter.h"
 #include "Character.h"
+#include "ControlMgr.h"
 #include "DemoContent.h"
 #include "DemoStory.h"
 #include "GameGlobals.h"
 #include "IOArchive.h"
+#include "Inventory.h"
 #include "ItemManager.h"
 #include "MenuWinMgr.h"
+#include "Message.h"
 #include "OM_ObjectManager.h"
+#include "Stat.h"
 #include "Window.h"
 #include "game_fixture.h"
 #include "kxp/sound_test.h"
@@ -200,6 +206,52 @@ class PlaythroughTest : public kxtest::TempFolderTest {
     return text;
   }
 
+  // The shape-shifter, wounded as the fight would leave it, is taken to just
+  // beyond the shrine's reach facing it, and walks in: the shrine gives it
+  // its other form with the same share of its hit points and the same
+  // bottles.
+  void AddShrine(Player& player) {
+    struct Before {
+      double health;
+      int bottles[2];
+    };
+    auto before = std::make_shared<Before>();
+    const demodata::DemoHotArea& shrine = demodata::kHotAreas[1];
+    const char* const bottles[2] = {demodata::kBottles[0].name, demodata::kBottles[1].name};
+    player.Add(Step{"the way to the shrine", 1, [before, shrine, bottles](Player&) {
+                      BridgeItem* hero = Router.GetPlayer();
+                      gb::Stat* hp = hero->Item->GetStat("HITPOINTS");
+                      hp->SetValue(hp->BaseValue * 3 / 4);
+                      before->health = double(hp->CurValue) / hp->BaseValue;
+                      for (int b = 0; b < 2; ++b) before->bottles[b] = hero->Item->Inventory->CountItems(bottles[b]);
+                      // From the shrine towards the level's start, beyond its range.
+                      const double dx = demodata::kStartPos[0] - shrine.x, dz = demodata::kStartPos[2] - shrine.z;
+                      const double away = std::hypot(dx, dz), out = shrine.range + 20.0;
+                      const double x = shrine.x + dx / away * out, z = shrine.z + dz / away * out;
+                      // A little above the shrine's ground, as the level's start is: the hero lands.
+                      const double y = shrine.y + 40.0;
+                      // The yaw SetYaw takes for a walk from here to the shrine.
+                      const double yaw = std::atan2(dx, dz) * 180.0 / std::numbers::pi;
+                      const uint32_t id = hero->GetId();
+                      Router.PostMessage(MSG_TELEPORT, "", id, "", id, "", new VectorMsgData(x, y, z), true, 0);
+                      hero->Control->GetPlayerController()->SetYaw(yaw);
+                      kxp::inputtest::SetKey(DIK_UP, true);
+                      return true;
+                    }});
+    player.Add(Step{"the shrine's morph", kLoadFrames, [before, bottles](Player& p) {
+                      const BridgeItem* hero = Router.GetPlayer();
+                      if (!hero || hero->TypeName != demodata::kShifterForms[1].name) return false;
+                      kxp::inputtest::SetKey(DIK_UP, false);
+                      const gb::Stat* hp = hero->Item->GetStat("HITPOINTS");
+                      EXPECT_EQ(hp->CurValue, static_cast<int32_t>(std::trunc(hp->BaseValue * before->health)));
+                      EXPECT_EQ(hp->BaseValue, demodata::kShifterForms[1].hitPoints);
+                      for (int b = 0; b < 2; ++b)
+                        EXPECT_EQ(hero->Item->Inventory->CountItems(bottles[b]), before->bottles[b]) << bottles[b];
+                      p.Checkpoint("the shrine's form");
+                      return true;
+                    }});
+  }
+
   // Escape, the main menu, "btnExit", "btnYes".
   void AddExit(Player& player) {
     player.Add(Press(DIK_ESCAPE));
@@ -330,8 +382,11 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
 
   // Not yet here, each waiting for what it shows: the checkpoints of the
   // level's features (terrain shadows, water, stencil volumes), the fight
-  // with the guardian (and the HUD's health bar), the archer's arrow, the
-  // potion and the shrine's morph.
+  // with the guardian (and the HUD's health bar), the archer's arrow and the
+  // potion.
+
+  // 10. The shrine's morph.
+  if (HeroName() == demodata::kShifterForms[0].name) AddShrine(player);
 
   // 11. Saved through the menus, walked away, loaded back. Not yet here:
   // the creature still dead after the load waits for the fight.
