@@ -7,6 +7,8 @@
 #include <dshow.h>
 
 #include "AudioMgr.h"
+#include "BackendItem.h"
+#include "BridgeItem.h"
 #include "CFader.h"
 #include "CameraCtrl.h"
 #include "Cursor.h"
@@ -15,6 +17,7 @@
 #include "GameHUD.h"
 #include "GameInput.h"
 #include "GameMgr.h"
+#include "Hero.h"
 #include "IOArchive.h"
 #include "InputMgr.h"
 #include "ItemManager.h"
@@ -291,9 +294,18 @@ void GameMgr::GameFrame(float* frameTime) {
 }
 
 void GameMgr::UpdateHud() {
-  // The HUD shows the player's stats, potions and weapon; without a player
-  // game object there is nothing to show.
-  if (!Router.GetPlayer()) return;
+  BridgeItem* player = Router.GetPlayer();
+  if (!hud || !player || !player->GetFirstNode() || !player->Item) return;
+  const gb::BackendItem* item = player->Item;
+  hud->SetHealth(static_cast<int>(item->GetStatPercent("HITPOINTS")));
+  hud->SetMana(static_cast<int>(item->GetStatPercent("MANA")));
+  const int oxygen = static_cast<int>(item->GetStatPercent("OXYGEN"));
+  hud->SetOxygen(oxygen);
+  hud->SetHealthPotions(item->CountPowerUpsFor("HITPOINTS"));
+  hud->SetManaPotions(item->CountPowerUpsFor("MANA"));
+  // A player without air to lose (no OXYGEN stat) never shows the bar.
+  hud->ShowOxygen(oxygen < 100 && item->GetStat("OXYGEN") != nullptr);
+  if (const auto* hero = dynamic_cast<const gb::Hero*>(item)) hud->SetWeapon(hero->GetCurrentWeaponIndex());
 }
 
 void GameMgr::UpdateMusic() {

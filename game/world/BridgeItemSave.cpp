@@ -1,6 +1,8 @@
 // Saving a game object with a saved game, and loading it over a new object
 // in the reloaded level.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -18,6 +20,24 @@ namespace {
 
 std::string ObjectName(const OM_Entity* entity) {
   return std::string(entity->ObjectName, strnlen(entity->ObjectName, sizeof entity->ObjectName));
+}
+
+// A node made anew takes the number its saved name ends in, where no entity
+// of its type has it: otherwise a run-time entity (a weapon child's) gets the
+// next free number, which may be the saved name of another object's node,
+// and that object, loaded later, finds its node taken and goes without.
+void KeepSavedNumber(OM_Entity* entity, const std::string& savedName) {
+  const std::string type = ObjectName(entity);
+  if (savedName.size() <= type.size() || savedName.compare(0, type.size(), type) != 0) return;
+  std::int32_t number = 0;
+  const char* digits = savedName.data() + type.size();
+  const char* end = savedName.data() + savedName.size();
+  const auto [stop, error] = std::from_chars(digits, end, number);
+  if (error != std::errc() || stop != end || number < 1) return;
+  const std::int32_t made = entity->Number;
+  entity->Number = 0;  // not counted as taking a number while one is sought
+  const std::int32_t free = OM_NextInstanceNumber(entity, number);
+  entity->Number = free == number ? number : made;
 }
 
 }  // namespace
@@ -82,6 +102,7 @@ void BridgeItem::Load(Section* section) {
                              placement->GetFloat("NodeLocZ")};
         entity = OM_AddInstance(type, at);
         if (!entity) continue;
+        KeepSavedNumber(entity, key);
       }
       LoadNodePlacement(placement, entity);
       Nodes.push_back(entity);

@@ -12,7 +12,7 @@ constexpr const char* kHeroNames[] = {"Prince", "ShapeShifter"};
 // The level's light file (LightsWriter.h's MeadowLights), beside the level.
 constexpr const char* kFirstLevelLights = "Levels\\Meadow.lgt";
 // Where the hero stands at the level's start, and the way it faces.
-constexpr double kStartPos[3] = {2048.0, 260.0, 1200.0};
+constexpr double kStartPos[3] = {2048.0, 260.0, 1000.0};
 constexpr double kStartYaw = 0.0;
 
 // The second and last level, "Hall" (Levels\Hall.twl): indoor, inside
@@ -224,6 +224,13 @@ constexpr DemoForm kShifterForms[] = {
     {"ShapeShifter", 80, 60, 8, 40, 2.5, 1, 1, {0, 20, 15, 1, 4, 32}, kShifterWeapons, 1},
     {"Werebeast", 160, 30, 12, 30, 3.5, 0, 0, {0, 20, 15, 2, 6, 48}, nullptr, 0},
 };
+// Air: every hero form holds kOxygen of it. Under water it loses
+// kOxygenLoss at once and again every kOxygenStepMs; without air the form
+// takes kDrowningDamage as often; above water the air is whole again.
+constexpr int kOxygen = 100;
+constexpr int kOxygenLoss = 5;
+constexpr int kOxygenStepMs = 250;
+constexpr int kDrowningDamage = 2;
 // The character archives of the heroes' bodies, loaded beside the level.
 constexpr const char* kHeroPackages[] = {"Prince.chr", "ShapeShifter.chr"};
 // The potions, Data\Logic\Potions.pat (DemoForms.h): a morph carries their

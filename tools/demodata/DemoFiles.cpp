@@ -66,7 +66,7 @@ bool WriteLevelList(const fs::path& folder) {
     level->AddDouble("StartPosY", kStartPos[1]);
     level->AddDouble("StartPosZ", kStartPos[2]);
     level->AddDouble("StartYaw", kStartYaw);
-    level->AddBool("IsWater", false);
+    level->AddBool("IsWater", true);
     Section* packages = level->AddSection("AdditionalPackages");
     int p = 0;
     for (const char* package : kHeroPackages) packages->AddString(std::to_string(p++), package);

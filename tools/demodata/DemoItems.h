@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "DemoContent.h"
 #include "Section.h"
@@ -19,6 +21,14 @@ constexpr int kClassAddon = 2;
 constexpr int kClassCreature = 4;
 constexpr int kClassHero = 5;
 constexpr int kClassMissile = 6;
+
+// The message codes the demo's triggers listen to and post.
+constexpr int kMsgDamages = 3;
+constexpr int kMsgUnderWater = 8;
+constexpr int kMsgAboveWater = 9;
+constexpr int kMsgRestoreStat = 32;
+constexpr int kMsgChangeStat = 33;
+constexpr int kMsgNoOxygen = 34;
 
 // A text archive of item patterns at Data\Logic\<file> whose list `fill`
 // writes; false, said on stderr, when it cannot be written.
@@ -48,6 +58,20 @@ inline void CarriedWeapon(Section& stuff, int slot, const DemoWeapon& w);
 inline void CarriedBottle(Section& stuff, int slot, const DemoBottle& b);
 // A hero form's pattern (Heroes.pat, ShapeShifter.pat).
 inline void HeroForm(Section& list, const DemoForm& f);
+// A trigger of the item's "TriggerItem" named `name`, armed by a message of
+// code `arm` from anybody, expecting nothing more, posting one message
+// `out` to `group` with an optional record of one entry per key; it re-arms
+// when `repeating`, after `waitMs` when that is not 0.
+struct TriggerOutput {
+  int code;
+  const char* group;
+  std::initializer_list<std::pair<const char*, const char*>> text;  // string entries
+  std::initializer_list<std::pair<const char*, int>> numbers;       // integer entries
+};
+inline void AddTrigger(Section& s, const char* name, int arm, bool repeating, int waitMs, const TriggerOutput& out);
+// A hero form's air: its OXYGEN stat and the triggers that take it under
+// water, restore it above and hurt the form without it (DemoContent.h).
+inline void Breathing(Section& s);
 // The first hero's weapon list and its pack with the weapons of
 // kHeroWeapons, as its pattern holds them (tests build a hero from them).
 inline void AddHeroWeapons(Section& hero);
@@ -167,12 +191,49 @@ inline void CarriedBottle(Section& stuff, int slot, const DemoBottle& b) {
   bottle->AddSection("PowerUpSec")->AddInt(b.stat, b.amount);
 }
 
+inline void AddTrigger(Section& s, const char* name, int arm, bool repeating, int waitMs, const TriggerOutput& out) {
+  Section* items = s.GetSection("TriggerItem");
+  if (!items) items = s.AddSection("TriggerItem");
+  Section* trigger = items->AddSection(name);
+  trigger->AddBool("Ordered", false);
+  trigger->AddBool("Repeating", repeating);
+  trigger->AddInt("RepeatingTime", waitMs);
+  trigger->AddBool("Activated", false);
+  trigger->AddInt("ElapsingTime", 0);
+  Section* armed = trigger->AddSection("ActivationCondition");
+  armed->AddInt("MessageCode", arm);
+  armed->AddString("SenderName", "");
+  Section* reset = trigger->AddSection("ResetCondition");
+  reset->AddInt("MessageCode", 0);
+  reset->AddString("SenderName", "");
+  trigger->AddSection("Inputs");
+  trigger->AddSection("Done");
+  Section* post = trigger->AddSection("Outputs")->AddSection("0");
+  post->AddInt("MessageCode", out.code);
+  post->AddString("GroupName", out.group);
+  post->AddInt("Delayed", 0);
+  post->AddBool("SelfClean", true);
+  if (out.text.size() + out.numbers.size() == 0) return;
+  Section* data = post->AddSection("MessageData");
+  for (const auto& [key, value] : out.text) data->AddString(key, value);
+  for (const auto& [key, value] : out.numbers) data->AddInt(key, value);
+}
+
+inline void Breathing(Section& s) {
+  Stat(*s.GetSection("StatItem"), "OXYGEN", kOxygen);
+  AddTrigger(s, "Breathe", kMsgAboveWater, true, 0, {kMsgRestoreStat, "SELF", {{"StatId", "OXYGEN"}}, {}});
+  AddTrigger(s, "Drown", kMsgNoOxygen, true, kOxygenStepMs, {kMsgDamages, "SELF", {}, {{"Damages", kDrowningDamage}}});
+  AddTrigger(s, "HoldBreath", kMsgUnderWater, true, kOxygenStepMs,
+             {kMsgChangeStat, "SELF", {{"StatId", "OXYGEN"}}, {{"ChangeValue", -kOxygenLoss}}});
+}
+
 inline void HeroForm(Section& list, const DemoForm& f) {
   Section* s = ItemPattern(list, f.name, kClassHero);
   InventoryPlace(*s, 0);
   Section* stats = s->AddSection("StatItem");
   Stat(*stats, "HITPOINTS", f.hitPoints);
   Stat(*stats, "MANA", f.mana);
+  Breathing(*s);
   Body(*s, f.halfWidth, f.height, f.walkSpeed, false);
   BaseAttack(*s, f.fist);
   detail::Pack(*s, f);

@@ -85,7 +85,8 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   std::string error;
   ASSERT_TRUE(levelmake::MakeFromScript(script, "one", &error)) << error;
   ASSERT_TRUE(levelmake::MakeFromScript(script, "two", &error)) << error;
-  for (const char* file : {"Levels/Meadow.twl", "Data/crates.lib", "Data/plants.lib", "Data/Slime.chr", "Data/Beast.chr"}) {
+  for (const char* file : {"Levels/Meadow.twl", "Data/crates.lib", "Data/plants.lib", "Data/Slime.chr", "Data/Beast.chr",
+                           "Data/Guardian.chr", "Data/Archer.chr"}) {
     SCOPED_TRACE(file);
     const std::string a = Text(fs::path("one") / file);
     EXPECT_FALSE(a.empty());
@@ -154,7 +155,7 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   EXPECT_EQ(li.VegetationLayers[1].BelowWaterOnly, 1);
   for (const char* plant : {"Grass", "Flower", "Weed"}) EXPECT_NE(Type(plant), nullptr) << plant;
   // Characters and shadow casters.
-  for (const char* name : {"Slime", "Beast"}) {
+  for (const char* name : {"Slime", "Beast", "Guardian", "Archer"}) {
     ASSERT_NE(Type(name), nullptr) << name;
     EXPECT_EQ(Type(name)->Flags & OM_CHARACTER, OM_CHARACTER) << name;
   }
@@ -168,9 +169,9 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
     moving += (e->Flags & OM_SHADOW_DYNAMIC) != 0;
     still += (e->Flags & OM_SHADOW_STATIC) != 0;
   }
-  EXPECT_EQ(characters, 2);
+  EXPECT_EQ(characters, 4);
   EXPECT_EQ(volumes, 3);  // two pillars and the slime
-  EXPECT_EQ(moving, 5);   // the crates and the characters cast terrain shadows every frame
+  EXPECT_EQ(moving, 7);   // the crates and the characters cast terrain shadows every frame
   EXPECT_EQ(still, 6);    // the pillars', the rocks' and the wall's are burnt in at load
   // The wall collides through its octree; the mound carries its collapse
   // order and is drawn at a level of detail of its own.

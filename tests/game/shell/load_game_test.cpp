@@ -304,13 +304,9 @@ TEST_F(RoundTripTest, AGameSavedMidPlayComesBackAsItWas) {
   for (int i = 0; i < 3; ++i) Turn();
   BridgeItem* player = Router.GetPlayer();
   ASSERT_NE(player, nullptr);
-  // A guardian bound to the level's beast entity, which no pattern of the
-  // level's libraries claims.
-  OM_Entity* beast = OM_FindEntityName("Beast1", Terrain_Globals.Entities);
-  ASSERT_NE(beast, nullptr);
-  ASSERT_EQ(Router.FindItemByObject(beast), nullptr);
-  auto* guardian = new BridgeItem(&Router);  // the router owns it
-  guardian->Init(game->backend.Patterns.CreateItem(demodata::kCreatures[0].name), {beast});
+  // The level's guardian, killed.
+  BridgeItem* guardian = Find(demodata::kCreatures[0].name);
+  ASSERT_NE(guardian, nullptr);
   ASSERT_NE(guardian->Control->GetAIController(), nullptr);
 
   Router.PostMessage(MSG_DAMAGES, "", player->GetId(), "", guardian->GetId(), "", new IntMsgData(100000), true, 0);
@@ -327,8 +323,7 @@ TEST_F(RoundTripTest, AGameSavedMidPlayComesBackAsItWas) {
 
   const PlayState saved = Snapshot();
   ASSERT_TRUE(saved.jumping) << "in the air";
-  // The beast's body has no death motion to wait for: dying ends at once.
-  ASSERT_TRUE(saved.guardianState == FSM::StateDying || saved.guardianState == FSM::StateDead);
+  ASSERT_EQ(saved.guardianState, FSM::StateDying) << "its death motion plays";
   ASSERT_TRUE(saved.arrowEmits) << "the arrow's trail";
   ASSERT_GT(saved.arrowFramesLeft, 0.0);
   ASSERT_EQ(saved.queue.size(), 1u);

@@ -7,12 +7,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
+#include "ArtColours.h"
+#include "BackendItem.h"
 #include "BridgeItem.h"
 #include "CFader.h"
 #include "CharMotion.h"
 #include "Cursor.h"
+#include "DemoContent.h"
 #include "Exception.h"
+#include "GameHUD.h"
+#include "GfxProgressBar.h"
 #include "Hero.h"
 #include "MainMenu.h"
 #include "MenuWinMgr.h"
@@ -224,6 +231,72 @@ TEST_F(MainLoopTest, TheRouterStatesGoOneATurnInTheirPrecedence) {
   EXPECT_TRUE(Router.PendingForm.empty()) << "the morph is taken";
 }
 
+// The play frame copies the player's stats, bottles and weapon into the HUD
+// and draws it: the health bar's fill reads back as tall as its value makes
+// it; the oxygen bar shows only while air runs short.
+TEST_F(MainLoopTest, ThePlayFrameShowsThePlayersStatsInTheHud) {
+  PressSpaceThroughDialogs();
+  game->newGameRequested = true;
+  Turn();
+  BridgeItem* player = Router.GetPlayer();
+  ASSERT_NE(player, nullptr);
+  gb::BackendItem* item = player->Item;
+  // The water's own messages would restore the air the test takes.
+  Router.IsWater = false;
+
+  std::vector<uint32_t> picture;
+  UINT width = 0, height = 0;
+  kxp::frametest::SetFrameHook([&](IDirect3DDevice8* d, uint64_t, const std::vector<float>&) {
+    kxp::d3dtest::ReadPixels(d, picture, width, height);
+  });
+  // The health bar's fill down the middle of its column, in pixels.
+  const auto healthFill = [&] {
+    const UINT x = UINT((16 + 32) * width / 800);
+    int rows = 0;
+    for (UINT y = 0; y < height; ++y) rows += (picture[y * width + x] & 0xFFFFFF) == (menuart::kHealthBar & 0xFFFFFF);
+    return rows;
+  };
+  auto* healthBar = static_cast<GfxProgressBar*>(game->hud->FindChild("healthBar"));
+  auto* manaBar = static_cast<GfxProgressBar*>(game->hud->FindChild("manaBar"));
+  Window* oxygenBar = game->hud->FindChild("oxygenBar");
+  ASSERT_TRUE(healthBar && manaBar && oxygenBar);
+
+  struct Case {
+    int hitPoints, mana, oxygen;  // percent of each stat's base
+    int bottles;                  // health bottles added
+    bool oxygenShown;
+  };
+  const Case cases[] = {{100, 100, 100, 0, false}, {45, 25, 50, 1, true}, {10, 0, 0, 2, true}};
+  int fullFill = 0;
+  for (const Case& c : cases) {
+    for (auto [name, percent] : {std::pair{"HITPOINTS", c.hitPoints}, {"MANA", c.mana}, {"OXYGEN", c.oxygen}}) {
+      gb::Stat* stat = item->GetStat(name);
+      ASSERT_NE(stat, nullptr) << name;
+      stat->CurValue = stat->BaseValue * percent / 100;
+    }
+    for (int i = 0; i < c.bottles; ++i)
+      ASSERT_TRUE(item->AddToInventory(game->backend.Patterns.CreateItem(demodata::kBottles[0].name)));
+    Turn();
+    EXPECT_EQ(healthBar->GetValue(), c.hitPoints);
+    EXPECT_EQ(manaBar->GetValue(), c.mana);
+    EXPECT_EQ(oxygenBar->IsVisible(), c.oxygenShown) << c.oxygen;
+    ASSERT_EQ(picture.size(), size_t(width) * height);
+    // A vertical bar fills value x (its height less both margins) / 100:
+    // each case's bar is shorter than the full one by the points it lacks.
+    if (c.hitPoints == 100) fullFill = healthFill();
+    const double lacking = (100 - c.hitPoints) * (256 - 2 * 59) * (height / 600.0) / 100;
+    EXPECT_NEAR(fullFill - healthFill(), lacking, 2.0) << c.hitPoints;  // each end snaps to a pixel
+  }
+  EXPECT_GT(fullFill, 100);
+  EXPECT_EQ(item->CountPowerUpsFor("HITPOINTS"), 3);
+  ASSERT_NE(game->hud->GetHealthNumber(), nullptr);
+  EXPECT_NE(game->hud->GetWeaponNumber(), nullptr) << "a hero shows its weapon";
+
+  // Without an OXYGEN stat there is no air to run short of.
+  item->Stats.erase("OXYGEN");
+  Turn();
+  EXPECT_FALSE(oxygenBar->IsVisible());
+}
 
 // A start whose cursor picture is missing goes on without a cursor.
 class StartUpTest : public GameTest {};

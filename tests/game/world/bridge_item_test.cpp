@@ -559,6 +559,34 @@ TEST_F(SavedObjects, ALoadedWorldReusesItsEntitiesAndMakesTheOthersAgain) {
   EXPECT_EQ(s->Nodes[0]->Pos[0], 8);
 }
 
+// Run-time entities (weapon children's) are made again in the router's key
+// order ("10" before "2"): each takes the number it was saved with, so the
+// one loaded later still finds its own node.
+TEST_F(SavedObjects, NodesMadeAgainKeepTheirSavedNames) {
+  SolidType("Sword");
+  const auto saved = [](const char* node) {
+    auto s = std::make_unique<Section>();
+    s->AddInt("ItemClass", gb::ItemClassWeapon);
+    Section* placement = s->AddSection("NodesList")->AddSection(node);
+    placement->AddString("ObjectName", "Sword");
+    placement->AddFloat("NodeLocX", 3);
+    return s;
+  };
+  BridgeItem later(&Router), earlier(&Router);
+  later.Load(saved("Sword2").get());
+  earlier.Load(saved("Sword1").get());
+  ASSERT_EQ(later.Nodes.size(), 1u);
+  ASSERT_EQ(earlier.Nodes.size(), 1u) << "its node was not taken by the first";
+  EXPECT_EQ(later.Nodes[0]->Number, 2);
+  EXPECT_EQ(earlier.Nodes[0]->Number, 1);
+  EXPECT_EQ(At(later.Nodes[0])[0], 3);
+  // A name that is not the type's name and a number keeps the next free one.
+  BridgeItem odd(&Router);
+  odd.Load(saved("Sword1x").get());
+  ASSERT_EQ(odd.Nodes.size(), 1u);
+  EXPECT_EQ(odd.Nodes[0]->Number, 3);
+}
+
 TEST_F(SavedObjects, NodesOfOneSavedNameAreWrittenOnce) {
   // "Box" number 11 and "Box1" number 1 both spell "Box11".
   OM_Entity* first = Solid("Box");
