@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AnimSystem.h"
 #include "BridgeItem.h"
 #include "DemoContent.h"
 #include "DemoItems.h"
@@ -139,6 +140,8 @@ TEST_F(MeadowContent, ThingsBottlesAndHeroesWithTheirWeapons) {
   std::vector<std::string> expected = {"Crate", "Crate", "Crate"};
   for (const demodata::DemoBottle& b : demodata::kBottles) expected.push_back(b.name);
   for (const demodata::DemoHotArea& a : demodata::kHotAreas) expected.push_back(a.name);
+  // The creatures, each with its weapon's and its bare hands' children.
+  for (const demodata::DemoCreature& c : demodata::kCreatures) expected.insert(expected.end(), {c.name, c.weapon.name, gb::DefaultWeaponName});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(LevelObjects(), expected);
 
