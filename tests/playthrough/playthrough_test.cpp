@@ -6,6 +6,7 @@
 // compares two runs). One WinMain a process: ctest runs each case alone.
 #include <dinput.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -16,20 +17,26 @@
 
 #include "ArtColours.h"
 #include "Backend.h"
+#include "BackendItem.h"
 #include "BridgeItem.h"
 #include "CCharacter.h"
+#include "CameraCtrl.h"
 #include "Character.h"
 #include "ControlMgr.h"
 #include "DemoContent.h"
 #include "DemoStory.h"
 #include "GameGlobals.h"
 #include "IOArchive.h"
+#include "FSM.h"
 #include "Inventory.h"
 #include "ItemManager.h"
+#include "KX_Camera.h"
+#include "KX_Globals.h"
 #include "MenuWinMgr.h"
 #include "Message.h"
 #include "OM_ObjectManager.h"
 #include "Stat.h"
+#include "TW_LevelInfo.h"
 #include "Window.h"
 #include "game_fixture.h"
 #include "kxp/sound_test.h"
@@ -53,9 +60,46 @@ constexpr int kLoadFrames = 600;
 constexpr int kScreenFrames = 30;
 // The walk: the forward key held this many pictures.
 constexpr int kWalkFrames = 60;
+// Pointer pixels a picture while the hero dives, turns and levels its view
+// (the camera turns half a degree a tick for each pixel).
+constexpr int kDivePixels = 8;
+// The camera's pitch looking level, and tipped down to dive; the hero levels
+// out this far under the water's surface.
+constexpr float kLevelPitch = 180.0f;
+constexpr float kDivePitch = 215.0f;
+constexpr float kDiveDepth = 80.0f;
+constexpr int kTurnPixels = 16;
+constexpr float kTurnStep = 8.0f;  // degrees the camera turns a picture at kTurnPixels
 // The first slot of a slot list: half an item below the list's top margin
 // (12 and 32 on the design screen).
 constexpr POINT kFirstSlot = {40, 12 + 32 / 2};
+
+// The player's controller.
+CCharacter* HeroControl() { return Router.GetPlayer()->Control->GetPlayerController(); }
+
+// The first game object of a creature type.
+BridgeItem* Creature(const std::string& type) {
+  for (const auto& [id, item] : Router.GetItems())
+    if (item->TypeName == type) return item;
+  ADD_FAILURE() << "no " << type;
+  std::_Exit(1);
+}
+
+// The height of the frame's camera.
+float CameraY() { return KX_Globals.ActiveCamera ? KX_Globals.ActiveCamera->Source[1] : 0.0f; }
+
+// The fill of a HUD bar in the picture: pixels of its colour along the line
+// through the design-screen point (x, y), across for a horizontal bar, down
+// for a vertical one.
+int BarPixels(const Picture& p, int x, int y, bool horizontal, uint32_t colour) {
+  const UINT px = UINT(x * p.width / 800), py = UINT(y * p.height / 600);
+  int n = 0;
+  if (horizontal)
+    for (UINT i = 0; i < p.width; ++i) n += p.At(i, py) == (colour & 0xFFFFFF);
+  else
+    for (UINT i = 0; i < p.height; ++i) n += p.At(px, i) == (colour & 0xFFFFFF);
+  return n;
+}
 
 class PlaythroughTest : public kxtest::TempFolderTest {
  protected:
@@ -128,6 +172,173 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                       EXPECT_EQ(hero->TypeName, HeroName());
                       EXPECT_NEAR(node->Pos[0], Meadow().StartPosX, 0.01);
                       EXPECT_NEAR(node->Pos[2], Meadow().StartPosZ, 0.01);
+                      return true;
+                    }});
+  }
+
+  // The hero's form as the demo data makes it.
+  const demodata::DemoForm& HeroForm() const {
+    for (const demodata::DemoForm& f : demodata::kHeroForms)
+      if (HeroName() == f.name) return f;
+    return demodata::kShifterForms[0];
+  }
+
+  // 5, on the way: the two bottles beside the walk are the hero's now (one
+  // more of each than its form carries), and their sound was heard.
+  void AddBottlesTaken(Player& player) {
+    player.Add(Step{"the bottles on the way", 1, [this](Player& p) {
+                      const gb::BackendItem* hero = Router.GetPlayer()->Item;
+                      const int carried[] = {HeroForm().healthBottles, HeroForm().manaBottles};
+                      for (size_t i = 0; i < std::size(demodata::kBottles); ++i)
+                        EXPECT_EQ(hero->CountPowerUpsFor(demodata::kBottles[i].stat), carried[i] + 1)
+                            << demodata::kBottles[i].name;
+                      for (const auto& [id, item] : Router.GetItems()) {
+                        if (item->Item && item->Item->ItemClass == gb::ItemClassPowerUp) {
+                          EXPECT_FALSE(item->Item->Enabled) << item->TypeName << " still lies there";
+                        }
+                      }
+                      p.Checkpoint("bottles taken");
+                      return true;
+                    }});
+  }
+
+  // 5, wading in: forward into the lake, the view pitched down once the
+  // hero swims, until the camera dips under the water: the picture takes
+  // the wash's colour, the oxygen bar shows, and it shrinks by the computed
+  // pixels as the hero's air runs out.
+  void AddWadingIn(Player& player) {
+    player.Add(Step{"wading in", 900, [](Player& p) {
+                      const CCharacter* hero = HeroControl();
+                      const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
+                      if (p.Age() % 30 == 0) {
+                        char line[160];
+                        std::snprintf(line, sizeof line, "at %.1f %.1f %.1f mode %d camera %.1f pitch %.1f", at[0], at[1],
+                                      at[2], hero->EnvironmentMode, CameraY(), hero->Camera->Pitch);
+                        p.Note(line);
+                      }
+                      kxp::inputtest::SetKey(DIK_UP, true);
+                      // In the water the view tips down and the hero swims down
+                      // along it; deep enough, the view levels out, the camera
+                      // then as far under the water as the hero.
+                      const float pitch = hero->Camera->Pitch;
+                      const bool deep = at[1] < LevelInfo.WaterHeight - kDiveDepth;
+                      if (hero->EnvironmentMode != CCharacter::EnvLand && !deep && pitch < kDivePitch)
+                        kxp::inputtest::MoveMouse(0, -kDivePixels);
+                      if (deep && pitch > kLevelPitch + kTurnStep) kxp::inputtest::MoveMouse(0, kDivePixels);
+                      if (CameraY() >= LevelInfo.WaterHeight) return false;
+                      kxp::inputtest::SetKey(DIK_UP, false);
+                      const Picture picture = p.Checkpoint("under water");
+                      // The wash multiplies the picture by its colour: no channel
+                      // above the wash's, away from the HUD.
+                      const uint32_t wash = (uint32_t(LevelInfo.WashRed) << 16) | (uint32_t(LevelInfo.WashGreen) << 8) |
+                                            uint32_t(LevelInfo.WashBlue);
+                      for (UINT y : {picture.height / 3, picture.height / 2})
+                        for (UINT x : {picture.width / 3, picture.width / 2, 2 * picture.width / 3}) {
+                          const uint32_t c = picture.At(x, y);
+                          for (int s = 0; s < 24; s += 8)
+                            EXPECT_LE((c >> s) & 0xFF, ((wash >> s) & 0xFF) + 4) << std::hex << c << " at " << std::dec << x << ", " << y;
+                        }
+                      return true;
+                    }});
+    auto first = std::make_shared<std::pair<int, int>>();  // oxygen percent, bar pixels
+    player.Add(Step{"holding breath", 120, [first](Player& p) {
+                      const gb::BackendItem* hero = Router.GetPlayer()->Item;
+                      const int oxygen = int(hero->GetStatPercent("OXYGEN"));
+                      const Picture picture = p.ReadPicture();
+                      const int fill = BarPixels(picture, 272 + 128, 16 + 32, true, menuart::kOxygenBar);
+                      if (p.Age() == 0) {
+                        *first = {oxygen, fill};
+                        EXPECT_LT(oxygen, 100) << "the air runs out under water";
+                        EXPECT_GT(fill, 0) << "the oxygen bar shows";
+                        return false;
+                      }
+                      if (p.Age() < 60) return false;
+                      EXPECT_LT(oxygen, first->first);
+                      // A horizontal bar: its width less both margins, a percent a part.
+                      const double shrink = (first->first - oxygen) * (256 - 2 * 59) * (picture.width / 800.0) / 100;
+                      EXPECT_NEAR(first->second - fill, shrink, 2.0) << first->first << "% then " << oxygen << "%";
+                      char line[96];
+                      std::snprintf(line, sizeof line, "oxygen %d%% then %d%%: %d then %d pixels", first->first, oxygen,
+                                    first->second, fill);
+                      p.Note(line);
+                      p.Checkpoint("holding breath");
+                      return true;
+                    }});
+  }
+
+  // 7. Back out of the lake, turned about, to the guardian behind the
+  // start: it attacks and the health bar shrinks by the computed pixels.
+  void AddFight(Player& player) {
+    auto yaw = std::make_shared<float>();
+    player.Add(Step{"turning about", 120, [yaw](Player& p) {
+                      CameraCtrl* camera = HeroControl()->Camera;
+                      if (p.Age() == 0) *yaw = camera->Yaw;
+                      const float turned = camera->Yaw - *yaw;
+                      const float pitch = camera->Pitch - kLevelPitch;
+                      if (std::fabs(turned) >= 180.0f - kTurnStep && std::fabs(pitch) <= kTurnStep) return true;
+                      kxp::inputtest::MoveMouse(std::fabs(turned) < 180.0f - kTurnStep ? -kTurnPixels : 0,
+                                                pitch > kTurnStep ? kTurnPixels : pitch < -kTurnStep ? -kTurnPixels : 0);
+                      return false;
+                    }});
+    player.Add(Step{"to the guardian", 1200, [](Player& p) {
+                      const BridgeItem* guardian = Creature(demodata::kCreatures[0].name);
+                      const FSM* ai = guardian->Control->GetAIController();
+                      if (p.Age() % 60 == 0) {
+                        const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
+                        char line[160];
+                        std::snprintf(line, sizeof line, "at %.1f %.1f %.1f mode %d, guardian state %d", at[0], at[1],
+                                      at[2], HeroControl()->EnvironmentMode, ai->CurrentState);
+                        p.Note(line);
+                      }
+                      const bool engaged = ai->CurrentState != FSM::StateWait && ai->CurrentState != FSM::StateGuard;
+                      kxp::inputtest::SetKey(DIK_UP, !engaged);
+                      return engaged;
+                    }});
+    struct Health {
+      int percent = -1, pixels = 0;
+    };
+    auto before = std::make_shared<Health>();
+    player.Add(Step{"the guardian strikes", 900, [before](Player& p) {
+                      const gb::BackendItem* hero = Router.GetPlayer()->Item;
+                      const int percent = int(hero->GetStatPercent("HITPOINTS"));
+                      const Picture picture = p.ReadPicture();
+                      const int pixels = BarPixels(picture, 16 + 32, 172 + 128, false, menuart::kHealthBar);
+                      if (p.Age() == 0) *before = {percent, pixels};
+                      if (percent == before->percent) return false;
+                      // A vertical bar: its height less both margins, a percent a part.
+                      const double shrink = (before->percent - percent) * (256 - 2 * 59) * (picture.height / 600.0) / 100;
+                      EXPECT_NEAR(before->pixels - pixels, shrink, 2.0) << before->percent << "% then " << percent << "%";
+                      char line[96];
+                      std::snprintf(line, sizeof line, "health %d%% then %d%%: %d then %d pixels", before->percent, percent,
+                                    before->pixels, pixels);
+                      p.Note(line);
+                      p.Checkpoint("the guardian's blow");
+                      return true;
+                    }});
+  }
+
+  // 9. The health bottle taken on the way, after the guardian's blow: F1
+  // drinks it, its hit points added (up to the stat's base), one bottle
+  // fewer.
+  void AddPotion(Player& player) {
+    struct Before {
+      int hitPoints = 0, bottles = 0;
+    };
+    auto before = std::make_shared<Before>();
+    player.Add(Step{"before the potion", 1, [before](Player&) {
+                      const gb::BackendItem* hero = Router.GetPlayer()->Item;
+                      *before = {hero->GetStatValue("HITPOINTS"), hero->CountPowerUpsFor("HITPOINTS")};
+                      EXPECT_LT(before->hitPoints, hero->GetStatBase("HITPOINTS")) << "the fight cost the hero";
+                      EXPECT_GE(before->bottles, 1);
+                      return true;
+                    }});
+    player.Add(Press(DIK_F1));
+    player.Add(Step{"the potion drunk", 1, [before](Player& p) {
+                      const gb::BackendItem* hero = Router.GetPlayer()->Item;
+                      const int base = hero->GetStatBase("HITPOINTS");
+                      EXPECT_EQ(hero->GetStatValue("HITPOINTS"), std::min(base, before->hitPoints + demodata::kBottles[0].amount));
+                      EXPECT_EQ(hero->CountPowerUpsFor("HITPOINTS"), before->bottles - 1);
+                      p.Checkpoint("the potion drunk");
                       return true;
                     }});
   }
@@ -380,16 +591,20 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
                     return true;
                   }});
 
+  AddWadingIn(player);
+  AddBottlesTaken(player);
+  AddFight(player);
+  AddPotion(player);
+
   // Not yet here, each waiting for what it shows: the checkpoints of the
-  // level's features (terrain shadows, water, stencil volumes), the fight
-  // with the guardian (and the HUD's health bar), the archer's arrow and the
-  // potion.
+  // level's features (terrain shadows, water, stencil volumes), the hero
+  // killing the guardian (its bare hands do not reach it yet) and the
+  // archer's arrow (the archer does not see the hero from where it stands).
 
   // 10. The shrine's morph.
   if (HeroName() == demodata::kShifterForms[0].name) AddShrine(player);
 
-  // 11. Saved through the menus, walked away, loaded back. Not yet here:
-  // the creature still dead after the load waits for the fight.
+  // 11. Saved through the menus, walked away, loaded back.
   AddSave(player);
   AddLoad(player);
 

@@ -242,6 +242,10 @@ struct DemoBottle {
 };
 constexpr const char* kBottlePatternFile = "Potions.pat";
 constexpr DemoBottle kBottles[] = {{"HEALTH_BOTTLE", "HITPOINTS", 25}, {"MANA_BOTTLE", "MANA", 20}};
+// A bottle lying in the level goes to a player within this reach, with the
+// sound of kSounds' first file.
+constexpr double kBottleReach = 50.0;
+constexpr const char* kBottleSound = "Chime.wav";
 
 // The settings written when the folder has none: a window of 800 x 600 at
 // 32 bits per pixel.

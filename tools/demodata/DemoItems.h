@@ -23,9 +23,12 @@ constexpr int kClassHero = 5;
 constexpr int kClassMissile = 6;
 
 // The message codes the demo's triggers listen to and post.
+constexpr int kMsgPlayerInRange = 2;
 constexpr int kMsgDamages = 3;
 constexpr int kMsgUnderWater = 8;
 constexpr int kMsgAboveWater = 9;
+constexpr int kMsgStartSound = 12;
+constexpr int kMsgAddToInventory = 23;
 constexpr int kMsgRestoreStat = 32;
 constexpr int kMsgChangeStat = 33;
 constexpr int kMsgNoOxygen = 34;
@@ -59,16 +62,17 @@ inline void CarriedBottle(Section& stuff, int slot, const DemoBottle& b);
 // A hero form's pattern (Heroes.pat, ShapeShifter.pat).
 inline void HeroForm(Section& list, const DemoForm& f);
 // A trigger of the item's "TriggerItem" named `name`, armed by a message of
-// code `arm` from anybody, expecting nothing more, posting one message
-// `out` to `group` with an optional record of one entry per key; it re-arms
-// when `repeating`, after `waitMs` when that is not 0.
+// code `arm` from anybody, expecting nothing more, posting its messages in
+// order, each to its group with an optional record of one entry per key; it
+// re-arms when `repeating`, after `waitMs` when that is not 0.
 struct TriggerOutput {
   int code;
   const char* group;
   std::initializer_list<std::pair<const char*, const char*>> text;  // string entries
   std::initializer_list<std::pair<const char*, int>> numbers;       // integer entries
 };
-inline void AddTrigger(Section& s, const char* name, int arm, bool repeating, int waitMs, const TriggerOutput& out);
+inline void AddTrigger(Section& s, const char* name, int arm, bool repeating, int waitMs,
+                       std::initializer_list<TriggerOutput> outputs);
 // A hero form's air: its OXYGEN stat and the triggers that take it under
 // water, restore it above and hurt the form without it (DemoContent.h).
 inline void Breathing(Section& s);
@@ -191,7 +195,8 @@ inline void CarriedBottle(Section& stuff, int slot, const DemoBottle& b) {
   bottle->AddSection("PowerUpSec")->AddInt(b.stat, b.amount);
 }
 
-inline void AddTrigger(Section& s, const char* name, int arm, bool repeating, int waitMs, const TriggerOutput& out) {
+inline void AddTrigger(Section& s, const char* name, int arm, bool repeating, int waitMs,
+                       std::initializer_list<TriggerOutput> outputs) {
   Section* items = s.GetSection("TriggerItem");
   if (!items) items = s.AddSection("TriggerItem");
   Section* trigger = items->AddSection(name);
@@ -208,23 +213,27 @@ inline void AddTrigger(Section& s, const char* name, int arm, bool repeating, in
   reset->AddString("SenderName", "");
   trigger->AddSection("Inputs");
   trigger->AddSection("Done");
-  Section* post = trigger->AddSection("Outputs")->AddSection("0");
-  post->AddInt("MessageCode", out.code);
-  post->AddString("GroupName", out.group);
-  post->AddInt("Delayed", 0);
-  post->AddBool("SelfClean", true);
-  if (out.text.size() + out.numbers.size() == 0) return;
-  Section* data = post->AddSection("MessageData");
-  for (const auto& [key, value] : out.text) data->AddString(key, value);
-  for (const auto& [key, value] : out.numbers) data->AddInt(key, value);
+  Section* posts = trigger->AddSection("Outputs");
+  int n = 0;
+  for (const TriggerOutput& out : outputs) {
+    Section* post = posts->AddSection(std::to_string(n++));
+    post->AddInt("MessageCode", out.code);
+    post->AddString("GroupName", out.group);
+    post->AddInt("Delayed", 0);
+    post->AddBool("SelfClean", true);
+    if (out.text.size() + out.numbers.size() == 0) continue;
+    Section* data = post->AddSection("MessageData");
+    for (const auto& [key, value] : out.text) data->AddString(key, value);
+    for (const auto& [key, value] : out.numbers) data->AddInt(key, value);
+  }
 }
 
 inline void Breathing(Section& s) {
   Stat(*s.GetSection("StatItem"), "OXYGEN", kOxygen);
-  AddTrigger(s, "Breathe", kMsgAboveWater, true, 0, {kMsgRestoreStat, "SELF", {{"StatId", "OXYGEN"}}, {}});
-  AddTrigger(s, "Drown", kMsgNoOxygen, true, kOxygenStepMs, {kMsgDamages, "SELF", {}, {{"Damages", kDrowningDamage}}});
+  AddTrigger(s, "Breathe", kMsgAboveWater, true, 0, {{kMsgRestoreStat, "SELF", {{"StatId", "OXYGEN"}}, {}}});
+  AddTrigger(s, "Drown", kMsgNoOxygen, true, kOxygenStepMs, {{kMsgDamages, "SELF", {}, {{"Damages", kDrowningDamage}}}});
   AddTrigger(s, "HoldBreath", kMsgUnderWater, true, kOxygenStepMs,
-             {kMsgChangeStat, "SELF", {{"StatId", "OXYGEN"}}, {{"ChangeValue", -kOxygenLoss}}});
+             {{kMsgChangeStat, "SELF", {{"StatId", "OXYGEN"}}, {{"ChangeValue", -kOxygenLoss}}}});
 }
 
 inline void HeroForm(Section& list, const DemoForm& f) {
