@@ -229,16 +229,7 @@ bool GameMgr::StartLevel(int level, bool levelChange, float* frameTime) {
 
   CameraFollowPlayer();
   PlacePlayerAtStart();
-  Router.PostMessage(MSG_ABOVE_WATER, "", 0, "", Router.PlayerId, "", nullptr, true, 0);
-  RefreshHudWeapons();
-  UpdateHud();
-
-  newGameRequested = false;
-  if (mainMenu)
-    if (Window* save = mainMenu->FindChild("btnSave")) save->SetEnabled(true);
-  inGame = true;
-  ResetFrameTimer(frameTime);
-  ShowLoadingScreen(false);
+  EnterPlay(frameTime);
   ClearKeyState();
   return true;
 }
@@ -270,4 +261,16 @@ bool GameMgr::RefreshHudWeapons() {
   }
   player->UpdateWeaponChildren();
   return true;
+}
+
+void GameMgr::EnterPlay(float* frameTime) {
+  Router.PostMessage(MSG_ABOVE_WATER, "", 0, "", Router.PlayerId, "", nullptr, true, 0);
+  RefreshHudWeapons();
+  UpdateHud();
+  newGameRequested = false;
+  if (mainMenu)
+    if (Window* save = mainMenu->FindChild("btnSave")) save->SetEnabled(true);
+  inGame = true;
+  ResetFrameTimer(frameTime);
+  ShowLoadingScreen(false);
 }

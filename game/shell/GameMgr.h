@@ -100,6 +100,10 @@ class GameMgr {
   // The HUD's weapon icons from the hero's weapons; false unless the player
   // is a hero with an engine node.
   bool RefreshHudWeapons();
+  // The player placed, a started or loaded level goes into play: the player
+  // told it stands above water, the HUD filled, "btnSave" enabled, the frame
+  // timer reset and the loading screen closed.
+  void EnterPlay(float* frameTime);
   // EngineLights from a light file: a light for each record the file holds,
   // at most 512 and at most its count + 1. A file that cannot be opened
   // leaves the lights as they are.

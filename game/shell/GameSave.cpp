@@ -164,14 +164,6 @@ bool GameMgr::LoadGame(int slot, float* frameTime) {
   }
   CameraFollowPlayer();
   archive.reset();
-  Router.PostMessage(MSG_ABOVE_WATER, "", 0, "", Router.PlayerId, "", nullptr, true, 0);
-  RefreshHudWeapons();
-  UpdateHud();
-  newGameRequested = false;
-  if (mainMenu)
-    if (Window* save = mainMenu->FindChild("btnSave")) save->SetEnabled(true);
-  inGame = true;
-  ResetFrameTimer(frameTime);
-  ShowLoadingScreen(false);
+  EnterPlay(frameTime);
   return true;
 }
