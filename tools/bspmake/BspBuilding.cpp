@@ -2,7 +2,9 @@
 // tiled floor, brick and bumped stone walls, a roof open to a moving sky, a
 // glass window, a pulsing lamp, a pool of moving water, a curved arch,
 // torches facing whoever looks and a step across the far end of the roofed
-// half.
+// half, reached by a ramp.
+#include <cmath>
+
 #include "BspLevels.h"
 
 namespace bspmake {
@@ -10,7 +12,7 @@ namespace bspmake {
 namespace {
 
 constexpr float kSide = 512, kHeight = 256, kHalf = 256, kWall = 16;
-constexpr float kStepFrom = kBuildingStepFrom, kStepHeight = kBuildingStepHeight;
+constexpr float kStepFrom = kBuildingStepFrom, kStepHeight = kBuildingStepHeight, kRampFrom = kBuildingRampFrom;
 
 enum BuildingTexture : int32_t {
   kTiles,  // shader: tiles under the lightmap
@@ -25,6 +27,19 @@ enum BuildingTexture : int32_t {
   kStep,
   kTorch,  // billboards
 };
+
+// The step's solid: the box under its top, cut in front by the ramp.
+int32_t StepBrush(LevelBuilder& l) {
+  const float run = kStepFrom - kRampFrom, length = std::hypot(run, kStepHeight);
+  const Vec3 ramp{0, -kStepHeight / length, run / length};
+  return l.Brush({{{0, 0, 1}, kStepHeight},
+                  {{0, 0, -1}, 0},
+                  {{1, 0, 0}, kHalf},
+                  {{-1, 0, 0}, 0},
+                  {{0, 1, 0}, kSide},
+                  {ramp, ramp[1] * kRampFrom}},
+                 kStep);
+}
 
 }  // namespace
 
@@ -78,17 +93,20 @@ LevelBuilder BuildingLevel() {
                            {kHalf + 32, 128, 192}, {kHalf + 32, 384, 192}, {kHalf + 32, 384, 0}}},
                          {1, 64, 0, 16, 16}));
 
-  // The step: its top, its front, which faces the hall, and its side that
-  // faces the open half.
+  // The step: its top, the ramp up to it, which faces the hall, and its
+  // side that faces the open half. A body walks up a ramp as gentle as
+  // this one; an upright riser it climbs only as high as the step height
+  // its mover allows, which for the game's items is a unit.
   left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
                         {{{0, kStepFrom, kStepHeight}, {kHalf, kStepFrom, kStepHeight}, {kHalf, kSide, kStepHeight},
                           {0, kSide, kStepHeight}}},
                         {1, 80, 0, 16, 16}));
   left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
-                        {{{0, kStepFrom, 0}, {0, kStepFrom, kStepHeight}, {kHalf, kStepFrom, kStepHeight},
-                          {kHalf, kStepFrom, 0}}}));
+                        {{{0, kRampFrom, 0}, {0, kStepFrom, kStepHeight}, {kHalf, kStepFrom, kStepHeight},
+                          {kHalf, kRampFrom, 0}}},
+                        {1, 96, 0, 16, 16}));
   left.push_back(l.Quad(KXBSP_FACE_POLYGON, kStep,
-                        {{{kHalf, kStepFrom, 0}, {kHalf, kSide, 0}, {kHalf, kSide, kStepHeight},
+                        {{{kHalf, kRampFrom, 0}, {kHalf, kSide, 0}, {kHalf, kSide, kStepHeight},
                           {kHalf, kStepFrom, kStepHeight}}}));
   // Torches on either side of the hall.
   left.push_back(l.Billboard(kTorch, {32, 128, 128}));
@@ -101,7 +119,7 @@ LevelBuilder BuildingLevel() {
       l.BoxBrush({0, -kWall, 0}, {kSide, 0, kHeight}, kBrick),
       l.BoxBrush({0, kSide, 0}, {kSide, kSide + kWall, kHeight}, kBrick),
       l.BoxBrush({0, 0, kHeight}, {kHalf, kSide, kHeight + kWall}, kRoof),
-      l.BoxBrush({0, kStepFrom, 0}, {kHalf, kSide, kStepHeight}, kStep),
+      StepBrush(l),
   };
   left.insert(left.end(), both.begin(), both.end());
   right.insert(right.end(), both.begin(), both.end());

@@ -65,6 +65,13 @@ int32_t LevelBuilder::BoxBrush(const Vec3& min, const Vec3& max, int32_t texture
   return int32_t(brushes_.size() - 1);
 }
 
+int32_t LevelBuilder::Brush(const std::vector<std::pair<Vec3, float>>& planes, int32_t texture) {
+  KXBSP_Brush b{int32_t(brushSides_.size()), int32_t(planes.size()), texture};
+  for (const auto& [normal, distance] : planes) brushSides_.push_back({Plane(normal, distance), texture});
+  brushes_.push_back(b);
+  return int32_t(brushes_.size() - 1);
+}
+
 int32_t LevelBuilder::Vertex(const Vec3& at, float u, float v, float lu, float lv, const Vec3& normal) {
   KXBSP_Vertex vertex{};
   Copy3(vertex.Position, at);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "KXBSP.h"
@@ -29,6 +30,8 @@ class LevelBuilder {
   int32_t Plane(const Vec3& normal, float distance);
   // A box of six sides (planes facing out) of the texture.
   int32_t BoxBrush(const Vec3& min, const Vec3& max, int32_t texture);
+  // A convex brush bounded by the planes (unit normal facing out, distance).
+  int32_t Brush(const std::vector<std::pair<Vec3, float>>& planes, int32_t texture);
   // A four-cornered face, corners in drawing order, as a polygon or a mesh
   // (two triangles through mesh vertices), its texture coordinates spanning
   // uvScale units per texture repeat and its lightmap coordinates the rect.

@@ -44,10 +44,12 @@ bool WriteRooms(const std::filesystem::path& folder);
 // pulsing colour, a sky, a curved arch, billboards, a bumped wall and a
 // step, in two clusters. 512 x 512 units and 256 high (third axis up), the
 // halves split at x 256; the step fills the roofed half (x below 256) from
-// y kBuildingStepFrom to the wall, kBuildingStepHeight high.
+// y kBuildingStepFrom to the wall, kBuildingStepHeight high, reached by a
+// ramp from y kBuildingRampFrom (under 5 degrees: a hero walking at 2.5
+// units a tick against the game's fall of 20 climbs no slope above 7).
 constexpr char kBuildingArchive[] = "building.pbs";
 constexpr char kBuildingId[] = "bld";
-constexpr float kBuildingStepFrom = 320, kBuildingStepHeight = 16;
+constexpr float kBuildingStepFrom = 320, kBuildingStepHeight = 16, kBuildingRampFrom = 128;
 
 LevelBuilder BuildingLevel();
 std::vector<ShaderScript> BuildingScripts();

@@ -18,14 +18,16 @@ constexpr double kStartYaw = 0.0;
 // The second and last level, "Hall" (Levels\Hall.twl): indoor, inside
 // bspmake's building (its units are the level's: 512 x 512, the roofed half
 // below x 256, a step of kHallStepHeight across that half from z
-// kHallStepFrom to the wall). Only the shape-shifter plays it. The hero
-// starts in the roofed half facing the step; the exit stands on the step.
+// kHallStepFrom to the wall, reached by a ramp from z kHallRampFrom). Only
+// the shape-shifter plays it. The hero starts in the roofed half facing the
+// ramp; the exit stands on the step.
 constexpr const char* kSecondLevelName = "Hall";
 constexpr const char* kSecondLevelHero = "ShapeShifter";
 constexpr double kHallStartPos[3] = {128.0, 24.0, 96.0};
 constexpr double kHallStartYaw = 0.0;
 constexpr float kHallStepFrom = 320.0f;
 constexpr float kHallStepHeight = 16.0f;
+constexpr float kHallRampFrom = 128.0f;
 // Where the level places its exit (the hot area "Exit" of kHotAreas).
 constexpr float kHallExit[3] = {128.0f, 16.0f, 440.0f};
 

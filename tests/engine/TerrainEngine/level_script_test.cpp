@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -307,18 +308,20 @@ TEST_F(LevelScript, TheHallIsTheSameEveryRunAndStandsInsideTheBuilding) {
   int clusters = 0;
   for (uint32_t l = 0; l < level->NumLeaves; ++l) clusters = std::max(clusters, level->Leaves[l].Cluster + 1);
   EXPECT_EQ(clusters, 2);
-  // The step: a solid box reaching kBuildingStepHeight, from y
-  // kBuildingStepFrom.
+  // The step: a solid reaching kBuildingStepHeight, its front a ramp up
+  // from kBuildingRampFrom on the floor to kBuildingStepFrom on its top.
   bool step = false;
   for (uint32_t b = 0; b < level->NumBrushes; ++b) {
     const KXBSP_Brush& brush = level->Brushes[b];
-    bool top = false, front = false;
+    bool top = false, ramp = false;
     for (int32_t i = 0; i < brush.NumSides; ++i) {
       const KXBSP_Plane& p = level->Planes[level->BrushSides[brush.FirstSide + i].Plane];
       top = top || (p.Normal[2] == 1 && p.Distance == bspmake::kBuildingStepHeight);
-      front = front || (p.Normal[1] == -1 && p.Distance == -bspmake::kBuildingStepFrom);
+      auto on = [&p](float y, float z) { return std::fabs(p.Normal[1] * y + p.Normal[2] * z - p.Distance) < 0.01f; };
+      ramp = ramp || (p.Normal[1] < 0 && p.Normal[2] > 0 && on(bspmake::kBuildingRampFrom, 0) &&
+                      on(bspmake::kBuildingStepFrom, bspmake::kBuildingStepHeight));
     }
-    step = step || (top && front);
+    step = step || (top && ramp);
   }
   EXPECT_TRUE(step);
   TW_FreeLevel();

@@ -21,7 +21,9 @@
 #include "ArtColours.h"
 #include "BackendItem.h"
 #include "BridgeItem.h"
+#include "CCharacter.h"
 #include "CFader.h"
+#include "ControlMgr.h"
 #include "DemoContent.h"
 #include "DemoStory.h"
 #include "Exception.h"
@@ -444,10 +446,11 @@ TEST_F(LevelStartTest, MeadowsEndLeadsIntoTheHallWithTheHeroKept) {
   EXPECT_EQ(exits, 1);
 }
 
-// Walked forward from the hall's start, the hero jumps up the step and walks
-// on to the exit, standing on the step far from the level's origin (where a
-// box's world corners would gather no brushes); the last level's end plays
-// the closing movie and leaves the main menu open with "btnSave" disabled.
+// Walked forward from the hall's start, the hero walks up the ramp onto the
+// step and on to the exit, standing on the step far from the level's origin
+// (where a box's world corners would gather no brushes); the last level's
+// end plays the closing movie and leaves the main menu open with "btnSave"
+// disabled.
 TEST_F(LevelStartTest, TheHallsExitUpTheStepEndsTheGameInTheClosingMovie) {
   ASSERT_TRUE(game->StartLevel(1, false, &frameTime));
   // The first turn in play takes the mouse from where the menus left it to
@@ -457,23 +460,22 @@ TEST_F(LevelStartTest, TheHallsExitUpTheStepEndsTheGameInTheClosingMovie) {
   game->PlacePlayerAtStart();
   Turn();
   const float startY = Router.GetPlayer()->GetFirstNode()->Pos[1];
-  // Forward until the step's front stops the hero, a jump onto it, and on
-  // to the exit.
+  // Forward only, never a jump: the hero goes on up the ramp, rising as it
+  // goes and never stopped.
   kxp::inputtest::SetKey(DIK_UP, true);
-  float lastZ = -1.0f;
-  bool jumped = false;
+  float last[3];
+  std::copy_n(Router.GetPlayer()->GetFirstNode()->Pos, 3, last);
   for (int i = 0; i < 600 && !Router.LevelEnded; ++i) {
     Turn();
-    const float z = Router.GetPlayer()->GetFirstNode()->Pos[2];
-    if (!jumped && z == lastZ) {
-      EXPECT_LT(z, demodata::kHallStepFrom) << "stopped by the step's front";
-      Press(DIK_SPACE);
-      jumped = true;
-    }
-    lastZ = z;
+    if (Router.LevelEnded) break;  // the exit took the hero before it moved
+    const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
+    ASSERT_GT(at[2], last[2]) << "stopped at " << at[2];
+    ASSERT_GE(at[1], last[1] - 0.5f) << "sank at " << at[2];
+    const CCharacter* hero = Router.GetPlayer()->Control->GetPlayerController();
+    EXPECT_FALSE(hero->JumpMode || hero->FallMode) << "at " << at[2];
+    std::copy_n(at, 3, last);
   }
   kxp::inputtest::SetKey(DIK_UP, false);
-  ASSERT_TRUE(jumped);
   ASSERT_TRUE(Router.LevelEnded) << "the exit was not reached";
   const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
   EXPECT_GT(at[2], demodata::kHallStepFrom) << "on the step";
