@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -29,6 +30,8 @@
 #include "IOArchive.h"
 #include "FSM.h"
 #include "Inventory.h"
+#include "KX_Entity.h"
+#include "KX_Terrain.h"
 #include "ItemManager.h"
 #include "KX_Camera.h"
 #include "KX_Globals.h"
@@ -36,7 +39,9 @@
 #include "Message.h"
 #include "OM_ObjectManager.h"
 #include "Stat.h"
+#include "TW_Engine.h"
 #include "TW_LevelInfo.h"
+#include "TW_TerrainShadows.h"
 #include "Window.h"
 #include "game_fixture.h"
 #include "kxp/sound_test.h"
@@ -494,6 +499,16 @@ void ExpectMainMenu(const Picture& p) {
   EXPECT_TRUE(ColourNear(p.At(x, y), menuart::kMainBackground & 0xFFFFFF));
 }
 
+// The sky with the camera looking level: the upper quarter of the picture,
+// clear of the HUD's corners and of the sun and its flares (on the line
+// down the middle), shows the level's fog colour.
+void ExpectFogColouredSky(const Picture& p) {
+  const uint32_t fog = (uint32_t(LevelInfo.FogRed) << 16) | (uint32_t(LevelInfo.FogGreen) << 8) | LevelInfo.FogBlue;
+  for (UINT y : {p.height / 8, p.height / 4})
+    for (UINT x : {p.width / 4, p.width / 3, 2 * p.width / 3, 3 * p.width / 4})
+      EXPECT_TRUE(ColourNear(p.At(x, y), fog, 1)) << x << ", " << y;
+}
+
 // Where the opening movie's first colour shows: the movie's rectangle is the
 // video's aspect over the window's height less a 4-pixel inset at top and
 // bottom, centred across (the window's outer size, as the game measures
@@ -529,6 +544,215 @@ double ToneHz(const std::vector<float>& mix) {
   return kxtest::ZeroCrossings(mix, 0) / (2.0 * seconds);
 }
 
+// --- 6. The level's features, each in view at a checkpoint ----------------
+
+// Pictures a teleported hero is given to land and its camera to come round.
+constexpr int kSettleFrames = 45;
+
+// An instance of the level by its object type and number.
+OM_Entity* Instance(const char* type, int32_t number = 1) {
+  for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next)
+    if (std::strncmp(e->ObjectName, type, sizeof e->ObjectName) == 0 && e->Number == number) return e;
+  ADD_FAILURE() << "no " << type << number << " in the level";
+  std::_Exit(1);
+}
+
+const float* WorldPos(const OM_Entity* e) { return e->Entity ? e->Entity->Transform.Position : e->Pos; }
+
+// The hero put down a little above the ground at (x, z), facing (tx, tz).
+void PlaceHero(float x, float z, float tx, float tz) {
+  BridgeItem* hero = Router.GetPlayer();
+  const uint32_t id = hero->GetId();
+  KX_Terrain* t = Terrain_Globals.Terrain;
+  const float y = KX_GetTerrainHeight(t, x, z, t->Sets[0].Heightfield, t->Sets[0].TileMap) + 40.0f;
+  Router.PostMessage(MSG_TELEPORT, "", id, "", id, "", new VectorMsgData(x, y, z), true, 0);
+  // SetYaw takes the way from the target to the hero.
+  HeroControl()->SetYaw(std::atan2(x - tx, z - tz) * 180.0 / std::numbers::pi);
+}
+
+// Where a world point shows in a picture of width x height seen from the
+// active camera (no roll): false behind it.
+bool Project(const float p[3], UINT width, UINT height, float* px, float* py) {
+  const KX_Camera* c = KX_Globals.ActiveCamera;
+  float f[3], d[3];
+  for (int i = 0; i < 3; ++i) f[i] = c->Target[i] - c->Source[i], d[i] = p[i] - c->Source[i];
+  const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  for (float& v : f) v /= fl;
+  // Left-handed: right = up x forward, up = forward x right.
+  float r[3] = {f[2], 0, -f[0]};
+  const float rl = std::hypot(r[0], r[2]);
+  r[0] /= rl, r[2] /= rl;
+  const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+  const float z = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+  if (z <= 0) return false;
+  const float x = d[0] * r[0] + d[1] * r[1] + d[2] * r[2], y = d[0] * u[0] + d[1] * u[1] + d[2] * u[2];
+  const float scale = 1.0f / std::tan(c->FOV * 0.5f);
+  *px = (0.5f + 0.5f * x * scale / z) * float(width);
+  *py = (0.5f - 0.5f * y * scale * c->Aspect / z) * float(height);
+  return true;
+}
+
+// A texel of the terrain's colour image as its tile's texture holds it now
+// (row and column of the 2048-pixel image, 16-bit), and as it is clean.
+struct Texel {
+  uint16_t now, clean;
+};
+Texel TerrainTexel(int row, int column) {
+  const TW_GlobalsRecord& g = Terrain_Globals;
+  row &= TW_SHADOW_IMAGE - 1, column &= TW_SHADOW_IMAGE - 1;
+  const int t = (row / TW_SHADOW_TILE) * TW_SHADOW_TILES_PER_SIDE + column / TW_SHADOW_TILE;
+  const int x = column % TW_SHADOW_TILE, y = row % TW_SHADOW_TILE;
+  auto* texture = static_cast<IDirect3DTexture8*>(KX_Globals.Textures[g.Tiles[t].Texture].DeviceTexture);
+  D3DLOCKED_RECT r{};
+  Texel out{0xDEAD, g.Tiles[t].Clean[y * TW_SHADOW_TILE + x]};
+  if (SUCCEEDED(texture->LockRect(0, &r, nullptr, D3DLOCK_READONLY))) {
+    out.now = static_cast<const uint16_t*>(r.pBits)[y * (r.Pitch / 2) + x];
+    texture->UnlockRect(0);
+  }
+  return out;
+}
+
+// Each rock's shadow burnt into the terrain at load: the texel where the
+// light through a point inside the rock, above its middle, meets the ground
+// is the clean texel with every channel halved.
+void ExpectRockShadows() {
+  const TW_GlobalsRecord& g = Terrain_Globals;
+  KX_Terrain* t = g.Terrain;
+  ASSERT_NE(t, nullptr);
+  const float* light = g.LightPosition;
+  const float s = float(TW_SHADOW_IMAGE) / float(t->Width) / float(t->CellSize);
+  int rocks = 0;
+  for (OM_Entity* e = g.Entities; e; e = e->Next) {
+    if (std::strncmp(e->ObjectName, "Rock", sizeof e->ObjectName) != 0) continue;
+    ++rocks;
+    const float* p = WorldPos(e);
+    const float ground = KX_GetTerrainHeight(t, p[0], p[2], t->Sets[0].Heightfield, t->Sets[0].TileMap);
+    const float above = p[1] - ground + 10.0f;  // inside the rock, whether it stands on its base or its middle
+    const int row = int(s * (p[0] - above * light[0] / light[1]));
+    const int column = int(s * (p[2] - above * light[2] / light[1]));
+    const Texel texel = TerrainTexel(row, column);
+    EXPECT_EQ(texel.now, uint16_t((texel.clean & g.HalvingMask) >> 1))
+        << "rock " << e->Number << " at texel " << row << ", " << column << std::hex << ": clean " << texel.clean;
+  }
+  EXPECT_EQ(rocks, int(std::size(demodata::kMeadowRocks)));
+}
+
+// The reflection target's pixels, 0xRRGGBB, rows top first.
+std::vector<uint32_t> ReflectionPixels(UINT& side) {
+  KX_GlobalsRecord& g = KX_Globals;
+  std::vector<uint32_t> argb;
+  side = 0;
+  if (Terrain_Globals.ReflectionTexture < 0) return argb;
+  auto* texture = static_cast<IDirect3DTexture8*>(g.Textures[Terrain_Globals.ReflectionTexture].DeviceTexture);
+  IDirect3DSurface8 *surface = nullptr, *back = nullptr, *depth = nullptr;
+  texture->GetSurfaceLevel(0, &surface);
+  g.Device->GetRenderTarget(&back);
+  g.Device->GetDepthStencilSurface(&depth);
+  UINT height = 0;
+  if (SUCCEEDED(g.Device->SetRenderTarget(surface, g.UserTextures[0].DepthSurface)))
+    kxp::d3dtest::ReadPixels(g.Device, argb, side, height);
+  g.Device->SetRenderTarget(back, depth);
+  for (IDirect3DSurface8* s : {surface, back, depth})
+    if (s) s->Release();
+  for (uint32_t& p : argb) p &= 0xFFFFFF;
+  return argb;
+}
+
+// The mound's level of detail as the data sets it: no distances (the game
+// sets none), so its bias alone decides: whole while the camera is nearer
+// than the bias takes off, at the least beyond.
+float ExpectMoundDetail() {
+  const OM_Entity* mound = Instance("Mound");
+  const float* at = WorldPos(mound);
+  const float* eye = KX_Globals.ActiveCamera->Source;
+  const float distance = std::sqrt((at[0] - eye[0]) * (at[0] - eye[0]) + (at[1] - eye[1]) * (at[1] - eye[1]) +
+                                   (at[2] - eye[2]) * (at[2] - eye[2]));
+  const float want = distance + mound->LODBias < 0.0f ? 1.0f : 0.01f;
+  EXPECT_FLOAT_EQ(mound->Entity->EntityLOD, want) << "camera " << distance << " from the mound";
+  return mound->Entity->EntityLOD;
+}
+
+// Pictures with and without something, and where the difference lies.
+struct Difference {
+  std::vector<uint32_t> with, without;
+  UINT side = 0;
+};
+
+// 6. The hero taken beside the lake to look at the first rock past its
+// shore: the rocks' shadows in the terrain's texels, the rock mirrored in
+// the water's reflection target, and the mound's detail changed on the way.
+void AddLevelFeatures(Player& player) {
+  auto far = std::make_shared<float>();
+  player.Add(Step{"the mound from afar", 1, [far](Player&) {
+                    *far = ExpectMoundDetail();
+                    return true;
+                  }});
+  // West of the first rock, the lake behind it; clear of the shrine.
+  auto rockAt = std::make_shared<std::array<float, 3>>();
+  player.Add(Step{"to the first rock", 1, [rockAt](Player&) {
+                    const float* at = WorldPos(Instance("Rock"));
+                    std::copy_n(at, 3, rockAt->begin());
+                    PlaceHero(at[0] - 350.0f, at[2], at[0], at[2]);
+                    return true;
+                  }});
+  player.Add(Step{"landing by the rock", kSettleFrames, [](Player& p) { return p.Age() + 1 >= kSettleFrames; }});
+  auto mirror = std::make_shared<Difference>();
+  player.Add(Step{"the rock and its mirror", 1, [far, mirror](Player& p) {
+                    p.Checkpoint("the first rock");
+                    ExpectRockShadows();
+                    const float near = ExpectMoundDetail();
+                    EXPECT_NE(near, *far) << "the mound's detail did not change along the way";
+                    mirror->with = ReflectionPixels(mirror->side);
+                    EXPECT_GT(mirror->side, 0u) << "no reflection target";
+                    Instance("Rock")->Entity->Flags |= KX_ENTITY_NODRAW;
+                    return true;
+                  }});
+  player.Add(Step{"the mirror without the rock", 1, [mirror](Player&) {
+                    UINT side = 0;
+                    mirror->without = ReflectionPixels(side);
+                    EXPECT_EQ(side, mirror->side);
+                    Instance("Rock")->Entity->Flags &= ~uint32_t(KX_ENTITY_NODRAW);
+                    return true;
+                  }});
+  player.Add(Step{"the mirror with the rock again", 1, [rockAt, mirror](Player& p) {
+                    UINT side = 0;
+                    const std::vector<uint32_t> again = ReflectionPixels(side);
+                    if (side == 0 || side != mirror->side || mirror->without.size() != again.size()) return true;
+                    // The rock's middle, and where the mirror about the water
+                    // shows it.
+                    const float h = LevelInfo.WaterHeight;
+                    const std::array<float, 3>& at = *rockAt;
+                    const float middle = at[1] + 25.0f;
+                    const float upright[3] = {at[0], middle, at[2]};
+                    const float mirrored[3] = {at[0], 2 * h - middle, at[2]};
+                    float mx = 0, my = 0, ux = 0, uy = 0;
+                    EXPECT_TRUE(Project(mirrored, side, side, &mx, &my) && Project(upright, side, side, &ux, &uy));
+                    // The rock's pixels: those that went when it did and came
+                    // back with it (what moves on its own, as the hero, changes
+                    // between the two pictures with it too).
+                    double sx = 0, sy = 0;
+                    int changed = 0;
+                    for (UINT y = 0; y < side; ++y)
+                      for (UINT x = 0; x < side; ++x) {
+                        const size_t i = size_t{y} * side + x;
+                        if (mirror->with[i] == mirror->without[i] || mirror->with[i] != again[i]) continue;
+                        sx += x, sy += y, ++changed;
+                      }
+                    char line[160];
+                    std::snprintf(line, sizeof line,
+                                  "reflection: %d pixels of the rock about %.0f, %.0f; its mirrored middle at %.0f, %.0f", changed, changed ? sx / changed : 0, changed ? sy / changed : 0, mx, my);
+                    p.Note(line);
+                    EXPECT_GT(changed, 0) << "the reflection target does not hold the rock";
+                    if (changed == 0) return true;
+                    // Around its mirrored middle, below where it would stand
+                    // upright.
+                    EXPECT_NEAR(sx / changed, mx, side / 16.0);
+                    EXPECT_NEAR(sy / changed, my, side / 16.0);
+                    EXPECT_GT(sy / changed, uy);
+                    return true;
+                  }});
+}
+
 TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   Player player("demo");
   // The logo is the whole-game tests' (tests/game/shell): space ends it.
@@ -560,10 +784,9 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   AddFirstPicture(player);
 
   // 5. The walk: the hero goes forward at its walking speed for the ticks
-  // the key was held (a picture's ticks either way).
-  // Not yet here: the sky in the fog's colour and the soundtrack wait for
-  // Meadow's fog and music in the demo data; wading in, the wash and the
-  // oxygen bar wait for its water.
+  // the key was held (a picture's ticks either way); the sky above the
+  // horizon shows the level's fog colour.
+  // Not yet here: the soundtrack.
   struct Walk {
     float from[3];
     double ticks;
@@ -587,7 +810,7 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
                     char line[128];
                     std::snprintf(line, sizeof line, "walked %.4f in %.4f ticks", walked, ticks);
                     p.Note(line);
-                    p.Checkpoint("after the walk");
+                    ExpectFogColouredSky(p.Checkpoint("after the walk"));
                     return true;
                   }});
 
@@ -596,10 +819,12 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   AddFight(player);
   AddPotion(player);
 
-  // Not yet here, each waiting for what it shows: the checkpoints of the
-  // level's features (terrain shadows, water, stencil volumes), the hero
-  // killing the guardian (its bare hands do not reach it yet) and the
-  // archer's arrow (the archer does not see the hero from where it stands).
+  // 6. The level's features, each in view.
+  AddLevelFeatures(player);
+
+  // Not yet here, each waiting for what it shows: the hero killing the
+  // guardian (its bare hands do not reach it yet) and the archer's arrow
+  // (the archer does not see the hero from where it stands).
 
   // 10. The shrine's morph.
   if (HeroName() == demodata::kShifterForms[0].name) AddShrine(player);
