@@ -89,6 +89,46 @@ struct SoftwareFrameScene {
     }
   }
 
+  // cols x rows squares of two faces each on shared corners at depth 100,
+  // over the same part of the view as BuildFaces' grid: a model's surface,
+  // where no two faces cover one pixel.
+  void BuildMesh(int cols, int rows, uint16_t material) {
+    const int row = cols + 1;
+    vertices.assign(size_t(row) * size_t(rows + 1), KX_Vertex{});
+    drawn.assign(vertices.size(), KX_TransformedVertex{});
+    faces.clear();
+    for (int j = 0; j <= rows; ++j)
+      for (int i = 0; i <= cols; ++i) {
+        const size_t n = size_t(j) * size_t(row) + size_t(i);
+        KX_TransformedVertex& v = drawn[n];
+        v.ViewX = -90 + 180.0f * float(i) / float(cols);
+        v.ViewY = 70 - 140.0f * float(j) / float(rows);
+        v.ViewZ = 100;
+        KX_ComputeVertexOutcode(&v, &kFar);
+        v.Rhw = v.InvZ;
+        v.ScreenX = width / 2.0f + width / 2.0f * v.ViewX * v.InvZ;
+        v.ScreenY = height / 2.0f - height / 2.0f * v.ViewY * v.InvZ;
+        vertices[n].Normal[2] = -1024;
+        vertices[n].Transformed = &v;
+      }
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < cols; ++i) {
+        const int tl = j * row + i, tr = tl + 1, bl = tl + row, br = bl + 1;
+        const int corners[2][3] = {{tl, tr, bl}, {tr, br, bl}};
+        const float uv[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 1}, {0, 1}}};
+        for (int t = 0; t < 2; ++t) {
+          KX_Face face{};
+          face.Material = material;
+          for (int k = 0; k < 3; ++k) {
+            face.Corners[k] = &vertices[size_t(corners[t][k])];
+            face.CornerIndex[k] = corners[t][k];
+            face.U[k] = uv[t][k][0], face.V[k] = uv[t][k][1];
+          }
+          faces.push_back(face);
+        }
+      }
+  }
+
   // Lights the scene as the transform leaves it for a frame.
   void StartFrame() {
     for (KX_TransformedVertex& v : drawn) v.LitMaterial = 0xFBFF;

@@ -1,6 +1,7 @@
 // The pre-transformed device vertices of the software path: one fixed
 // buffer of three vertices per vertex format, refilled for every triangle,
-// with per-vertex fog in the specular word.
+// with per-vertex fog in the specular word; and the pass draws held back for
+// a run of two-pass faces.
 #include <cstring>
 
 #include <d3d8.h>
@@ -62,6 +63,15 @@ HRESULT Draw(const DeviceVertex (&v)[3], int sets, D3DPRIMITIVETYPE type) {
 }
 
 DeviceVertex g_loaded[3];
+
+// Pass draws held back while a run of two-pass faces is collected, one list
+// of one-set triangles per pass.
+struct HeldPasses {
+  bool Holding = false;
+  int32_t Count[2] = {};
+  float Vertices[2][kKX_MaxHeldTriangles * 3 * (kHeadWords + 2)];
+};
+HeldPasses g_held;
 
 int SetsInUse() {
   const KX_Material* m = KX_Globals.MethodMaterial;
@@ -168,6 +178,13 @@ void KXGFX_LoadTriangleStagedPass(const KX_TransformedVertex* a, const KX_Transf
     d[i].Sets[0][0] = own ? v[i]->ProjU : g.MethodUVSets[stage - 1][i];
     d[i].Sets[0][1] = own ? v[i]->ProjV : g.MethodUVSets[stage - 1][i + 3];
   }
+  if (g_held.Holding && (pass == 1 || pass == 2) && g_held.Count[pass - 1] < kKX_MaxHeldTriangles) {
+    constexpr int words = kHeadWords + 2;
+    float* to = g_held.Vertices[pass - 1] + size_t(g_held.Count[pass - 1]) * 3 * words;
+    for (int i = 0; i < 3; ++i) std::memcpy(to + i * words, &d[i], size_t(words) * 4);
+    ++g_held.Count[pass - 1];
+    return;
+  }
   Draw(d, 1, D3DPT_TRIANGLELIST);
 }
 
@@ -183,4 +200,23 @@ void KXGFX_LoadTriangleStoredPass(const KX_StagedVertex* a, const KX_StagedVerte
     d[i].Sets[0][1] = v[i]->Stage[pair][1];
   }
   Draw(d, 1, D3DPT_TRIANGLELIST);
+}
+
+void KX_HoldPassDraws(bool hold) { g_held.Holding = hold; }
+
+int32_t KX_HeldPassTriangles(int32_t pass) { return pass == 1 || pass == 2 ? g_held.Count[pass - 1] : 0; }
+
+HRESULT KX_DrawHeldPass(int32_t pass) {
+  if (pass != 1 && pass != 2) return D3DERR_INVALIDCALL;
+  const int32_t count = g_held.Count[pass - 1];
+  g_held.Count[pass - 1] = 0;
+  if (count == 0) return D3D_OK;
+  constexpr int words = kHeadWords + 2;
+  const float* held = g_held.Vertices[pass - 1];
+  // The last triangle stays readable as the last one drawn with one set.
+  std::memcpy(g_buffers[0], held + size_t(count - 1) * 3 * words, size_t(3 * words) * 4);
+  IDirect3DDevice8* device = KX_Globals.Device;
+  if (!device) return D3DERR_INVALIDCALL;
+  device->SetVertexShader(kKX_ClipVertexFormat);
+  return device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(count), held, UINT(words) * 4);
 }

@@ -43,3 +43,29 @@ HRESULT KX_DrawLoadedLine(void);
 // The three device vertices last drawn with sets coordinate sets (1-8), as
 // packed words: x, y, depth, reciprocal w, diffuse, specular, then the sets.
 const float* KX_LastDeviceVertices(int32_t sets);
+
+// The most faces whose pass draws are held back at once.
+constexpr int32_t kKX_MaxHeldTriangles = 64;
+// While hold is on, the one-set pass draws of KXGFX_LoadTriangleStagedPass
+// (passes 1 and 2) are kept, in order, instead of drawn; a full list draws
+// as usual.
+void KX_HoldPassDraws(bool hold);
+// The triangles held for the pass (1 or 2).
+int32_t KX_HeldPassTriangles(int32_t pass);
+// Draws the pass's held triangles in one draw with the device's current
+// states and empties the list; D3D_OK when it held none.
+HRESULT KX_DrawHeldPass(int32_t pass);
+
+// Whether the current face (method context pointed at it, states to be set)
+// may join a run of two-pass faces: two passes of a member whose states
+// follow from the material and the pass, drawn with extra coordinate sets.
+bool KX_CanRunPasses(void);
+// For a face that KX_CanRunPasses allows, just before its passes: true when
+// its pass draws are to be held (KX_HoldPassDraws) with the run's; false
+// when it starts a new run and is drawn at once. A face whose pixels may
+// overlap a held face's first draws the held ones.
+bool KX_HoldPassesOfFace(KX_TransformedVertex* const (&drawn)[3]);
+// Draws the held faces and ends the run. Called before anything else may
+// change device states or draw: another face's method, and the end of the
+// queued faces.
+void KX_FlushPassRun(void);

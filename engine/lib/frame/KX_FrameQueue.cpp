@@ -1,6 +1,6 @@
 // The frame's element queue: opening a frame, and handing the faces of
-// entities and segments to their rendering methods, drawn at once, clipped
-// or kept for sorted drawing.
+// entities and segments to their rendering methods, drawn at once (two-pass
+// faces a run at a time), clipped or kept for sorted drawing.
 #include <d3d8.h>
 
 #include <cmath>
@@ -146,6 +146,8 @@ void QueueFace(KX_Face& face, KX_Vertex* vertices) {
   PointAtFace(face, source, drawn);
   const bool translucent = g.MethodTables.Translucent[g.MethodId] != 0;
   g.MethodSetStates = translucent ? 0 : 1;
+  const bool runnable = whole && KX_CanRunPasses();
+  if (!runnable) KX_FlushPassRun();
   if (!whole) {
     for (int32_t pass = 1; pass <= g.MethodPassCount; ++pass) {
       CallMethod(pass);
@@ -156,10 +158,13 @@ void QueueFace(KX_Face& face, KX_Vertex* vertices) {
   int32_t key = 0;
   const bool hasKey = translucent && KX_SortKey(drawn[0]->ViewZ, drawn[1]->ViewZ, drawn[2]->ViewZ, &key);
   ++g.ElementsDrawn;
+  const bool held = runnable && KX_HoldPassesOfFace(drawn);
+  KX_HoldPassDraws(held);
   for (int32_t pass = 1; pass <= g.MethodPassCount; ++pass) {
     CallMethod(pass);
     DrawWhole(drawn, hasKey, key, pass);
   }
+  KX_HoldPassDraws(false);
 }
 
 }  // namespace
@@ -202,6 +207,7 @@ void KX_AddElement(KX_Face* faces, KX_Vertex* vertices, KX_TransformedVertex*, i
     for (int32_t k = 0; k < g.MethodUVSetCount && k < 8; ++k)
       if (g.MethodUVSets[k]) g.MethodUVSets[k] += kFaceCoordinates;
   }
+  KX_FlushPassRun();
 }
 
 int32_t KX_MapProgressiveVertex(int32_t vertex, int32_t limit, int32_t mode) {

@@ -7,10 +7,13 @@
 
 #include "KX_Globals.h"
 #include "KX_Material.h"
+#include "KX_MethodHighlight.h"
 #include "KX_MethodFogInternal.h"
 #include "KX_MethodLighting.h"
+#include "KX_MethodModulate.h"
 #include "KX_MethodTwoTextureInternal.h"
 #include "KX_Object.h"
+#include "KX_RenderMethodsInternal.h"
 #include "KX_Texture.h"
 
 namespace {
@@ -106,4 +109,14 @@ void KX_MethodUnshadedLighting(bool relight, bool opaque, bool fog) {
     if (opaque) v->LitAlpha = kKX_MaxChannel;
     if (fog) KX_MethodFadeAndMark(i);
   }
+}
+
+bool KX_HasFixedPassStates(KX_RenderMethod member) {
+  static const KX_RenderMethod kFixed[] = {
+      KX_LightFunc_GOURTEX_MODULATE2pass,  KX_LightFunc_RGBTEX_MODULATE2pass, KX_LightFunc_TEX_MODULATE2pass,
+      KX_LightFunc_GOURTEX_SPEC_ADD2pass,  KX_LightFunc_RGBTEX_SPEC_ADD2pass, KX_LightFunc_GOURAUD_SPEC_ADD2pass};
+  if (!member) return false;
+  for (KX_RenderMethod m : kFixed)
+    if (m == member) return true;
+  return false;
 }

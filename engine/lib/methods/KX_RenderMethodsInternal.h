@@ -33,3 +33,10 @@ void KX_ValidateMethodsByClass(KX_Material* material, int32_t bumpTexture);
 // The text for a device validation result; "Unknown Error Code" for any
 // result not in the list.
 const char* KX_ValidationResultName(HRESULT result);
+
+// Whether the member is a two-pass member whose device states in each pass
+// follow from the material and the pass alone, never from the face's
+// vertices: the fogged twins, whose blending follows the vertices' fog, are
+// not. The frame may then draw the first passes of several faces together
+// by calling the member again without its vertex phase.
+bool KX_HasFixedPassStates(KX_RenderMethod member);
