@@ -29,7 +29,7 @@ void WriteU32(std::FILE* file, std::uint32_t value) {
   WriteBytes(file, bytes, 4);
 }
 
-void WriteText(std::FILE* file, const std::string& text) {
+void WriteText(std::FILE* file, std::string_view text) {
   WriteU32(file, static_cast<std::uint32_t>(text.size()));
   WriteBytes(file, text.data(), text.size());
 }
@@ -94,7 +94,7 @@ class PackedBytes {
 
 // Text archives are written as a text-mode file would store them: every
 // line feed, also one inside a value, becomes carriage return and line feed.
-void AppendText(std::string& out, const std::string& text) {
+void AppendText(std::string& out, std::string_view text) {
   for (const char c : text) {
     if (c == '\n') out.push_back('\r');
     out.push_back(c);
@@ -104,10 +104,10 @@ void AppendText(std::string& out, const std::string& text) {
 // Nothing is escaped in the text form: a double quote, a zero byte, or a
 // backslash right before the closing quote would make a file that cannot be
 // read back, so such texts are refused.
-void CheckQuotable(const std::string& text, const std::string& key) {
-  if (text.find('"') != std::string::npos || text.find('\0') != std::string::npos ||
+void CheckQuotable(std::string_view text, std::string_view key) {
+  if (text.find('"') != std::string_view::npos || text.find('\0') != std::string_view::npos ||
       (!text.empty() && text.back() == '\\'))
-    throw EInvalidFileWrite(FillMessage("%s cannot be written to a text archive!", key));
+    throw EInvalidFileWrite(FillMessage("%s cannot be written to a text archive!", std::string(key)));
 }
 
 // A number's text as strtoll reads it, held to the 32-bit range: blanks,
@@ -279,7 +279,7 @@ void TextFileSection::Read() {
     switch (element.kind) {
       case ParserElement::SectionOpen: {
         if (depth >= kMaxDepth) throw EInvalidFileRead("Sections nested too deeply!");
-        auto* child = dynamic_cast<TextFileSection*>(AddSection(std::string(element.name)));
+        auto* child = dynamic_cast<TextFileSection*>(AddSection(element.name));
         if (!child) throw EInvalidSectionValue("New section pointer is null!");
         child->parser = parser;
         child->depth = depth + 1;
@@ -288,13 +288,13 @@ void TextFileSection::Read() {
         break;
       }
       case ParserElement::Int:
-        AddInt(std::string(element.name), TextToInt(element.value));
+        AddInt(element.name, TextToInt(element.value));
         break;
       case ParserElement::String:
-        AddString(std::string(element.name), std::string(element.value));
+        AddString(element.name, element.value);
         break;
       case ParserElement::Double:
-        AddDouble(std::string(element.name), TextToDouble(element.value));
+        AddDouble(element.name, TextToDouble(element.value));
         break;
       default:
         throw EInvalidSectionValue("Data type is unknown!");

@@ -3,11 +3,17 @@
 // from a Section and saves itself into one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
+#include <new>
 #include <string>
+#include <string_view>
+
+#include "SectionArena.h"
 
 class Section {
  public:
@@ -20,9 +26,10 @@ class Section {
   };
 
   // One typed value. It owns its data: a string, an integer, a Section (with
-  // its whole subtree) or a double, according to the type code.
+  // its whole subtree) or a double, according to the type code. A string, an
+  // integer or a double is held in the value itself.
   struct SectionValue {
-    explicit SectionValue(const std::string& value);
+    explicit SectionValue(std::string_view value);
     explicit SectionValue(std::int32_t value);
     explicit SectionValue(double value);
     explicit SectionValue(Section* child);  // takes ownership
@@ -38,11 +45,33 @@ class Section {
 
     std::uint32_t type;
     void* data;
+
+   private:
+    union Held {
+      Held() {}
+      ~Held() {}
+      std::int32_t integer;
+      double real;
+      std::string text;
+    } held_;
   };
 
+  // Values live in their tree's arena: destroying one gives its memory back
+  // there.
+  struct ValueDelete {
+    void operator()(SectionValue* value) const;
+  };
+  using ValuePtr = std::unique_ptr<SectionValue, ValueDelete>;
+
   // Keys are ordered by their bytes taken as unsigned characters, a prefix
-  // first ("A" < "Level10" < "Level2" < "level1"); std::string compares so.
-  using ValueMap = std::map<std::string, std::unique_ptr<SectionValue>>;
+  // first ("A" < "Level10" < "Level2" < "level1"); string_view compares so.
+  // Any text that converts to a string_view finds a key without a copy.
+  struct KeyOrder {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+  };
+  using Key = std::pmr::string;
+  using ValueMap = std::pmr::map<Key, ValuePtr, KeyOrder>;
   using KeyList = std::list<std::string>;
 
   Section() = default;
@@ -53,28 +82,26 @@ class Section {
   // The file forms of the archive kinds; a plain section has none.
   virtual void Read() {}
   virtual void Write() {}
-  // A new, empty section of this section's own kind.
+  // A new, empty section of this section's own kind. It makes no other
+  // section: the one AddSection asks for is placed in the tree's arena.
   virtual Section* CreateSection() { return new Section; }
 
-  bool HasKey(const std::string& key) const;
-  bool HasKey(const char* key) const { return HasKey(std::string(key)); }
-  SectionValue* FindValue(const std::string& key) const;
-  SectionValue* FindValue(const char* key) const { return FindValue(std::string(key)); }
+  // A section made inside AddSection's call of CreateSection lives in the
+  // parent's arena; any other comes from the heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
+  bool HasKey(std::string_view key) const;
+  SectionValue* FindValue(std::string_view key) const;
 
   // Getters never convert between types: an absent key or a value of another
   // type gives null, 0, false, 0.0 or "".
-  Section* GetSection(const std::string& key) const;
-  Section* GetSection(const char* key) const { return GetSection(std::string(key)); }
-  std::int32_t GetInt(const std::string& key) const;
-  std::int32_t GetInt(const char* key) const { return GetInt(std::string(key)); }
-  bool GetBool(const std::string& key) const { return GetInt(key) != 0; }
-  bool GetBool(const char* key) const { return GetBool(std::string(key)); }
-  double GetDouble(const std::string& key) const;
-  double GetDouble(const char* key) const { return GetDouble(std::string(key)); }
-  float GetFloat(const std::string& key) const { return static_cast<float>(GetDouble(key)); }
-  float GetFloat(const char* key) const { return GetFloat(std::string(key)); }
-  std::string GetString(const std::string& key) const;
-  std::string GetString(const char* key) const { return GetString(std::string(key)); }
+  Section* GetSection(std::string_view key) const;
+  std::int32_t GetInt(std::string_view key) const;
+  bool GetBool(std::string_view key) const { return GetInt(key) != 0; }
+  double GetDouble(std::string_view key) const;
+  float GetFloat(std::string_view key) const { return static_cast<float>(GetDouble(key)); }
+  std::string GetString(std::string_view key) const;
 
   // Append keys in key order; the list is not emptied first.
   void GetKeyNames(KeyList& names) const;
@@ -82,30 +109,48 @@ class Section {
 
   // Adders never replace: a key already present (of any type) throws
   // EKeySectionExist and leaves the section unchanged.
-  Section* AddSection(const std::string& key);
-  Section* AddSection(const char* key) { return AddSection(std::string(key)); }
-  void AddString(const std::string& key, const std::string& value);
-  void AddString(const char* key, const std::string& value) { AddString(std::string(key), value); }
-  void AddInt(const std::string& key, std::int32_t value);
-  void AddInt(const char* key, std::int32_t value) { AddInt(std::string(key), value); }
-  void AddDouble(const std::string& key, double value);
-  void AddDouble(const char* key, double value) { AddDouble(std::string(key), value); }
-  void AddBool(const std::string& key, bool value) { AddInt(key, value ? 1 : 0); }
-  void AddBool(const char* key, bool value) { AddBool(std::string(key), value); }
-  void AddFloat(const std::string& key, float value) { AddDouble(key, static_cast<double>(value)); }
-  void AddFloat(const char* key, float value) { AddFloat(std::string(key), value); }
+  Section* AddSection(std::string_view key);
+  void AddString(std::string_view key, std::string_view value);
+  void AddInt(std::string_view key, std::int32_t value);
+  void AddDouble(std::string_view key, double value);
+  void AddBool(std::string_view key, bool value) { AddInt(key, value ? 1 : 0); }
+  void AddFloat(std::string_view key, float value) { AddDouble(key, static_cast<double>(value)); }
 
   // Removing an absent key does nothing.
-  void RemoveKey(const std::string& key);
-  void RemoveKey(const char* key) { RemoveKey(std::string(key)); }
+  void RemoveKey(std::string_view key);
   void Clear();
 
   const ValueMap& Values() const { return values_; }
 
  private:
+  // The memory of this section's map and values: the arena of the tree,
+  // made at the first request of any of its sections and shared with every
+  // child added since, so one tree is carved from one arena in the order it
+  // is built or read.
+  class TreeMemory : public std::pmr::memory_resource {
+   public:
+    SectionArena& Arena();
+    // The tree's arena for a new, still empty child, unless the child has
+    // begun one of its own.
+    void ShareWith(TreeMemory& child);
+    // Lets the arena go when nothing of the tree is left in it.
+    void DropArenaIfUnused();
+
+   private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override { return Arena().Allocate(bytes, alignment); }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t) override { SectionArena::Release(p, bytes); }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::shared_ptr<SectionArena> arena_;
+  };
+
   // Where a new key goes; throws EKeySectionExist (the key in the format's
   // %s) when the key is already present.
-  ValueMap::iterator PlaceForNewKey(const std::string& key, const char* duplicateFormat);
+  ValueMap::iterator PlaceForNewKey(std::string_view key, const char* duplicateFormat);
+  // A new value in this tree's arena.
+  template <class T>
+  ValuePtr MakeValue(T data);
 
-  ValueMap values_;
+  TreeMemory memory_;  // before values_: the map goes first
+  ValueMap values_{&memory_};
 };

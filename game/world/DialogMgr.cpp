@@ -59,7 +59,8 @@ bool DialogMgr::Load(const std::string& path, bool packed) {
   // An unreadable story file leaves the manager empty.
   const std::unique_ptr<IOArchive> archive = ReadStoryArchive(path, packed);
   if (!archive) return false;
-  for (const auto& [name, value] : archive->root->Values()) {
+  for (const auto& [key, value] : archive->root->Values()) {
+    const std::string name(key);
     const Section* section = value->AsSection();
     if (!section || dialogs_.count(name)) continue;
     auto dialog = std::make_unique<StoryDialog>(name);

@@ -9,7 +9,7 @@
 inline std::string Dump(const Section& s, const std::string& indent = "") {
   std::string out;
   for (const auto& [key, value] : s.Values()) {
-    out += indent + "[" + key + "]";
+    out += indent + "[" + std::string(key) + "]";
     switch (value->type) {
       case Section::TypeString: out += "s:" + *value->AsString() + "\n"; break;
       case Section::TypeInt: out += "i:" + std::to_string(*value->AsInt()) + "\n"; break;
