@@ -36,6 +36,7 @@
 #include "KX_Camera.h"
 #include "MenuWinMgr.h"
 #include "Window.h"
+#include "demo_game.h"
 #include "gl_peer.h"
 #include "kxp/clock_test.h"
 #include "kxp/d3d_test.h"
@@ -82,21 +83,7 @@ PathPoint PathAt(int frame) {
 
 // A build folder's data: the variable the tests use, else the build's own.
 fs::path BuildData(const char* variable, const char* folder) {
-  if (const char* v = std::getenv(variable)) return v;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / folder;
-}
-
-// The tree's folders made under `to` and its files linked there; names
-// already there stay.
-void LinkTree(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
-    const fs::path target = to / fs::relative(e.path(), from);
-    if (e.is_directory())
-      fs::create_directories(target);
-    else if (!fs::exists(target))
-      fs::create_symlink(fs::absolute(e.path()), target);
-  }
+  return kxtest::BuildFolder(variable, fs::read_symlink("/proc/self/exe").parent_path().parent_path() / folder);
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -123,24 +110,13 @@ struct Demo {
   UINT width = 0, height = 0;                        // of the pictures
 
   Demo() {
-    const fs::path art = BuildData("KX_MENU_ART", "menuart"), demo = BuildData("KX_DEMO_DATA", "demodata");
-    if (!fs::exists(art / "Gfx") || !fs::exists(demo / "Levels")) {
-      error = "no demo data or menu art (build the demodata_files and menuart_data targets)";
-      return;
-    }
     dir = fs::temp_directory_path() / ("kx_bench_demo_level_" + std::to_string(getpid()));
     fs::remove_all(dir);
-    LinkTree(art / "Gfx", dir / "Gfx");
-    LinkTree(demo / "Gfx", dir / "Gfx");
-    if (fs::exists(art / "Dialogs")) LinkTree(art / "Dialogs", dir / "Dialogs");
-    fs::copy(art / "Audio", dir / "Audio", fs::copy_options::recursive);
-    if (fs::exists(demo / "Audio"))
-      fs::copy(demo / "Audio", dir / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);
-    fs::create_directory_symlink(demo / "Video", dir / "Video");
-    fs::create_directory_symlink(demo / "Levels", dir / "Levels");
-    fs::copy(demo / "Data", dir / "Data", fs::copy_options::recursive);
-    fs::copy(demo / "SavedGames", dir / "SavedGames", fs::copy_options::recursive);
-    fs::copy_file(demo / "Config.ini", dir / "Config.ini");
+    error = kxtest::LayOutDemoGame(dir, BuildData("KX_MENU_ART", "menuart"), BuildData("KX_DEMO_DATA", "demodata"));
+    if (!error.empty()) {
+      error += " (build the demodata_files and menuart_data targets)";
+      return;
+    }
     GameConfigIni config;
     config.SetFileName((dir / "Config.ini").string());
     config.Read();
@@ -157,7 +133,7 @@ struct Demo {
       device = d;
       ++presents;
       if (pressSpace) kxp::inputtest::SetKey(DIK_SPACE, presents % 2 == 1);
-      if (pressSpace) AnswerHeroChoice();
+      if (pressSpace) kxtest::AnswerHeroChoice(game ? game->winMgr : nullptr, "btnPrince");
     });
     game = CreateGame(kxp::ProgramInstance());
     if (!game) {
@@ -181,24 +157,6 @@ struct Demo {
   ~Demo() {
     std::error_code ec;
     fs::remove_all(dir, ec);
-  }
-
-  // At the hero choice, the Prince's button, then "btnYes" on the
-  // confirmation, clicked as the game's poller sends clicks.
-  void AnswerHeroChoice() {
-    MenuWinMgr* menus = game ? game->winMgr : nullptr;
-    const Window* active = menus && menus->IsShown() ? menus->GetActiveWindow() : nullptr;
-    if (!active) return;
-    const char* button = active->GetName() == ChooseCharWinName    ? "btnPrince"
-                         : active->GetName() == ConfirmCharWinName ? "btnYes"
-                                                                   : nullptr;
-    const Window* control = button ? active->FindChild(button) : nullptr;
-    if (!control) return;
-    const auto x = static_cast<int>(control->GetScreenX() + control->GetWidth() * 0.5f);
-    const auto y = static_cast<int>(control->GetScreenY() + control->GetHeight() * 0.5f);
-    menus->HandleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    menus->HandleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    menus->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   }
 
   // One frame of the game with the camera at the point: turns until a

@@ -1,5 +1,7 @@
 // Seeds for the navigation mesh target, written by the data tools' mesh
-// writer: rows of squares of two cells each, linked where they share a side.
+// writer: rows of squares of two cells each, linked where they share a side,
+// and the demo level's own mesh.
+#include "../../tools/demodata/MeadowNaviMesh.h"
 #include "../../tools/demodata/NaviMeshWriter.h"
 #include "fuzz_input.h"
 
@@ -19,4 +21,6 @@ kxfuzz::Bytes Row(int n) {
 void KxFuzzMakeSeeds() {
   kxfuzz::SaveSeed("one_square.nmd", Row(1));
   kxfuzz::SaveSeed("corridor.nmd", Row(4));
+  const std::vector<unsigned char> meadow = demodata::EncodeNaviMesh(demodata::MeadowNaviMesh());
+  kxfuzz::SaveSeed("meadow.nmd", kxfuzz::Bytes(meadow.begin(), meadow.end()));
 }

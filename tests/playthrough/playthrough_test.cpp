@@ -740,7 +740,8 @@ void AddLevelFeatures(Player& player) {
                       }
                     char line[160];
                     std::snprintf(line, sizeof line,
-                                  "reflection: %d pixels of the rock about %.0f, %.0f; its mirrored middle at %.0f, %.0f", changed, changed ? sx / changed : 0, changed ? sy / changed : 0, mx, my);
+                                  "reflection: %d pixels of the rock about %.0f, %.0f; its mirrored middle at %.0f, %.0f", changed,
+                                  changed ? sx / changed : 0, changed ? sy / changed : 0, mx, my);
                     p.Note(line);
                     EXPECT_GT(changed, 0) << "the reflection target does not hold the rock";
                     if (changed == 0) return true;

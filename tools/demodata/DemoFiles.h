@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "MeadowNaviMesh.h"  // MeadowGroundHeight
+
 namespace demodata {
 
 // Data\Logic\Levels.desc: the level list ("Meadow", then "Hall").
@@ -14,9 +16,6 @@ bool WriteLevelList(const std::filesystem::path& folder);
 bool WriteLevelLights(const std::filesystem::path& folder);
 // Levels\Meadow.nav: the level's navigation mesh (DemoContent.h).
 bool WriteNaviMeshFile(const std::filesystem::path& folder);
-// The height of the Meadow's ground at (x, z), as the level's heightfield
-// gives it at its samples.
-float MeadowGroundHeight(float x, float z);
 // Data\Logic\Heroes.desc: the heroes and their forms.
 bool WriteHeroes(const std::filesystem::path& folder);
 // SavedGames\Savedata.dat: an empty slot index, so the folder exists.

@@ -23,6 +23,7 @@
 #include "KX_Globals.h"
 #include "MenuWinMgr.h"
 #include "Window.h"
+#include "demo_game.h"
 #include "kxp/clock_test.h"
 #include "kxp/d3d_test.h"
 #include "kxp/frame_test.h"
@@ -31,50 +32,14 @@
 #include "kxp/program_test.h"
 #include "temp_folder.h"
 
-inline std::filesystem::path BuildFolder(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? std::filesystem::path(v) : std::filesystem::path();
-}
-
-// The tree's folders made under `to` and its files linked there; names
-// already there stay.
-inline void LinkTree(const std::filesystem::path& from, const std::filesystem::path& to) {
-  namespace fs = std::filesystem;
-  fs::create_directories(to);
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
-    const fs::path target = to / fs::relative(e.path(), from);
-    if (e.is_directory())
-      fs::create_directories(target);
-    else if (!fs::exists(target))
-      fs::create_symlink(fs::absolute(e.path()), target);
-  }
-}
+using kxtest::BuildFolder;
 
 // Links or copies the demo data and the menu art into `folder`, as
 // scripts/run-game.sh lays out the data folder (Config.ini is copied, so a
 // test may change it).
 inline void LayOutGameData(const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  const fs::path art = BuildFolder("KX_MENU_ART"), demo = BuildFolder("KX_DEMO_DATA");
-  ASSERT_TRUE(fs::exists(art / "Gfx")) << "no menu art at " << art;
-  ASSERT_TRUE(fs::exists(demo / "Data")) << "no demo data at " << demo;
-  // Pictures from both, the spells' model from the demo data.
-  LinkTree(art / "Gfx", folder / "Gfx");
-  LinkTree(demo / "Gfx", folder / "Gfx");
-  // The story dialogs' frames, portraits and pages of text, and their voices.
-  LinkTree(art / "Dialogs", folder / "Dialogs");
-  LinkTree(demo / "Dialogs", folder / "Dialogs");
-  // The click sound and the level sounds share the audio folder.
-  fs::copy(art / "Audio", folder / "Audio", fs::copy_options::recursive);
-  fs::copy(demo / "Audio", folder / "Audio", fs::copy_options::recursive | fs::copy_options::skip_existing);
-  fs::create_directory_symlink(demo / "Video", folder / "Video");
-  fs::create_directory_symlink(demo / "Levels", folder / "Levels");
-  // The soundtrack, and the indoor level's pictures.
-  fs::create_directory_symlink(demo / "Sound", folder / "Sound");
-  fs::create_directory_symlink(demo / "leveltex", folder / "leveltex");
-  fs::copy(demo / "Data", folder / "Data", fs::copy_options::recursive);
-  fs::copy(demo / "SavedGames", folder / "SavedGames", fs::copy_options::recursive);
-  fs::copy_file(demo / "Config.ini", folder / "Config.ini");
+  const std::string error = kxtest::LayOutDemoGame(folder, BuildFolder("KX_MENU_ART"), BuildFolder("KX_DEMO_DATA"));
+  ASSERT_TRUE(error.empty()) << error;
 }
 
 // What the hook saw at one Present.
@@ -175,21 +140,7 @@ class GameTest : public kxtest::TempFolderTest {
   }
   // A person at the hero choice, called at every picture: clicks the hero's
   // button (`heroButton`) on the choice, then "btnYes" on the confirmation.
-  void AnswerHeroChoice() {
-    MenuWinMgr* menus = game ? game->winMgr : nullptr;
-    const Window* active = menus && menus->IsShown() ? menus->GetActiveWindow() : nullptr;
-    if (!active) return;
-    const char* button = active->GetName() == ChooseCharWinName    ? heroButton.c_str()
-                         : active->GetName() == ConfirmCharWinName ? "btnYes"
-                                                                   : nullptr;
-    const Window* control = button ? active->FindChild(button) : nullptr;
-    if (!control) return;
-    const auto x = static_cast<int>(control->GetScreenX() + control->GetWidth() * 0.5f);
-    const auto y = static_cast<int>(control->GetScreenY() + control->GetHeight() * 0.5f);
-    menus->HandleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    menus->HandleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    menus->HandleMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-  }
+  void AnswerHeroChoice() { kxtest::AnswerHeroChoice(game ? game->winMgr : nullptr, heroButton); }
   // TurnDialogPages and AnswerHeroChoice at every picture from now on.
   void PressSpaceThroughDialogs() {
     kxp::frametest::SetFrameHook([this](IDirect3DDevice8*, uint64_t, const std::vector<float>&) {
