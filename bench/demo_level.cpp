@@ -101,6 +101,7 @@ struct Demo {
   IDirect3DDevice8* device = nullptr;
   uint64_t presents = 0;
   bool pressSpace = false;  // steps through the level's story dialog
+  bool spaceDown = false;
   float frameTime = 0;
 
   std::vector<double> frameMs;                       // our frames along the path
@@ -132,8 +133,9 @@ struct Demo {
     kxp::frametest::SetFrameHook([this](IDirect3DDevice8* d, uint64_t, const std::vector<float>&) {
       device = d;
       ++presents;
-      if (pressSpace) kxp::inputtest::SetKey(DIK_SPACE, presents % 2 == 1);
-      if (pressSpace) kxtest::AnswerHeroChoice(game ? game->winMgr : nullptr, "btnPrince");
+      if (!pressSpace) return;
+      kxtest::TurnDialogPages(spaceDown);
+      kxtest::AnswerHeroChoice(game ? game->winMgr : nullptr, "btnPrince");
     });
     game = CreateGame(kxp::ProgramInstance());
     if (!game) {

@@ -1,9 +1,10 @@
 // The whole game's data laid out in a folder as scripts/run-game.sh lays out
 // its data folder (the demo data and the menu art made by the build), and a
-// person answering the hero choice: shared by the whole-game tests and the
-// demo level's benchmark.
+// person turning the story's pages and answering the hero choice: shared by
+// the whole-game tests and the demo level's benchmark.
 #pragma once
 
+#include <dinput.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include "GameGlobals.h"
+#include "ItemManager.h"
 #include "MenuWinMgr.h"
 #include "Window.h"
+#include "kxp/input_test.h"
 
 namespace kxtest {
 
@@ -61,6 +64,16 @@ inline std::string LayOutDemoGame(const std::filesystem::path& folder, const std
   if (!ec) fs::copy(demo / "SavedGames", folder / "SavedGames", fs::copy_options::recursive, ec);
   if (!ec) fs::copy_file(demo / "Config.ini", folder / "Config.ini", ec);
   return ec ? "cannot lay out the game in " + folder.string() + ": " + ec.message() : std::string();
+}
+
+// A person turning a story dialog's pages with space, called at every
+// picture: pressed at one, released at the next, while a page shows (a press
+// during the fade after the last page would show the first again).
+// `spaceDown` is the key as the person holds it.
+inline void TurnDialogPages(bool& spaceDown) {
+  const bool press = Router.Dialogs.IsRunning() && !Router.Dialogs.GetFader() && !spaceDown;
+  if (press != spaceDown) kxp::inputtest::SetKey(DIK_SPACE, press);
+  spaceDown = press;
 }
 
 // A person at the hero choice, called at every picture: clicks the hero's

@@ -133,11 +133,7 @@ class GameTest : public kxtest::TempFolderTest {
   // A person turning a story dialog's pages with space, called at every
   // picture: pressed at one, released at the next, while a page shows (a
   // press during the fade after the last page would show the first again).
-  void TurnDialogPages() {
-    const bool press = Router.Dialogs.IsRunning() && !Router.Dialogs.GetFader() && !spaceDown;
-    if (press != spaceDown) kxp::inputtest::SetKey(DIK_SPACE, press);
-    spaceDown = press;
-  }
+  void TurnDialogPages() { kxtest::TurnDialogPages(spaceDown); }
   // A person at the hero choice, called at every picture: clicks the hero's
   // button (`heroButton`) on the choice, then "btnYes" on the confirmation.
   void AnswerHeroChoice() { kxtest::AnswerHeroChoice(game ? game->winMgr : nullptr, heroButton); }
