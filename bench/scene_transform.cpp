@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kSegments = 3;
 constexpr int kVerticesPerSegment = 33334;  // 100,002 in all
-constexpr int kVertices = kSegments * kVerticesPerSegment;
 
 // One entity of a chain root -> child -> grandchild, each segment a cloud of
 // points in front of the camera, partly outside the view.

@@ -19,7 +19,8 @@ jobs=$(nproc)
 programs=(test_engine_movie test_engine_music test_platform_sound test_engine_chars_sound_sound3d)
 if [ $do_build = 1 ]; then
   bash scripts/install-deps.sh
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_TSAN=ON -DKX_BUILD_TESTS=ON \
+  # clang, as the sanitizer build (scripts/run-tests.sh): the faster compile.
+  CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_TSAN=ON -DKX_BUILD_TESTS=ON \
     -DKX_BUILD_BENCH=OFF >/dev/null
   cmake --build build/tsan -j "$jobs" --target "${programs[@]}"
 fi

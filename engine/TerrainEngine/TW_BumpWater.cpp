@@ -142,8 +142,8 @@ IDirect3DBaseTexture8* DeviceTexture(int32_t index) {
 }  // namespace
 
 void TW_WriteBumpWaterGrid(float* out) {
-  const int32_t n = TW_BUMP_GRID_CELLS;
-  auto put = [&out, n](int32_t a, int32_t b) {
+  constexpr int32_t n = TW_BUMP_GRID_CELLS;
+  auto put = [&out](int32_t a, int32_t b) {
     *out++ = float(a) * (2.0f * kGridHalf) / float(n) - kGridHalf;
     *out++ = 0.0f;
     *out++ = float(b) * (2.0f * kGridHalf) / float(n) - kGridHalf;

@@ -70,7 +70,7 @@ void Encode(uint8_t* out, const uint8_t* records, uint32_t count, const Layout& 
 
 // Byte runs are copied as they stand and words are little-endian, so on a
 // little-endian host the records' bytes are the file's.
-void Decode(uint8_t* records, const uint8_t* in, uint32_t count, const Layout& layout) {
+[[maybe_unused]] void Decode(uint8_t* records, const uint8_t* in, uint32_t count, const Layout& layout) {
   for (uint32_t r = 0; r < count; ++r, in += layout.size, records += layout.size) {
     for (uint32_t at = 0; at < layout.size; at += 4) {
       if (at >= layout.bytesFrom && at < layout.bytesTo) {

@@ -52,8 +52,8 @@ TEST_F(DialogLayerTest, BrokenSettingsFilesOpenWithSaneValues) {
   const char* files[] = {
       "",
       "garbage\r\n[[[\r\n=\r\nno equals sign\r\n\x01\x02\xff\r\n",
-      "[Video]\r\nAdapter=99999999999\r\nXRes=-5\r\nYRes=2147483647\r\nDepth=-1\r\n"
-      "[Control]\r\nUILanguage=-3\r\nkey00=2147483647\r\nkey01=-2147483648\r\nMouseSensitivity=-1e308\r\n",
+      ("[Video]\r\nAdapter=99999999999\r\nXRes=-5\r\nYRes=2147483647\r\nDepth=-1\r\n"
+       "[Control]\r\nUILanguage=-3\r\nkey00=2147483647\r\nkey01=-2147483648\r\nMouseSensitivity=-1e308\r\n"),
       "[Control]\r\nUILanguage=7\r\nkey03=0\r\nkey09=abc\r\n",
   };
   for (const char* text : files) {

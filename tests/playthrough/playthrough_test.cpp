@@ -432,9 +432,8 @@ class PlaythroughTest : public kxtest::TempFolderTest {
       int bottles[2];
     };
     auto before = std::make_shared<Before>();
-    const demodata::DemoHotArea& shrine = demodata::kHotAreas[1];
     const char* const bottles[2] = {demodata::kBottles[0].name, demodata::kBottles[1].name};
-    player.Add(Step{"the way to the shrine", 1, [before, shrine, bottles](Player&) {
+    player.Add(Step{"the way to the shrine", 1, [before, &shrine = demodata::kHotAreas[1], bottles](Player&) {
                       BridgeItem* hero = Router.GetPlayer();
                       gb::Stat* hp = hero->Item->GetStat("HITPOINTS");
                       hp->SetValue(hp->BaseValue * 3 / 4);
@@ -760,8 +759,8 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   player.Add(Press(DIK_SPACE));
 
   // 1. The opening movie: its first colour in its rectangle, its tone.
-  const uint32_t first = demodata::kOpeningColours[0];
-  player.Add(WaitFor("the opening movie's first colour", 120, [&player, first] {
+  constexpr uint32_t first = demodata::kOpeningColours[0];
+  player.Add(WaitFor("the opening movie's first colour", 120, [&player] {
     return ColourNear(player.Pixel(200, 200), first, 1);
   }));
   player.Add(Step{"the opening movie", 30, [](Player& p) {

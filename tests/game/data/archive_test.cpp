@@ -133,7 +133,8 @@ TEST_F(ArchiveTest, NestedTreesRoundTripThroughBothForms) {
     EXPECT_EQ(in->root->GetString("Lines"), "one\ntwo\r\nthree\rfour\t ");
     EXPECT_EQ(in->root->GetDouble("Half"), -0.25);
     // Children read from a file take the root's kind, so the tree can be written again.
-    EXPECT_EQ(typeid(*in->root->GetSection("Inventory")), packed ? typeid(FileSection) : typeid(TextFileSection));
+    const auto& inventory = *in->root->GetSection("Inventory");
+    EXPECT_EQ(typeid(inventory), packed ? typeid(FileSection) : typeid(TextFileSection));
   }
   // Packed doubles are exact.
   std::unique_ptr<FileIOArchive> a(CreateFileIOArchive(Path("exact.bin")));

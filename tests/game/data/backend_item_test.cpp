@@ -70,12 +70,14 @@ TEST(BackendItem, FactoriesByItemClass) {
   for (int c = 0; c < 7; ++c) {
     std::unique_ptr<gb::BackendItem> item(gb::CreateBackendItem(c));
     ASSERT_NE(item, nullptr) << c;
-    EXPECT_EQ(typeid(*item), *types[c]);
+    const gb::BackendItem& made = *item;
+    EXPECT_EQ(typeid(made), *types[c]);
     EXPECT_EQ(item->ItemClass, c);
     item->TypeItemId = "proto" + std::to_string(c);
     std::unique_ptr<gb::BackendItem> clone(gb::CloneBackendItem(item.get()));
     ASSERT_NE(clone, nullptr) << c;
-    EXPECT_EQ(typeid(*clone), *types[c]);
+    const gb::BackendItem& copied = *clone;
+    EXPECT_EQ(typeid(copied), *types[c]);
     EXPECT_EQ(clone->TypeItemId, item->TypeItemId);
   }
   EXPECT_EQ(gb::CreateBackendItem(7), nullptr);

@@ -251,7 +251,8 @@ TEST_F(Patterns, LibrariesLoadAndHandOutIndependentCopies) {
     EXPECT_NE(a.get(), b.get());
     EXPECT_NE(a.get(), prototype);
     EXPECT_EQ(a->ItemClass, c.itemClass);
-    EXPECT_EQ(typeid(*a), c.type) << c.name;
+    const auto& made = *a;
+    EXPECT_EQ(typeid(made), c.type) << c.name;
     EXPECT_EQ(a->TypeItemId, c.name);
   }
   EXPECT_EQ(patterns.CreateItem("Nobody"), nullptr);

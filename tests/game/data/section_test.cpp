@@ -132,6 +132,7 @@ TEST(Section, ChildrenTakeTheParentsKind) {
   Section* c = packed.AddSection("c");
   EXPECT_EQ(typeid(*a), typeid(Section));
   EXPECT_EQ(typeid(*b), typeid(TextFileSection));
-  EXPECT_EQ(typeid(*b->AddSection("bb")), typeid(TextFileSection));
+  Section* bb = b->AddSection("bb");
+  EXPECT_EQ(typeid(*bb), typeid(TextFileSection));
   EXPECT_EQ(typeid(*c), typeid(FileSection));
 }

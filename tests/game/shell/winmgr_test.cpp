@@ -88,7 +88,7 @@ TEST_F(WinMgrTest, MessagesReachTheActiveWindowRelativeToIt) {
   mgr->OpenWindow("B");  // at (100, 100)
   log.clear();
   const int at = MAKELPARAM(150, 120);
-  const int negative = MAKELPARAM(-5, -20);
+  const int negative = static_cast<int>(MAKELPARAM(-5, -20));
   struct {
     unsigned msg, w;
     int l;
