@@ -2,13 +2,18 @@
 
 #include "Exception.h"
 
-Section::SectionValue::SectionValue(std::string_view value) : type(TypeString), data(&held_.text) {
-  new (&held_.text) std::string(value);
+// `data` points into `held_` once the member it names has a value.
+Section::SectionValue::SectionValue(std::string_view value) : type(TypeString) {
+  data = new (&held_.text) std::string(value);
 }
-Section::SectionValue::SectionValue(std::int32_t value) : type(TypeInt), data(&held_.integer) {
+Section::SectionValue::SectionValue(std::int32_t value) : type(TypeInt) {
   held_.integer = value;
+  data = &held_.integer;
 }
-Section::SectionValue::SectionValue(double value) : type(TypeDouble), data(&held_.real) { held_.real = value; }
+Section::SectionValue::SectionValue(double value) : type(TypeDouble) {
+  held_.real = value;
+  data = &held_.real;
+}
 Section::SectionValue::SectionValue(Section* child) : type(TypeSection), data(child) {}
 
 Section::SectionValue::~SectionValue() {
