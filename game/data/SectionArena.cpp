@@ -5,7 +5,16 @@
 #include <mutex>
 #include <new>
 
+// GCC names an AddressSanitizer build by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KX_ARENA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ARENA_SANITIZED 1
+#endif
+#endif
+
+#if defined(KX_ARENA_SANITIZED)
 #include <sanitizer/asan_interface.h>
 #define KX_ARENA_POISON(p, n) __asan_poison_memory_region((p), (n))
 #define KX_ARENA_UNPOISON(p, n) __asan_unpoison_memory_region((p), (n))
