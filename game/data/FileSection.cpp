@@ -145,27 +145,30 @@ double TextToDouble(std::string_view text) {
 void FileSection::Write() {
   if (!file) throw EInvalidFileWrite("File pointer is null!");
   WriteU32(file, static_cast<std::uint32_t>(Values().size()));
+  constexpr std::size_t kAhead = 4;  // entries asked for before they are written
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < kAhead; ++i) Values().Prefetch(i);
   for (const auto& [key, value] : Values()) {
-    if (!value) throw EInvalidSectionValue("Key or section data pointer is null!");
-    if (value->type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
+    Values().Prefetch(kAhead + next++);
+    if (value.type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
     WriteText(file, key);
-    WriteU32(file, value->type);
-    switch (value->type) {
+    WriteU32(file, value.type);
+    switch (value.type) {
       case TypeString:
-        WriteText(file, *value->AsString());
+        WriteText(file, *value.AsString());
         break;
       case TypeInt:
-        WriteU32(file, static_cast<std::uint32_t>(*value->AsInt()));
+        WriteU32(file, static_cast<std::uint32_t>(*value.AsInt()));
         break;
       case TypeDouble: {
         std::uint64_t bits;
-        std::memcpy(&bits, value->AsDouble(), 8);
+        std::memcpy(&bits, value.AsDouble(), 8);
         WriteU32(file, static_cast<std::uint32_t>(bits));
         WriteU32(file, static_cast<std::uint32_t>(bits >> 32));
         break;
       }
       case TypeSection: {
-        Section* child = value->AsSection();
+        Section* child = value.AsSection();
         if (!child) throw EInvalidSectionValue("Key or section data pointer is null!");
         if (auto* fileChild = dynamic_cast<FileSection*>(child)) fileChild->file = file;
         child->Write();
@@ -227,13 +230,16 @@ void TextFileSection::Write() {
   if (!file) throw EInvalidFileWrite("File pointer is null!");
   const std::string pad(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
   std::string line;
+  constexpr std::size_t kAhead = 4;  // entries asked for before they are written
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < kAhead; ++i) Values().Prefetch(i);
   for (const auto& [key, value] : Values()) {
-    if (!value) throw EInvalidSectionValue("Key or section data pointer is null!");
-    if (value->type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
+    Values().Prefetch(kAhead + next++);
+    if (value.type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
     CheckQuotable(key, key);
     line = pad;
-    if (value->type == TypeSection) {
-      Section* child = value->AsSection();
+    if (value.type == TypeSection) {
+      Section* child = value.AsSection();
       if (!child) throw EInvalidSectionValue("Key or section data pointer is null!");
       line += "<SECTION name = \"";
       AppendText(line, key);
@@ -250,16 +256,16 @@ void TextFileSection::Write() {
     }
     std::string text;
     const char* tag = "<STR";
-    if (value->type == TypeString) {
-      text = *value->AsString();
+    if (value.type == TypeString) {
+      text = *value.AsString();
       CheckQuotable(text, key);
-    } else if (value->type == TypeInt) {
+    } else if (value.type == TypeInt) {
       tag = "<INT";
-      text = std::to_string(*value->AsInt());
+      text = std::to_string(*value.AsInt());
     } else {
       tag = "<DOUBLE";
       char buffer[400];  // "%f" of the largest double takes 316 characters
-      std::snprintf(buffer, sizeof buffer, "%f", *value->AsDouble());
+      std::snprintf(buffer, sizeof buffer, "%f", *value.AsDouble());
       text = buffer;
     }
     line += tag;

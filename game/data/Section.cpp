@@ -1,25 +1,19 @@
 #include "Section.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Exception.h"
 
-// `data` points into `held_` once the member it names has a value.
-Section::SectionValue::SectionValue(std::string_view value) : type(TypeString) {
-  data = new (&held_.text) std::string(value);
-}
-Section::SectionValue::SectionValue(std::int32_t value) : type(TypeInt) {
-  held_.integer = value;
-  data = &held_.integer;
-}
-Section::SectionValue::SectionValue(double value) : type(TypeDouble) {
-  held_.real = value;
-  data = &held_.real;
-}
-Section::SectionValue::SectionValue(Section* child) : type(TypeSection), data(child) {}
+Section::SectionValue::SectionValue(std::string_view value) : type(TypeString) { new (&held_.text) std::string(value); }
+Section::SectionValue::SectionValue(std::int32_t value) : type(TypeInt) { held_.integer = value; }
+Section::SectionValue::SectionValue(double value) : type(TypeDouble) { held_.real = value; }
+Section::SectionValue::SectionValue(Section* child) : type(TypeSection) { held_.section = child; }
 
 Section::SectionValue::~SectionValue() {
   switch (type) {
     case TypeString: held_.text.~basic_string(); break;
-    case TypeSection: delete static_cast<Section*>(data); break;
+    case TypeSection: delete held_.section; break;
     default: break;
   }
 }
@@ -68,11 +62,6 @@ void Section::operator delete(void* p, std::size_t size) {
     ::operator delete(placement);
 }
 
-void Section::ValueDelete::operator()(SectionValue* value) const {
-  value->~SectionValue();
-  SectionArena::Release(value, sizeof(SectionValue));
-}
-
 SectionArena& Section::TreeMemory::Arena() {
   if (!arena_) arena_ = std::make_shared<SectionArena>();
   return *arena_;
@@ -90,11 +79,23 @@ void Section::TreeMemory::DropArenaIfUnused() {
 
 Section::~Section() { Clear(); }
 
-bool Section::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+Section::Entry* Section::Find(std::string_view key) const {
+  if (values_.index_) {
+    const auto it = values_.index_->find(key);
+    return it == values_.index_->end() ? nullptr : *it;
+  }
+  Entry* const* order = values_.order_;
+  const std::uint32_t size = values_.size_;
+  const auto at = std::lower_bound(order, order + size, key,
+                                   [](const Entry* e, std::string_view k) { return std::string_view(e->first) < k; });
+  return at != order + size && std::string_view((*at)->first) == key ? *at : nullptr;
+}
+
+bool Section::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
 Section::SectionValue* Section::FindValue(std::string_view key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? nullptr : it->second.get();
+  Entry* entry = Find(key);
+  return entry ? &entry->second : nullptr;
 }
 
 Section* Section::GetSection(std::string_view key) const {
@@ -121,30 +122,88 @@ std::string Section::GetString(std::string_view key) const {
 }
 
 void Section::GetKeyNames(KeyList& names) const {
-  for (const auto& [key, value] : values_) names.emplace_back(key);
+  for (const Entry& e : Values()) names.emplace_back(e.first);
 }
 
 void Section::GetKeyNamesOfType(KeyList& names, std::uint32_t type) const {
-  for (const auto& [key, value] : values_)
-    if (value && value->type == type) names.emplace_back(key);
+  for (const Entry& e : Values())
+    if (e.second.type == type) names.emplace_back(e.first);
 }
 
-// Each adder looks the key up once: the place found for a new key is the
-// hint its insertion takes, so the map is not searched a second time.
-Section::ValueMap::iterator Section::PlaceForNewKey(std::string_view key, const char* duplicateFormat) {
-  const auto at = values_.lower_bound(key);
-  if (at != values_.end() && at->first == key) throw EKeySectionExist(FillMessage(duplicateFormat, std::string(key)));
-  return at;
+void Section::RemakeOrder() const {
+  std::uint32_t at = 0;
+  for (Entry* e : *values_.index_) values_.order_[at++] = e;
+  values_.stale_ = false;
 }
 
 template <class T>
-Section::ValuePtr Section::MakeValue(T data) {
-  void* memory = memory_.Arena().Allocate(sizeof(SectionValue), alignof(SectionValue));
-  return ValuePtr(new (memory) SectionValue(data));
+void Section::Insert(std::string_view key, T value, const char* duplicateFormat) {
+  EntryList& list = values_;
+  // Saves and files mostly add keys in key order: a key after the last one
+  // is new and goes at the end.
+  const bool last = list.size_ == 0 || (!list.stale_ && std::string_view(list.order_[list.size_ - 1]->first) < key);
+  std::uint32_t at = list.size_;
+  if (!last) {
+    if (list.index_) {
+      if (list.index_->find(key) != list.index_->end())
+        throw EKeySectionExist(FillMessage(duplicateFormat, std::string(key)));
+    } else {
+      Entry** const order = list.order_;
+      const auto place = std::lower_bound(
+          order, order + list.size_, key, [](const Entry* e, std::string_view k) { return std::string_view(e->first) < k; });
+      if (place != order + list.size_ && std::string_view((*place)->first) == key)
+        throw EKeySectionExist(FillMessage(duplicateFormat, std::string(key)));
+      at = static_cast<std::uint32_t>(place - order);
+    }
+  }
+  SectionArena& arena = memory_.Arena();
+  if (list.size_ == list.capacity_) {
+    const std::uint32_t capacity = list.capacity_ ? list.capacity_ * 2 : 4;
+    auto** order = static_cast<Entry**>(arena.Allocate(sizeof(Entry*) * capacity, alignof(Entry*)));
+    if (list.size_) std::memcpy(order, list.order_, sizeof(Entry*) * list.size_);
+    if (list.order_) SectionArena::Release(list.order_, sizeof(Entry*) * list.capacity_);
+    list.order_ = order;
+    list.capacity_ = capacity;
+  }
+  if (!list.index_ && !last && list.size_ >= kIndexFrom) {
+    void* memory = arena.Allocate(sizeof(EntryList::Index), alignof(EntryList::Index));
+    list.index_ = new (memory) EntryList::Index(&memory_);
+    for (std::uint32_t i = 0; i < list.size_; ++i) list.index_->insert(list.index_->end(), list.order_[i]);
+  }
+  void* memory = arena.Allocate(sizeof(Entry), alignof(Entry));
+  Entry* entry = new (memory) Entry(key, value, &memory_);
+  if (list.index_) {
+    // Out of memory here leaves the entry unused in the arena; its value
+    // stays the caller's (AddSection frees its child).
+    list.index_->insert(entry);
+    // Out of order, the list is remade from the tree when next listed.
+    if (!last) list.stale_ = true;
+    else list.order_[list.size_] = entry;
+  } else {
+    Entry** const order = list.order_;
+    std::memmove(order + at + 1, order + at, sizeof(Entry*) * (list.size_ - at));
+    order[at] = entry;
+  }
+  ++list.size_;
+}
+
+void Section::Erase(Entry* entry) {
+  EntryList& list = values_;
+  if (list.index_) {
+    list.index_->erase(entry);
+    list.stale_ = true;
+  } else {
+    Entry** const order = list.order_;
+    Entry** const at = std::find(order, order + list.size_, entry);
+    std::memmove(at, at + 1, sizeof(Entry*) * static_cast<std::size_t>(order + list.size_ - at - 1));
+  }
+  --list.size_;
+  entry->~Entry();
+  SectionArena::Release(entry, sizeof(Entry));
 }
 
 Section* Section::AddSection(std::string_view key) {
-  const auto at = PlaceForNewKey(key, "%s section already exist!");
+  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s section already exist!", std::string(key)));
   std::unique_ptr<Section> child;
   {
     ChildArena placed(memory_.Arena());
@@ -152,33 +211,37 @@ Section* Section::AddSection(std::string_view key) {
   }
   if (!child) throw EInvalidSectionValue("New section pointer is null!");
   memory_.ShareWith(child->memory_);
-  ValuePtr value = MakeValue(child.get());
-  Section* result = child.release();  // the value owns it now
-  values_.emplace_hint(at, key, std::move(value));
-  return result;
+  Insert(key, child.get(), "%s section already exist!");
+  return child.release();  // the entry owns it now
 }
 
-void Section::AddString(std::string_view key, std::string_view value) {
-  const auto at = PlaceForNewKey(key, "%s key already exist!");
-  values_.emplace_hint(at, key, MakeValue(value));
-}
+void Section::AddString(std::string_view key, std::string_view value) { Insert(key, value, "%s key already exist!"); }
 
-void Section::AddInt(std::string_view key, std::int32_t value) {
-  const auto at = PlaceForNewKey(key, "%s key already exist!");
-  values_.emplace_hint(at, key, MakeValue(value));
-}
+void Section::AddInt(std::string_view key, std::int32_t value) { Insert(key, value, "%s key already exist!"); }
 
-void Section::AddDouble(std::string_view key, double value) {
-  const auto at = PlaceForNewKey(key, "%s key already exist!");
-  values_.emplace_hint(at, key, MakeValue(value));
-}
+void Section::AddDouble(std::string_view key, double value) { Insert(key, value, "%s key already exist!"); }
 
 void Section::RemoveKey(std::string_view key) {
-  const auto it = values_.find(key);
-  if (it != values_.end()) values_.erase(it);
+  if (Entry* entry = Find(key)) Erase(entry);
 }
 
 void Section::Clear() {
-  values_.clear();
+  EntryList& list = values_;
+  if (list.stale_) RemakeOrder();
+  if (list.index_) {
+    std::destroy_at(list.index_);
+    SectionArena::Release(list.index_, sizeof(EntryList::Index));
+    list.index_ = nullptr;
+  }
+  for (std::uint32_t at = list.size_; at > 0; --at) {
+    list.Prefetch(at >= 5 ? at - 5 : list.size_);
+    Entry* entry = list.order_[at - 1];
+    entry->~Entry();
+    SectionArena::Release(entry, sizeof(Entry));
+  }
+  list.size_ = 0;
+  if (list.order_) SectionArena::Release(list.order_, sizeof(Entry*) * list.capacity_);
+  list.order_ = nullptr;
+  list.capacity_ = 0;
   memory_.DropArenaIfUnused();
 }

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <new>
+#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -25,26 +27,25 @@ class Section {
     TypeDouble = 3,
   };
 
-  // One typed value. It owns its data: a string, an integer, a Section (with
-  // its whole subtree) or a double, according to the type code. A string, an
-  // integer or a double is held in the value itself.
-  struct SectionValue {
+  // One typed value, held in the entry of its key: a string, an integer, a
+  // double, or a Section that it owns with its whole subtree.
+  class SectionValue {
+   public:
     explicit SectionValue(std::string_view value);
     explicit SectionValue(std::int32_t value);
     explicit SectionValue(double value);
     explicit SectionValue(Section* child);  // takes ownership
     SectionValue(const SectionValue&) = delete;
     SectionValue& operator=(const SectionValue&) = delete;
-    virtual ~SectionValue();
+    ~SectionValue();
 
     // The data as the given type, or null when the value is of another type.
-    const std::string* AsString() const { return type == TypeString ? static_cast<const std::string*>(data) : nullptr; }
-    const std::int32_t* AsInt() const { return type == TypeInt ? static_cast<const std::int32_t*>(data) : nullptr; }
-    const double* AsDouble() const { return type == TypeDouble ? static_cast<const double*>(data) : nullptr; }
-    Section* AsSection() const { return type == TypeSection ? static_cast<Section*>(data) : nullptr; }
+    const std::string* AsString() const { return type == TypeString ? &held_.text : nullptr; }
+    const std::int32_t* AsInt() const { return type == TypeInt ? &held_.integer : nullptr; }
+    const double* AsDouble() const { return type == TypeDouble ? &held_.real : nullptr; }
+    Section* AsSection() const { return type == TypeSection ? held_.section : nullptr; }
 
-    std::uint32_t type;
-    void* data;
+    const std::uint32_t type;
 
    private:
     union Held {
@@ -52,26 +53,87 @@ class Section {
       ~Held() {}
       std::int32_t integer;
       double real;
+      Section* section;
       std::string text;
     } held_;
   };
 
-  // Values live in their tree's arena: destroying one gives its memory back
-  // there.
-  struct ValueDelete {
-    void operator()(SectionValue* value) const;
+  // A key and its value, as Values() lists them.
+  struct Entry {
+    template <class T>
+    Entry(std::string_view key, T value, std::pmr::memory_resource* memory) : first(key, memory), second(value) {}
+    const std::pmr::string first;
+    SectionValue second;
   };
-  using ValuePtr = std::unique_ptr<SectionValue, ValueDelete>;
 
-  // Keys are ordered by their bytes taken as unsigned characters, a prefix
-  // first ("A" < "Level10" < "Level2" < "level1"); string_view compares so.
-  // Any text that converts to a string_view finds a key without a copy.
-  struct KeyOrder {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+  // The entries of a section in key order: keys by their bytes taken as
+  // unsigned characters, a prefix first ("A" < "Level10" < "Level2" <
+  // "level1"), as string_view compares them.
+  class EntryList {
+   public:
+    class Iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = Entry;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Entry*;
+      using reference = const Entry&;
+      Iterator() = default;
+      explicit Iterator(Entry* const* at) : at_(at) {}
+      const Entry& operator*() const { return **at_; }
+      const Entry* operator->() const { return *at_; }
+      Iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      Iterator operator++(int) {
+        Iterator was = *this;
+        ++at_;
+        return was;
+      }
+      bool operator==(const Iterator& other) const { return at_ == other.at_; }
+      bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+     private:
+      Entry* const* at_ = nullptr;
+    };
+    Iterator begin() const { return Iterator(order_); }
+    Iterator end() const { return Iterator(order_ + size_); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Asks for the entry at the place in key order to be brought into the
+    // cache, so that a walk over the entries does not wait for each in turn.
+    void Prefetch(std::size_t at) const {
+      if (at < size_) {
+        __builtin_prefetch(order_[at]);
+        __builtin_prefetch(reinterpret_cast<const char*>(order_[at]) + sizeof(Entry) - 1);
+      }
+    }
+
+   private:
+    friend class Section;
+    // Orders entries and finds keys among them by key.
+    struct ByKey {
+      using is_transparent = void;
+      static std::string_view Key(const Entry* e) { return e->first; }
+      static std::string_view Key(std::string_view k) { return k; }
+      template <class A, class B>
+      bool operator()(const A& a, const B& b) const {
+        return Key(a) < Key(b);
+      }
+    };
+    using Index = std::pmr::set<Entry*, ByKey>;
+
+    Entry** order_ = nullptr;    // the entries in key order (unless stale_)
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0; // room in order_, never less than size_
+    // A large section also keeps its entries in a tree, so that adding a
+    // key out of order costs no move of all the keys after it; order_ is
+    // then remade from the tree when the entries are next listed.
+    Index* index_ = nullptr;
+    mutable bool stale_ = false;
   };
-  using Key = std::pmr::string;
-  using ValueMap = std::pmr::map<Key, ValuePtr, KeyOrder>;
+  using ValueMap = EntryList;
   using KeyList = std::list<std::string>;
 
   Section() = default;
@@ -120,7 +182,10 @@ class Section {
   void RemoveKey(std::string_view key);
   void Clear();
 
-  const ValueMap& Values() const { return values_; }
+  const ValueMap& Values() const {
+    if (values_.stale_) RemakeOrder();
+    return values_;
+  }
 
  private:
   // The memory of this section's map and values: the arena of the tree,
@@ -144,13 +209,19 @@ class Section {
     std::shared_ptr<SectionArena> arena_;
   };
 
-  // Where a new key goes; throws EKeySectionExist (the key in the format's
-  // %s) when the key is already present.
-  ValueMap::iterator PlaceForNewKey(std::string_view key, const char* duplicateFormat);
-  // A new value in this tree's arena.
-  template <class T>
-  ValuePtr MakeValue(T data);
+  // A section with more keys than this that is given one out of order keeps
+  // the tree of its entries from then on.
+  static constexpr std::uint32_t kIndexFrom = 8192;
 
-  TreeMemory memory_;  // before values_: the map goes first
-  ValueMap values_{&memory_};
+  // The entry of the key, or null.
+  Entry* Find(std::string_view key) const;
+  // Throws EKeySectionExist (the key in the format's %s) when the key is
+  // already present; otherwise adds the entry.
+  template <class T>
+  void Insert(std::string_view key, T value, const char* duplicateFormat);
+  void Erase(Entry* entry);
+  void RemakeOrder() const;
+
+  TreeMemory memory_;  // before values_: the entries go first
+  EntryList values_;
 };

@@ -33,7 +33,7 @@ bool CameraTrack::Load(Section* section) {
   keys_.clear();
   totalLength_ = 0;
   for (const auto& [name, value] : section->Values()) {
-    const Section* keySection = value->AsSection();
+    const Section* keySection = value.AsSection();
     if (!keySection) continue;
     CameraKey key;
     key.X = Coordinate(keySection, "X");

@@ -61,7 +61,7 @@ bool DialogMgr::Load(const std::string& path, bool packed) {
   if (!archive) return false;
   for (const auto& [key, value] : archive->root->Values()) {
     const std::string name(key);
-    const Section* section = value->AsSection();
+    const Section* section = value.AsSection();
     if (!section || dialogs_.count(name)) continue;
     auto dialog = std::make_unique<StoryDialog>(name);
     dialog->Load(section);

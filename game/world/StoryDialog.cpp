@@ -30,7 +30,7 @@ bool StoryDialog::Load(const Section* section) {
   PostFade = section->GetBool("PostFade");
   KeepCamera = section->GetBool("KeepCamera");
   for (const auto& [key, value] : section->Values()) {
-    const Section* pageSection = value->AsSection();
+    const Section* pageSection = value.AsSection();
     if (!pageSection) continue;
     auto page = std::make_unique<DialogPage>();
     page->Load(pageSection);

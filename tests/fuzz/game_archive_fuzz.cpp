@@ -23,11 +23,11 @@ std::string Walk(const Section& section) {
   std::string out;
   for (const auto& [key, value] : section.Values()) {
     out += key + "=";
-    switch (value->type) {
-      case Section::TypeString: out += "s" + *value->AsString(); break;
-      case Section::TypeInt: out += "i" + std::to_string(*value->AsInt()); break;
-      case Section::TypeDouble: out += "d" + std::to_string(*value->AsDouble()); break;
-      case Section::TypeSection: out += "{" + Walk(*value->AsSection()) + "}"; break;
+    switch (value.type) {
+      case Section::TypeString: out += "s" + *value.AsString(); break;
+      case Section::TypeInt: out += "i" + std::to_string(*value.AsInt()); break;
+      case Section::TypeDouble: out += "d" + std::to_string(*value.AsDouble()); break;
+      case Section::TypeSection: out += "{" + Walk(*value.AsSection()) + "}"; break;
     }
     out += ";";
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <typeinfo>
@@ -135,4 +137,60 @@ TEST(Section, ChildrenTakeTheParentsKind) {
   Section* bb = b->AddSection("bb");
   EXPECT_EQ(typeid(*bb), typeid(TextFileSection));
   EXPECT_EQ(typeid(*c), typeid(FileSection));
+}
+
+// Keys added in key order, in reverse, and interleaved, in sections small
+// and large (a large section keeps a tree of its keys beside the list):
+// listed in byte order, each found, duplicates refused, removals and
+// additions after a listing seen by the next one.
+TEST(Section, AnyOrderOfAddingListsInKeyOrder) {
+  struct Case {
+    const char* what;
+    int count;
+    std::function<int(int, int)> nth;  // the number of the i-th key added
+  };
+  const Case cases[] = {
+      {"small, in order", 20, [](int i, int) { return i; }},
+      {"small, reversed", 20, [](int i, int n) { return n - 1 - i; }},
+      {"large, in order", 10000, [](int i, int) { return i; }},
+      {"large, reversed", 10000, [](int i, int n) { return n - 1 - i; }},
+      {"large, interleaved", 10000, [](int i, int n) { return i % 2 ? i / 2 : n - 1 - i / 2; }},
+  };
+  const auto key = [](int k) {
+    char text[16];
+    std::snprintf(text, sizeof text, "k%04d", k);
+    return std::string(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Section s;
+    for (int i = 0; i < c.count; ++i) {
+      const int k = c.nth(i, c.count);
+      if (k % 3 == 0)
+        s.AddInt(key(k), k);
+      else
+        s.AddSection(key(k))->AddInt("k", k);
+    }
+    EXPECT_EQ(MessageOf<EKeySectionExist>([&] { s.AddString(key(c.count / 2), "again"); }),
+              key(c.count / 2) + " key already exist!");
+    // Remove every fifth key, list, then add one more in the middle.
+    for (int k = 0; k < c.count; k += 5) s.RemoveKey(key(k));
+    int expected = 0;
+    for (const auto& [name, value] : s.Values()) {
+      if (expected % 5 == 0) ++expected;
+      ASSERT_EQ(std::string(name), key(expected));
+      const Section* child = value.AsSection();
+      EXPECT_EQ(child ? child->GetInt("k") : *value.AsInt(), expected);
+      ++expected;
+    }
+    EXPECT_EQ(expected, c.count);
+    s.AddString(key(10), "back");
+    Section::KeyList names;
+    s.GetKeyNames(names);
+    ASSERT_EQ(names.size(), static_cast<size_t>(c.count - (c.count + 4) / 5 + 1));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(s.GetString(key(10)), "back");
+    EXPECT_EQ(s.GetInt(key(3)), 3);
+    EXPECT_FALSE(s.HasKey(key(5)));
+  }
 }

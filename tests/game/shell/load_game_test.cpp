@@ -121,10 +121,10 @@ TEST_F(LoadGameTest, BrokenSlotFilesEndInTheMenuWithNothingLeft) {
     std::unique_ptr<FileIOArchive> bin(CreateFileIOArchive((dir_ / "packed.gam").string()));
     const std::function<void(const Section&, Section&)> copy = [&](const Section& from, Section& to) {
       for (const auto& [key, value] : from.Values()) {
-        if (const auto* s = value->AsString()) to.AddString(key, *s);
-        if (const auto* i = value->AsInt()) to.AddInt(key, *i);
-        if (const auto* d = value->AsDouble()) to.AddDouble(key, *d);
-        if (const Section* c = value->AsSection()) copy(*c, *to.AddSection(key));
+        if (const auto* s = value.AsString()) to.AddString(key, *s);
+        if (const auto* i = value.AsInt()) to.AddInt(key, *i);
+        if (const auto* d = value.AsDouble()) to.AddDouble(key, *d);
+        if (const Section* c = value.AsSection()) copy(*c, *to.AddSection(key));
       }
     };
     copy(*text->root, *bin->root);
@@ -144,7 +144,7 @@ TEST_F(LoadGameTest, BrokenSlotFilesEndInTheMenuWithNothingLeft) {
     Section* items = root.GetSection("ItemManager")->GetSection("Items");
     ASSERT_NE(items, nullptr);
     ASSERT_FALSE(items->Values().empty());
-    Section* stored = items->Values().begin()->second->AsSection()->GetSection("BackendItem");
+    Section* stored = items->Values().begin()->second.AsSection()->GetSection("BackendItem");
     ASSERT_NE(stored, nullptr);
     stored->RemoveKey("Inventory");
     Section* inventory = stored->AddSection("Inventory");

@@ -79,11 +79,11 @@ class SpellTest : public kxtest::TempFolderTest {
   }
   static void CopyInto(const Section& from, Section& to) {
     for (const auto& [key, value] : from.Values()) {
-      switch (value->type) {
-        case Section::TypeString: to.AddString(key, *value->AsString()); break;
-        case Section::TypeInt: to.AddInt(key, *value->AsInt()); break;
-        case Section::TypeDouble: to.AddDouble(key, *value->AsDouble()); break;
-        case Section::TypeSection: CopyInto(*value->AsSection(), *to.AddSection(key)); break;
+      switch (value.type) {
+        case Section::TypeString: to.AddString(key, *value.AsString()); break;
+        case Section::TypeInt: to.AddInt(key, *value.AsInt()); break;
+        case Section::TypeDouble: to.AddDouble(key, *value.AsDouble()); break;
+        case Section::TypeSection: CopyInto(*value.AsSection(), *to.AddSection(key)); break;
       }
     }
   }
