@@ -5,8 +5,6 @@
 // object types the game objects stand on; the frame stepped so the player's
 // and the creatures' controllers run and the messages are delivered; then
 // saved again as a save writes it.
-#include <kxp/clock_test.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -14,29 +12,18 @@
 #include "HeroesManager.h"
 #include "IOArchive.h"
 #include "ItemManager.h"
-#include "KX_Camera.h"
-#include "KX_Math.h"
 #include "Section.h"
 #include "fuzz_input.h"
+#include "router_world.h"
 #include "saved_game_world.h"
 
 // A saved game of a few game objects is tens of kilobytes.
 KXFUZZ_MAX_LEN(64 * 1024)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kxfuzz::StartEngineOnce();
-  kxp::UseTestClock();
-  // Placing an entity rebuilds its matrices, which need the maths and a
-  // camera.
-  static const bool ready = [] {
-    KX_InitializeMath();
-    KX_Camera* camera = KX_AllocCamera();
-    KX_InitializeCamera(camera);
-    KX_SetActiveCamera(camera);
-    savedgame::MakeTypes();
-    return true;
-  }();
-  (void)ready;
+  routerworld::StartOnce();
+  static const bool typesMade = (savedgame::MakeTypes(), true);
+  (void)typesMade;
   static const std::string heroesFile = [] {
     const std::string path = kxfuzz::InputFile(nullptr, 0, "Heroes.desc");
     savedgame::WriteHeroes(path);
@@ -46,13 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kxfuzz::Bytes bytes = levelmake::LevelBytes(savedgame::MakeLevel());
     return kxfuzz::InputFile(bytes.data(), bytes.size(), "terrain.lvl");
   }();
-  const std::string file = kxfuzz::InputFile(data, size, "Slot00.gam");
-  std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(file));
-  try {
-    archive->Read();
-  } catch (const Exception&) {
-    return 0;
-  }
+  const std::unique_ptr<TextFileIOArchive> archive = routerworld::ReadInput(data, size, "Slot00.gam");
+  if (!archive) return 0;
   const Section* root = archive->root.get();
   savedgame::LoadLevel(levelFile);
   {
@@ -62,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       heroes.Load(heroesFile, false);
       if (Section* saved = root->GetSection("ItemManager")) router.Load(saved);
       if (Section* saved = root->GetSection("HeroManager")) heroes.LoadState(saved);
-      for (int frame = 0; frame < 3; ++frame) {
-        router.Update(1.0);
-        kxp::AdvanceTestClock(1000);
-      }
+      routerworld::StepFrames(router);
       Section again;
       again.AddInt("CurrentLevel", root->GetInt("CurrentLevel"));
       router.Save(again.AddSection("ItemManager"));
@@ -73,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exception&) {
     }
   }
-  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  routerworld::DeleteEntities();
   return 0;
 }

@@ -4,27 +4,18 @@
 // arrow in flight and two messages waiting; the same game played by the
 // shape-shifter in its beast form, bound to the level's beast; and a game
 // with an empty router.
-#include <kxp/clock_test.h>
-
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "BackendItem.h"
 #include "BridgeItem.h"
-#include "ControlMgr.h"
 #include "FSM.h"
 #include "GameGlobals.h"
 #include "GameMgr.h"
 #include "GameSave.h"
-#include "ItemManager.h"
-#include "KX_Camera.h"
-#include "KX_Math.h"
 #include "Message.h"
-#include "Missile.h"
 #include "Stat.h"
-#include "Weapon.h"
-#include "fuzz_input.h"
+#include "router_world.h"
 #include "saved_game_world.h"
 
 namespace {
@@ -40,51 +31,22 @@ OM_Entity* LevelEntity(const char* name, const char* type, float x) {
   return entity ? entity : Place(type, x);
 }
 
-BridgeItem* Add(int itemClass, const char* typeName, const std::vector<OM_Entity*>& nodes) {
-  gb::BackendItem* item = gb::CreateBackendItem(itemClass);
-  item->TypeItemId = typeName;
-  auto* object = new BridgeItem(&Router);
-  object->Init(item, nodes);
-  return object;
-}
-
 // The player of the form, and the world around it.
 void MakeGame(const char* form) {
   Router.Clear();
-  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  routerworld::DeleteEntities();
   savedgame::LoadLevel("terrain.lvl");
   OM_Entity* heroNode = LevelEntity((std::string(form) + "1").c_str(), form, 0);
-  BridgeItem* hero = Add(gb::ItemClassHero, form, {heroNode});
+  BridgeItem* hero = routerworld::AddObject(Router, gb::ItemClassHero, form, {heroNode});
   Router.SetPlayerByObject(heroNode);
   hero->Item->Stats["HITPOINTS"] = std::make_unique<gb::Stat>("HITPOINTS");
   hero->Item->Stats["HITPOINTS"]->BaseValue = hero->Item->Stats["HITPOINTS"]->CurValue = 80;
 
-  BridgeItem* guardian = Add(gb::ItemClassCreature, "Guardian", {LevelEntity("Guardian1", "Guardian", 60)});
-  auto* sword = new gb::Weapon;
-  sword->TypeItemId = "Sword";
-  sword->WeaponDistance = 50;
-  guardian->Item->Inventory = std::make_unique<gb::Inventory>(2, 2, guardian->Item);
-  guardian->Item->AddToInventory(sword);
-  if (FSM* ai = guardian->Control ? guardian->Control->GetAIController() : nullptr) {
-    ai->CurrentState = FSM::StateAttack;
-    ai->CurrentStateDuration = 12;
-    ai->FightState = FSM::FightAttack;
-    ai->CurrentWeapon = sword;
-  }
-  Add(gb::ItemClassPowerUp, "Crate", {LevelEntity("Crate1", "Crate", 30)});
-
-  auto* arrow = new gb::Missile;
-  arrow->TypeItemId = "Arrow";
-  arrow->MissileSizeX = arrow->MissileSizeY = arrow->MissileSizeZ = 2;
-  arrow->MissileMaxDistance = 300;
-  arrow->MissileSpeed = 10;
-  arrow->MissileDicesNum = 1;
-  arrow->MissileFacesNum = 6;
-  arrow->MissileStartLocationX = 55;
-  arrow->MissileCurSpeedVecX = -10;
-  auto* flying = new BridgeItem(&Router);
-  flying->Init(arrow, {});
-  flying->OwnerId = static_cast<std::int32_t>(guardian->GetId());
+  BridgeItem* guardian = routerworld::AddObject(Router, gb::ItemClassCreature, "Guardian",
+                                                {LevelEntity("Guardian1", "Guardian", 60)});
+  routerworld::ArmWithSword(guardian, FSM::StateAttack, FSM::FightAttack, 12);
+  routerworld::AddObject(Router, gb::ItemClassPowerUp, "Crate", {LevelEntity("Crate1", "Crate", 30)});
+  routerworld::ShootArrow(Router, guardian, 55, -10);
 
   Router.PostMessage(MSG_DAMAGES, "", guardian->GetId(), "", hero->GetId(), "", new IntMsgData(3), true, 500);
   Router.PostMessage(MSG_CHANGE_SOUNDTRACK, "", 0, "", 0, "MANAGER", new IntMsgData(1), true, 900);
@@ -98,12 +60,7 @@ void Save(GameMgr& game, const std::string& seed) {
 }  // namespace
 
 void KxFuzzMakeSeeds() {
-  kxfuzz::StartEngineOnce();
-  kxp::UseTestClock();
-  KX_InitializeMath();
-  KX_Camera* camera = KX_AllocCamera();
-  KX_InitializeCamera(camera);
-  KX_SetActiveCamera(camera);
+  routerworld::StartOnce();
   savedgame::MakeTypes();
   savedgame::WriteHeroes("Heroes.desc");
   levelmake::WriteLevel("terrain.lvl", savedgame::MakeLevel());
@@ -130,5 +87,5 @@ void KxFuzzMakeSeeds() {
   std::filesystem::remove_all(SavedGamesFolder);
   std::filesystem::remove("Heroes.desc");
   std::filesystem::remove("terrain.lvl");
-  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  routerworld::DeleteEntities();
 }

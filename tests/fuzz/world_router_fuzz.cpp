@@ -3,8 +3,6 @@
 // game object read, every loaded object told every message code with a
 // record of the code's kind, the frame stepped so the loaded messages are
 // delivered, saved again, and everything freed.
-#include <kxp/clock_test.h>
-
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,8 +10,6 @@
 #include "BridgeItem.h"
 #include "Exception.h"
 #include "IOArchive.h"
-#include "KX_Camera.h"
-#include "KX_Math.h"
 #include "KX_Object.h"
 #include "ItemManager.h"
 #include "Message.h"
@@ -21,6 +17,7 @@
 #include "Section.h"
 #include "TW_Engine.h"
 #include "fuzz_input.h"
+#include "router_world.h"
 
 namespace {
 
@@ -52,25 +49,9 @@ void TellEveryObject(ItemManager& router) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kxfuzz::StartEngineOnce();
-  kxp::UseTestClock();
-  // Placing an entity of the model rebuilds its matrices, which need the
-  // maths and a camera.
-  static const bool ready = [] {
-    KX_InitializeMath();
-    KX_Camera* camera = KX_AllocCamera();
-    KX_InitializeCamera(camera);
-    KX_SetActiveCamera(camera);
-    return true;
-  }();
-  (void)ready;
-  const std::string file = kxfuzz::InputFile(data, size, "router.txt");
-  std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(file));
-  try {
-    archive->Read();
-  } catch (const Exception&) {
-    return 0;
-  }
+  routerworld::StartOnce();
+  const std::unique_ptr<TextFileIOArchive> archive = routerworld::ReadInput(data, size, "router.txt");
+  if (!archive) return 0;
   OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
   std::strcpy(type->Name, "Crate");
   type->LODMeshes[0] = KX_AllocObject();  // freed with the type
@@ -81,16 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       router.Load(archive->root.get());
       TellEveryObject(router);
-      for (int frame = 0; frame < 3; ++frame) {
-        router.Update(1.0);
-        kxp::AdvanceTestClock(1000);
-      }
+      routerworld::StepFrames(router);
       Section again;
       router.Save(&again);
     } catch (const Exception&) {
     }
   }
-  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  routerworld::DeleteEntities();
   while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
   return 0;
 }

@@ -4,24 +4,19 @@
 // with three queued messages, saved by the router itself into a text
 // archive; a creature mid-fight and the arrow it shot, each saved by its
 // own controller; and an empty router.
-#include <kxp/clock_test.h>
-
 #include <cstring>
 #include <memory>
 
 #include "BackendItem.h"
 #include "BridgeItem.h"
-#include "ControlMgr.h"
 #include "FSM.h"
 #include "Hero.h"
 #include "Stat.h"
 #include "IOArchive.h"
 #include "ItemManager.h"
-#include "Missile.h"
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
-#include "Weapon.h"
-#include "fuzz_input.h"
+#include "router_world.h"
 
 namespace {
 
@@ -35,13 +30,7 @@ OM_Entity* Place(const char* name, float x) {
   return OM_AddInstance(type, at);
 }
 
-BridgeItem* Add(ItemManager& router, int itemClass, const char* typeName, std::vector<OM_Entity*> nodes) {
-  gb::BackendItem* item = gb::CreateBackendItem(itemClass);
-  item->TypeItemId = typeName;
-  auto* object = new BridgeItem(&router);
-  object->Init(item, nodes);
-  return object;
-}
+using routerworld::AddObject;
 
 void Write(const char* name, ItemManager& router) {
   std::unique_ptr<TextFileIOArchive> archive(CreateTextFileIOArchive(name));
@@ -57,13 +46,13 @@ void KxFuzzMakeSeeds() {
   ItemManager router("");
   Write("empty.txt", router);
   OM_Entity* heroNode = Place("Prince", 0);
-  Add(router, gb::ItemClassHero, "Prince", {heroNode});
+  AddObject(router, gb::ItemClassHero, "Prince", {heroNode});
   router.SetPlayerByObject(heroNode);
-  BridgeItem* crate = Add(router, gb::ItemClassPowerUp, "Crate", {Place("Crate", 5), Place("Crate", 6)});
+  BridgeItem* crate = AddObject(router, gb::ItemClassPowerUp, "Crate", {Place("Crate", 5), Place("Crate", 6)});
   crate->Item->UseBBox = true;
   crate->Item->MaxX = crate->Item->MaxY = crate->Item->MaxZ = 2;
   crate->CreateBoundingBox();
-  BridgeItem* wolf = Add(router, gb::ItemClassCreature, "Wolf", {Place("Wolf", 9)});
+  BridgeItem* wolf = AddObject(router, gb::ItemClassCreature, "Wolf", {Place("Wolf", 9)});
   // Beside its weapon's child, which holds the wolf's own base weapon.
   wolf->Children.insert(wolf->Children.end(), {crate->GetId(), 77});
   wolf->MultiplyAttack = 2;
@@ -71,10 +60,10 @@ void KxFuzzMakeSeeds() {
   wolf->EffectName = "Spark";
   wolf->Item->Stats["HITPOINTS"] = std::make_unique<gb::Stat>("HITPOINTS");
   wolf->Item->Stats["HITPOINTS"]->BaseValue = wolf->Item->Stats["HITPOINTS"]->CurValue = 50;
-  BridgeItem* sword = Add(router, gb::ItemClassWeapon, "Sword", {Place("Sword", 3)});
+  BridgeItem* sword = AddObject(router, gb::ItemClassWeapon, "Sword", {Place("Sword", 3)});
   sword->Item->Enabled = false;
   sword->OnFloor = true;
-  BridgeItem* bag = Add(router, gb::ItemClassCreature, "Bag", {Place("Crate", 12)});
+  BridgeItem* bag = AddObject(router, gb::ItemClassCreature, "Bag", {Place("Crate", 12)});
   bag->Item->Inventory = std::make_unique<gb::Inventory>(1, 1, bag->Item);
   router.PostMessage(MSG_TIMEOUT, "", 0, "", wolf->GetId(), "", nullptr, true, 300);
   router.PostMessage(MSG_DAMAGES, "Wolf", 0, "", 0, "", new IntMsgData(4), true, 100);
@@ -86,34 +75,11 @@ void KxFuzzMakeSeeds() {
   // The fight: nodes of the target's own object type, so that they come back.
   ItemManager fight("");
   OM_Entity* heroAt = Place("Crate", 40);
-  Add(fight, gb::ItemClassHero, "Prince", {heroAt});
+  AddObject(fight, gb::ItemClassHero, "Prince", {heroAt});
   fight.SetPlayerByObject(heroAt);
-  BridgeItem* archer = Add(fight, gb::ItemClassCreature, "Archer", {Place("Crate", 30)});
-  auto* blade = new gb::Weapon;
-  blade->TypeItemId = "Sword";
-  blade->WeaponDistance = 50;
-  archer->Item->Inventory = std::make_unique<gb::Inventory>(2, 2, archer->Item);
-  archer->Item->AddToInventory(blade);
-  if (FSM* ai = archer->Control ? archer->Control->GetAIController() : nullptr) {
-    ai->CurrentState = FSM::StateDefend;
-    ai->CurrentStateDuration = 25;
-    ai->FightState = FSM::FightDefend;
-    ai->CurrentWeapon = blade;
-    ai->CurrentTarget[0] = 40;
-  }
-  auto* arrow = new gb::Missile;
-  arrow->TypeItemId = "Arrow";
-  arrow->MissileSizeX = arrow->MissileSizeY = arrow->MissileSizeZ = 2;
-  arrow->MissileMaxDistance = 300;
-  arrow->MissileSpeed = 10;
-  arrow->MissileDicesNum = 1;
-  arrow->MissileFacesNum = 6;
-  arrow->MissileFlyEffect = "Spark";
-  arrow->MissileBurstEffect = "Orb";
-  arrow->MissileStartLocationX = 31;
-  arrow->MissileCurSpeedVecX = 10;
-  auto* flying = new BridgeItem(&fight);
-  flying->Init(arrow, {});
-  flying->OwnerId = static_cast<std::int32_t>(archer->GetId());
+  BridgeItem* archer = AddObject(fight, gb::ItemClassCreature, "Archer", {Place("Crate", 30)});
+  routerworld::ArmWithSword(archer, FSM::StateDefend, FSM::FightDefend, 25);
+  if (FSM* ai = archer->Control ? archer->Control->GetAIController() : nullptr) ai->CurrentTarget[0] = 40;
+  routerworld::ShootArrow(fight, archer, 31, 10, "Spark", "Orb");
   Write("fight.txt", fight);
 }
