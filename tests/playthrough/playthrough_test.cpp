@@ -63,6 +63,8 @@ constexpr uint64_t kFrameCap = 3000;
 // Pictures allowed for a level's load and for a screen to open.
 constexpr int kLoadFrames = 600;
 constexpr int kScreenFrames = 30;
+// Pictures of a level-end fade: the fader's alpha goes up by 5 a picture.
+constexpr int kFadePictures = 255 / 5;
 // The walk: the forward key held this many pictures.
 constexpr int kWalkFrames = 60;
 // Pointer pixels a picture while the hero dives, turns and levels its view
@@ -104,6 +106,25 @@ int BarPixels(const Picture& p, int x, int y, bool horizontal, uint32_t colour) 
   else
     for (UINT i = 0; i < p.height; ++i) n += p.At(px, i) == (colour & 0xFFFFFF);
   return n;
+}
+
+// The light of a picture: the sum of its channels.
+double Light(const Picture& p) {
+  double sum = 0.0;
+  for (uint32_t c : p.rgb) sum += double((c >> 16) & 0xFF) + double((c >> 8) & 0xFF) + double(c & 0xFF);
+  return sum;
+}
+
+// The main menu's background, left of its buttons.
+void ExpectMainMenu(const Picture& p) {
+  const UINT x = p.width * 100 / DesignScreenWidth, y = p.height * 300 / DesignScreenHeight;
+  EXPECT_TRUE(ColourNear(p.At(x, y), menuart::kMainBackground & 0xFFFFFF));
+}
+
+// The tone's frequency over the mix, from its zero crossings.
+double ToneHz(const std::vector<float>& mix) {
+  const double seconds = static_cast<double>(mix.size() / 2) / kxp::soundtest::kRate;
+  return kxtest::ZeroCrossings(mix, 0) / (2.0 * seconds);
 }
 
 class PlaythroughTest : public kxtest::TempFolderTest {
@@ -481,6 +502,122 @@ class PlaythroughTest : public kxtest::TempFolderTest {
     player.Add(Click("btnYes"));
   }
 
+  // 12, Meadow's end: the hero, taken to just short of the exit's reach
+  // facing it, walks in; the level ends and the picture fades to black by
+  // the fader's step of 5 in 255 a picture.
+  void AddMeadowsEnd(Player& player) {
+    const demodata::DemoHotArea& exit = demodata::kHotAreas[0];
+    player.Add(Step{"the way to Meadow's exit", 1, [exit](Player&) {
+                      BridgeItem* hero = Router.GetPlayer();
+                      // From the exit towards the level's start, a little above
+                      // the exit's ground: the hero lands and walks on in.
+                      const double x = exit.x, y = exit.y + 40.0, z = exit.z - (exit.range + 20.0);
+                      const uint32_t id = hero->GetId();
+                      Router.PostMessage(MSG_TELEPORT, "", id, "", id, "", new VectorMsgData(x, y, z), true, 0);
+                      hero->Control->GetPlayerController()->SetYaw(0.0);  // along +z, to the exit
+                      kxp::inputtest::SetKey(DIK_UP, true);
+                      return true;
+                    }});
+    player.Add(WaitFor("Meadow's exit", kLoadFrames, [] { return Router.LevelEnded; }));
+    AddFade(player, "Meadow's end");
+  }
+
+  // A level-end fade from the picture after the level ended: darker each
+  // picture until, after 255 / 5 of them, it is black (less than a
+  // hundredth of its first light: the blend rounds).
+  static void AddFade(Player& player, const std::string& what) {
+    auto first = std::make_shared<double>();
+    player.Add(Step{what + ", the fade", 2 * kFadePictures, [first, what](Player& p) {
+                      kxp::inputtest::SetKey(DIK_UP, false);
+                      const double light = Light(p.ReadPicture());
+                      if (p.Age() == 0) {
+                        *first = light;
+                        EXPECT_GT(light, 0.0) << "the fade's first picture";
+                      }
+                      // Halfway the picture has about half its light.
+                      if (p.Age() == kFadePictures / 2) {
+                        EXPECT_GT(light, *first * 0.3);
+                        EXPECT_LT(light, *first * 0.7);
+                      }
+                      // Black, but for the blend's rounding.
+                      if (light > *first / 100) return false;
+                      EXPECT_NEAR(p.Age(), kFadePictures, 2);
+                      p.Checkpoint(what + ", faded");
+                      return true;
+                    }});
+  }
+
+  // 12, the hall: the morphed hero, kept from Meadow, at the hall's start;
+  // forward only, it walks up the ramp onto the step and on to the exit;
+  // the last level's end fades out, the closing movie plays with its tone,
+  // and the main menu opens with "btnSave" disabled; "btnExit", "btnYes".
+  void AddHall(Player& player) {
+    player.Add(WaitFor("the hall", kLoadFrames, [] { return playthrough::Playing() && ::LevelInfo.Indoor == 1; }));
+    player.Add(WaitFor("the hero on the hall's floor", kScreenFrames, [] { return Router.GetPlayer()->OnFloor; }));
+    player.Add(Step{"the hall's first picture", 1, [](Player& p) {
+                      p.Checkpoint("the hall's first picture");
+                      const BridgeItem* hero = Router.GetPlayer();
+                      EXPECT_EQ(hero->TypeName, demodata::kShifterForms[1].name) << "the form the shrine gave";
+                      EXPECT_NEAR(hero->GetFirstNode()->Pos[0], demodata::kHallStartPos[0], 0.01);
+                      EXPECT_NEAR(hero->GetFirstNode()->Pos[2], demodata::kHallStartPos[2], 0.01);
+                      return true;
+                    }});
+    struct Climb {
+      float floorY = 0.0f, last[3] = {};
+    };
+    auto climb = std::make_shared<Climb>();
+    player.Add(Step{"up the ramp to the hall's exit", kLoadFrames, [climb](Player& p) {
+                      const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
+                      const CCharacter* hero = HeroControl();
+                      if (p.Age() == 0) {
+                        climb->floorY = at[1];
+                        std::copy_n(at, 3, climb->last);
+                        kxp::inputtest::SetKey(DIK_UP, true);
+                        return false;
+                      }
+                      if (Router.LevelEnded) {
+                        kxp::inputtest::SetKey(DIK_UP, false);
+                        EXPECT_GT(at[2], demodata::kHallStepFrom) << "on the step";
+                        EXPECT_NEAR(at[1] - climb->floorY, demodata::kHallStepHeight, 1.0) << "standing on it";
+                        p.Checkpoint("the hall's exit");
+                        return true;
+                      }
+                      if (p.Age() % 30 == 0) {
+                        char line[96];
+                        std::snprintf(line, sizeof line, "at %.1f %.1f %.1f", at[0], at[1], at[2]);
+                        p.Note(line);
+                      }
+                      // Never stopped, never sinking, never in the air.
+                      if (p.Age() > 1 && (at[2] <= climb->last[2] || at[1] < climb->last[1] - 0.5f || hero->JumpMode || hero->FallMode))
+                        p.Fail("the walk up stopped at " + std::to_string(at[1]) + ", " + std::to_string(at[2]));
+                      std::copy_n(at, 3, climb->last);
+                      return false;
+                    }});
+    AddFade(player, "the hall's end");
+    const uint32_t closing = demodata::kClosingColours[0];
+    player.Add(WaitFor("the closing movie's first colour", kLoadFrames, [&player, closing] {
+      return ColourNear(player.Pixel(200, 200), closing, 1);
+    }));
+    player.Add(Step{"the closing movie", 30, [](Player& p) {
+                      if (p.Age() == 0) p.Checkpoint("closing movie");
+                      if (p.Age() < 15) return false;
+                      const std::vector<float>& mix = p.StepMix();
+                      EXPECT_GT(kxtest::ChannelRms(mix, 0), demodata::kMovieToneLevel / 2);
+                      EXPECT_NEAR(ToneHz(mix), demodata::kClosingToneHz, demodata::kClosingToneHz * 0.05);
+                      return true;
+                    }});
+    player.Add(Press(DIK_SPACE));
+    player.Add(WaitFor("the main menu after the game", kScreenFrames, [] { return playthrough::ScreenActive(MainMenuName); }));
+    player.Add(Step{"the main menu after the game", 1, [](Player& p) {
+                      ExpectMainMenu(p.Checkpoint("main menu after the game"));
+                      EXPECT_FALSE(playthrough::Control("btnSave")->IsEnabled());
+                      return true;
+                    }});
+    player.Add(Click("btnExit"));
+    player.Add(WaitFor("the exit's question", kScreenFrames, [] { return playthrough::ScreenActive(ConfirmExitWinName); }));
+    player.Add(Click("btnYes"));
+  }
+
   // The hero the level starts with: the shape-shifter when offered a
   // choice, else the one enabled.
   std::string HeroName() const {
@@ -491,12 +628,6 @@ class PlaythroughTest : public kxtest::TempFolderTest {
   // Where the hero stood when the game was saved.
   std::array<float, 3> saved_{};
 };
-
-// The main menu's background, left of its buttons.
-void ExpectMainMenu(const Picture& p) {
-  const UINT x = p.width * 100 / DesignScreenWidth, y = p.height * 300 / DesignScreenHeight;
-  EXPECT_TRUE(ColourNear(p.At(x, y), menuart::kMainBackground & 0xFFFFFF));
-}
 
 // The sky with the camera looking level: the upper quarter of the picture,
 // clear of the HUD's corners and of the sun and its flares (on the line
@@ -535,12 +666,6 @@ void ExpectMovieRectangle(const Picture& p) {
                           {right, bottom, colour}, {left - 1, bottom / 2, 0}, {(left + right) / 2, kInset - 1, 0}};
   for (const Point& q : points)
     EXPECT_TRUE(ColourNear(p.At(static_cast<UINT>(q.x), static_cast<UINT>(q.y)), q.want, 1)) << q.x << ", " << q.y;
-}
-
-// The tone's frequency over the mix, from its zero crossings.
-double ToneHz(const std::vector<float>& mix) {
-  const double seconds = static_cast<double>(mix.size() / 2) / kxp::soundtest::kRate;
-  return kxtest::ZeroCrossings(mix, 0) / (2.0 * seconds);
 }
 
 // --- 6. The level's features, each in view at a checkpoint ----------------
@@ -833,8 +958,9 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   AddSave(player);
   AddLoad(player);
 
-  // 12. Out through the main menu.
-  AddExit(player);
+  // 12. Meadow's exit, the hall, its exit, the closing movie and out.
+  AddMeadowsEnd(player);
+  AddHall(player);
   EXPECT_EQ(RunGame(player), 0);
   EXPECT_TRUE(player.Finished());
 }
