@@ -22,6 +22,7 @@
 #include "BridgeItem.h"
 #include "CCharacter.h"
 #include "CameraCtrl.h"
+#include "CharMotion.h"
 #include "Character.h"
 #include "ControlMgr.h"
 #include "DemoContent.h"
@@ -36,7 +37,9 @@
 #include "KX_Camera.h"
 #include "KX_Globals.h"
 #include "MenuWinMgr.h"
+#include "MotionMgr.h"
 #include "Message.h"
+#include "MissileCtrl.h"
 #include "OM_ObjectManager.h"
 #include "Stat.h"
 #include "TW_Engine.h"
@@ -77,6 +80,8 @@ constexpr float kDivePitch = 215.0f;
 constexpr float kDiveDepth = 80.0f;
 constexpr int kTurnPixels = 16;
 constexpr float kTurnStep = 8.0f;  // degrees the camera turns a picture at kTurnPixels
+// How near the hero comes to strike.
+constexpr double kStrikeFrom = 25.0;
 // The first slot of a slot list: half an item below the list's top margin
 // (12 and 32 on the design screen).
 constexpr POINT kFirstSlot = {40, 12 + 32 / 2};
@@ -125,6 +130,48 @@ void ExpectMainMenu(const Picture& p) {
 double ToneHz(const std::vector<float>& mix) {
   const double seconds = static_cast<double>(mix.size() / 2) / kxp::soundtest::kRate;
   return kxtest::ZeroCrossings(mix, 0) / (2.0 * seconds);
+}
+
+// Turns the view (and with it the hero) a picture's step towards the way
+// (dx, dz) as a person does with the pointer (the camera turns half a
+// degree a pixel); how far off the view still was, in degrees.
+double TurnTowards(double dx, double dz) {
+  const CameraCtrl* camera = HeroControl()->Camera;
+  // The hero faces (-sin yaw, 0, cos yaw); the pointer going left turns
+  // the yaw up.
+  const double want = std::atan2(-dx, dz) * 180.0 / std::numbers::pi;
+  const double off = std::remainder(want - camera->Yaw, 360.0);
+  kxp::inputtest::MoveMouse(-std::clamp(static_cast<int>(std::lround(off * 2.0)), -kTurnPixels, kTurnPixels), 0);
+  return off;
+}
+
+// Where a world point shows in the picture through the frame's camera:
+// the engine's view matrix holds the projection's scales, its second
+// column up; false behind the camera.
+bool Project(const float* at, const Picture& p, int& x, int& y) {
+  const float* m = KX_Globals.ViewMatrix;
+  float v[3];
+  for (int c = 0; c < 3; ++c) v[c] = at[0] * m[c] + at[1] * m[4 + c] + at[2] * m[8 + c] + m[12 + c];
+  if (v[2] <= 1.0f) return false;
+  x = static_cast<int>((1.0f + v[0] / v[2]) * 0.5f * static_cast<float>(p.width));
+  y = static_cast<int>((1.0f - v[1] / v[2]) * 0.5f * static_cast<float>(p.height));
+  return true;
+}
+
+// Whether the spark's yellow, or the white where sparks add up, shows
+// within a few pixels of where the point projects.
+bool SparksAt(const Picture& p, const float* at) {
+  int x = 0, y = 0;
+  if (!Project(at, p, x, y)) return false;
+  constexpr int kNear = 12;
+  for (int dy = -kNear; dy <= kNear; ++dy)
+    for (int dx = -kNear; dx <= kNear; ++dx) {
+      if (x + dx < 0 || y + dy < 0) continue;
+      const uint32_t c = p.At(UINT(x + dx), UINT(y + dy));
+      const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+      if ((r >= 0xC0 && g >= 0x90 && r - b >= 0x60) || (r >= 0xF8 && g >= 0xF8)) return true;
+    }
+  return false;
 }
 
 class PlaythroughTest : public kxtest::TempFolderTest {
@@ -340,6 +387,118 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                       p.Note(line);
                       p.Checkpoint("the guardian's blow");
                       return true;
+                    }});
+  }
+
+  // 7, the kill: the hero draws its sword (the key 2, the first weapon
+  // after its bare hands, whose reach is short of the guardian's) and, as a
+  // person would, turns to the guardian, goes after it when it is out of
+  // the sword's reach and strikes when it is in, until the guardian lies
+  // dead in its "BODY" motion.
+  void AddKill(Player& player) {
+    player.Add(Press(DIK_2));
+    player.Add(Step{"the sword drawn", 1, [](Player&) {
+                      const gb::Character* hero = Router.GetPlayer()->Character;
+                      EXPECT_FALSE(hero->UseBaseAttack);
+                      EXPECT_EQ(hero->GetCurrentWeaponId(), demodata::kShifterWeapons[0].name);
+                      return true;
+                    }});
+    player.Add(Step{"the guardian killed", 1500, [](Player& p) {
+                      BridgeItem* guardian = Creature(demodata::kCreatures[0].name);
+                      const FSM* ai = guardian->Control->GetAIController();
+                      const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
+                      const float* it = guardian->GetFirstNode()->Pos;
+                      const double dx = it[0] - at[0], dz = it[2] - at[2], away = std::hypot(dx, dz);
+                      if (p.Age() % 30 == 0) {
+                        char line[160];
+                        std::snprintf(line, sizeof line, "at %.1f %.1f, guardian at %.1f %.1f state %d, %d hit points",
+                                      at[0], at[2], it[0], it[2], ai->CurrentState,
+                                      guardian->Item->GetStatValue("HITPOINTS"));
+                        p.Note(line);
+                      }
+                      if (ai->CurrentState == FSM::StateDying || ai->CurrentState == FSM::StateDead) {
+                        kxp::inputtest::SetKey(DIK_UP, false);
+                        kxp::inputtest::SetKey(DIK_LSHIFT, false);
+                        kxp::inputtest::SetMouseButton(0, false);
+                        if (ai->CurrentState != FSM::StateDead) return false;
+                        const CharMotion* motion = guardian->Motions->CurrentMotion;
+                        if (!motion || motion->MotionName != demodata::kCreatureMotions[5]) return false;  // "BODY"
+                        EXPECT_EQ(guardian->Item->GetStatValue("HITPOINTS"), 0);
+                        p.Checkpoint("the guardian dead");
+                        return true;
+                      }
+                      const double off = TurnTowards(dx, dz);
+                      // Close in, running, and strike from close by: a guardian
+                      // that draws back is still within the sword's reach when
+                      // the blow lands.
+                      const bool close = away < kStrikeFrom && std::fabs(off) < 15.0;
+                      kxp::inputtest::SetKey(DIK_UP, !close && std::fabs(off) < 45.0);
+                      kxp::inputtest::SetKey(DIK_LSHIFT, !close);
+                      kxp::inputtest::SetMouseButton(0, close);
+                      return false;
+                    }});
+  }
+
+  // 8. The archer: the hero turns to it and walks towards it until it sees
+  // the hero and draws; then the hero stands. Its arrow shows, while it
+  // flies, where its location projects into the picture (the trail's
+  // sparks); it hits the hero and bursts where it ended.
+  void AddArrow(Player& player) {
+    player.Add(Step{"towards the archer", 900, [](Player& p) {
+                      const BridgeItem* archer = Creature(demodata::kCreatures[1].name);
+                      const FSM* ai = archer->Control->GetAIController();
+                      if (ai->CurrentState != FSM::StateWait && ai->CurrentState != FSM::StateGuard) {
+                        kxp::inputtest::SetKey(DIK_UP, false);
+                        return true;
+                      }
+                      const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
+                      const float* it = archer->GetFirstNode()->Pos;
+                      const double off = TurnTowards(it[0] - at[0], it[2] - at[2]);
+                      kxp::inputtest::SetKey(DIK_UP, std::fabs(off) < 45.0);
+                      if (p.Age() % 60 == 0) {
+                        char line[96];
+                        std::snprintf(line, sizeof line, "%.1f from the archer", std::hypot(it[0] - at[0], it[2] - at[2]));
+                        p.Note(line);
+                      }
+                      return false;
+                    }});
+    struct Flight {
+      uint32_t id = 0;
+      float last[3] = {};
+      int pictures = 0, shown = 0, hitPoints = 0;
+    };
+    auto flight = std::make_shared<Flight>();
+    player.Add(Step{"the arrow", 600, [flight](Player& p) {
+                      const BridgeItem* arrow = flight->id ? Router.FindItem(flight->id) : nullptr;
+                      if (!flight->id) {
+                        const uint32_t archer = Creature(demodata::kCreatures[1].name)->GetId();
+                        for (const auto& [id, item] : Router.GetItems())
+                          if (item->Item && item->Item->ItemClass == gb::ItemClassMissile &&
+                              item->OwnerId == static_cast<int32_t>(archer))
+                            arrow = item;
+                        if (!arrow) return false;
+                        flight->id = arrow->GetId();
+                        flight->hitPoints = Router.GetPlayer()->Item->GetStatValue("HITPOINTS");
+                      }
+                      const Picture picture = p.ReadPicture();
+                      if (!arrow || arrow->DeleteFlag) {
+                        // Gone: it hit the hero and burst where it was last.
+                        EXPECT_LT(Router.GetPlayer()->Item->GetStatValue("HITPOINTS"), flight->hitPoints) << "the hero was hit";
+                        EXPECT_TRUE(SparksAt(picture, flight->last)) << "the burst";
+                        EXPECT_GE(flight->shown * 4, flight->pictures * 3)
+                            << flight->shown << " of " << flight->pictures << " pictures showed the arrow";
+                        char line[96];
+                        std::snprintf(line, sizeof line, "the arrow showed in %d of %d pictures", flight->shown, flight->pictures);
+                        p.Note(line);
+                        p.Checkpoint("the arrow's burst");
+                        return true;
+                      }
+                      const float* at = arrow->Control->GetMissileController()->Location;
+                      std::copy_n(at, 3, flight->last);
+                      ++flight->pictures;
+                      flight->shown += SparksAt(picture, at);
+                      if (flight->pictures == 10) p.Checkpoint("the arrow in flight");
+                      return false;
                     }});
   }
 
@@ -942,14 +1101,12 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   AddWadingIn(player);
   AddBottlesTaken(player);
   AddFight(player);
+  AddKill(player);
+  AddArrow(player);
   AddPotion(player);
 
   // 6. The level's features, each in view.
   AddLevelFeatures(player);
-
-  // Not yet here, each waiting for what it shows: the hero killing the
-  // guardian (its bare hands do not reach it yet) and the archer's arrow
-  // (the archer does not see the hero from where it stands).
 
   // 10. The shrine's morph.
   if (HeroName() == demodata::kShifterForms[0].name) AddShrine(player);

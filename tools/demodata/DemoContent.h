@@ -123,7 +123,9 @@ constexpr float kOrbColour[3] = {64, 160, 255};
 
 // The creatures of Data\Logic\Creatures.pat (DemoCreatures.h): a guardian
 // that fights with a sword and an archer that shoots arrows with a bow, each
-// with its perception and fighting behaviour (0 to 3, as the AI reads it).
+// with its perception and fighting behaviour (0 to 3, as the AI reads it:
+// the archer's 1 always shoots, never draws back or defends; 3 would toss a
+// coin at its first sight of the hero, and after a reposition never shoot).
 struct DemoWeapon {
   const char* name;
   int action;  // 0 the weapon hits, 1 it launches `missile`
@@ -147,7 +149,7 @@ struct DemoCreature {
 constexpr const char* kCreaturePatternFile = "Creatures.pat";
 constexpr DemoCreature kCreatures[] = {
     {"Guardian", 30, 8, 40, 2.0, 400, 120, 60, 45, 0.5, true, 0, {"Sword", 0, 60, 20, 30, 2, 6, 40, ""}},
-    {"Archer", 20, 6, 36, 2.5, 700, 150, 75, 30, 0.5, false, 3, {"Bow", 1, 0, 40, 20, 1, 1, 0, "Arrow"}},
+    {"Archer", 20, 6, 36, 2.5, 700, 150, 75, 30, 0.5, false, 1, {"Bow", 1, 0, 40, 20, 1, 1, 0, "Arrow"}},
 };
 struct DemoMissile {
   const char* name;
@@ -157,7 +159,9 @@ struct DemoMissile {
   const char* flyEffect;    // a spell of kSpells whose emitter moves
   const char* burstEffect;  // a spell of kSpells
 };
-constexpr DemoMissile kArrow = {"Arrow", 1, 8, {4, 4, 12}, 600, 12, "ArrowTrail", "ArrowHit"};
+// The arrow reaches beyond what the archer sees, so the archer shoots at
+// whatever it sees.
+constexpr DemoMissile kArrow = {"Arrow", 1, 8, {4, 4, 12}, 800, 12, "ArrowTrail", "ArrowHit"};
 // The things of Data\Logic\Objects.pat: object types of the level's
 // package whose entities become game objects (its crates).
 constexpr const char* kObjectPatternFile = "Objects.pat";

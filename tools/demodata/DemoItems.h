@@ -136,7 +136,9 @@ inline void Body(Section& s, float halfWidth, float height, double walkSpeed, bo
   box->AddFloat("MaxX", halfWidth);
   box->AddFloat("MaxY", height);
   box->AddFloat("MaxZ", halfWidth);
-  s.AddDouble("SpellCastHeightOff", height * 0.75);
+  // Three quarters up the body: the box, and the body, stand centred on
+  // the node.
+  s.AddDouble("SpellCastHeightOff", height * 0.25);
   s.AddDouble("SpellCastDistOff", halfWidth * 2.0);
   s.AddBool("ControledByAI", byAI);
   s.AddDouble("WalkSpeed", walkSpeed);
