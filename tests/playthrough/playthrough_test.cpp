@@ -439,7 +439,7 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                     }});
   }
 
-  // 8. The archer: the hero turns to it and walks towards it until it sees
+  // 8. The archer: the hero turns to it and runs towards it until it sees
   // the hero and draws; then the hero stands. Its arrow shows, while it
   // flies, where its location projects into the picture (the trail's
   // sparks); it hits the hero and bursts where it ended.
@@ -449,12 +449,14 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                       const FSM* ai = archer->Control->GetAIController();
                       if (ai->CurrentState != FSM::StateWait && ai->CurrentState != FSM::StateGuard) {
                         kxp::inputtest::SetKey(DIK_UP, false);
+                        kxp::inputtest::SetKey(DIK_LSHIFT, false);
                         return true;
                       }
                       const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
                       const float* it = archer->GetFirstNode()->Pos;
                       const double off = TurnTowards(it[0] - at[0], it[2] - at[2]);
                       kxp::inputtest::SetKey(DIK_UP, std::fabs(off) < 45.0);
+                      kxp::inputtest::SetKey(DIK_LSHIFT, true);
                       if (p.Age() % 60 == 0) {
                         char line[96];
                         std::snprintf(line, sizeof line, "%.1f from the archer", std::hypot(it[0] - at[0], it[2] - at[2]));
