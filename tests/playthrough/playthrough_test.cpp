@@ -587,6 +587,11 @@ class PlaythroughTest : public kxtest::TempFolderTest {
     player.Add(Step{"the loaded game", 1, [this](Player& p) {
                       const float* at = Router.GetPlayer()->GetFirstNode()->Pos;
                       for (int i = 0; i < 3; ++i) EXPECT_EQ(at[i], saved_[i]) << i;
+                      // The guardian killed before the save lies dead still.
+                      const BridgeItem* guardian = Creature(demodata::kCreatures[0].name);
+                      EXPECT_EQ(guardian->Control->GetAIController()->CurrentState, FSM::StateDead);
+                      const CharMotion* motion = guardian->Motions->CurrentMotion;
+                      EXPECT_TRUE(motion && motion->MotionName == demodata::kCreatureMotions[5]);  // "BODY"
                       p.Checkpoint("loaded from slot 0");
                       return true;
                     }});
