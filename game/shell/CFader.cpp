@@ -40,11 +40,15 @@ void CFader::Start(int mode) {
 }
 
 void CFader::Render() {
+  if (Step()) picture_->Draw();
+}
+
+bool CFader::Step() {
   // Without a picture there is nothing to fade; the fade ends at once so a
   // caller waiting for the idle mode is not held forever.
   if (!picture_) {
     mode_ = kIdle;
-    return;
+    return false;
   }
   int applied = picture_->GetAlpha();
   if (mode_ == kFadeIn) {
@@ -56,5 +60,5 @@ void CFader::Render() {
     picture_->SetAlpha(applied);
     if (picture_->GetAlpha() == kMaxAlpha) mode_ = kIdle;
   }
-  if (applied > 0) picture_->Draw();
+  return applied > 0;
 }

@@ -25,6 +25,9 @@ class CFader {
   void Start(int mode);
   // One frame of the fade; a fade has finished when the mode is back to 0.
   void Render();
+  // One frame's step of the fade without drawing it; true when the picture
+  // has some alpha to draw.
+  bool Step();
 
   int GetMode() const { return mode_; }
   Image* GetPicture() const { return picture_; }

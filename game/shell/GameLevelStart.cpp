@@ -184,7 +184,7 @@ bool GameMgr::StartLevel(int level, bool levelChange, float* frameTime) {
       if (device) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kOpaqueBlack, 1.0f, 0);
         if (SUCCEEDED(device->BeginScene())) {
-          Router.Dialogs.Update(*frameTime);
+          Router.Dialogs.Update(*frameTime, true);
           device->EndScene();
         }
         device->Present(nullptr, nullptr, nullptr, nullptr);

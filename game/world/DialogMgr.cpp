@@ -180,10 +180,14 @@ bool DialogMgr::VoiceStillPlays() const {
   return current < stop;
 }
 
-void DialogMgr::Update(float frameTime) {
+void DialogMgr::Update(float frameTime, bool onBlack) {
   if (!running_) return;
   if (fader_) {
-    fader_->Render();
+    // The fader's picture is black: over black it changes no pixel.
+    if (onBlack)
+      fader_->Step();
+    else
+      fader_->Render();
     if (fader_->GetMode() != CFader::kIdle) return;
     delete fader_;
     fader_ = nullptr;

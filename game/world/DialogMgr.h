@@ -52,8 +52,10 @@ class DialogMgr {
   // The next page; after the last the dialog ends (after a fade with PostFade).
   void NextPage();
   // One frame: the fade, the page's time, its cut-scene, the text's scroll,
-  // the voice, the page's own turn and the drawing.
-  void Update(float frameTime);
+  // the voice, the page's own turn and the drawing. `onBlack`: the caller
+  // has just cleared the screen to black, where a fade to black has nothing
+  // to darken; its steps are counted but not drawn.
+  void Update(float frameTime, bool onBlack = false);
   // False when no dialog runs. Gives the camera back, stops the cut-scene and
   // the voice, and releases the page's pictures.
   bool StopDialog();

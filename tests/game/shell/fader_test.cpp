@@ -55,6 +55,26 @@ TEST_F(FaderTest, FadeInBrightensAndThenDrawsNothing) {
   }
 }
 
+// A step is a frame of the fade that draws nothing: the same alpha and the
+// same end as a drawn frame, the screen left as it was.
+TEST_F(FaderTest, AStepFadesAsARenderDoesWithoutDrawing) {
+  for (int mode : {1, 2}) {
+    CFader drawn(dev), stepped(dev);
+    ASSERT_TRUE(drawn.Init());
+    ASSERT_TRUE(stepped.Init());
+    drawn.Start(mode);
+    stepped.Start(mode);
+    for (int k = 1; k <= 53; ++k) {
+      Clear(kGrey);
+      EXPECT_EQ(stepped.Step(), mode == 2 || k < 51) << mode << " step " << k;
+      EXPECT_EQ(Pixel(400, 300), kGrey) << mode << " step " << k;
+      drawn.Render();
+      EXPECT_EQ(stepped.GetPicture()->GetAlpha(), drawn.GetPicture()->GetAlpha()) << mode << " step " << k;
+      EXPECT_EQ(stepped.GetMode(), drawn.GetMode()) << mode << " step " << k;
+    }
+  }
+}
+
 TEST_F(FaderTest, AFaderWithoutPictureDrawsNothingAndStillFinishes) {
   Close();
   auto caps = kxp::d3dtest::DefaultCapsProfile();

@@ -53,9 +53,11 @@ class LevelStartTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
+    BeforeGame();
     StartGame();
     PressSpaceThroughDialogs();
   }
+  virtual void BeforeGame() {}
   gb::LevelInfo& Meadow() { return *game->backend.Levels.GetLevel(0); }
   bool Start(bool levelChange = false) { return game->StartLevel(0, levelChange, &frameTime); }
   bool SaveEnabled() const { return game->mainMenu->FindChild("btnSave")->IsEnabled(); }
@@ -65,6 +67,13 @@ class LevelStartTest : public GameTest {
   }
 };
 
+// Many level changes look at no picture: a small window keeps the drawing
+// of their pre-level dialogs (a hundred pictures each) quick.
+class LevelChangesTest : public LevelStartTest {
+ protected:
+  void BeforeGame() override { SetWindowSize(320, 240); }
+};
+
 // What a loaded level holds, to compare level changes by.
 struct LevelState {
   int lights, allocatedLights;
@@ -72,7 +81,7 @@ struct LevelState {
   bool operator==(const LevelState&) const = default;
 };
 
-TEST_F(LevelStartTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChangesKeepEverythingSteady) {
+TEST_F(LevelChangesTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChangesKeepEverythingSteady) {
   ASSERT_TRUE(Start());
   EXPECT_TRUE(game->inGame);
   EXPECT_FALSE(game->winMgr->IsShown());
@@ -106,7 +115,7 @@ TEST_F(LevelStartTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChangesKe
   ASSERT_TRUE(Start(true));
   const LevelState first = state();
   const size_t bytes = AllocatedBytes();
-  constexpr int kChanges = 10;
+  constexpr int kChanges = 50;
   for (int i = 0; i < kChanges; ++i) {
     ASSERT_TRUE(Start(true)) << i;
     EXPECT_EQ(state(), first) << i;
