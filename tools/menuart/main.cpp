@@ -94,12 +94,13 @@ struct Labels {
   const char* credits;
   const char* empty;
   const char* loading;
+  const char* hero;  // the hero confirmation's question
 };
 const Labels kLabels[kLanguages] = {
     {"New Game", "Load Game", "Save Game", "Options", "Quit", "Yes", "No", "Cancel", "OK", "Credits", "Empty slot",
-     "Loading..."},
+     "Loading...", "Play this hero?"},
     {"Neues Spiel", "Laden", "Speichern", "Optionen", "Beenden", "Ja", "Nein", "Abbrechen", "OK", "Mitwirkende",
-     "Freier Platz", "Lade..."}};
+     "Freier Platz", "Lade...", "Diesen Helden spielen?"}};
 
 const char* const kLevels[] = {"Palace",    "City",  "Sewers1", "Sewers2",   "Camp",   "Oasis1", "Oasis2", "Mountains",
                                "Frontier1", "Caves", "Jungle1", "Jungle2", "Frontier2", "Swamps", "Battle"};
@@ -146,7 +147,7 @@ void LanguageArt(Writer& out, int lang) {
     int w, h;
     const char* title;
   } screens[] = {{"OptionsWindow", 800, 600, t.options},      {"ConfirmNewWindow", 600, 400, t.newGame},
-                 {"ConfirmExitWindow", 600, 400, t.quit},      {"ConfirmCharWindow", 600, 400, "?"},
+                 {"ConfirmExitWindow", 600, 400, t.quit},      {"ConfirmCharWindow", 600, 400, t.hero},
                  {"ChooseCharWindow", 800, 600, ""},           {"CreditsWindow", 800, 600, t.credits},
                  {"LoadWindow", 800, 600, t.load},             {"SaveWindow", 800, 600, t.save},
                  {"LoadingScreen", 800, 600, t.loading}};

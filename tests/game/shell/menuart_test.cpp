@@ -1,6 +1,11 @@
 // The generated menu art: the same bytes on every run, and every picture the
 // screens and the HUD name loads at its size.
+#include <png.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Image.h"
 #include "file_text.h"
@@ -9,6 +14,29 @@
 namespace {
 
 using MenuArtTest = MenuTest;
+
+// The width of the title's ink (white) across a screen background's title
+// band, inside its frame; 0 for a file that cannot be read.
+int TitleInkWidth(const std::filesystem::path& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 0;
+  const int width = static_cast<int>(image.width);
+  constexpr int kFrame = 8, kBandTop = 16, kBandBottom = 76;
+  int first = width, last = -1;
+  for (int y = kBandTop; y < kBandBottom; ++y)
+    for (int x = kFrame; x < width - kFrame; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      if (std::min({p[0], p[1], p[2]}) < 0xF0) continue;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  return last < first ? 0 : last - first + 1;
+}
 
 TEST_F(MenuArtTest, TwoRunsWriteTheSameBytes) {
   const auto program = MenuArtFolder().parent_path() / "bin" / "menuart";
@@ -23,6 +51,16 @@ TEST_F(MenuArtTest, TwoRunsWriteTheSameBytes) {
     ++files;
   }
   EXPECT_GT(files, 150u);
+}
+
+// Every confirmation asks its question in words, in each language; a lone
+// mark is no question.
+TEST_F(MenuArtTest, EveryConfirmationAsksItsQuestionInWords) {
+  constexpr int kLoneMark = 40;  // wider than a "?" of the title's size
+  for (const char* language : {"English", "German"})
+    for (const char* screen : {"ConfirmNewWindow", "ConfirmExitWindow", "ConfirmCharWindow"})
+      EXPECT_GT(TitleInkWidth(MenuArtFolder() / "Gfx" / "Menus" / language / screen / "background.png"), kLoneMark)
+          << language << " " << screen;
 }
 
 TEST_F(MenuArtTest, EveryNamedPictureLoadsAtItsSize) {
