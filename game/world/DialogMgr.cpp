@@ -157,7 +157,10 @@ void DialogMgr::ShowPage(DialogPage* page) {
 }
 
 void DialogMgr::NextPage() {
-  if (!running_) return;
+  // A fade belongs to no page: a turn during the one before the first page
+  // would skip that page, one during the one after the last would start the
+  // dialog again.
+  if (!running_ || fader_) return;
   const int next = running_->currentPage + 1;
   running_->currentPage = next < running_->GetPageCount() ? next : -1;
   if (running_->currentPage >= 0) {

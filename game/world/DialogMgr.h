@@ -50,6 +50,7 @@ class DialogMgr {
   // Shows the page of the running dialog; null stops the dialog.
   void ShowPage(DialogPage* page);
   // The next page; after the last the dialog ends (after a fade with PostFade).
+  // Nothing while a fade runs.
   void NextPage();
   // One frame: the fade, the page's time, its cut-scene, the text's scroll,
   // the voice, the page's own turn and the drawing. `onBlack`: the caller

@@ -306,6 +306,38 @@ TEST_F(DialogTest, FadesComeBeforeTheFirstPageAndAfterTheLast) {
   EXPECT_EQ(Pixel(400, 300), 0u) << "black after the last page";
 }
 
+// Space turns pages, never fades: a turn during the fade before the first
+// page skips nothing, one during the fade after the last starts nothing
+// again.
+TEST_F(DialogTest, PageTurnsDuringAFadeAreIgnored) {
+  DialogDesc d = Plain("Intro", 2);
+  d.preFade = d.postFade = true;
+  for (PageDesc& page : d.pages) page.minTime = 1000;  // only a turn ends a page
+  ASSERT_TRUE(Load({d}));
+  ASSERT_TRUE(dialogs_.StartDialog("Intro"));
+  const StoryDialog* intro = dialogs_.GetRunningDialog();
+  Clear(kDialogGrey);
+  dialogs_.Update(1);
+  dialogs_.NextPage();
+  EXPECT_EQ(intro->currentPage, 0) << "the fade before the first page";
+  for (int i = 0; i < 60 && dialogs_.GetFader(); ++i) {
+    Clear(kDialogGrey);
+    dialogs_.Update(1);
+  }
+  ASSERT_EQ(dialogs_.GetFader(), nullptr);
+  EXPECT_EQ(intro->currentPage, 0);
+  dialogs_.NextPage();
+  EXPECT_EQ(intro->currentPage, 1);
+  dialogs_.NextPage();
+  ASSERT_NE(dialogs_.GetFader(), nullptr) << "the fade after the last page";
+  Clear(kDialogGrey);
+  dialogs_.Update(1);
+  dialogs_.NextPage();
+  EXPECT_EQ(intro->currentPage, -1) << "the fade after the last page";
+  EXPECT_EQ(FramesToEnd(60), 50);
+  EXPECT_EQ(Pixel(400, 300), 0u);
+}
+
 TEST_F(DialogTest, APageSceneGivesTheCameraBackItselfUnlessTheDialogKeepsIt) {
   AddPan("Pan");
   for (bool keep : {false, true}) {

@@ -132,7 +132,7 @@ class GameTest : public kxtest::TempFolderTest {
 
   // A person turning a story dialog's pages with space, called at every
   // picture: pressed at one, released at the next, while a page shows (a
-  // press during the fade after the last page would show the first again).
+  // press during a fade turns nothing).
   void TurnDialogPages() { kxtest::TurnDialogPages(spaceDown); }
   // A person at the hero choice, called at every picture: clicks the hero's
   // button (`heroButton`) on the choice, then "btnYes" on the confirmation.
