@@ -25,9 +25,11 @@
 #include "GameMgr.h"
 #include "Hero.h"
 #include "IOArchive.h"
+#include "InputMgr.h"
 #include "ItemManager.h"
 #include "KX_Globals.h"
 #include "KX_Init.h"
+#include "KX_Input.h"
 #include "KX_Log.h"
 #include "KX_MP3.h"
 #include "KX_Material.h"
@@ -271,6 +273,9 @@ void GameMgr::EnterPlay(float* frameTime) {
   if (mainMenu)
     if (Window* save = mainMenu->FindChild("btnSave")) save->SetEnabled(true);
   inGame = true;
+  // The mouse's travel over the menus, the hero choice and the loading is
+  // no turn of the camera: the first frame in play measures from the rest.
+  msetxy(InputMgr::RestX, InputMgr::RestY);
   ResetFrameTimer(frameTime);
   ShowLoadingScreen(false);
 }

@@ -23,6 +23,7 @@
 #include "BridgeItem.h"
 #include "CCharacter.h"
 #include "CFader.h"
+#include "CameraCtrl.h"
 #include "ControlMgr.h"
 #include "DemoContent.h"
 #include "DemoStory.h"
@@ -122,6 +123,27 @@ TEST_F(LevelChangesTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChanges
   }
   // Allocators keep a little slack; a level left behind would be megabytes.
   EXPECT_LT(AllocatedBytes(), bytes + 256 * 1024) << "grew from " << bytes;
+}
+
+// The mouse's travel before play (its start-up place, the menus, the hero
+// choice) turns no camera: the first turn in play looks where the start
+// set it, and only a movement from then on turns it.
+TEST_F(LevelStartTest, TheFirstTurnInPlayKeepsTheCameraWhereTheStartSetIt) {
+  for (const bool levelChange : {false, true}) {
+    kxp::inputtest::MoveMouse(90, -70);
+    ASSERT_TRUE(Start(levelChange));
+    const CameraCtrl* camera = game->camera;
+    ASSERT_NE(camera, nullptr);
+    const float pitch = camera->Pitch, yaw = camera->Yaw;
+    Turn();
+    Turn();
+    EXPECT_FLOAT_EQ(camera->Pitch, pitch) << levelChange;
+    EXPECT_FLOAT_EQ(camera->Yaw, yaw) << levelChange;
+    kxp::inputtest::MoveMouse(-20, 0);
+    Turn();
+    Turn();
+    EXPECT_GT(camera->Yaw, yaw) << levelChange << ": a movement in play turns it";
+  }
 }
 
 // The level's navigation mesh is the creatures' ground: its cells lie on the
