@@ -672,8 +672,7 @@ class PlaythroughTest : public kxtest::TempFolderTest {
   // facing it, walks in; the level ends and the picture fades to black by
   // the fader's step of 5 in 255 a picture.
   void AddMeadowsEnd(Player& player) {
-    const demodata::DemoHotArea& exit = demodata::kHotAreas[0];
-    player.Add(Step{"the way to Meadow's exit", 1, [exit](Player&) {
+    player.Add(Step{"the way to Meadow's exit", 1, [&exit = demodata::kHotAreas[0]](Player&) {
                       BridgeItem* hero = Router.GetPlayer();
                       // From the exit towards the level's start, a little above
                       // the exit's ground: the hero lands and walks on in.
@@ -760,8 +759,8 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                       return false;
                     }});
     AddFade(player, "the hall's end");
-    const uint32_t closing = demodata::kClosingColours[0];
-    player.Add(WaitFor("the closing movie's first colour", kLoadFrames, [&player, closing] {
+    constexpr uint32_t closing = demodata::kClosingColours[0];
+    player.Add(WaitFor("the closing movie's first colour", kLoadFrames, [&player] {
       return ColourNear(player.Pixel(200, 200), closing, 1);
     }));
     player.Add(Step{"the closing movie", 30, [](Player& p) {
