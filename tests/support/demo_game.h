@@ -68,7 +68,7 @@ inline std::string LayOutDemoGame(const std::filesystem::path& folder, const std
 
 // A person turning a story dialog's pages with space, called at every
 // picture: pressed at one, released at the next, while a page shows (a press
-// during the fade after the last page would show the first again).
+// during a fade turns nothing).
 // `spaceDown` is the key as the person holds it.
 inline void TurnDialogPages(bool& spaceDown) {
   const bool press = Router.Dialogs.IsRunning() && !Router.Dialogs.GetFader() && !spaceDown;
