@@ -4,6 +4,7 @@
 // game saved mid-play that comes back as it was.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -285,10 +286,12 @@ class RoundTripTest : public LoadGameTest {
     BridgeItem* guardian = Find(demodata::kCreatures[0].name);
     GetEntityPosition(guardian->GetFirstNode(), s.guardian);
     s.guardianState = guardian->Control->GetAIController()->CurrentState;
-    s.guardianTimeLeft = guardian->Control->GetAIController()->CurrentStateDuration;
+    // Saved games keep numbers as "%f" does, to six decimals.
+    const auto saved = [](double v) { return std::round(v * 1e6) / 1e6; };
+    s.guardianTimeLeft = saved(guardian->Control->GetAIController()->CurrentStateDuration);
     const MissileCtrl* arrow = Find(demodata::kArrow.name)->Control->GetMissileController();
     std::copy(arrow->Location, arrow->Location + 3, s.arrow);
-    s.arrowFramesLeft = arrow->FramesLeft;
+    s.arrowFramesLeft = saved(arrow->FramesLeft);
     s.arrowEmits = SpellManager.Follow(arrow->GetFlyEffect()) != nullptr;
     for (const auto& [time, message] : Router.GetQueue())
       s.queue.emplace_back(static_cast<std::int64_t>(time) - GetTickCount(), message->MsgCode);
