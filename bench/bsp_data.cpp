@@ -8,7 +8,6 @@
 // the aim is at least 0.5), from alternating rounds of four reads a side
 // (paired_rounds.h).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -129,11 +128,6 @@ BENCHMARK(BM_LevelData)->Iterations(21)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The heap as the game's device keeps it (see the Direct3D layer): levels
-  // are loaded once a device exists, and with the C library's defaults both
-  // sides would mostly measure fresh pages faulting in.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_TOP_PAD, 16 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  paired::KeepHeapAsTheDevice();  // levels are loaded once a device exists
   return paired::Main(argc, argv);
 }

@@ -8,7 +8,6 @@
 // (each side in a context of its own) and with each side in a process of its
 // own. The ratio is the peer's time over ours (1.0: no cost beyond the peer's).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -541,11 +540,7 @@ int RunSide(bool oursSide, int draws, int triangles, bool peerKeepsHeap) {
     });
   } else {
     // Plain OpenGL on a hidden SDL window: nothing of our layer is made.
-    if (peerKeepsHeap) {
-      mallopt(M_TRIM_THRESHOLD, 256 << 20);
-      mallopt(M_TOP_PAD, 16 << 20);
-      mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    }
+    if (peerKeepsHeap) paired::KeepHeapAsTheDevice();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_Window* window = SDL_CreateWindow("peer", 0, 0, kProcessWidth, kProcessHeight,

@@ -4,7 +4,6 @@
 // records need and copies each field; the two load in alternating rounds.
 // The ratio is our time over the peer's (the target is at most 1.5).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -160,11 +159,6 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(31);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The heap as the game's device keeps it (see the Direct3D layer): models
-  // are loaded once a device exists, and with the C library's defaults both
-  // sides would mostly measure fresh pages faulting in.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_TOP_PAD, 16 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  paired::KeepHeapAsTheDevice();  // models are loaded once a device exists
   return paired::Main(argc, argv);
 }

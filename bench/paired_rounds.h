@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -217,6 +218,18 @@ Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction d
 template <class Ours, class Peer>
 Rounds& RunRounds(benchmark::State& state, const std::string& label, Direction direction, Ours&& ours, Peer&& peer) {
   return RunPreparedRounds(state, label, direction, [] {}, ours, [] {}, [] {}, peer, [] {});
+}
+
+// The heap as the game's device keeps it from its creation on (see the
+// Direct3D layer): trimmed only past a quarter of a gigabyte, grown in large
+// steps, large blocks from the heap too. For work the game does once a device
+// exists (loading levels, models, saved games): with the C library's
+// defaults both sides would mostly measure fresh pages faulting in, and how
+// many depends on where the heap's top happens to lie.
+inline void KeepHeapAsTheDevice() {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 // The one-minute load average, or -1 where the system does not tell.

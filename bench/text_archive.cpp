@@ -177,6 +177,11 @@ BENCHMARK(BM_PackedAgainstText)->Unit(benchmark::kMillisecond)->Iterations(41);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Saved games are read while the game's device exists. With the C
+  // library's defaults the rounds measured mostly the parser's buffers
+  // faulting in afresh (20-30 MB/s instead of 500), and how often depended
+  // on where earlier work had left the heap's top.
+  paired::KeepHeapAsTheDevice();
   Get();  // both forms are written before anything is timed
   return paired::Main(argc, argv);
 }
