@@ -336,6 +336,22 @@ void DecodeTexels(D3DFORMAT format, const uint8_t* src, UINT pitch, UINT width, 
 }
 
 void EncodeTexels(D3DFORMAT format, const uint8_t* rgba, UINT width, UINT height, uint8_t* dst, UINT pitch) {
+  // The layout of nearly every picture, in a loop of its own: unoptimised,
+  // a choice and a call per texel were a fifth of a menu's load time.
+  if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+    const bool alpha = format == D3DFMT_A8R8G8B8;
+    for (UINT y = 0; y < height; ++y) {
+      const uint8_t* i = rgba + (size_t)y * width * 4;
+      uint8_t* d = dst + (size_t)y * pitch;
+      for (UINT x = 0; x < width; ++x, i += 4, d += 4) {
+        d[0] = i[2];
+        d[1] = i[1];
+        d[2] = i[0];
+        d[3] = alpha ? i[3] : 255;
+      }
+    }
+    return;
+  }
   for (UINT y = 0; y < height; ++y) {
     const uint8_t* i = rgba + (size_t)y * width * 4;
     uint8_t* d = dst + (size_t)y * pitch;

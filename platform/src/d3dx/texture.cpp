@@ -177,11 +177,13 @@ bool DecodeTga(const std::vector<uint8_t>& f, Image& img) {
   // and its count byte gives at most 128.
   const size_t left = f.size() - std::min(pos, f.size());
   if (rle ? n > left / (1 + pb) * 128 : n * pb > left) return false;
+  // Raw pixels are read where they lie in the file; runs are unpacked into
+  // a buffer of their own.
   std::vector<uint8_t> raw;
-  MakeBuffer(raw, n * pb, 0);
-  if (!rle) {
-    std::memcpy(raw.data(), &f[pos], raw.size());
-  } else {
+  const uint8_t* pixels = rle ? nullptr : &f[pos];
+  if (rle) {
+    MakeBuffer(raw, n * pb, 0);
+    pixels = raw.data();
     size_t o = 0;
     while (o < n) {
       if (pos >= f.size()) return false;
@@ -224,9 +226,9 @@ bool DecodeTga(const std::vector<uint8_t>& f, Image& img) {
   bool topDown = (desc & 0x20) != 0;
   for (UINT y = 0; y < H; ++y) {
     UINT sy = topDown ? y : H - 1 - y;
-    for (UINT x = 0; x < W; ++x) {
-      const uint8_t* p = &raw[((size_t)sy * W + x) * pb];
-      uint8_t* o = &img.rgba[((size_t)y * W + x) * 4];
+    const uint8_t* p = pixels + (size_t)sy * W * pb;
+    uint8_t* o = img.rgba.data() + (size_t)y * W * 4;
+    for (UINT x = 0; x < W; ++x, p += pb, o += 4) {
       if (base == 1) {
         uint32_t idx = pb == 1 ? p[0] : kxp::LE16(p);
         if (idx < cmapFirst || idx - cmapFirst >= cmapLen) {
@@ -467,29 +469,44 @@ HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 dev, LPCSTR file, LP
   HRESULT hr = dev->CreateTexture(w, h, 0, 0, f, D3DPOOL_MANAGED, &tex);
   if (FAILED(hr)) return hr;
   // Level 0: the picture 1:1 at the top left; padding is transparent black.
+  // A picture of the texture's size is level 0 as it was decoded: under the
+  // sanitizers every large buffer is pages the system has to map afresh, and
+  // those were most of a menu's load time.
   std::vector<uint8_t> level;
-  MakeBuffer(level, (size_t)w * h * 4, 0);
-  for (UINT y = 0; y < img.height; ++y)
-    std::memcpy(&level[(size_t)y * w * 4], &img.rgba[(size_t)y * img.width * 4], (size_t)img.width * 4);
+  if (w == img.width && h == img.height) {
+    level.swap(img.rgba);
+  } else {
+    MakeBuffer(level, (size_t)w * h * 4, 0);
+    for (UINT y = 0; y < img.height; ++y)
+      std::memcpy(&level[(size_t)y * w * 4], &img.rgba[(size_t)y * img.width * 4], (size_t)img.width * 4);
+    std::vector<uint8_t>().swap(img.rgba);
+  }
   UINT lw = w, lh = h;
-  for (DWORD l = 0; l < tex->GetLevelCount(); ++l) {
+  const DWORD levels = tex->GetLevelCount();
+  for (DWORD l = 0; l < levels; ++l) {
+    // A new managed texture goes to the driver whole before its first draw:
+    // the unlocks send nothing, so a picture never drawn (the screens of a
+    // language not shown) never reaches it.
     D3DLOCKED_RECT lr;
-    if (FAILED(tex->LockRect(l, &lr, nullptr, 0))) break;
+    if (FAILED(tex->LockRect(l, &lr, nullptr, D3DLOCK_NO_DIRTY_UPDATE))) break;
     StoreLevel(f, lr, lw, lh, level.data());
     tex->UnlockRect(l);
-    // Next level: a 2x2 box filter.
-    UINT nw = std::max(1u, lw / 2), nh = std::max(1u, lh / 2);
-    std::vector<uint8_t> next((size_t)nw * nh * 4);
-    for (UINT y = 0; y < nh; ++y)
-      for (UINT x = 0; x < nw; ++x)
-        for (int c = 0; c < 4; ++c) {
-          UINT x0 = std::min(lw - 1, x * 2), x1 = std::min(lw - 1, x * 2 + 1);
-          UINT y0 = std::min(lh - 1, y * 2), y1 = std::min(lh - 1, y * 2 + 1);
-          unsigned s = level[((size_t)y0 * lw + x0) * 4 + c] + level[((size_t)y0 * lw + x1) * 4 + c] +
-                       level[((size_t)y1 * lw + x0) * 4 + c] + level[((size_t)y1 * lw + x1) * 4 + c];
-          next[((size_t)y * nw + x) * 4 + c] = (uint8_t)((s + 2) / 4);
-        }
-    level.swap(next);
+    if (l + 1 == levels) break;
+    // Next level: a 2x2 box filter, written over the level it is made from.
+    // Texel k of the next level reads texels at or after k of this one, and
+    // the later ones read further on still, so nothing is read after it has
+    // been written over.
+    const UINT nw = lw > 1 ? lw / 2 : 1, nh = lh > 1 ? lh / 2 : 1;
+    uint8_t* p = level.data();
+    for (UINT y = 0; y < nh; ++y) {
+      const uint8_t* r0 = p + (size_t)(2 * y < lh ? 2 * y : lh - 1) * lw * 4;
+      const uint8_t* r1 = p + (size_t)(2 * y + 1 < lh ? 2 * y + 1 : lh - 1) * lw * 4;
+      uint8_t* o = p + (size_t)y * nw * 4;
+      for (UINT x = 0; x < nw; ++x, o += 4) {
+        const size_t x0 = (size_t)(2 * x < lw ? 2 * x : lw - 1) * 4, x1 = (size_t)(2 * x + 1 < lw ? 2 * x + 1 : lw - 1) * 4;
+        for (int c = 0; c < 4; ++c) o[c] = (uint8_t)((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2u) / 4);
+      }
+    }
     lw = nw;
     lh = nh;
   }
