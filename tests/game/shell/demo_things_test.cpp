@@ -118,6 +118,7 @@ class MeadowContent : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
+    SetWindowSize(320, 240);  // no picture looked at
     StartGame();
     PressSpaceThroughDialogs();
   }

@@ -28,6 +28,7 @@
 #include "DemoContent.h"
 #include "DemoStory.h"
 #include "Exception.h"
+#include "GameMath.h"
 #include "IOArchive.h"
 #include "LightsWriter.h"
 #include "MainMenu.h"
@@ -58,7 +59,15 @@ class LevelStartTest : public GameTest {
     StartGame();
     PressSpaceThroughDialogs();
   }
-  virtual void BeforeGame() {}
+  // Most level starts look at no picture: a small window keeps the drawing
+  // of their pre-level dialogs (a hundred pictures each) quick.
+  virtual void BeforeGame() { SetWindowSize(320, 240); }
+  // A point of the design screen (800 x 600) on the render target.
+  POINT OnTarget(float x, float y) const {
+    float target[2];
+    GetRenderTargetSize(KX_Globals.Device, target);
+    return POINT{LONG(x * target[0] / DesignScreenWidth), LONG(y * target[1] / DesignScreenHeight)};
+  }
   gb::LevelInfo& Meadow() { return *game->backend.Levels.GetLevel(0); }
   bool Start(bool levelChange = false) { return game->StartLevel(0, levelChange, &frameTime); }
   bool SaveEnabled() const { return game->mainMenu->FindChild("btnSave")->IsEnabled(); }
@@ -68,12 +77,7 @@ class LevelStartTest : public GameTest {
   }
 };
 
-// Many level changes look at no picture: a small window keeps the drawing
-// of their pre-level dialogs (a hundred pictures each) quick.
-class LevelChangesTest : public LevelStartTest {
- protected:
-  void BeforeGame() override { SetWindowSize(320, 240); }
-};
+using LevelChangesTest = LevelStartTest;
 
 // What a loaded level holds, to compare level changes by.
 struct LevelState {
@@ -360,11 +364,12 @@ TEST_F(LevelStartTest, ThePreLevelDialogRunsOnBlackUntilSpaceEndsItThenTheLevels
   std::vector<int> pages;  // the page at each picture, repeats left out
   std::vector<uint32_t> pixels;
   bool levelLoadedMeanwhile = false;
+  const POINT watched = OnTarget(400, 400);
   kxp::frametest::SetFrameHook([&](IDirect3DDevice8* device, uint64_t, const std::vector<float>&) {
     if (Router.Dialogs.IsRunning()) {
       const int page = Router.Dialogs.GetRunningDialog()->currentPage;
       if (pages.empty() || pages.back() != page) pages.push_back(page);
-      pixels.push_back(kxp::d3dtest::ReadPixel(device, 400, 400) & 0xFFFFFF);
+      pixels.push_back(kxp::d3dtest::ReadPixel(device, UINT(watched.x), UINT(watched.y)) & 0xFFFFFF);
       levelLoadedMeanwhile = levelLoadedMeanwhile || !game->levelFreed;
     }
     TurnDialogPages();
@@ -410,6 +415,7 @@ TEST_F(LevelStartTest, TheStoryIsReadInTheMenusLanguageAndMissingStoryFilesAreSk
       {"no story file", 0, false, -1},
   };
   const std::filesystem::path story = dir_ / "Data" / "Dialogs" / "story.ddf";
+  const POINT onPortrait = OnTarget(64, 40);
   for (const Case& c : cases) {
     if (!c.storyFile) std::filesystem::remove(story);
     game->app->config.UILanguage = c.uiLanguage;
@@ -418,7 +424,7 @@ TEST_F(LevelStartTest, TheStoryIsReadInTheMenusLanguageAndMissingStoryFilesAreSk
     kxp::frametest::SetFrameHook([&](IDirect3DDevice8* device, uint64_t, const std::vector<float>&) {
       if (Router.Dialogs.IsRunning() && !Router.Dialogs.GetFader() && !shown) {
         shown = true;
-        portrait = kxp::d3dtest::ReadPixel(device, 64, 40);
+        portrait = kxp::d3dtest::ReadPixel(device, UINT(onPortrait.x), UINT(onPortrait.y));
       }
       TurnDialogPages();
       AnswerHeroChoice();
@@ -512,7 +518,8 @@ TEST_F(LevelStartTest, TheHallsExitUpTheStepEndsTheGameInTheClosingMovie) {
   EXPECT_GT(at[2], demodata::kHallStepFrom) << "on the step";
   EXPECT_NEAR(at[1] - startY, demodata::kHallStepHeight, 1.0) << "standing on it";
 
-  Watch(100, 100);
+  const POINT inMovie = OnTarget(100, 100);
+  Watch(inMovie.x, inMovie.y);
   for (int i = 0; i < 120 && (game->inGame || game->fader); ++i) Turn();
   EXPECT_FALSE(game->inGame);
   EXPECT_EQ(game->fader, nullptr);

@@ -43,8 +43,11 @@ namespace fs = std::filesystem;
 
 class LoadGameTest : public GameTest {
  protected:
+  // The loads look at no picture: a small window keeps the drawing of the
+  // pre-level dialogs quick.
   void SetUp() override {
     GameTest::SetUp();
+    SetWindowSize(320, 240);
     StartGame();
     PressSpaceThroughDialogs();
   }

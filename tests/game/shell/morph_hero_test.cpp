@@ -38,6 +38,7 @@ class MorphHeroTest : public GameTest {
       forms->AddString("1", kBeastForm);
       heroes.Write();
     }
+    SetWindowSize(320, 240);  // no picture looked at
     StartGame();
     PressSpaceThroughDialogs();
     gb::LevelInfo& meadow = *game->backend.Levels.GetLevel(0);
