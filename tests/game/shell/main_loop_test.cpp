@@ -35,8 +35,13 @@ class MainLoopTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
+    BeforeGame();
     StartGame();
   }
+  // Most turns are looked at through the game's state, not its pictures: a
+  // small window keeps their drawing (the menus, the pre-level dialogs)
+  // quick.
+  virtual void BeforeGame() { SetWindowSize(320, 240); }
   // Play with menus hidden, with or without a level loaded.
   void Play() {
     game->inGame = true;
@@ -231,10 +236,16 @@ TEST_F(MainLoopTest, TheRouterStatesGoOneATurnInTheirPrecedence) {
   EXPECT_TRUE(Router.PendingForm.empty()) << "the morph is taken";
 }
 
+// The HUD read back at the window size of the demo's settings.
+class MainLoopPicturesTest : public MainLoopTest {
+ protected:
+  void BeforeGame() override {}
+};
+
 // The play frame copies the player's stats, bottles and weapon into the HUD
 // and draws it: the health bar's fill reads back as tall as its value makes
 // it; the oxygen bar shows only while air runs short.
-TEST_F(MainLoopTest, ThePlayFrameShowsThePlayersStatsInTheHud) {
+TEST_F(MainLoopPicturesTest, ThePlayFrameShowsThePlayersStatsInTheHud) {
   PressSpaceThroughDialogs();
   game->newGameRequested = true;
   Turn();
@@ -345,6 +356,11 @@ TEST_F(StartUpTest, RuleFilesThatCannotBeReadThrowOutOfInitEmptyOnesStartEmpty) 
   for (const Case& c : cases) {
     const auto path = dir_ / "Data" / "Logic" / c.file;
     const std::string what = std::string(c.file) + " " + (c.text ? c.text : "missing");
+    // The rule files are what is read here: the menus start without their
+    // pictures (as the test above shows they can) instead of reading every
+    // one of them for each case.
+    std::filesystem::remove_all(dir_ / "Gfx");
+    std::filesystem::create_directory(dir_ / "Gfx");
     std::filesystem::remove(path);
     if (c.text) std::ofstream(path, std::ios::binary) << c.text;
     game = CreateGame(kxp::ProgramInstance());
