@@ -311,6 +311,9 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   void Download();
   // The surface's contents as RGBA bytes, rows top first.
   void ReadRGBA(std::vector<uint8_t>& out);
+  // The same as A8R8G8B8 words, read from OpenGL without a byte copy when
+  // OpenGL holds the contents.
+  void ReadARGB(std::vector<uint32_t>& out);
   // One texel of ReadRGBA's picture, (x, y) inside the surface.
   void ReadRGBAAt(UINT x, UINT y, uint8_t rgba[4]);
   // Replaces a rectangle of the contents from RGBA bytes.
@@ -364,6 +367,8 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   void* Find(REFIID riid) override;
   void CreateGL();
   void FreeGL();
+  // Whether OpenGL's BGRA bytes are the memory copy's bytes as they stand.
+  bool ReadsAsBGRA() const;
 
   Kind kind_;
   D3DFORMAT format_;

@@ -228,11 +228,25 @@ void Surface::Download() {
           std::memcpy(d + x * 2, &d16, 2);
         }
       }
+  } else if (ReadsAsBGRA()) {
+    // Straight into the memory copy: an engine that locks the back buffer to
+    // read a pixel or two each frame pays for no picture-sized buffer and no
+    // conversion.
+    glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, mem_.data());
   } else {
     std::vector<uint8_t> rgba((size_t)width_ * height_ * 4);
     glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     EncodeTexels(format_, rgba.data(), width_, height_, mem_.data(), FormatPitch(format_, width_));
   }
+}
+
+bool Surface::ReadsAsBGRA() const {
+  // X8R8G8B8 targets are RGB in OpenGL, so their alpha reads back as one, the
+  // X byte the memory copy holds; a texture level of that format may hold
+  // any alpha.
+  const bool oneAlpha = kind_ != Kind::TextureLevel || (usage_ & D3DUSAGE_RENDERTARGET);
+  return FormatPitch(format_, width_) == width_ * 4 &&
+         (format_ == D3DFMT_A8R8G8B8 || (format_ == D3DFMT_X8R8G8B8 && oneAlpha));
 }
 
 void Surface::Upload() {
@@ -356,6 +370,23 @@ void Surface::ReadRGBA(std::vector<uint8_t>& out) {
   const FormatInfo* info = GetFormatInfo(format_);
   const PALETTEENTRY* pal = (info && info->palette && device_) ? device_->Palette(device_->CurrentPalette()) : nullptr;
   DecodeTexels(format_, mem_.data(), FormatPitch(format_, width_), width_, height_, out.data(), pal);
+}
+
+void Surface::ReadARGB(std::vector<uint32_t>& out) {
+  out.resize((size_t)width_ * height_);
+  if (glTex_ && device_ && !memValid_ && !IsDepthFormat(format_)) {
+    device_->MakeCurrent();
+    device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
+    return;
+  }
+  std::vector<uint8_t> rgba;
+  ReadRGBA(rgba);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t* p = &rgba[i * 4];
+    out[i] = ((uint32_t)p[3] << 24) | ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+  }
 }
 
 void Surface::ReadRGBAAt(UINT x, UINT y, uint8_t rgba[4]) {

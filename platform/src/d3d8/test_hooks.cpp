@@ -56,15 +56,9 @@ bool ReadPixels(IDirect3DDevice8* device, std::vector<uint32_t>& argb, UINT& wid
   d->MakeCurrent();
   Surface* rt = d->renderTarget();
   if (!rt) return false;
-  std::vector<uint8_t> rgba;
-  rt->ReadRGBA(rgba);
+  rt->ReadARGB(argb);
   width = rt->width();
   height = rt->height();
-  argb.resize((size_t)width * height);
-  for (size_t i = 0; i < argb.size(); ++i) {
-    const uint8_t* p = &rgba[i * 4];
-    argb[i] = ((uint32_t)p[3] << 24) | ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
-  }
   return true;
 }
 

@@ -80,4 +80,40 @@ TEST_F(BackBufferLock, PresentShowsWhatTheLastUnlockWrote) {
   EXPECT_EQ(kxp::d3dtest::GetCounters(dev).textureUploads, 1u);
 }
 
+// A lock reads a target's own bytes back: the unused byte of an X8R8G8B8
+// target is all ones whatever alpha was cleared to, an A8R8G8B8 target keeps
+// its alpha, a 5-6-5 target is packed; the test hook's whole picture agrees.
+TEST_F(BackBufferLock, LocksReadEachTargetLayoutsOwnBytes) {
+  constexpr D3DCOLOR kClear = 0x40336699;
+  struct Case {
+    D3DFORMAT format;
+    uint32_t word;
+  };
+  const Case cases[] = {{D3DFMT_X8R8G8B8, 0xFF336699}, {D3DFMT_A8R8G8B8, 0x40336699}, {D3DFMT_R5G6B5, 0x3333}};
+  IDirect3DSurface8* depth = nullptr;
+  ASSERT_EQ(dev->GetDepthStencilSurface(&depth), D3D_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    IDirect3DSurface8* target = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(16, 8, c.format, D3DMULTISAMPLE_NONE, TRUE, &target), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(target, depth), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0), D3D_OK);
+    std::vector<uint32_t> argb;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(kxp::d3dtest::ReadPixels(dev, argb, w, h));
+    ASSERT_EQ(argb.size(), size_t{16} * 8);
+    if (c.format != D3DFMT_R5G6B5) EXPECT_EQ(argb[5 * 16 + 3], c.word);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(target->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* row = static_cast<const uint8_t*>(lr.pBits) + 5 * lr.Pitch;
+    uint32_t word = 0;
+    std::memcpy(&word, row + 3 * (c.format == D3DFMT_R5G6B5 ? 2 : 4), c.format == D3DFMT_R5G6B5 ? 2 : 4);
+    target->UnlockRect();
+    EXPECT_EQ(word, c.word) << std::hex << word;
+    ASSERT_EQ(dev->SetRenderTarget(back, depth), D3D_OK);
+    target->Release();
+  }
+  depth->Release();
+}
+
 }  // namespace
