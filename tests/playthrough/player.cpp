@@ -65,17 +65,23 @@ double Player::Ticks() const { return static_cast<double>(kxp::ClockMicroseconds
 
 uint32_t Player::Pixel(UINT x, UINT y) const { return kxp::d3dtest::ReadPixel(device_, x, y) & 0xFFFFFF; }
 
-Picture Player::ReadPicture() const {
-  Picture p;
-  std::vector<uint32_t> argb;
-  if (!kxp::d3dtest::ReadPixels(device_, argb, p.width, p.height)) return p;
-  p.rgb.resize(argb.size());
-  for (size_t i = 0; i < argb.size(); ++i) p.rgb[i] = argb[i] & 0xFFFFFF;
+const Picture& Player::ReadPicture() {
+  if (pictureFrame_ == frame_) return picture_;
+  // Into the same buffer each time: a picture-sized allocation a Present
+  // costs the sanitizer's allocator more than the read.
+  Picture& p = picture_;
+  pictureFrame_ = frame_;
+  if (!kxp::d3dtest::ReadPixels(device_, p.rgb, p.width, p.height)) {
+    p.width = p.height = 0;
+    p.rgb.clear();
+    return p;
+  }
+  for (uint32_t& c : p.rgb) c &= 0xFFFFFF;
   return p;
 }
 
-Picture Player::Checkpoint(const std::string& label) {
-  Picture p = ReadPicture();
+const Picture& Player::Checkpoint(const std::string& label) {
+  const Picture& p = ReadPicture();
   char line[256];
   std::snprintf(line, sizeof line, "picture %" PRIu64 " %s: %ux%u %016" PRIx64 ", sound %zu frames %016" PRIx64,
                 frame_, label.c_str(), p.width, p.height, Hash(p.rgb.data(), p.rgb.size() * sizeof(uint32_t)),

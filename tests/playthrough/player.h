@@ -62,12 +62,14 @@ class Player {
   double Ticks() const;
   // The pixel of the presented picture, 0xRRGGBB.
   uint32_t Pixel(UINT x, UINT y) const;
-  Picture ReadPicture() const;
+  // The presented picture, read back once a Present however often it is
+  // asked for; the reference holds until the next Present's read.
+  const Picture& ReadPicture();
   // The sound mixed since the step began (interleaved left, right).
   const std::vector<float>& StepMix() const { return stepMix_; }
   // Logs the picture's hash, and the hash of the sound since the last
-  // checkpoint; returns the picture.
-  Picture Checkpoint(const std::string& label);
+  // checkpoint; returns the picture (as ReadPicture does).
+  const Picture& Checkpoint(const std::string& label);
   // A line of the log (printed as it is written).
   void Note(const std::string& line);
   // Reports the failure of the current step and ends the process: a run
@@ -84,6 +86,8 @@ class Player {
   uint64_t frame_ = 0, frameCap_ = 0;
   IDirect3DDevice8* device_ = nullptr;
   std::vector<float> stepMix_, segmentMix_;
+  Picture picture_;
+  uint64_t pictureFrame_ = 0;  // the Present picture_ holds, 0 for none
   std::vector<std::string> log_;
 };
 

@@ -100,17 +100,62 @@ BridgeItem* Creature(const std::string& type) {
 // The height of the frame's camera.
 float CameraY() { return KX_Globals.ActiveCamera ? KX_Globals.ActiveCamera->Source[1] : 0.0f; }
 
-// The fill of a HUD bar in the picture: pixels of its colour along the line
-// through the design-screen point (x, y), across for a horizontal bar, down
-// for a vertical one.
-int BarPixels(const Picture& p, int x, int y, bool horizontal, uint32_t colour) {
-  const UINT px = UINT(x * p.width / 800), py = UINT(y * p.height / 600);
+// A HUD bar: the stat it shows, the design-screen point its middle line
+// goes through, which way it runs, and its colour.
+struct HudBar {
+  const char* stat;
+  const char* label;
+  int x, y;
+  bool horizontal;
+  uint32_t colour;
+};
+const HudBar kOxygenBar = {"OXYGEN", "oxygen", 272 + 128, 16 + 32, true, menuart::kOxygenBar};
+const HudBar kHealthBar = {"HITPOINTS", "health", 16 + 32, 172 + 128, false, menuart::kHealthBar};
+
+// The fill of a HUD bar in the picture: pixels of its colour along its middle
+// line, across for a horizontal bar, down for a vertical one.
+int BarPixels(const Picture& p, const HudBar& bar) {
+  const UINT px = UINT(bar.x * p.width / 800), py = UINT(bar.y * p.height / 600);
+  const uint32_t colour = bar.colour & 0xFFFFFF;
   int n = 0;
-  if (horizontal)
-    for (UINT i = 0; i < p.width; ++i) n += p.At(i, py) == (colour & 0xFFFFFF);
+  if (bar.horizontal)
+    for (UINT i = 0; i < p.width; ++i) n += p.At(i, py) == colour;
   else
-    for (UINT i = 0; i < p.height; ++i) n += p.At(px, i) == (colour & 0xFFFFFF);
+    for (UINT i = 0; i < p.height; ++i) n += p.At(px, i) == colour;
   return n;
+}
+
+// A HUD bar watched from the step's first picture, which shows it, until
+// done(percent then, percent now, pictures since) holds (called at every
+// picture, the first too); by then the stat fell, and the bar shrank by the
+// computed pixels: its length less both margins (256 and 59 on the design
+// screen), a percent a part. The picture is read at the two ends only.
+Step BarShrinks(std::string name, int frameLimit, const HudBar& bar, std::function<bool(int, int, int)> done,
+                std::string checkpoint) {
+  struct First {
+    int percent = 0, pixels = 0;
+  };
+  auto first = std::make_shared<First>();
+  return Step{std::move(name), frameLimit, [first, bar, done = std::move(done), checkpoint = std::move(checkpoint)](Player& p) {
+                const int percent = int(Router.GetPlayer()->Item->GetStatPercent(bar.stat));
+                if (p.Age() == 0) {
+                  *first = {percent, BarPixels(p.ReadPicture(), bar)};
+                  EXPECT_GT(first->pixels, 0) << "the " << bar.label << " bar shows";
+                }
+                if (!done(first->percent, percent, p.Age()) || p.Age() == 0) return false;
+                const Picture& picture = p.ReadPicture();
+                const int pixels = BarPixels(picture, bar);
+                EXPECT_LT(percent, first->percent) << bar.label;
+                const double scale = bar.horizontal ? picture.width / 800.0 : picture.height / 600.0;
+                const double shrink = (first->percent - percent) * (256 - 2 * 59) * scale / 100;
+                EXPECT_NEAR(first->pixels - pixels, shrink, 2.0) << bar.label << " " << first->percent << "% then " << percent << "%";
+                char line[96];
+                std::snprintf(line, sizeof line, "%s %d%% then %d%%: %d then %d pixels", bar.label, first->percent, percent,
+                              first->pixels, pixels);
+                p.Note(line);
+                p.Checkpoint(checkpoint);
+                return true;
+              }};
 }
 
 // The light of a picture: the sum of its channels.
@@ -300,7 +345,7 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                       if (deep && pitch > kLevelPitch + kTurnStep) kxp::inputtest::MoveMouse(0, kDivePixels);
                       if (CameraY() >= LevelInfo.WaterHeight) return false;
                       kxp::inputtest::SetKey(DIK_UP, false);
-                      const Picture picture = p.Checkpoint("under water");
+                      const Picture& picture = p.Checkpoint("under water");
                       // The wash multiplies the picture by its colour: no channel
                       // above the wash's, away from the HUD.
                       const uint32_t wash = (uint32_t(LevelInfo.WashRed) << 16) | (uint32_t(LevelInfo.WashGreen) << 8) |
@@ -313,30 +358,14 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                         }
                       return true;
                     }});
-    auto first = std::make_shared<std::pair<int, int>>();  // oxygen percent, bar pixels
-    player.Add(Step{"holding breath", 120, [first](Player& p) {
-                      const gb::BackendItem* hero = Router.GetPlayer()->Item;
-                      const int oxygen = int(hero->GetStatPercent("OXYGEN"));
-                      const Picture picture = p.ReadPicture();
-                      const int fill = BarPixels(picture, 272 + 128, 16 + 32, true, menuart::kOxygenBar);
-                      if (p.Age() == 0) {
-                        *first = {oxygen, fill};
-                        EXPECT_LT(oxygen, 100) << "the air runs out under water";
-                        EXPECT_GT(fill, 0) << "the oxygen bar shows";
-                        return false;
-                      }
-                      if (p.Age() < 60) return false;
-                      EXPECT_LT(oxygen, first->first);
-                      // A horizontal bar: its width less both margins, a percent a part.
-                      const double shrink = (first->first - oxygen) * (256 - 2 * 59) * (picture.width / 800.0) / 100;
-                      EXPECT_NEAR(first->second - fill, shrink, 2.0) << first->first << "% then " << oxygen << "%";
-                      char line[96];
-                      std::snprintf(line, sizeof line, "oxygen %d%% then %d%%: %d then %d pixels", first->first, oxygen,
-                                    first->second, fill);
-                      p.Note(line);
-                      p.Checkpoint("holding breath");
-                      return true;
-                    }});
+    // The air runs out while the hero is under.
+    player.Add(BarShrinks(
+        "holding breath", 120, kOxygenBar,
+        [](int first, int, int age) {
+          if (age == 0) EXPECT_LT(first, 100) << "the air runs out under water";
+          return age >= 60;
+        },
+        "holding breath"));
   }
 
   // 7. Back out of the lake, turned about, to the guardian behind the
@@ -363,31 +392,14 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                                       at[2], HeroControl()->EnvironmentMode, ai->CurrentState);
                         p.Note(line);
                       }
+                      // Running: the way back out of the lake is long.
                       const bool engaged = ai->CurrentState != FSM::StateWait && ai->CurrentState != FSM::StateGuard;
                       kxp::inputtest::SetKey(DIK_UP, !engaged);
+                      kxp::inputtest::SetKey(DIK_LSHIFT, !engaged);
                       return engaged;
                     }});
-    struct Health {
-      int percent = -1, pixels = 0;
-    };
-    auto before = std::make_shared<Health>();
-    player.Add(Step{"the guardian strikes", 900, [before](Player& p) {
-                      const gb::BackendItem* hero = Router.GetPlayer()->Item;
-                      const int percent = int(hero->GetStatPercent("HITPOINTS"));
-                      const Picture picture = p.ReadPicture();
-                      const int pixels = BarPixels(picture, 16 + 32, 172 + 128, false, menuart::kHealthBar);
-                      if (p.Age() == 0) *before = {percent, pixels};
-                      if (percent == before->percent) return false;
-                      // A vertical bar: its height less both margins, a percent a part.
-                      const double shrink = (before->percent - percent) * (256 - 2 * 59) * (picture.height / 600.0) / 100;
-                      EXPECT_NEAR(before->pixels - pixels, shrink, 2.0) << before->percent << "% then " << percent << "%";
-                      char line[96];
-                      std::snprintf(line, sizeof line, "health %d%% then %d%%: %d then %d pixels", before->percent, percent,
-                                    before->pixels, pixels);
-                      p.Note(line);
-                      p.Checkpoint("the guardian's blow");
-                      return true;
-                    }});
+    player.Add(BarShrinks("the guardian strikes", 900, kHealthBar,
+                          [](int first, int now, int) { return now != first; }, "the guardian's blow"));
   }
 
   // 7, the kill: the hero draws its sword (the key 2, the first weapon
@@ -482,7 +494,7 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                         flight->id = arrow->GetId();
                         flight->hitPoints = Router.GetPlayer()->Item->GetStatValue("HITPOINTS");
                       }
-                      const Picture picture = p.ReadPicture();
+                      const Picture& picture = p.ReadPicture();
                       if (!arrow || arrow->DeleteFlag) {
                         // Gone: it hit the hero and burst where it was last.
                         EXPECT_LT(Router.GetPlayer()->Item->GetStatValue("HITPOINTS"), flight->hitPoints) << "the hero was hit";
