@@ -158,4 +158,7 @@ BENCHMARK(BM_SaveAndLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv) { return paired::Main(argc, argv); }
+int main(int argc, char** argv) {
+  paired::KeepHeapAsTheDevice();  // the game saves and loads while its device exists
+  return paired::Main(argc, argv);
+}
