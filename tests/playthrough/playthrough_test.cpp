@@ -136,26 +136,27 @@ Step BarShrinks(std::string name, int frameLimit, const HudBar& bar, std::functi
     int percent = 0, pixels = 0;
   };
   auto first = std::make_shared<First>();
-  return Step{std::move(name), frameLimit, [first, bar, done = std::move(done), checkpoint = std::move(checkpoint)](Player& p) {
-                const int percent = int(Router.GetPlayer()->Item->GetStatPercent(bar.stat));
-                if (p.Age() == 0) {
-                  *first = {percent, BarPixels(p.ReadPicture(), bar)};
-                  EXPECT_GT(first->pixels, 0) << "the " << bar.label << " bar shows";
-                }
-                if (!done(first->percent, percent, p.Age()) || p.Age() == 0) return false;
-                const Picture& picture = p.ReadPicture();
-                const int pixels = BarPixels(picture, bar);
-                EXPECT_LT(percent, first->percent) << bar.label;
-                const double scale = bar.horizontal ? picture.width / 800.0 : picture.height / 600.0;
-                const double shrink = (first->percent - percent) * (256 - 2 * 59) * scale / 100;
-                EXPECT_NEAR(first->pixels - pixels, shrink, 2.0) << bar.label << " " << first->percent << "% then " << percent << "%";
-                char line[96];
-                std::snprintf(line, sizeof line, "%s %d%% then %d%%: %d then %d pixels", bar.label, first->percent, percent,
-                              first->pixels, pixels);
-                p.Note(line);
-                p.Checkpoint(checkpoint);
-                return true;
-              }};
+  auto watch = [first, bar, done = std::move(done), checkpoint = std::move(checkpoint)](Player& p) {
+    const int percent = int(Router.GetPlayer()->Item->GetStatPercent(bar.stat));
+    if (p.Age() == 0) {
+      *first = {percent, BarPixels(p.ReadPicture(), bar)};
+      EXPECT_GT(first->pixels, 0) << "the " << bar.label << " bar shows";
+    }
+    if (!done(first->percent, percent, p.Age()) || p.Age() == 0) return false;
+    const Picture& picture = p.ReadPicture();
+    const int pixels = BarPixels(picture, bar);
+    EXPECT_LT(percent, first->percent) << bar.label;
+    const double scale = bar.horizontal ? picture.width / 800.0 : picture.height / 600.0;
+    const double shrink = (first->percent - percent) * (256 - 2 * 59) * scale / 100;
+    EXPECT_NEAR(first->pixels - pixels, shrink, 2.0) << bar.label << " " << first->percent << "% then " << percent << "%";
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %d%% then %d%%: %d then %d pixels", bar.label, first->percent, percent,
+                  first->pixels, pixels);
+    p.Note(line);
+    p.Checkpoint(checkpoint);
+    return true;
+  };
+  return Step{std::move(name), frameLimit, std::move(watch)};
 }
 
 // The light of a picture: the sum of its channels.
