@@ -51,12 +51,21 @@ bool ProjectionScale(float* s) {
   return true;
 }
 
-// Switches to the software pipeline and back.
+// Switches to the software pipeline and back. The projection replaces the
+// view with the identity; the camera's view comes back afterwards, since the
+// world frame that follows culls and transforms with it and nothing need
+// make the camera current again before it (a frame that takes no time, or
+// one under a fade or a dialog, moves no camera).
 struct SoftwarePipeline {
   int32_t was = KX_Globals.D3DPipeline;
-  SoftwarePipeline() { KX_SetD3DPipeline(0); }
+  KX_Matrix view;
+  SoftwarePipeline() {
+    std::memcpy(view, KX_Globals.ViewMatrix, sizeof view);
+    KX_SetD3DPipeline(0);
+  }
   ~SoftwarePipeline() {
     KX_MatrixIdentity(KX_Globals.SceneMatrix);
+    std::memcpy(KX_Globals.ViewMatrix, view, sizeof view);
     KX_SetD3DPipeline(was);
   }
 };
@@ -270,8 +279,8 @@ void TW_CastBSPTriangleShadow(const float* world, const float* shadow, float h, 
 void TW_DrawAllStaticShadows(void) {
   TW_GlobalsRecord& g = Terrain_Globals;
   if (!TW_TerrainShadowsOn() || !g.Terrain) return;
-  SoftwarePipeline pipeline;
   KX_SetActiveCamera(KX_Globals.ActiveCamera);
+  SoftwarePipeline pipeline;
   g.LockSource = 0;
   TW_SetShadowProjection();
   for (OM_Entity* e = g.Entities; e; e = e->Next) {

@@ -39,12 +39,12 @@ constexpr float kHallExit[3] = {128.0f, 16.0f, 440.0f};
 constexpr const char* kNaviMeshFile = "Levels\\Meadow.nav";
 constexpr float kMeadowSide = 4096.0f;
 constexpr float kNaviStep = 256.0f;
-constexpr float kMeadowCell = 64.0f;       // heightfield cell size
+constexpr float kMeadowCell = 32.0f;       // heightfield cell size
 constexpr float kMeadowHeightScale = 2.0f;
-constexpr int kMeadowFieldSide = 64;       // heightfield pixels a side
+constexpr int kMeadowFieldSide = 128;       // heightfield pixels a side
 constexpr int kMeadowGround = 120;         // grey of the flat ground
 constexpr int kMeadowDip = 100;            // grey the dip goes down at its deepest
-constexpr int kMeadowDipRadius = 20;       // pixels
+constexpr int kMeadowDipRadius = 40;       // pixels
 // Where the level's rocks stand (x, z).
 constexpr float kMeadowRocks[][2] = {{1700, 1350}, {2450, 1450}, {2350, 2950}};
 

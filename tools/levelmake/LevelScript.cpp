@@ -348,9 +348,17 @@ struct Script {
           }
         members.push_back({"height.tga", kxdata::TgaBytes(field)});
       } else if (key == "tilemap") {
-        int a = 0, b = 0, m = 0;
+        // With CELLS, each cell names the tile of the colour image under it:
+        // tiles of CELLS x CELLS cells, numbered row by row from MATERIAL.
+        int a = 0, b = 0, m = 0, cells = 0;
         w >> a >> b >> m;
-        members.push_back({"map1.wmp", TileMapBytes(a, b, [m](int, int) { return m; })});
+        if (!(w >> cells)) cells = 0;
+        w.clear();
+        if (cells < 0) return Fail("tilemap: cells per tile " + std::to_string(cells));
+        const int across = cells > 0 ? (b + cells - 1) / cells : 0;
+        members.push_back({"map1.wmp", TileMapBytes(a, b, [m, cells, across](int i, int j) {
+                             return cells > 0 ? m + (i / cells) * across + j / cells : m;
+                           })});
       } else if (key == "shade" || key == "detail") {
         int wd = 0, h = 0, v = 0, high = -1;
         w >> wd >> h >> v;

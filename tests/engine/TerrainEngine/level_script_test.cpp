@@ -145,7 +145,7 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   const OM_DetailPoolRecord& pool = OM_DetailPool();
   EXPECT_EQ(pool.Count, 300);
   ASSERT_NE(pool.Map, nullptr);
-  EXPECT_EQ(pool.MapWidth, 64);
+  EXPECT_EQ(pool.MapWidth, g.Terrain->Width);  // the heightfield's size
   int above = 0, below = 0;
   for (int32_t i = 0; i < pool.MapWidth * pool.MapHeight; ++i) {
     above += pool.Map[i] == li.VegetationLayers[0].ColorKey;

@@ -255,10 +255,15 @@ TEST_F(TerrainShadow, DynamicShadowsComeAndGoOverTheStaticOnes) {
   EXPECT_EQ(Terrain_Globals.Tiles[(992 / kTile) * 16 + 1092 / kTile].Working[(992 % kTile + 4) * kTile + 1092 % kTile + 4],
             kHalfWhite);
 
+  // The camera's view comes back after the pass: the frame drawn next culls
+  // and transforms with it, though no camera moved in between.
+  KX_Matrix view;
+  std::memcpy(view, KX_Globals.ViewMatrix, sizeof view);
   TW_DrawDynamicShadows();
   const Box both = Shadowed();
   EXPECT_NEAR(both.bottom, 1040 + 8, 1);
   EXPECT_EQ(both.top, burnt.top);
+  EXPECT_EQ(std::memcmp(view, KX_Globals.ViewMatrix, sizeof view), 0);
 
   KX_PositionEntity(walker->Entity, 1500, 10, 1500);
   TW_DrawDynamicShadows();
