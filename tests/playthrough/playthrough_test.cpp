@@ -970,6 +970,8 @@ float ExpectMoundDetail() {
   const float distance = std::sqrt((at[0] - eye[0]) * (at[0] - eye[0]) + (at[1] - eye[1]) * (at[1] - eye[1]) +
                                    (at[2] - eye[2]) * (at[2] - eye[2]));
   const float want = distance + mound->LODBias < 0.0f ? 1.0f : 0.01f;
+  // Its detail is set where it is drawn: one not drawn keeps an old one.
+  EXPECT_TRUE(mound->Flags & OM_WAS_VISIBLE) << "the mound is out of view";
   EXPECT_FLOAT_EQ(mound->Entity->EntityLOD, want) << "camera " << distance << " from the mound";
   return mound->Entity->EntityLOD;
 }
@@ -980,15 +982,20 @@ struct Difference {
   UINT side = 0;
 };
 
-// 6. The hero taken beside the lake to look at the first rock past its
-// shore: the rocks' shadows in the terrain's texels, the rock mirrored in
-// the water's reflection target, and the mound's detail changed on the way.
-void AddLevelFeatures(Player& player) {
-  auto far = std::make_shared<float>();
+// 6, in the level's first picture: the mound far ahead of the camera, at
+// its least detail; its detail then, for the look at the first rock.
+void AddMoundFromAfar(Player& player, const std::shared_ptr<float>& far) {
   player.Add(Step{"the mound from afar", 1, [far](Player&) {
                     *far = ExpectMoundDetail();
                     return true;
                   }});
+}
+
+// 6. The hero taken beside the lake to look at the first rock past its
+// shore: the rocks' shadows in the terrain's texels, the rock mirrored in
+// the water's reflection target, and the mound, near now, at another detail
+// than it had from afar.
+void AddLevelFeatures(Player& player, const std::shared_ptr<float>& far) {
   // West of the first rock, the lake behind it; clear of the shrine.
   auto rockAt = std::make_shared<std::array<float, 3>>();
   player.Add(Step{"to the first rock", 1, [rockAt](Player&) {
@@ -1002,8 +1009,7 @@ void AddLevelFeatures(Player& player) {
   player.Add(Step{"the rock and its mirror", 1, [far, mirror](Player& p) {
                     p.Checkpoint("the first rock");
                     ExpectRockShadows();
-                    const float near = ExpectMoundDetail();
-                    EXPECT_NE(near, *far) << "the mound's detail did not change along the way";
+                    EXPECT_NE(ExpectMoundDetail(), *far) << "the mound's detail did not change along the way";
                     mirror->with = ReflectionPixels(mirror->side);
                     EXPECT_GT(mirror->side, 0u) << "no reflection target";
                     Instance("Rock")->Entity->Flags |= KX_ENTITY_NODRAW;
@@ -1085,6 +1091,8 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
                   }});
   AddNewGame(player);
   AddFirstPicture(player);
+  auto moundFar = std::make_shared<float>();
+  AddMoundFromAfar(player, moundFar);
 
   // 5. The walk: the hero goes forward at its walking speed for the ticks
   // the key was held (a picture's ticks either way); the sky above the
@@ -1125,7 +1133,7 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   AddPotion(player);
 
   // 6. The level's features, each in view.
-  AddLevelFeatures(player);
+  AddLevelFeatures(player, moundFar);
 
   // 10. The shrine's morph.
   if (HeroName() == demodata::kShifterForms[0].name) AddShrine(player);
