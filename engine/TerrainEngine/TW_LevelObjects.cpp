@@ -33,12 +33,16 @@ void Volume(OM_Entity* e, Backing backing) {
   const TW_GlobalsRecord& g = Terrain_Globals;
   if (backing == Backing::None || !g.StencilShadows || !(e->Flags2 & OM_STENCIL_SHADOW)) return;
   const uint32_t mode = OM_ShadowVolumeMode(e->Flags, e->Flags2);
-  if (backing == Backing::Character)
+  if (backing == Backing::Character) {
     KXSE_InitializeCharacterVolume(&e->Volume, e->Character, mode, g.ShadowVolumeParam);
-  else if (backing == Backing::BSP)
+  } else if (backing == Backing::BSP) {
     KXSE_InitializeBSPVolume(&e->Volume, e->BSPEntity, mode, g.ShadowVolumeParam);
-  else
+  } else {
     KXSE_InitializeEntityVolume(&e->Volume, e->Entity, mode, g.ShadowVolumeParam);
+    // The volume takes the segments' world matrices, which only a transform
+    // fills: a still one is built once, here, and would stay at the origin.
+    KX_TransformEntity(e->Entity);
+  }
   e->HasVolume = 1;
   KXSE_BuildVolume(&e->Volume, g.LightPosition[0], g.LightPosition[1], g.LightPosition[2]);
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "KX_Camera.h"
+#include "KX_Entity.h"
 #include "KX_Globals.h"
 #include "KX_Init.h"
 #include "KX_Cg.h"
@@ -106,6 +108,16 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   } stencil;
   std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s",
                 fs::absolute("one/Levels").c_str());
+  // The game makes its camera current before it loads a level; the still
+  // stencil volumes take their place from the transform that allows.
+  struct Camera {
+    KX_Camera* camera = KX_AllocCamera();
+    Camera() {
+      KX_InitializeCamera(camera);
+      KX_SetActiveCamera(camera);
+    }
+    ~Camera() { KX_FreeCamera(camera); }
+  } camera;
   std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s",
                 fs::absolute("one/Data").c_str());
   TW_LoadLevel("Meadow.twl");
@@ -172,6 +184,17 @@ TEST_F(LevelScript, TheDemoLevelIsTheSameEveryRunAndLoadsEveryPiece) {
   }
   EXPECT_EQ(characters, 4);
   EXPECT_EQ(volumes, 3);  // two pillars and the slime
+  // A still volume is built once, at load, where its instance stands.
+  for (OM_Entity* e = g.Entities; e; e = e->Next) {
+    if (!e->HasVolume || !e->Entity) continue;
+    ASSERT_GT(e->Volume.PartCount, 0);
+    for (int32_t i = 0; i < e->Volume.PartCount; ++i) {
+      const KXSE_SegmentVolume& part = e->Volume.Parts[i];
+      EXPECT_GT(part.TriangleCount, 0) << e->ObjectName << e->Number;
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(part.DrawMatrix[12 + k], e->Entity->Transform.Position[k]) << e->ObjectName << e->Number;
+      EXPECT_FLOAT_EQ(part.DrawMatrix[15], 1.0f);
+    }
+  }
   EXPECT_EQ(moving, 7);   // the crates and the characters cast terrain shadows every frame
   EXPECT_EQ(still, 6);    // the pillars', the rocks' and the wall's are burnt in at load
   // The wall collides through its octree; the mound carries its collapse
