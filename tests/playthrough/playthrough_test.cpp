@@ -1062,6 +1062,77 @@ void AddLevelFeatures(Player& player, const std::shared_ptr<float>& far) {
                   }});
 }
 
+// The mean colour of the 5 x 5 pixels about a point of the picture.
+struct Mean {
+  double r = 0, g = 0, b = 0;
+  double Sum() const { return r + g + b; }
+  bool Green() const { return g > r && g > b; }  // the meadow's ground, lit or shaded
+};
+Mean MeanAbout(const Picture& picture, float x, float y) {
+  Mean m;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const uint32_t c = picture.At(UINT(int(x) + dx), UINT(int(y) + dy));
+      m.r += double((c >> 16) & 0xFF) / 25.0, m.g += double((c >> 8) & 0xFF) / 25.0, m.b += double(c & 0xFF) / 25.0;
+    }
+  return m;
+}
+
+// 6. The hero taken west of the second pillar, on flat ground, to look at
+// its stencil shadow (stencil casters burn no terrain shadow): the ground
+// the light through the pillar's middle reaches, in front of the pillar,
+// is darker than ground of the same terrain tile beside the shadow. The
+// hero looks past the pillar, so that the pillar and its shadow stand to
+// one side of the picture, clear of the hero.
+void AddStencilShadow(Player& player) {
+  player.Add(Step{"to the second pillar", 1, [](Player&) {
+                    const float* at = WorldPos(Instance("Pillar", 2));
+                    PlaceHero(at[0] - 500.0f, at[2], at[0], at[2] + 250.0f);
+                    return true;
+                  }});
+  player.Add(Step{"landing by the pillar", kSettleFrames, [](Player& p) { return p.Age() + 1 >= kSettleFrames; }});
+  player.Add(Step{"the pillar's stencil shadow", 1, [](Player& p) {
+                    const Picture picture = p.Checkpoint("the pillar's stencil shadow");
+                    const TW_GlobalsRecord& g = Terrain_Globals;
+                    const OM_Entity* pillar = Instance("Pillar", 2);
+                    EXPECT_TRUE(g.StencilShadows && pillar->HasVolume) << "no stencil volume";
+                    KX_Terrain* t = g.Terrain;
+                    const float* at = WorldPos(pillar);
+                    const auto& box = pillar->Entity->Object->Box.Extents;
+                    const float height = box[1][1] - box[1][0], reach = box[0][1];
+                    // A light far off: a point h above the ground shades the
+                    // ground h x (Lx / Ly, Lz / Ly) short of it.
+                    const float* light = g.LightPosition;
+                    const float lx = light[0] / light[1], lz = light[2] / light[1];
+                    const auto ground = [t](float x, float z) {
+                      return std::array<float, 3>{x, KX_GetTerrainHeight(t, x, z, t->Sets[0].Heightfield, t->Sets[0].TileMap), z};
+                    };
+                    const float up = 0.75f * height;
+                    const std::array<float, 3> under = ground(at[0] - up * lx, at[2] - up * lz);
+                    // West of what the pillar's far top edge shades, on the
+                    // same row.
+                    const std::array<float, 3> beside = ground(at[0] - reach - height * lx - 40.0f, under[2]);
+                    EXPECT_GT(std::fabs(under[0] - at[0]), reach) << "the shaded ground lies under the pillar";
+                    const float tile = float(t->Width) * float(t->CellSize) / float(TW_SHADOW_TILES_PER_SIDE);
+                    EXPECT_EQ(int(under[0] / tile), int(beside[0] / tile)) << "not one terrain tile";
+                    EXPECT_EQ(int(under[2] / tile), int(beside[2] / tile)) << "not one terrain tile";
+                    float ux = 0, uy = 0, bx = 0, by = 0;
+                    const bool shown = Project(under.data(), picture.width, picture.height, &ux, &uy) &&
+                                       Project(beside.data(), picture.width, picture.height, &bx, &by);
+                    EXPECT_TRUE(shown) << "the pillar's shadow is behind the camera";
+                    if (!shown) return true;
+                    const Mean dark = MeanAbout(picture, ux, uy), bright = MeanAbout(picture, bx, by);
+                    char line[160];
+                    std::snprintf(line, sizeof line, "stencil shadow: %.0f at %.0f, %.0f; %.0f beside at %.0f, %.0f", dark.Sum(),
+                                  ux, uy, bright.Sum(), bx, by);
+                    p.Note(line);
+                    EXPECT_TRUE(dark.Green() && bright.Green()) << "something stands before the ground";
+                    // The darkening blends black in at about half.
+                    EXPECT_LT(dark.Sum(), 0.75 * bright.Sum()) << "the ground under the volume is not darker than beside it";
+                    return true;
+                  }});
+}
+
 TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   Player player("demo");
   // The logo is the whole-game tests' (tests/game/shell): space ends it.
@@ -1134,6 +1205,7 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
 
   // 6. The level's features, each in view.
   AddLevelFeatures(player, moundFar);
+  AddStencilShadow(player);
 
   // 10. The shrine's morph.
   if (HeroName() == demodata::kShifterForms[0].name) AddShrine(player);
