@@ -100,7 +100,12 @@ Section::SectionValue* Section::FindValue(std::string_view key) const {
 
 Section* Section::GetSection(std::string_view key) const {
   const SectionValue* v = FindValue(key);
-  return v ? v->AsSection() : nullptr;
+  Section* child = v ? v->AsSection() : nullptr;
+  // A section is taken to be read: its entries are asked for all at once
+  // here rather than one by one as each search among them waits for them.
+  if (child && !child->values_.index_)
+    for (std::uint32_t i = 0; i < child->values_.size_; ++i) child->values_.Prefetch(i);
+  return child;
 }
 
 std::int32_t Section::GetInt(std::string_view key) const {

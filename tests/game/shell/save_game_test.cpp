@@ -1,19 +1,36 @@
 // Saved games without a running level: the slot index's entries and dates on
-// the test clock, an index missing or unreadable, a missing folder, and a
-// slot's file written before its index entry.
+// the test clock, an index missing or unreadable, a missing folder, a slot's
+// file written before its index entry, and the bytes of a saved world.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <iterator>
 #include <string>
 
+#include "BridgeItem.h"
+#include "ControlMgr.h"
+#include "Creature.h"
 #include "Exception.h"
+#include "FSM.h"
 #include "GameGlobals.h"
 #include "GameMgr.h"
 #include "GameSave.h"
 #include "IOArchive.h"
+#include "Hero.h"
+#include "Inventory.h"
 #include "ItemManager.h"
+#include "KX_Camera.h"
+#include "KX_Math.h"
+#include "KX_Memory.h"
+#include "Message.h"
+#include "OM_ObjectManager.h"
+#include "Stat.h"
+#include "TW_Engine.h"
+#include "Weapon.h"
 #include "kxp/clock_test.h"
 #include "temp_folder.h"
 
@@ -114,6 +131,84 @@ TEST_F(SaveTest, TheSlotIsWrittenFirstAndTheIndexOnlyAfterIt) {
   auto index = ReadIndex();
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->root->GetSection("Slot06")->GetInt("LevelNum"), 2);
+}
+
+class SavedBytesTest : public SaveTest {
+ protected:
+  void TearDown() override {
+    Router.Clear();
+    while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+    while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
+    SaveTest::TearDown();
+  }
+  static OM_Object* Type(const char* name) {
+    OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
+    std::strncpy(type->Name, name, sizeof type->Name - 1);
+    return type;
+  }
+  static void AddStat(gb::BackendItem* item, const char* name, int value) {
+    item->Stats[name] = std::make_unique<gb::Stat>(name);
+    item->Stats[name]->BaseValue = item->Stats[name]->CurValue = value;
+  }
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// The file a save writes, byte for byte: a hero and an armed guardian
+// mid-attack, placed off the grid, with a message waiting. Any change to how
+// the game's objects or the archive write their values shows here.
+TEST_F(SavedBytesTest, AWorldIsWrittenAsBefore) {
+  KX_InitMemoryTracking();
+  KX_InitializeMath();
+  KX_Camera* camera = KX_AllocCamera();
+  KX_InitializeCamera(camera);
+  KX_SetActiveCamera(camera);
+  const float heroAt[3] = {1.25f, -0.5f, 3.0f};
+  OM_Entity* hero = OM_AddInstance(Type("Prince"), heroAt);
+  auto* heroItem = new gb::Hero;
+  heroItem->TypeItemId = "Prince";
+  AddStat(heroItem, "HITPOINTS", 100);
+  (new BridgeItem(&Router))->Init(heroItem, {hero});
+  Router.SetPlayerByObject(hero);
+  OM_Object* guardianType = Type("Guardian");
+  {
+    const int i = 0;
+    auto* c = new gb::Creature;
+    c->TypeItemId = "Guardian";
+    c->AIData.ViewRange = 400;
+    c->AIData.AngleOfView = 60.5;
+    c->AIData.GuardianMode = i;
+    c->WalkSpeed = 2.125;
+    c->UseBBox = true;
+    c->MinX = c->MinZ = -8;
+    c->MaxX = c->MaxZ = 8;
+    c->MaxY = 40;
+    AddStat(c, "HITPOINTS", 30 - i);
+    AddStat(c, "MANA", 10);
+    c->Inventory = std::make_unique<gb::Inventory>(2, 2, c);
+    auto* sword = new gb::Weapon;
+    sword->TypeItemId = "Sword";
+    sword->WeaponDistance = 60;
+    sword->WeaponDicesNum = 2;
+    sword->WeaponFacesNum = 6;
+    c->AddToInventory(sword);
+    const float at[3] = {80.0f * float(i) + 0.1f, 0.0f, -12.75f};
+    auto* object = new BridgeItem(&Router);
+    object->Init(c, {OM_AddInstance(guardianType, at)});
+    FSM* ai = object->Control->GetAIController();
+    ASSERT_NE(ai, nullptr);
+    ai->CurrentState = i ? FSM::StateGuard : FSM::StateAttack;
+    ai->CurrentStateDuration = 12.5 + i;
+  }
+  Router.PostMessage(MSG_CHANGE_SOUNDTRACK, "", 0, "", 0, "MANAGER", new IntMsgData(2), true, 1500);
+  GameMgr game;
+  game.currentLevel = 1;
+  ASSERT_TRUE(game.SaveGame(3));
+  const std::string expected = Bytes(fs::path(std::getenv("KX_TEST_DATA")) / "saves" / "guardians.gam");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(Bytes("SavedGames/Slot03.gam") == expected) << "the saved file differs from tests/data/saves/guardians.gam";
 }
 
 }  // namespace
