@@ -230,11 +230,10 @@ void TextFileSection::Write() {
   if (!file) throw EInvalidFileWrite("File pointer is null!");
   const std::string pad(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
   std::string line;
-  constexpr std::size_t kAhead = 4;  // entries asked for before they are written
   std::size_t next = 0;
-  for (std::size_t i = 0; i < kAhead; ++i) Values().Prefetch(i);
+  for (std::size_t i = 0; i < 6; ++i) Values().Prefetch(i);
   for (const auto& [key, value] : Values()) {
-    Values().Prefetch(kAhead + next++);
+    Values().PrefetchAhead(next++, 1);
     if (value.type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
     CheckQuotable(key, key);
     line = pad;

@@ -79,6 +79,28 @@ void Section::TreeMemory::DropArenaIfUnused() {
 
 Section::~Section() { Clear(); }
 
+void Section::EntryList::PrefetchAhead(std::size_t at, std::ptrdiff_t direction) const {
+  const auto place = [&](std::ptrdiff_t steps) -> const Entry* {
+    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) + steps * direction;
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(size_) ? order_[i] : nullptr;
+  };
+  if (const Entry* far = place(6)) {
+    __builtin_prefetch(far);
+    __builtin_prefetch(reinterpret_cast<const char*>(far) + sizeof(Entry) - 1);
+  }
+  if (const Entry* mid = place(3)) {
+    if (const Section* child = mid->second.AsSection()) {
+      __builtin_prefetch(child);
+      __builtin_prefetch(reinterpret_cast<const char*>(child) + sizeof(Section) - 1);
+    }
+  }
+  if (const Entry* near = place(1)) {
+    if (const Section* child = near->second.AsSection()) {
+      if (child->values_.order_) __builtin_prefetch(child->values_.order_);
+    }
+  }
+}
+
 Section::Entry* Section::Find(std::string_view key) const {
   if (values_.index_) {
     const auto it = values_.index_->find(key);
@@ -208,7 +230,7 @@ void Section::Erase(Entry* entry) {
 }
 
 Section* Section::AddSection(std::string_view key) {
-  if (HasKey(key)) throw EKeySectionExist(FillMessage("%s section already exist!", std::string(key)));
+  // A key already present is refused by Insert; the child made for it goes.
   std::unique_ptr<Section> child;
   {
     ChildArena placed(memory_.Arena());
@@ -238,8 +260,9 @@ void Section::Clear() {
     SectionArena::Release(list.index_, sizeof(EntryList::Index));
     list.index_ = nullptr;
   }
+  for (std::uint32_t at = 0; at < 6 && at < list.size_; ++at) list.Prefetch(list.size_ - 1 - at);
   for (std::uint32_t at = list.size_; at > 0; --at) {
-    list.Prefetch(at >= 5 ? at - 5 : list.size_);
+    list.PrefetchAhead(at - 1, -1);
     Entry* entry = list.order_[at - 1];
     entry->~Entry();
     SectionArena::Release(entry, sizeof(Entry));

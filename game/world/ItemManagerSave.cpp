@@ -25,11 +25,13 @@ void ItemManager::Load(Section* section) {
   if (Section* queue = section->GetSection("MessageRouter")) MessageRouter::Load(queue);
   PlayerId = static_cast<std::uint32_t>(section->GetInt("PlayerId"));
   if (Section* items = section->GetSection("Items")) {
-    Section::KeyList keys;
-    items->GetKeyNamesOfType(keys, Section::TypeSection);
-    for (const std::string& key : keys) {
+    // Walked in key order as listed: each object's section is at hand
+    // without a search by its name among all the others.
+    for (const auto& [key, value] : items->Values()) {
+      Section* saved = value.AsSection();
+      if (!saved) continue;
       auto item = std::make_unique<BridgeItem>(this);
-      item->Load(items->GetSection(key));
+      item->Load(saved);
       // An object without a backend item would be read as one by every
       // frame and query; a refused one goes too, and neither may take the
       // registered objects it names as children with it.
