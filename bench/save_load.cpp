@@ -38,6 +38,7 @@
 #include "TW_Engine.h"
 #include "Weapon.h"
 #include "paired_rounds.h"
+#include "saved_world.h"
 
 namespace {
 
@@ -45,16 +46,8 @@ namespace fs = std::filesystem;
 
 constexpr int kCreatures = 500;
 
-OM_Object* Type(const char* name) {
-  OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
-  std::strncpy(type->Name, name, sizeof type->Name - 1);
-  return type;
-}
-
-void AddStat(gb::BackendItem* item, const char* name, int value) {
-  item->Stats[name] = std::make_unique<gb::Stat>(name);
-  item->Stats[name]->BaseValue = item->Stats[name]->CurValue = value;
-}
+using kxtest::AddStat;
+using kxtest::AddObjectType;
 
 gb::Creature* MakeCreature(int i) {
   auto* c = new gb::Creature;
@@ -70,13 +63,7 @@ gb::Creature* MakeCreature(int i) {
   c->MaxY = 40;
   AddStat(c, "HITPOINTS", 30);
   AddStat(c, "MANA", 10);
-  c->Inventory = std::make_unique<gb::Inventory>(2, 2, c);
-  auto* sword = new gb::Weapon;
-  sword->TypeItemId = "Sword";
-  sword->WeaponDistance = 60;
-  sword->WeaponDicesNum = 2;
-  sword->WeaponFacesNum = 6;
-  c->AddToInventory(sword);
+  kxtest::ArmWithSword(c);
   return c;
 }
 
@@ -98,8 +85,8 @@ struct Game {
     fs::create_directories(folder / SavedGamesFolder);
     fs::current_path(folder);
 
-    OM_Object* heroType = Type("Prince");
-    OM_Object* guardianType = Type("Guardian");
+    OM_Object* heroType = AddObjectType("Prince");
+    OM_Object* guardianType = AddObjectType("Guardian");
     const float heroAt[3] = {0, 0, 0};
     OM_Entity* hero = OM_AddInstance(heroType, heroAt);
     auto* heroItem = new gb::Hero;

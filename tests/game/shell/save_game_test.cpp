@@ -32,9 +32,12 @@
 #include "TW_Engine.h"
 #include "Weapon.h"
 #include "kxp/clock_test.h"
+#include "saved_world.h"
 #include "temp_folder.h"
 
 namespace {
+
+using kxtest::AddStat;
 
 namespace fs = std::filesystem;
 
@@ -141,15 +144,6 @@ class SavedBytesTest : public SaveTest {
     while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
     SaveTest::TearDown();
   }
-  static OM_Object* Type(const char* name) {
-    OM_Object* type = OM_AppendObject(&Terrain_Globals.Objects);
-    std::strncpy(type->Name, name, sizeof type->Name - 1);
-    return type;
-  }
-  static void AddStat(gb::BackendItem* item, const char* name, int value) {
-    item->Stats[name] = std::make_unique<gb::Stat>(name);
-    item->Stats[name]->BaseValue = item->Stats[name]->CurValue = value;
-  }
   static std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -166,13 +160,13 @@ TEST_F(SavedBytesTest, AWorldIsWrittenAsBefore) {
   KX_InitializeCamera(camera);
   KX_SetActiveCamera(camera);
   const float heroAt[3] = {1.25f, -0.5f, 3.0f};
-  OM_Entity* hero = OM_AddInstance(Type("Prince"), heroAt);
+  OM_Entity* hero = OM_AddInstance(kxtest::AddObjectType("Prince"), heroAt);
   auto* heroItem = new gb::Hero;
   heroItem->TypeItemId = "Prince";
   AddStat(heroItem, "HITPOINTS", 100);
   (new BridgeItem(&Router))->Init(heroItem, {hero});
   Router.SetPlayerByObject(hero);
-  OM_Object* guardianType = Type("Guardian");
+  OM_Object* guardianType = kxtest::AddObjectType("Guardian");
   {
     const int i = 0;
     auto* c = new gb::Creature;
@@ -187,13 +181,7 @@ TEST_F(SavedBytesTest, AWorldIsWrittenAsBefore) {
     c->MaxY = 40;
     AddStat(c, "HITPOINTS", 30 - i);
     AddStat(c, "MANA", 10);
-    c->Inventory = std::make_unique<gb::Inventory>(2, 2, c);
-    auto* sword = new gb::Weapon;
-    sword->TypeItemId = "Sword";
-    sword->WeaponDistance = 60;
-    sword->WeaponDicesNum = 2;
-    sword->WeaponFacesNum = 6;
-    c->AddToInventory(sword);
+    kxtest::ArmWithSword(c);
     const float at[3] = {80.0f * float(i) + 0.1f, 0.0f, -12.75f};
     auto* object = new BridgeItem(&Router);
     object->Init(c, {OM_AddInstance(guardianType, at)});
