@@ -1,6 +1,7 @@
 // A running program's frames under the test clock: the clock step on dry
 // pump rounds, the loopback mix rendered for every advance, and the hook
 // called at each Present (kxp/frame_test.h).
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -14,7 +15,10 @@ namespace {
 
 // How long the step waits for the media graphs' streaming threads to reach
 // a time not yet come; a graph still busy after this is left to the next step.
-constexpr DWORD kSettleWaitMs = 5000;
+// Generous: the wait ends as soon as they are idle, which takes milliseconds,
+// but a sanitized game beside other such programs on a loaded machine has
+// taken seconds, and a step that goes on without them mixes other sound.
+constexpr DWORD kSettleWaitMs = 60000;
 
 struct FrameState {
   frametest::FrameHook hook;
@@ -47,7 +51,9 @@ void Advanced(uint64_t micros) {
     s.renderedFrames = due;
     if (s.hook) s.mix.insert(s.mix.end(), part.begin(), part.end());
   }
-  if (s.settle) s.settle(kSettleWaitMs);
+  if (s.settle && !s.settle(kSettleWaitMs))
+    std::fprintf(stderr, "kxp: streaming threads still busy after %u ms; the step goes on without them\n",
+                 unsigned(kSettleWaitMs));
 }
 
 bool Stepping() {

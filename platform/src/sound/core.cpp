@@ -37,7 +37,9 @@ constexpr double kServeBelowChunks = 1.5;
 // notifications and the threads they wake keep pace with the sound.
 constexpr size_t kRenderStep = 1024;
 constexpr auto kPumpPeriod = std::chrono::milliseconds(5);
-constexpr DWORD kSettleMilliseconds = 10000;
+// How long a render waits for the threads its notifications woke; generous,
+// as the streaming step's wait: it ends as soon as they wait again.
+constexpr DWORD kSettleMilliseconds = 60000;
 
 struct CoreState {
   std::recursive_mutex lock;
