@@ -178,6 +178,19 @@ double ToneHz(const std::vector<float>& mix) {
   return kxtest::ZeroCrossings(mix, 0) / (2.0 * seconds);
 }
 
+// A movie's first half second of colour: `first` on its first picture, then,
+// a quarter second in, its tone at `hz` at the movie's level.
+Step MovieTone(std::string name, int hz, std::function<void(Player&)> first) {
+  return Step{std::move(name), 30, [hz, first = std::move(first)](Player& p) {
+                if (p.Age() == 0) first(p);
+                if (p.Age() < 15) return false;
+                const std::vector<float>& mix = p.StepMix();
+                EXPECT_GT(kxtest::ChannelRms(mix, 0), demodata::kMovieToneLevel / 2);
+                EXPECT_NEAR(ToneHz(mix), hz, hz * 0.05);
+                return true;
+              }};
+}
+
 // Turns the view (and with it the hero) a picture's step towards the way
 // (dx, dz) as a person does with the pointer (the camera turns half a
 // degree a pixel); how far off the view still was, in degrees.
@@ -776,14 +789,8 @@ class PlaythroughTest : public kxtest::TempFolderTest {
     player.Add(WaitFor("the closing movie's first colour", kLoadFrames, [&player] {
       return ColourNear(player.Pixel(200, 200), closing, 1);
     }));
-    player.Add(Step{"the closing movie", 30, [](Player& p) {
-                      if (p.Age() == 0) p.Checkpoint("closing movie");
-                      if (p.Age() < 15) return false;
-                      const std::vector<float>& mix = p.StepMix();
-                      EXPECT_GT(kxtest::ChannelRms(mix, 0), demodata::kMovieToneLevel / 2);
-                      EXPECT_NEAR(ToneHz(mix), demodata::kClosingToneHz, demodata::kClosingToneHz * 0.05);
-                      return true;
-                    }});
+    player.Add(MovieTone("the closing movie", demodata::kClosingToneHz,
+                         [](Player& p) { p.Checkpoint("closing movie"); }));
     player.Add(Press(DIK_SPACE));
     player.Add(WaitFor("the main menu after the game", kScreenFrames, [] { return playthrough::ScreenActive(MainMenuName); }));
     player.Add(Step{"the main menu after the game", 1, [](Player& p) {
@@ -1143,15 +1150,8 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   player.Add(WaitFor("the opening movie's first colour", 120, [&player] {
     return ColourNear(player.Pixel(200, 200), first, 1);
   }));
-  player.Add(Step{"the opening movie", 30, [](Player& p) {
-                    if (p.Age() == 0) ExpectMovieRectangle(p.Checkpoint("opening movie"));
-                    // A quarter second of its first half second of colour.
-                    if (p.Age() < 15) return false;
-                    const std::vector<float>& mix = p.StepMix();
-                    EXPECT_GT(kxtest::ChannelRms(mix, 0), demodata::kMovieToneLevel / 2);
-                    EXPECT_NEAR(ToneHz(mix), demodata::kOpeningToneHz, demodata::kOpeningToneHz * 0.05);
-                    return true;
-                  }});
+  player.Add(MovieTone("the opening movie", demodata::kOpeningToneHz,
+                       [](Player& p) { ExpectMovieRectangle(p.Checkpoint("opening movie")); }));
   player.Add(Press(DIK_SPACE));
 
   // 2. The main menu; a new game.
