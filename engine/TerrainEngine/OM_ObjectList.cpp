@@ -2,6 +2,9 @@
 // appending, look-up by name and position, and deletion by position.
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "KX_Memory.h"
 #include "OM_ObjectManagerInternal.h"
@@ -64,6 +67,77 @@ bool SpellsName(const OM_Entity& e, const char* name) {
   return std::strncmp(number, digits, count) == 0 && number[count] == 0;
 }
 
+// The instance's name, as SpellsName reads it.
+std::string NameOf(const OM_Entity& e) {
+  std::string name(e.ObjectName, strnlen(e.ObjectName, sizeof e.ObjectName));
+  char digits[16];
+  name.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, e.Number).ptr - digits));
+  return name;
+}
+
+// The world's instances by name, so that a level's load, which finds every
+// saved object's entity by its name, does not walk the whole list for each.
+// It holds the first instance of each name as the list stood when it last
+// looked, and it is only ever a guess: a hit is checked against the
+// instance's name as it is now, and a name it does not hold is looked for in
+// the list. Unlinking an instance (whose memory goes) drops it; instances
+// appended since it looked are taken in from its last one on. So an instance
+// renamed in place is found by its new name and not by its old one, unless
+// an instance after it had the new name already and is held for it.
+class EntityNames {
+ public:
+  OM_Entity* Find(const char* name) {
+    OM_Entity* head = Terrain_Globals.Entities;
+    if (!current_ || head != head_) Rebuild(head);
+    else if (last_) TakeAppended();
+    const auto it = first_.find(std::string_view(name));
+    if (it != first_.end() && SpellsName(*it->second, name)) return it->second;
+    // Not held, or renamed since: the list decides, and a name found there
+    // that was not held means that the index has gone stale.
+    OM_Entity* found = Walk(head, name);
+    if (found || it != first_.end()) current_ = false;
+    return found;
+  }
+  void Drop() { current_ = false; }
+
+  static OM_Entity* Walk(OM_Entity* head, const char* name) {
+    for (; head; head = head->Next)
+      if (SpellsName(*head, name)) return head;
+    return nullptr;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+
+  void Rebuild(OM_Entity* head) {
+    first_.clear();
+    head_ = head;
+    last_ = nullptr;
+    current_ = true;
+    Take(head);
+  }
+  void TakeAppended() { Take(last_->Next); }
+  void Take(OM_Entity* from) {
+    for (OM_Entity* e = from; e; e = e->Next) {
+      first_.try_emplace(NameOf(*e), e);  // a later instance of a name is not the first
+      last_ = e;
+    }
+  }
+
+  std::unordered_map<std::string, OM_Entity*, Hash, std::equal_to<>> first_;
+  OM_Entity* head_ = nullptr;
+  OM_Entity* last_ = nullptr;  // the last instance taken in
+  bool current_ = false;
+};
+
+EntityNames& Names() {
+  static EntityNames* names = new EntityNames;  // never destroyed: lists may go after static destructors
+  return *names;
+}
+
 }  // namespace
 
 OM_Entity* OM_AppendEntity(OM_Entity** head) { return Append(head); }
@@ -88,9 +162,8 @@ OM_Object* OM_FindObjectName(const char* name, OM_Object* head) {
 
 OM_Entity* OM_FindEntityName(const char* name, OM_Entity* head) {
   if (!name) return nullptr;
-  for (; head; head = head->Next)
-    if (SpellsName(*head, name)) return head;
-  return nullptr;
+  if (head && head == Terrain_Globals.Entities) return Names().Find(name);
+  return EntityNames::Walk(head, name);
 }
 
 OM_Object* OM_FindObjectIndex(int32_t position, OM_Object* head) { return AtIndex(position, head); }
@@ -98,7 +171,11 @@ OM_Entity* OM_FindEntityIndex(int32_t position, OM_Entity* head) { return AtInde
 OM_Entity* OM_FindLastEntity(OM_Entity* head) { return Last(head); }
 OM_Object* OM_FindLastObject(OM_Object* head) { return Last(head); }
 
-void OM_DeleteEntity(int32_t position, OM_Entity** head) { OM_FreeEntity(Unlink(position, head)); }
+void OM_DeleteEntity(int32_t position, OM_Entity** head) {
+  OM_Entity* unlinked = Unlink(position, head);
+  if (unlinked) Names().Drop();
+  OM_FreeEntity(unlinked);
+}
 void OM_DeleteObject(int32_t position, OM_Object** head) { OM_FreeObject(Unlink(position, head)); }
 
 void OM_RemoveEntity(OM_Entity* instance) {

@@ -18,7 +18,12 @@
 KX_API OM_Entity* OM_AppendEntity(OM_Entity** head);
 KX_API OM_Object* OM_AppendObject(OM_Object** head);
 // The first record whose name equals name exactly, or null. An instance's
-// name is its object name followed by its number ("%s%i").
+// name is its object name followed by its number ("%s%i"). Names in the
+// world's list are found through an index that follows appends, deletions
+// and renames; the one change it does not see is an instance renamed in
+// place to the name of an instance after it in the list, which it would not
+// find first (new instances are named before they are looked for, so this
+// only concerns renaming an older one).
 KX_API OM_Object* OM_FindObjectName(const char* name, OM_Object* head);
 KX_API OM_Entity* OM_FindEntityName(const char* name, OM_Entity* head);
 // The record at a position (0 the head; a negative position gives the head),

@@ -53,6 +53,47 @@ TEST_F(ObjectInstance, FindingByNameMatchesTheWholeNameAndNumber) {
   EXPECT_EQ(OM_FindEntityName(nullptr, Terrain_Globals.Entities), nullptr);
 }
 
+
+// Found by name after the list changed under earlier look-ups: the first
+// instance spelling a name wins, as a walk of the list would find it.
+TEST_F(ObjectInstance, FindingByNameFollowsTheListAsItChanges) {
+  OM_Object* box = AddType("Box");
+  OM_Object* box1 = AddType("Box1");
+  const auto find = [](const char* name) { return OM_FindEntityName(name, Terrain_Globals.Entities); };
+  std::vector<OM_Entity*> boxes;
+  for (int i = 0; i < 11; ++i) boxes.push_back(Add(box, 0, 0, 0));
+  ASSERT_EQ(boxes[10]->Number, 11);
+  EXPECT_EQ(find("Box11"), boxes[10]);
+  EXPECT_EQ(find("box11"), nullptr);
+
+  // Appended after a look-up: a second spelling of "Box11" is not the first.
+  OM_Entity* other = Add(box1, 0, 0, 0);
+  ASSERT_EQ(other->Number, 1);
+  EXPECT_EQ(find("Box11"), boxes[10]);
+  EXPECT_EQ(find("Box1"), boxes[0]);
+
+  // Deleted: the next spelling is found; renamed: the old name is gone and
+  // the new one found.
+  OM_RemoveEntity(boxes[10]);
+  EXPECT_EQ(find("Box11"), other);
+  boxes[3]->Number = 40;
+  EXPECT_EQ(find("Box4"), nullptr);
+  EXPECT_EQ(find("Box40"), boxes[3]);
+  other->Number = 7;
+  EXPECT_EQ(find("Box11"), nullptr);
+  EXPECT_EQ(find("Box17"), other);
+
+  // Another list than the world's is walked as it is.
+  EXPECT_EQ(OM_FindEntityName("Box3", boxes[4]), nullptr);
+  EXPECT_EQ(OM_FindEntityName("Box6", boxes[4]), boxes[5]);
+
+  // The whole list deleted and made again.
+  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  EXPECT_EQ(find("Box1"), nullptr);
+  box->NextInstance = 1;
+  OM_Entity* again = Add(box, 0, 0, 0);
+  EXPECT_EQ(find("Box1"), again);
+}
 TEST_F(ObjectInstance, ListsKeepCreationOrderAndPositionsOutsideThemChangeNothing) {
   OM_Object* a = AddType("A");
   OM_Object* b = AddType("B");
