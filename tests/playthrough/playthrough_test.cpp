@@ -82,6 +82,19 @@ constexpr int kTurnPixels = 16;
 constexpr float kTurnStep = 8.0f;  // degrees the camera turns a picture at kTurnPixels
 // How near the hero comes to strike.
 constexpr double kStrikeFrom = 25.0;
+// The guardian's tones: the view turned until it stands this many degrees
+// to a side of the view's middle (within kToneAim), then heard for
+// kToneFrames pictures, over a round of its "BODY" motion. To a side its
+// tone is louder on that side at least kSideRatio times; straight ahead
+// the two sides agree within kAheadSpread. kBesideHz off the tone no sound
+// of the demo plays.
+constexpr double kToneSide = 15.0;
+constexpr double kToneAim = 1.0;
+constexpr double kToneAimPixels = 6.0;  // pointer pixels a degree the guardian is off
+constexpr int kToneFrames = 40;
+constexpr double kSideRatio = 1.5;
+constexpr double kAheadSpread = 0.15;
+constexpr double kBesideHz = 40.0;
 // The first slot of a slot list: half an item below the list's top margin
 // (12 and 32 on the design screen).
 constexpr POINT kFirstSlot = {40, 12 + 32 / 2};
@@ -207,14 +220,34 @@ double TurnTowards(double dx, double dz) {
 // Where a world point shows in the picture through the frame's camera:
 // the engine's view matrix holds the projection's scales, its second
 // column up; false behind the camera.
-bool Project(const float* at, const Picture& p, int& x, int& y) {
+void ToView(const float* at, float* v) {
   const float* m = KX_Globals.ViewMatrix;
-  float v[3];
   for (int c = 0; c < 3; ++c) v[c] = at[0] * m[c] + at[1] * m[4 + c] + at[2] * m[8 + c] + m[12 + c];
+}
+bool Project(const float* at, const Picture& p, int& x, int& y) {
+  float v[3];
+  ToView(at, v);
   if (v[2] <= 1.0f) return false;
   x = static_cast<int>((1.0f + v[0] / v[2]) * 0.5f * static_cast<float>(p.width));
   y = static_cast<int>((1.0f - v[1] / v[2]) * 0.5f * static_cast<float>(p.height));
   return true;
+}
+
+// Degrees across the frame's view to the guardian, to the right of the
+// picture's middle (where the listener's right ear is).
+double GuardianAcross() {
+  float v[3];
+  ToView(Creature(demodata::kCreatures[0].name)->GetFirstNode()->Pos, v);
+  return std::atan2(v[0], v[2]) * 180.0 / std::numbers::pi;
+}
+
+// The tone a swing of the characters sounds ("swish.wav" in the animation
+// voices; the characters' archives carry one of the same tone).
+double SwingToneHz() {
+  for (const demodata::DemoSound& s : demodata::kSounds)
+    if (std::string(s.name) == "Swish.wav") return s.hz;
+  ADD_FAILURE() << "no Swish.wav among the demo's sounds";
+  return 0.0;
 }
 
 // Whether the spark's yellow, or the white where sparks add up, shows
@@ -463,6 +496,52 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                       kxp::inputtest::SetMouseButton(0, close);
                       return false;
                     }});
+  }
+
+  // 7, its tones: the dead guardian's "BODY" motion swings on, each round
+  // sounding the swing's tone. The view turned so the guardian stands
+  // straight ahead, then to the right of the picture's middle, then to its
+  // left, the tone (a band at its frequency, apart from the other sounds)
+  // is heard as loud in both channels, then louder in the right one, then
+  // in the left: the way the frame's camera places the guardian.
+  void AddGuardianTones(Player& player) {
+    struct Place {
+      const char* name;
+      double degrees;  // across the view, to the right of its middle
+    };
+    constexpr Place kPlaces[] = {{"ahead", 0.0}, {"right", kToneSide}, {"left", -kToneSide}};
+    for (const Place& place : kPlaces) {
+      player.Add(Step{std::string("the guardian ") + place.name, 60, [place](Player&) {
+                        const double off = place.degrees - GuardianAcross();
+                        if (std::fabs(off) <= kToneAim) return true;
+                        // The pointer going left turns the view left, and the
+                        // guardian goes right across it, slower than the view
+                        // turns: the view turns about the hero, and the guardian
+                        // stands just beyond it.
+                        const int pixels = static_cast<int>(std::lround(off * kToneAimPixels));
+                        kxp::inputtest::MoveMouse(-std::clamp(pixels, -kTurnPixels, kTurnPixels), 0);
+                        return false;
+                      }});
+      player.Add(Step{std::string("its tone from the ") + place.name, kToneFrames, [place](Player& p) {
+                        if (p.Age() + 1 < kToneFrames) return false;
+                        const std::vector<float>& mix = p.StepMix();
+                        const double hz = SwingToneHz(), rate = kxp::soundtest::kRate;
+                        const double left = kxtest::ToneAmplitude(mix, 0, hz, rate),
+                                     right = kxtest::ToneAmplitude(mix, 1, hz, rate);
+                        // No sound of the demo lies a band or two beside the tone.
+                        const double beside = std::max(kxtest::ToneAmplitude(mix, 0, hz + kBesideHz, rate),
+                                                       kxtest::ToneAmplitude(mix, 1, hz + kBesideHz, rate));
+                        char line[160];
+                        std::snprintf(line, sizeof line, "the guardian %.1f degrees across: its tone %.4f left, %.4f right",
+                                      GuardianAcross(), left, right);
+                        p.Note(line);
+                        EXPECT_GT(std::max(left, right), 10.0 * beside) << "the guardian's tone is not heard";
+                        if (place.degrees > 0) EXPECT_GT(right, kSideRatio * left) << line;
+                        if (place.degrees < 0) EXPECT_GT(left, kSideRatio * right) << line;
+                        if (place.degrees == 0) EXPECT_NEAR(left / right, 1.0, kAheadSpread) << line;
+                        return true;
+                      }});
+    }
   }
 
   // 8. The archer: the hero turns to it and runs towards it until it sees
@@ -1200,6 +1279,7 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   AddBottlesTaken(player);
   AddFight(player);
   AddKill(player);
+  AddGuardianTones(player);
   AddArrow(player);
   AddPotion(player);
 
