@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "Exception.h"
 
@@ -260,10 +261,17 @@ void Section::Clear() {
     SectionArena::Release(list.index_, sizeof(EntryList::Index));
     list.index_ = nullptr;
   }
-  for (std::uint32_t at = 0; at < 6 && at < list.size_; ++at) list.Prefetch(list.size_ - 1 - at);
-  for (std::uint32_t at = list.size_; at > 0; --at) {
-    list.PrefetchAhead(at - 1, -1);
-    Entry* entry = list.order_[at - 1];
+  // Freed in the order the entries lie in memory: a tree read from a file
+  // has them there in key order already, but one that code built has them
+  // in the order its code added the keys, and a walk in key order would jump
+  // about it.
+  Entry** const order = list.order_;
+  const auto byPlace = std::less<const Entry*>();
+  if (!std::is_sorted(order, order + list.size_, byPlace)) std::sort(order, order + list.size_, byPlace);
+  for (std::uint32_t at = 0; at < 6 && at < list.size_; ++at) list.Prefetch(at);
+  for (std::uint32_t at = 0; at < list.size_; ++at) {
+    list.PrefetchAhead(at, 1);
+    Entry* entry = order[at];
     entry->~Entry();
     SectionArena::Release(entry, sizeof(Entry));
   }
