@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "KX_Entity.h"
 #include "KX_Globals.h"
@@ -89,6 +92,14 @@ inline KX_Material* EntityMaterial(const KX_Entity* entity) {
 
 // x truncated towards 0, held within the 32-bit range (NaN gives 0).
 inline int32_t Trunc(float x) {
+#if defined(__SSE__)
+  // The processor's truncation gives 0x80000000 for a value it cannot hold;
+  // that and 2147483520 (the largest float below 2^31, which the tests below
+  // take to the top of the range) go on to them, every other value is done
+  // with one test of the result.
+  const int32_t t = _mm_cvtt_ss2si(_mm_set_ss(x));
+  if (uint32_t(t) + 0x7fffffffu < 0xffffff7fu) return t;
+#endif
   if (x > -2147483648.0f && x < 2147483520.0f) return int32_t(x);
   if (!(x == x)) return 0;
   return x > 0 ? 2147483647 : -2147483647 - 1;
@@ -118,7 +129,7 @@ void KeyColor(const Particle& p, float* rgb) {
 }
 
 // A particle's steps before it is drawn; false when it dies.
-template <class Particle>
+template <bool Elapsed = true, class Particle>
 bool Step(Particle& p, float e) {
   // The velocity is worked on in registers: stored parts read back whole
   // would wait for the stores.
@@ -126,7 +137,7 @@ bool Step(Particle& p, float e) {
   if (p.Flags & kGravity) vy += e * p.Gravity;
   // An update of no time (a reflected pass) must not damp the particle to a
   // stop: the drag factor is per elapsed time.
-  if ((p.Flags & kDrag) && e != 0.0f) {
+  if (Elapsed && (p.Flags & kDrag) && e != 0.0f) {
     vx = e * p.Drag * vx;
     vz = e * p.Drag * vz;
   }
@@ -170,9 +181,9 @@ bool Step(Particle& p, float e) {
 
 // Whether a drawn particle retires now; nothing retires in an update of no
 // time, so that the main pass still sees it.
-template <class Particle>
+template <bool Elapsed = true, class Particle>
 bool Retires(Particle& p, float e) {
-  if (e == 0.0f) return false;
+  if (!Elapsed || e == 0.0f) return false;
   if (p.Flags & kSingle) return true;
   if (p.Flags & kTimeLimit) {
     p.TimeLeft -= e;
@@ -181,27 +192,117 @@ bool Retires(Particle& p, float e) {
   return false;
 }
 
-// Steps, draws and retires every active particle of the pool.
+// Steps, draws and retires one particle the whole way: every feature and
+// the entity. Kept out of the list's loop so that the loop stays short.
+template <bool Elapsed, class Particle, class Remove>
+__attribute__((noinline)) void UpdateWhole(Particle& p, int32_t i, float e, Remove& remove) {
+  if (!Step<Elapsed>(p, e)) {
+    remove(i);
+    return;
+  }
+  if (p.Entity) {
+    KX_PositionEntity(p.Entity, p.Position[0], p.Position[1], p.Position[2]);
+    KX_ScaleEntityAbs(p.Entity, p.Scale, p.Scale, p.Scale);
+  }
+  // A type that was given no draw procedure has nothing to draw.
+  if (p.DrawProcedure) p.DrawProcedure(&p);
+  if (Retires<Elapsed>(p, e)) remove(i);
+}
+
+// The steps of a particle without an entity that the short way takes:
+// moving, falling, drag and fading (and any way of ending), the same steps
+// as the whole way in the same order, with which of them known when
+// compiled. Scaling, animation, its own procedure and colour keys go the
+// whole way.
+inline constexpr uint32_t kShortSteps = kMovement | kGravity | kAlpha | kDrag;
+inline constexpr uint32_t kShortDrag = 0x8;  // kDrag's place in a short key
+
+// A short key: kMovement, kGravity and kAlpha where they are, kDrag as
+// kShortDrag.
+constexpr uint32_t ShortKey(uint32_t steps) {
+  return (steps & (kMovement | kGravity | kAlpha)) | (steps & kDrag ? kShortDrag : 0u);
+}
+
+template <uint32_t Key, class Particle, class Remove>
+[[gnu::always_inline]] inline void UpdateShort(Particle& p, int32_t i, float e, Remove& remove) {
+  // Every field is read before any is written, and each once.
+  float vx = p.Velocity[0], vy = p.Velocity[1], vz = p.Velocity[2];
+  float px = p.Position[0], py = p.Position[1], pz = p.Position[2];
+  if constexpr ((Key & kGravity) != 0) vy += e * p.Gravity;
+  if constexpr ((Key & kShortDrag) != 0) {
+    const float drag = e * p.Drag;
+    vx = drag * vx;
+    vz = drag * vz;
+  }
+  int32_t alpha = 0;
+  if constexpr ((Key & kAlpha) != 0) alpha = int32_t(p.Alpha) + Trunc(float(p.AlphaChange) * e);
+  if constexpr ((Key & kMovement) != 0) {
+    px += e * vx, py += e * vy, pz += e * vz;
+    p.Position[0] = px, p.Position[1] = py, p.Position[2] = pz;
+  }
+  p.Velocity[0] = vx, p.Velocity[1] = vy, p.Velocity[2] = vz;
+  if constexpr ((Key & kAlpha) != 0) {
+    if (alpha < 1) {
+      remove(i);
+      return;
+    }
+    p.Alpha = int16_t(alpha > 32767 ? 32767 : alpha);
+  }
+  if (p.DrawProcedure) p.DrawProcedure(&p);
+  if (Retires(p, e)) remove(i);
+}
+
+template <class Particle, class Remove>
+void UpdateShortKey(uint32_t key, Particle& p, int32_t i, float e, Remove& remove) {
+  switch (key) {
+    case 0: return UpdateShort<0>(p, i, e, remove);
+    case 1: return UpdateShort<1>(p, i, e, remove);
+    case 2: return UpdateShort<2>(p, i, e, remove);
+    case 3: return UpdateShort<3>(p, i, e, remove);
+    case 4: return UpdateShort<4>(p, i, e, remove);
+    case 5: return UpdateShort<5>(p, i, e, remove);
+    case 6: return UpdateShort<6>(p, i, e, remove);
+    case 7: return UpdateShort<7>(p, i, e, remove);
+    case 8: return UpdateShort<8>(p, i, e, remove);
+    case 9: return UpdateShort<9>(p, i, e, remove);
+    case 10: return UpdateShort<10>(p, i, e, remove);
+    case 11: return UpdateShort<11>(p, i, e, remove);
+    case 12: return UpdateShort<12>(p, i, e, remove);
+    case 13: return UpdateShort<13>(p, i, e, remove);
+    case 14: return UpdateShort<14>(p, i, e, remove);
+    default: return UpdateShort<15>(p, i, e, remove);
+  }
+}
+
+// Steps, draws and retires every active particle of the pool, in the order
+// of the active list (the next link read before the particle is stepped).
 template <class Particle, class Remove>
 void UpdateAll(Particle* pool, int32_t activeHead, float e, Remove remove) {
   if (!pool) return;
+  // An update of no time (a reflected pass) is rare: all of it the whole way.
+  if (e == 0.0f) {
+    for (int32_t i = activeHead; i >= 0;) {
+      const int32_t next = pool[i].Next;
+      UpdateWhole<false>(pool[i], i, e, remove);
+      i = next;
+    }
+    return;
+  }
+  // Most particles take a few of the steps: with the tests of their flags
+  // made once when compiled, the loop runs about a third faster, and much
+  // less slower when the processor is shared with another busy thread.
   for (int32_t i = activeHead; i >= 0;) {
     Particle& p = pool[i];
     const int32_t next = p.Next;
-    // The active list runs in no memory order: fetch the next record while
-    // this one is stepped.
-    if (next >= 0) __builtin_prefetch(&pool[next]);
-    if (!Step(p, e)) {
-      remove(i);
-    } else {
-      if (p.Entity) {
-        KX_PositionEntity(p.Entity, p.Position[0], p.Position[1], p.Position[2]);
-        KX_ScaleEntityAbs(p.Entity, p.Scale, p.Scale, p.Scale);
-      }
-      // A type that was given no draw procedure has nothing to draw.
-      if (p.DrawProcedure) p.DrawProcedure(&p);
-      if (Retires(p, e)) remove(i);
-    }
+    // The steps a particle takes: its flags but for how it ends. The usual
+    // spark or puff takes all four and is tested first: the choice through
+    // the table costs more when the processor is shared with another busy
+    // thread.
+    const uint32_t steps = p.Flags & ~(kSingle | kTimeLimit | kLoop);
+    if (p.Entity) UpdateWhole<true>(p, i, e, remove);
+    else if (steps == kShortSteps) UpdateShort<ShortKey(kShortSteps)>(p, i, e, remove);
+    else if (!(steps & ~kShortSteps)) UpdateShortKey(ShortKey(steps), p, i, e, remove);
+    else UpdateWhole<true>(p, i, e, remove);
     i = next;
   }
 }

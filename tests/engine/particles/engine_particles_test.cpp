@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "KX_Globals.h"
 #include "KX_Math.h"
@@ -166,6 +168,71 @@ TEST_F(EngineParticles, FullParticlePoolDropsSpawns) {
   KX_UpdateEmitters(1);
   EXPECT_EQ(Count(true), 16);
   EXPECT_EQ(KX_Globals.FreeParticleHead, -1);
+}
+
+// Particles of every mix of the moving, falling, drag and fading features
+// are stepped as particles that also scale (by nothing), which the update
+// takes through every step: the same births, draws, values and deaths in the
+// same order, with a draw procedure that ends some particles by their flags.
+TEST(EngineParticlesPaths, EveryFeatureMixStepsAsTheFullStep) {
+  struct Drawn {  // no padding: compared as bytes
+    uint32_t index, flags;
+    float position[3], velocity[3], timeLeft;
+    int32_t alpha;
+  };
+  static std::vector<Drawn> log;
+  static int drawn = 0;
+  const auto draw = [](KX_Particle* p) {
+    log.push_back({p->PoolIndex, p->Flags & ~uint32_t(KX_PARTICLE_SCALE), {}, {}, p->TimeLeft, p->Alpha});
+    std::memcpy(log.back().position, p->Position, sizeof p->Position);
+    std::memcpy(log.back().velocity, p->Velocity, sizeof p->Velocity);
+    if (++drawn % 7 == 0) p->Flags |= KX_PARTICLE_SINGLE;  // read again after the draw
+  };
+  const auto run = [&](int mix, bool climbs, bool scales) {
+    log.clear();
+    drawn = 0;
+    srand(7);
+    KX_InitializeMath();
+    KX_AllocParticles(64, 1);
+    KX_AllocEmitters(3, 1);
+    KX_InitializeParticleType(0);
+    KX_SetParticleMovement(0, mix & 1);
+    if (mix & 2) KX_SetParticleGravity(0, -0.05f);
+    if (mix & 4) KX_SetParticleAlpha(0, climbs ? 32760 : 250, climbs ? 3 : -9);
+    if (mix & 8) KX_SetParticleDrag(0, 0.9f);
+    KX_SetParticleTimeLimit(0, 30);
+    if (scales) KX_SetParticleScale(0, 1.0f, 0.0f);
+    KX_SetParticleDrawProc(0, draw);
+    KX_InitializeEmitterType(0);
+    KX_SetEmitterNumParticles(0, 3);
+    KX_SetEmitterRandomDistance(0, 2);
+    KX_SetEmitterRandomVelocity(0, 1);
+    KX_SetEmitterParticleType(0, 0);
+    for (int i = 0; i < 3; ++i) KX_CreateEmitter(0, float(i), 1, 0, 0, 0, 0);
+    std::vector<int32_t> lists;  // the active list after every frame
+    const float steps[] = {1.0f, 0.5f, 0.0f, 2.0f, 1.25f};
+    for (int frame = 0; frame < 80; ++frame) {
+      const float e = steps[frame % 5];
+      KX_UpdateEmitters(e);
+      KX_UpdateParticles(e);
+      for (int32_t i = KX_Globals.ActiveParticleHead; i >= 0; i = KX_Globals.ParticlePool[i].Next) lists.push_back(i);
+      lists.push_back(-1);
+    }
+    KX_FreeParticles();
+    KX_FreeEmitters();
+    return std::make_pair(log, lists);
+  };
+  for (int mix = 0; mix < 16; ++mix) {
+    for (bool climbs : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "mix " << mix << (climbs ? ", alpha climbing" : ""));
+      const auto [shortDraws, shortLists] = run(mix, climbs, false);
+      const auto [fullDraws, fullLists] = run(mix, climbs, true);
+      ASSERT_GT(shortDraws.size(), 500u);
+      ASSERT_EQ(shortDraws.size(), fullDraws.size());
+      EXPECT_EQ(std::memcmp(shortDraws.data(), fullDraws.data(), shortDraws.size() * sizeof(Drawn)), 0);
+      EXPECT_EQ(shortLists, fullLists);
+    }
+  }
 }
 
 }  // namespace
