@@ -140,6 +140,10 @@ class TexelStore {
 void Mul(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX& r);
 // A D3DCOLOR as red, green, blue and alpha from 0 to 1.
 void ColourFloats(D3DCOLOR c, float out[4]);
+// Four RGBA bytes as a D3DCOLOR (an A8R8G8B8 word).
+inline D3DCOLOR ArgbOf(const uint8_t rgba[4]) {
+  return ((uint32_t)rgba[3] << 24) | ((uint32_t)rgba[0] << 16) | ((uint32_t)rgba[1] << 8) | rgba[2];
+}
 
 // --- capability profile and modes ---
 
@@ -369,6 +373,9 @@ class Surface final : public com::Unknown<IDirect3DSurface8>, public ResourceLin
   void FreeGL();
   // Whether OpenGL's BGRA bytes are the memory copy's bytes as they stand.
   bool ReadsAsBGRA() const;
+  // Whether OpenGL holds the contents (not the memory copy); if so, their
+  // framebuffer is bound for reading, rows packed without padding.
+  bool BoundForGLRead();
 
   Kind kind_;
   D3DFORMAT format_;

@@ -356,13 +356,17 @@ void Surface::UploadDirty() {
   device_->counters.texelsUploaded += (uint64_t)w * h;
 }
 
+bool Surface::BoundForGLRead() {
+  if (!glTex_ || !device_ || memValid_ || IsDepthFormat(format_)) return false;
+  device_->MakeCurrent();
+  device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  return true;
+}
+
 void Surface::ReadRGBA(std::vector<uint8_t>& out) {
   out.assign((size_t)width_ * height_ * 4, 0);
-  if (glTex_ && device_ && !memValid_ && !IsDepthFormat(format_)) {
-    device_->MakeCurrent();
-    GLuint fbo = Framebuffer();
-    device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (BoundForGLRead()) {
     glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     return;
   }
@@ -374,26 +378,17 @@ void Surface::ReadRGBA(std::vector<uint8_t>& out) {
 
 void Surface::ReadARGB(std::vector<uint32_t>& out) {
   out.resize((size_t)width_ * height_);
-  if (glTex_ && device_ && !memValid_ && !IsDepthFormat(format_)) {
-    device_->MakeCurrent();
-    device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (BoundForGLRead()) {
     glReadPixels(0, 0, (GLsizei)width_, (GLsizei)height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
     return;
   }
   std::vector<uint8_t> rgba;
   ReadRGBA(rgba);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const uint8_t* p = &rgba[i * 4];
-    out[i] = ((uint32_t)p[3] << 24) | ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
-  }
+  for (size_t i = 0; i < out.size(); ++i) out[i] = ArgbOf(&rgba[i * 4]);
 }
 
 void Surface::ReadRGBAAt(UINT x, UINT y, uint8_t rgba[4]) {
-  if (glTex_ && device_ && !memValid_ && !IsDepthFormat(format_)) {
-    device_->MakeCurrent();
-    device_->glState().BindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (BoundForGLRead()) {
     glReadPixels((GLint)x, (GLint)y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return;
   }

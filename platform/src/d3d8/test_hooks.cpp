@@ -72,7 +72,7 @@ D3DCOLOR ReadPixel(IDirect3DDevice8* device, UINT x, UINT y) {
   if (!rt || x >= rt->width() || y >= rt->height()) return 0;
   uint8_t p[4] = {};
   rt->ReadRGBAAt(x, y, p);
-  return ((uint32_t)p[3] << 24) | ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+  return ArgbOf(p);
 }
 
 BYTE ReadStencil(IDirect3DDevice8* device, UINT x, UINT y) {
