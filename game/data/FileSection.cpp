@@ -231,9 +231,9 @@ void TextFileSection::Write() {
   const std::string pad(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
   std::string line;
   std::size_t next = 0;
-  for (std::size_t i = 0; i < 6; ++i) Values().Prefetch(i);
+  Values().PrefetchFirst();
   for (const auto& [key, value] : Values()) {
-    Values().PrefetchAhead(next++, 1);
+    Values().PrefetchAhead(next++);
     if (value.type > TypeDouble) throw EInvalidSectionValue("Data type is unknown!");
     CheckQuotable(key, key);
     line = pad;

@@ -80,12 +80,11 @@ void Section::TreeMemory::DropArenaIfUnused() {
 
 Section::~Section() { Clear(); }
 
-void Section::EntryList::PrefetchAhead(std::size_t at, std::ptrdiff_t direction) const {
-  const auto place = [&](std::ptrdiff_t steps) -> const Entry* {
-    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) + steps * direction;
-    return i >= 0 && i < static_cast<std::ptrdiff_t>(size_) ? order_[i] : nullptr;
+void Section::EntryList::PrefetchAhead(std::size_t at) const {
+  const auto place = [&](std::size_t steps) -> const Entry* {
+    return at + steps < size_ ? order_[at + steps] : nullptr;
   };
-  if (const Entry* far = place(6)) {
+  if (const Entry* far = place(kAhead)) {
     __builtin_prefetch(far);
     __builtin_prefetch(reinterpret_cast<const char*>(far) + sizeof(Entry) - 1);
   }
@@ -268,9 +267,9 @@ void Section::Clear() {
   Entry** const order = list.order_;
   const auto byPlace = std::less<const Entry*>();
   if (!std::is_sorted(order, order + list.size_, byPlace)) std::sort(order, order + list.size_, byPlace);
-  for (std::uint32_t at = 0; at < 6 && at < list.size_; ++at) list.Prefetch(at);
+  list.PrefetchFirst();
   for (std::uint32_t at = 0; at < list.size_; ++at) {
-    list.PrefetchAhead(at, 1);
+    list.PrefetchAhead(at);
     Entry* entry = order[at];
     entry->~Entry();
     SectionArena::Release(entry, sizeof(Entry));

@@ -110,14 +110,19 @@ class Section {
       }
     }
 
-    // Asks, while the entry at the place is worked on, for what a walk over
-    // the entries (forward for a direction of 1, backward for -1) needs
-    // next: the entry six places on, the section held by the one three on
-    // (its object), and the entry list of the section held by the next one,
-    // whose object was asked for two places earlier. Each step is what the
-    // one before it made readable without waiting, so a section entered is
-    // found with its list at hand, whatever order its entries were made in.
-    void PrefetchAhead(std::size_t at, std::ptrdiff_t direction) const;
+    // A walk over the entries in order asks for the first kAhead of them
+    // before it starts (PrefetchFirst), then, while the entry at a place is
+    // worked on, for what it needs next (PrefetchAhead): the entry kAhead
+    // places on, the section held by the one three on (its object), and the
+    // entry list of the section held by the next one, whose object was asked
+    // for two places earlier. Each step is what the one before it made
+    // readable without waiting, so a section entered is found with its list
+    // at hand, whatever order its entries were made in.
+    static constexpr std::size_t kAhead = 6;
+    void PrefetchFirst() const {
+      for (std::size_t at = 0; at < kAhead; ++at) Prefetch(at);
+    }
+    void PrefetchAhead(std::size_t at) const;
 
    private:
     friend class Section;
