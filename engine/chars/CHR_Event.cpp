@@ -98,7 +98,9 @@ void CHR_FireMotionEvents(CHR_CharacterEntity* e, int32_t layer, float elapsed) 
   if (!e || !e->Type || layer < 0 || layer >= e->Type->NumLayers) return;
   CHR_CharacterLayer& l = e->Type->Layers[layer];
   CHR_SetActiveParticleSystem(l.ParticleSystem);
-  if (!l.ParticleSystem || !l.Motions || e->CurrentMotion < 0 || e->CurrentMotion >= l.Motions->NumMotions) return;
+  // The table always holds every motion number; its count only serves the
+  // look-up by name, so a script without NUM_MOTIONS still fires its events.
+  if (!l.ParticleSystem || !l.Motions || e->CurrentMotion < 0 || e->CurrentMotion >= CHR_MAX_MOTIONS) return;
   CHR_Motion& motion = l.Motions->Motions[e->CurrentMotion];
   if (!motion.Events) return;
   const float from = e->Frame, to = e->Frame + elapsed;

@@ -309,7 +309,8 @@ void CHR_UpdateEmitters(float elapsed) {
     gSpawnModels = g.Active ? g.Active->Models : nullptr;
     if (remove) {
       CHR_RemoveEmitter(uint16_t(i));
-    } else if (em.Flags & CHR_EMITTER_TIME_LIMIT) {
+    } else if ((em.Flags & CHR_EMITTER_TIME_LIMIT) && !(em.Flags & CHR_EMITTER_ONE_SHOT)) {
+      // A one-shot emitter ends by its spawn, whatever time limit it also has.
       em.LifeLeft -= elapsed;
       if (em.LifeLeft <= 0.0f) CHR_RemoveEmitter(uint16_t(i));
     }

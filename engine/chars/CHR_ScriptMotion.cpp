@@ -225,7 +225,13 @@ void ReadLine(MotionState& s, const char* line) {
   CHR_Motion* m = s.Selected(line);
   if (!m) return;
   if (is("MOTION_NAME")) {
-    if (!ReadName(s, line, m->Name, CHR_MOTION_NAME_SIZE)) return;
+    // A bare line keeps the name but still resets the block flag and the
+    // distances; only a name too long for its field voids the line.
+    CHR_ScriptArgs args(line);
+    if (!args.Word(m->Name, CHR_MOTION_NAME_SIZE) && args.LongWord()) {
+      CHR_LOG_LINE(s.File, line, "name longer than its field");
+      return;
+    }
     m->Block = 0;
     m->MinDistance = kDefaultMinDistance;
     m->MaxDistance = kDefaultMaxDistance;

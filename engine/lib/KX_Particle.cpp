@@ -230,7 +230,8 @@ void KX_UpdateEmitters(float elapsed) {
     }
     if (remove) {
       KX_RemoveEmitter(uint16_t(i));
-    } else if (em.Flags & KX_EMITTER_TIME_LIMIT) {
+    } else if ((em.Flags & KX_EMITTER_TIME_LIMIT) && !(em.Flags & KX_EMITTER_ONE_SHOT)) {
+      // A one-shot emitter ends by its spawn, whatever time limit it also has.
       em.LifeLeft -= elapsed;
       if (em.LifeLeft <= 0.0f) KX_RemoveEmitter(uint16_t(i));
     }

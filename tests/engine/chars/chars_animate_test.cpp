@@ -191,6 +191,57 @@ TEST_F(CharsAnimate, AUserMatrixTurnsItsBoneFirstAndTheMiddleColumnFollowsBothBy
   EXPECT_AT(Band(e)[2], (Point{(armPart.x + handPart.x) / 2, (armPart.y + handPart.y) / 2, 5}));
 }
 
+// Without OMIT_NORMALS skinning recomputes the normals: each face's
+// (V1 - V0) x (V2 - V1) scaled to 1024 and truncated, summed on the vertices
+// that use it and divided by the corners counted there. The hand turned a
+// quarter about the arm bends the band out of its plane; with OMIT_NORMALS
+// the normals are left as they were.
+TEST_F(CharsAnimate, SkinningRecomputesNormalsUnlessOmitted) {
+  for (const bool omit : {false, true}) {
+    SCOPED_TRACE(omit ? "omitted" : "recomputed");
+    const std::string name = omit ? "OMITS" : "NORMALS";
+    kxchr::Archive figure = kxchr::SkinnedFigure({omit, 1});
+    figure[0].name = name + ".scr";
+    ASSERT_GE(Load(figure, name), 0);
+    CHR_CharacterEntity* e = Create(name.c_str());
+    ASSERT_NE(e, nullptr);
+    KX_Segment& band = e->Type->Layers[0].Mesh->Segments[0];
+    for (int32_t v = 0; v < band.NumVertices; ++v) std::memset(band.Vertices[v].Normal, 0, sizeof(int16_t) * 3);
+    KX_Matrix turn;
+    KX_MatrixRotate(turn, 90, 0, 0);
+    CHR_SetUserMatrix(e, 2, turn);
+    CHR_EnableUserMatrices(e, 1);
+    CHR_AnimateCharacter(e, 0);
+    ASSERT_EQ(band.NumVertices, fig::kBandVertices);
+    int32_t sum[fig::kBandVertices][3] = {}, corners[fig::kBandVertices] = {};
+    for (int32_t f = 0; f < band.NumFaces; ++f) {
+      const KX_Face& face = band.Faces[f];
+      const float* v0 = face.Corners[0]->Position;
+      const float* v1 = face.Corners[1]->Position;
+      const float* v2 = face.Corners[2]->Position;
+      const double a[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+      const double b[3] = {v2[0] - v1[0], v2[1] - v1[1], v2[2] - v1[2]};
+      const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      ASSERT_GT(length, 0.0);
+      for (int k = 0; k < 3; ++k) {
+        const int32_t vertex = int32_t(face.Corners[k] - band.Vertices);
+        ++corners[vertex];
+        for (int c = 0; c < 3; ++c) sum[vertex][c] += int16_t(n[c] / length * 1024);
+      }
+    }
+    bool bent = false;
+    for (int32_t v = 0; v < band.NumVertices; ++v)
+      for (int c = 0; c < 3; ++c) {
+        const int32_t want = omit ? 0 : sum[v][c] / corners[v];
+        EXPECT_EQ(band.Vertices[v].Normal[c], want) << "vertex " << v << " axis " << c;
+        bent = bent || (c < 2 && sum[v][c] != 0);
+      }
+    EXPECT_TRUE(bent);  // the turn tilts some faces out of the plane
+    Free(e);
+  }
+}
+
 TEST_F(CharsAnimate, TheAttachedLayerFollowsItsBone) {
   CHR_CharacterEntity* e = Figure();
   ASSERT_NE(e, nullptr);

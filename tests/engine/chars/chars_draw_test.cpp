@@ -490,6 +490,49 @@ TEST_F(CharsTrails, ACharactersTrailGrowsWhileOn) {
 }
 
 
+// A trail point is its vertex through the segment matrix the last transform
+// left, and every step adds a quad (a step of no time too), so a quad joins
+// the points of the two transforms before it: here the blade of the
+// spinning creature at 0 degrees, then at 9 (its turn of 90 over 10 frames,
+// +x towards +y, about its joint at kBladeAt).
+TEST_F(CharsTrails, AQuadJoinsThePointsOfTheLastTwoTransforms) {
+  namespace rig = kxchr::rigid;
+  kxchr::Archive a = kxchr::DemoCreature("CORNERS", {"IDLE", "SPIN"});
+  const std::string motions = kxchr::MotionScriptText(
+      {{"IDLE", 0, 10, -1, {}}, {"SPIN", 0, rig::kSpinFrames, -1, {{0, "TRAIL", {"EVENT_TRAIL 1 1 0 1 2"}}}}});
+  for (kxchr::Member& m : a)
+    if (m.name == "rigid.mot") m.bytes.assign(motions.begin(), motions.end());
+  CHR_CharacterEntity* e = Make(a, "CORNERS", false);
+  ASSERT_NE(e, nullptr);
+  CHR_InitializeTrailLists(4);
+  Look(0, 0);
+  KX_Entity* body = e->LayerEntities[0];
+  CHR_InitiateMotion(e, 1);
+  CHR_AnimateCharacter(e, 0);
+  KX_TransformEntity(body);    // the blade at 0 degrees
+  CHR_AnimateCharacter(e, 1);  // the event starts the trail there: quad 0, no width
+  CHR_AnimateCharacter(e, 0);  // posed at frame 1, not yet transformed: quad 1, no width
+  KX_TransformEntity(body);    // the blade at 9 degrees
+  CHR_AnimateCharacter(e, 0);  // quad 2
+  // The blade's vertices 0 and 2: (0, -1) and (kBlade, 1) from its joint.
+  const auto point = [](float degrees, float x, float y) {
+    const double t = double(degrees) * 3.14159265358979 / 180;
+    return std::array<float, 3>{float(rig::kBladeAt[0] + x * std::cos(t) - y * std::sin(t)),
+                                float(rig::kBladeAt[1] + x * std::sin(t) + y * std::cos(t)), rig::kBladeAt[2]};
+  };
+  const float step = rig::kSpinDegrees / float(rig::kSpinFrames);
+  const std::array<float, 3> want[4] = {point(0, 0, -1), point(0, rig::kBlade, 1), point(step, 0, -1),
+                                        point(step, rig::kBlade, 1)};
+  ASSERT_EQ(CHR_Trails.Trails[2].InUse, 1);
+  ASSERT_EQ(CHR_Trails.Trails[3].InUse, 0);
+  for (int q = 0; q < 2; ++q)
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(CHR_Trails.Trails[q].Corners[k].Position[c], want[k % 2][c], 1e-3f);
+  const CHR_Trail& quad = CHR_Trails.Trails[2];
+  for (int k = 0; k < 4; ++k)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(quad.Corners[k].Position[c], want[k][c], 1e-3f) << k << " " << c;
+}
+
 // Trail points that name no vertex of the layer's mesh make no quad.
 TEST_F(CharsTrails, BadTrailPointsAreIgnored) {
   kxchr::Archive a = kxchr::DemoCreature("BADTRAIL", {"IDLE"});

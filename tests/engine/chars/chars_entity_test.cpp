@@ -83,6 +83,42 @@ TEST_F(CharsEntity, EveryLayerMovesAndTheFirstAnswers) {
   EXPECT_EQ(matrix[12], 11.0f);
 }
 
+// The type's rotation turns each drawn layer once: a rigid layer by its
+// entity, a skinned layer by its segments (a segment's matrix is applied
+// before the entity's, so turning its entity as well would turn it twice),
+// and an attached layer not at all, since it follows its bone.
+TEST_F(CharsEntity, TheTypesRotationTurnsEveryLayerOnce) {
+  const auto turned = [](kxchr::Archive archive) {
+    std::string script(archive[0].bytes.begin(), archive[0].bytes.end());
+    const size_t at = script.find("ROTATION 0 0 0");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) script.replace(at, 14, "ROTATION 0 90 0");
+    archive[0].bytes.assign(script.begin(), script.end());
+    return archive;
+  };
+  ASSERT_EQ(Load(turned(kxchr::SkinnedFigure()), "FIGURE"), 0);
+  ASSERT_EQ(Load(turned(kxchr::RigidFigure()), "RIGID"), 1);
+  ASSERT_EQ(Type(0).Rotation[1], 90.0f);
+  CHR_CharacterEntity* figure = Create("FIGURE");
+  CHR_CharacterEntity* rigid = Create("RIGID");
+  ASSERT_NE(figure, nullptr);
+  ASSERT_NE(rigid, nullptr);
+  KX_Matrix quarter;
+  KX_MatrixRotate(quarter, 0, 90, 0);
+
+  const KX_Entity* skinned = figure->LayerEntities[0];
+  EXPECT_EQ(skinned->Transform.Angles[1], 0.0f);
+  EXPECT_TRUE(IsIdentity(skinned->Transform.Rotation));
+  for (int32_t s = 0; s < skinned->Object->NumSegments; ++s)
+    EXPECT_EQ(0, std::memcmp(skinned->SegmentBlocks[s].Rotation, quarter, sizeof quarter)) << s;
+  EXPECT_EQ(figure->LayerEntities[1]->Transform.Angles[1], 0.0f);  // the sword
+  EXPECT_TRUE(IsIdentity(figure->LayerEntities[1]->Transform.Rotation));
+
+  const KX_Entity* body = rigid->LayerEntities[0];
+  EXPECT_EQ(body->Transform.Angles[1], 90.0f);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(body->Transform.Rotation[i], quarter[i], 1e-6f) << i;
+}
+
 TEST_F(CharsEntity, AttachmentsKeepTheirOrderAndGoWithTheEntity) {
   ASSERT_EQ(Load(kxchr::SkinnedFigure(), "FIGURE"), 0);
   ASSERT_EQ(Load(kxchr::RigidFigure(), "RIGID"), 1);

@@ -1,5 +1,6 @@
 // Motion events: the dispatcher fires each event once as the step passes its
 // frame, in array order, and places emitters at the layer or on a bone.
+#include <cmath>
 #include <cstring>
 
 #include "CHR_Particle.h"
@@ -35,8 +36,11 @@ class CharsEvents : public CharsTest {
 
   // A rigid creature playing IDLE (frames 0-10) with the events.
   CHR_CharacterEntity* Creature(const std::vector<kxchr::EventScript>& events, const std::string& name = "EV") {
+    return CreatureReading(kxchr::MotionScriptText({{"IDLE", 0, 10, -1, events}}), name);
+  }
+  CHR_CharacterEntity* CreatureReading(const std::string& motionScript, const std::string& name) {
     kxchr::Archive a = kxchr::DemoCreature(name, {"IDLE"});
-    a = With(a, "rigid.mot", kxchr::MotionScriptText({{"IDLE", 0, 10, -1, events}}));
+    a = With(a, "rigid.mot", motionScript);
     a = With(a, "sparks.prt", Particles());
     if (Load(a, name) < 0) return nullptr;
     return Create(name.c_str());
@@ -81,6 +85,18 @@ TEST_F(CharsEvents, FireOnceInOrderAsTheFramePasses) {
   CHR_AnimateCharacter(e, 0.5f);
   EXPECT_EQ(e->Speed[0], 3.0f);
   EXPECT_TRUE(Fatals().empty());
+}
+
+TEST_F(CharsEvents, AScriptWithoutAMotionCountStillFires) {
+  std::string script = kxchr::MotionScriptText({{"IDLE", 0, 10, -1, {{0, "SPEED", {"EVENT_SPEED 5 0 0"}}}}});
+  ASSERT_EQ(script.rfind("NUM_MOTIONS 1\n", 0), 0u);
+  script.erase(0, script.find('\n') + 1);
+  CHR_CharacterEntity* e = CreatureReading(script, "NOCOUNT");
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(Type(0).Layers[0].Motions->NumMotions, 0);
+  CHR_InitiateMotion(e, 0);
+  CHR_AnimateCharacter(e, 1);
+  EXPECT_EQ(e->Speed[0], 5.0f);
 }
 
 TEST_F(CharsEvents, EmittersArePlacedAtTheLayer) {
@@ -147,6 +163,39 @@ TEST_F(CharsEvents, BoneEmittersFollowTheirBone) {
   }
   EXPECT_EQ(missing.Bone, -1);
   EXPECT_TRUE(LogHas("not found; placed without it"));
+}
+
+// A moving emitter bound to a bone goes where the bone goes: made on the
+// hand at rest, it is on the hand turned 45 degrees at the swing's frame 10.
+TEST_F(CharsEvents, ABoneEmitterMovesWithItsBone) {
+  kxchr::Archive a = kxchr::DemoHero("MOVER", {"IDLE", "SWING"});
+  a = With(a, "figure.mot",
+           kxchr::MotionScriptText({{"IDLE", 0, 10, -1, {}},
+                                    {"SWING", 0, fig::kSwingFrames, -1,
+                                     {{0, "EMITTER", {"EMITTER_NUMBER 0", "EMITTER_BONE Hand"}}}}}));
+  a = With(a, "sparks.prt",
+           kxchr::ParticleScriptText({{}, {{0, {}}}, {{0, {"EMITTER_MOVEMENT 1", "EMITTER_DELAY 100"}}}}));
+  ASSERT_GE(Load(a, "MOVER"), 0);
+  CHR_CharacterEntity* e = Create("MOVER");
+  ASSERT_NE(e, nullptr);
+  CHR_PositionEntity(e, 5, 0, 0);
+  CHR_InitiateMotion(e, 1);
+  CHR_AnimateCharacter(e, 1);  // frame 0 passes: made on the hand at rest
+  ASSERT_EQ(Emitters(), 1);
+  const CHR_Emitter& em = Newest();
+  const float rest[3] = {5 + fig::kShoulder[0] + fig::kArm, fig::kShoulder[1], fig::kShoulder[2]};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(em.Position[c], rest[c], 1e-3f) << c;
+  CHR_AnimateCharacter(e, 9);
+  CHR_AnimateCharacter(e, 0);  // posed at frame 10
+  CHR_UpdateEmitters(1);
+  const double quarter = 3.14159265358979 / 4;
+  const float turned[3] = {5 + fig::kShoulder[0] + fig::kArm * float(std::cos(quarter)),
+                           fig::kShoulder[1] + fig::kArm * float(std::sin(quarter)), fig::kShoulder[2]};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(em.Position[c], turned[c], 1e-3f) << c;
+    EXPECT_NEAR(em.SpawnPosition[c], turned[c], 1e-3f) << c;
+    EXPECT_NEAR(em.PreviousSpawnPosition[c], rest[c], 1e-3f) << c;
+  }
 }
 
 TEST_F(CharsEvents, ALayerWithoutParticleSystemIsFatal) {

@@ -343,6 +343,44 @@ TEST_F(CharsParticlesTest, EmittersSpawn) {
   EXPECT_EQ(Emitters(), 0);
 }
 
+// Each spawn turns the base rotation by the angular step first and spawns at
+// the position plus the distance turned by it: a quarter turn, then a half.
+TEST_F(CharsParticlesTest, RotationTurnsTheSpawnPointAtEverySpawn) {
+  kxchr::ParticleScript p;
+  p.particles = {{0, {}}};
+  p.emitters = {{0, {"EMITTER_BASE_ROTATION 0 0 0", "EMITTER_ANGULAR_ROTATION 0 90 0",
+                     "EMITTER_ROTATION_DISTANCE 10 0 0"}}};
+  ASSERT_NE(System(LoadWith(kxchr::ParticleScriptText(p))), nullptr);
+  const float at[3] = {1, 2, 3}, still[3] = {};
+  ASSERT_EQ(CHR_CreateEmitter(0, at, still, nullptr), 0);
+  CHR_UpdateEmitters(1);
+  KX_Matrix quarter;
+  KX_MatrixRotate(quarter, 0, 90, 0);
+  // (10, 0, 0) as a row vector through the quarter turn: 10 × its first row.
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(CHR_Particles.Particles[0].Position[c], at[c] + 10 * quarter[c], 1e-4f) << c;
+  CHR_UpdateEmitters(1);
+  const float half[3] = {at[0] - 10, at[1], at[2]};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(CHR_Particles.Particles[1].Position[c], half[c], 1e-4f) << c;
+}
+
+// Time limit 1 makes an emitter one-shot, 3 gives it a limit as well: it
+// lives until its first spawn, not three frames.
+TEST_F(CharsParticlesTest, AOneShotEmitterIsNotAgedByItsTimeLimit) {
+  kxchr::ParticleScript p;
+  p.particles = {{0, {}}};
+  p.emitters = {{0, {"EMITTER_TIME_LIMIT 1", "EMITTER_TIME_LIMIT 3", "EMITTER_DELAY 10"}}};
+  ASSERT_NE(System(LoadWith(kxchr::ParticleScriptText(p))), nullptr);
+  const float at[3] = {};
+  ASSERT_EQ(CHR_CreateEmitter(0, at, at, nullptr), 0);
+  CHR_UpdateEmitters(5);
+  EXPECT_EQ(Emitters(), 1);
+  EXPECT_EQ(Particles(), 0);
+  CHR_UpdateEmitters(5);
+  EXPECT_EQ(Particles(), 1);
+  EXPECT_EQ(Emitters(), 0);
+}
+
 TEST_F(CharsParticlesTest, FullEmitterPoolAndDoubleRemoval) {
   const int32_t t = LoadWith(kxchr::ParticleScriptText({{}, {{0, {}}}, {{0, {}}}}));
   ASSERT_NE(System(t), nullptr);

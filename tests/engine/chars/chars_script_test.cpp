@@ -96,10 +96,11 @@ TEST_F(CharsScript, LinesKeywordsAndArguments) {
 
 TEST_F(CharsScript, MotionsAndTheirEvents) {
   const std::string motions =
-      "NUM_MOTIONS 3\n"
+      "NUM_MOTIONS 4\n"
       "MOTION 2\nMOTION_NAME Swing\nMOTION_FRAMES 4 40\nREACT_NAME Hit\nMOTION_STRENGTH 2.5\nMIN_DISTANCE 7\n"
       "MOTION 1\nBLOCK_FRAME 9\nMOTION_NAME Walk\nBLOCK_FRAME 0x0c\n"  // the name clears the first block
       "MOTION 0\nBLOCK_FRAME 3\nMOTION_NAME Idle\n"
+      "MOTION 3\nMOTION_NAME Kick\nBLOCK_FRAME 6\nMIN_DISTANCE 7\nMAX_DISTANCE 8\nMOTION_NAME\n"  // bare
       "MOTION 2\nNUM_EVENTS 5\n"
       "EVENT_NUMBER 0\nEVENT_FRAME 5\nEVENT_TYPE SPEED\nEVENT_SPEED 1 2 3\n"
       "EVENT_NUMBER 1\nEVENT_TYPE COLLISION\nEVENT_HITDISTANCE 9\nEVENT_HEIGHT MED\nEVENT_DAMAGE 4\n"
@@ -111,7 +112,7 @@ TEST_F(CharsScript, MotionsAndTheirEvents) {
   const int32_t index = Load(Scripts("M", OneLayer() + "\n", motions), "M");
   ASSERT_GE(index, 0);
   const CHR_MotionTable& table = *Type(index).Layers[0].Motions;
-  EXPECT_EQ(table.NumMotions, 3);
+  EXPECT_EQ(table.NumMotions, 4);
   const CHR_Motion& swing = table.Motions[2];
   EXPECT_STREQ(swing.Name, "Swing");
   EXPECT_EQ(swing.FirstFrame, 4);
@@ -124,6 +125,13 @@ TEST_F(CharsScript, MotionsAndTheirEvents) {
   EXPECT_EQ(table.Motions[1].BlockFrame, 12);
   EXPECT_EQ(table.Motions[0].Block, 0);  // MOTION_NAME after BLOCK_FRAME
   EXPECT_EQ(table.Motions[0].MinDistance, 50.0f);
+  // A bare MOTION_NAME keeps the name and still resets the flag and distances.
+  const CHR_Motion& kick = table.Motions[3];
+  EXPECT_STREQ(kick.Name, "Kick");
+  EXPECT_EQ(kick.Block, 0);
+  EXPECT_EQ(kick.BlockFrame, 6);
+  EXPECT_EQ(kick.MinDistance, 50.0f);
+  EXPECT_EQ(kick.MaxDistance, 5000.0f);
 
   ASSERT_EQ(swing.NumEvents, 5);
   const CHR_MotionEvent* e = swing.Events;

@@ -162,6 +162,39 @@ TEST_F(EngineParticles, RetirementAndElapsedZero) {
   EXPECT_EQ(Newest().Position[0], 2.0f);
 }
 
+// Each spawn turns the base rotation by the angular step first and spawns at
+// the position plus the distance turned by it: a quarter turn, then a half.
+TEST_F(EngineParticles, RotationTurnsTheSpawnPointAtEverySpawn) {
+  KX_Matrix base, quarter;
+  KX_MatrixIdentity(base);
+  KX_MatrixRotate(quarter, 0, 90, 0);
+  const float distance[3] = {10, 0, 0};
+  KX_SetEmitterRotation(0, base, quarter, distance);
+  KX_CreateEmitter(0, 1, 2, 3, 0, 0, 0);
+  KX_UpdateEmitters(1);
+  const float at[3] = {1, 2, 3};
+  // (10, 0, 0) as a row vector through the quarter turn: 10 × its first row.
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(Newest().Position[c], at[c] + 10 * quarter[c], 1e-4f) << c;
+  KX_UpdateEmitters(1);
+  const float half[3] = {at[0] - 10, at[1], at[2]};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(Newest().Position[c], half[c], 1e-4f) << c;
+}
+
+// Time limit 1 makes an emitter one-shot, 3 gives it a limit as well: it
+// lives until its first spawn, not three frames.
+TEST_F(EngineParticles, AOneShotEmitterIsNotAgedByItsTimeLimit) {
+  KX_SetEmitterTimeLimit(0, 1);
+  KX_SetEmitterTimeLimit(0, 3);
+  KX_SetEmitterDelay(0, 10);
+  KX_CreateEmitter(0, 0, 0, 0, 0, 0, 0);
+  KX_UpdateEmitters(5);
+  EXPECT_EQ(KX_IsEmitterActive(0), 1);
+  EXPECT_EQ(Count(true), 0);
+  KX_UpdateEmitters(5);
+  EXPECT_EQ(Count(true), 1);
+  EXPECT_EQ(KX_IsEmitterActive(0), 0);
+}
+
 TEST_F(EngineParticles, FullParticlePoolDropsSpawns) {
   KX_SetEmitterNumParticles(0, 20);
   KX_CreateEmitter(0, 0, 0, 0, 0, 0, 0);
