@@ -15,6 +15,7 @@
 #include "KX_Material.h"
 #include "KX_Math.h"
 #include "KX_RenderMethods.h"
+#include "KX_Texture.h"
 #include "KX_TnL.h"
 #include "KX_Transform.h"
 #include "KX_TransformInternal.h"
@@ -176,6 +177,21 @@ void DrawFace(IDirect3DDevice8* device, const KXBSP_Level& level, int32_t f) {
   }
 }
 
+// True when binding the texture puts a picture on device stage 0.
+bool BindsOnStageZero(int32_t texture) {
+  const KX_GlobalsRecord& g = KX_Globals;
+  if (texture < 0 || texture >= g.NumTextures || !g.Textures) return false;
+  const KX_Texture& t = g.Textures[texture];
+  return t.DeviceTexture && t.Stage == 0;
+}
+
+// A face whose picture is missing (texture 0 then, often a lightmap made
+// for stage 1, or no texture at all) would show the picture of the face
+// drawn before it: it binds none, and an empty stage reads white.
+void LeaveNoStalePicture(IDirect3DDevice8* device, int32_t texture) {
+  if (!BindsOnStageZero(texture)) device->SetTexture(0, nullptr);
+}
+
 void CallMethod(int32_t method) {
   if (method >= 0 && method < 256 && KX_LightMethod[method]) KX_LightMethod[method]();
 }
@@ -242,11 +258,13 @@ void DrawSortedFaces(IDirect3DDevice8* device, KXBSP_Level& level, KXBSP_Entity*
       device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
       if (!g.DepthFunctionLock) device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     } else if (face.Type == KXBSP_FACE_PATCH) {
+      LeaveNoStalePicture(device, material->Texture);
       CallMethod(material->Method);
       device->SetVertexShader(DWORD(draw.Batch ? draw.Batch->VertexFormat : KXBSP_VERTEX_FORMAT));
       DrawFace(device, level, f);
     } else {
       device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      LeaveNoStalePicture(device, material->Texture);
       CallMethod(material->Method);
       DrawFace(device, level, f);
     }

@@ -129,15 +129,30 @@ void SetCullMode(IDirect3DDevice8* device, const KX_Material* material) {
   device->SetRenderState(D3DRS_CULLMODE, mode);
 }
 
+KX_Texture* DeviceTextureOf(int32_t index) {
+  KX_GlobalsRecord& g = KX_Globals;
+  if (index < 0 || index >= g.NumTextures || !g.Textures || !g.Textures[index].DeviceTexture) return nullptr;
+  return &g.Textures[index];
+}
+
 // Binds the texture to device stage 0 whatever stage it was made for.
 void SelectOnStageZero(int32_t index) {
-  KX_GlobalsRecord& g = KX_Globals;
-  if (index < 0 || index >= g.NumTextures || !g.Textures) return;
-  KX_Texture& texture = g.Textures[index];
-  const uint8_t stage = texture.Stage;
-  texture.Stage = 0;
+  KX_Texture* texture = DeviceTextureOf(index);
+  if (!texture) return;
+  const uint8_t stage = texture->Stage;
+  texture->Stage = 0;
   KX_SelectTexture(index);
-  texture.Stage = stage;
+  texture->Stage = stage;
+}
+
+// The stage's picture on device stage 0, where the stage draws; a stage
+// whose picture is missing (texture 0 then, often a lightmap made for
+// stage 1, or none at all) binds none rather than keep the picture of the
+// face drawn before, and an empty stage reads white.
+void SelectStagePicture(IDirect3DDevice8* device, int32_t index) {
+  KX_SelectTexture(index);
+  const KX_Texture* texture = DeviceTextureOf(index);
+  if (!texture || texture->Stage != 0) device->SetTexture(0, nullptr);
 }
 
 }  // namespace
@@ -153,7 +168,7 @@ void KXBSP_ShaderStageMethod(void) {
 
   bool lightmapStage = false;
   if (g.MethodSetStates) {
-    KX_SelectTexture(material->Texture);
+    SelectStagePicture(device, material->Texture);
     if (KXBSP_Globals.CurrentStage < kLastLightmapStage && s.NumFrames == 0) {
       // Lightmaps are made for stage 1; this stage shows one on stage 0
       // with the lightmap coordinates.
@@ -217,7 +232,12 @@ void KXBSP_ShaderStageMethod(void) {
   if (g.D3DPipeline) SetTextureMatrix(device, s, t);
 
   if (g.CanAlphaBlend) {
-    if (lightmapStage) {
+    // A stage that replaces what is there draws unblended, a lightmap stage
+    // first of all: the scripts that put the lightmap first multiply the
+    // picture onto it in their next stage.
+    if (s.SourceBlend == D3DBLEND_ONE && s.DestBlend == D3DBLEND_ZERO) {
+      device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    } else if (lightmapStage) {
       // The lightmap multiplies what the earlier stages drew.
       device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
       device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -227,8 +247,6 @@ void KXBSP_ShaderStageMethod(void) {
       device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
       device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
       device->SetRenderState(D3DRS_TEXTUREFACTOR, kWhite);
-    } else if (s.SourceBlend == D3DBLEND_ONE && s.DestBlend == D3DBLEND_ZERO) {
-      device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     } else {
       device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
       device->SetRenderState(D3DRS_SRCBLEND, (DWORD)s.SourceBlend);

@@ -46,6 +46,10 @@ TEST_F(BspRenderTest, ShaderStagesBlendAsTheirScriptsSay) {
   } cases[] = {
       {"picture then lightmap filter", "{\nmap textures/v/a.tga\n}\n{\nmap $lightmap\nblendFunc filter\n}\n",
        Times(a, 0xFF808080), Times(a, 0xFF808080)},
+      // The lightmap first draws itself; the picture's filter then gives
+      // the same as the other order.
+      {"lightmap then picture filter", "{\nmap $lightmap\n}\n{\nmap textures/v/a.tga\nblendFunc filter\n}\n",
+       Times(a, 0xFF808080), Times(a, 0xFF808080)},
       {"picture plus picture", "{\nmap textures/v/a.tga\n}\n{\nmap textures/v/b.tga\nblendFunc add\n}\n", Plus(a, b),
        Plus(a, b)},
       {"alpha test", "{\nmap textures/v/half.tga\nalphaFunc GE128\n}\n", a, kBlack},
@@ -235,6 +239,81 @@ TEST_F(BspRenderTest, AFullVisibleListDrawsNoMoreFaces) {
   EXPECT_EQ(KXBSP_Globals.VisibleCount, 1);
   EXPECT_EQ(KXBSP_Globals.FacesDrawn, 1);
   EXPECT_NE(Pixel(8, 32) == kBlack, Pixel(56, 32) == kBlack);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BspRenderTest, AFaceWithoutItsPictureDrawsTheSameEveryTime) {
+  // The face without a picture sorts first (texture record 0), the wall
+  // after it: without care, the second frame's first face would show the
+  // wall's picture the first frame left bound. It shows its lightmap alone.
+  const uint32_t lightmap = 0x808080;
+  const struct {
+    const char* what;
+    std::string texture;
+    std::vector<bspmake::ShaderScript> scripts;
+  } cases[] = {
+      {"plain face", "textures/v/missing", {}},
+      {"shader stage", "textures/v/gone",
+       {{"gone.shader", "textures/v/gone\n{\n{\nmap textures/v/nothing.tga\n}\n{\nmap $lightmap\nblendFunc filter\n}\n}\n"}}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    ViewLevel v;
+    v.id = "m" + std::to_string(n++);
+    v.archive = v.id + ".pbs";
+    v.textures = {c.texture, "wall"};
+    v.walls = {{0, -kHalf, 0, 0}, {1, 0, kHalf, 0}};
+    v.lightmaps = {lightmap};
+    ASSERT_NE(Make(v, {Plain("wall.tga", 8, 8, kWallColour)}, c.scripts), nullptr) << c.what;
+    ASSERT_EQ(level_->FaceDraws[0].Shader >= 0, !c.scripts.empty()) << c.what;
+    std::vector<uint32_t> frames[2];
+    for (auto& frame : frames) {
+      Draw();
+      UINT width = 0, height = 0;
+      ASSERT_TRUE(kxp::d3dtest::ReadPixels(KX_Globals.Device, frame, width, height));
+      EXPECT_TRUE(Near(Pixel(8, 32), 0xFF000000 | lightmap)) << c.what;
+      EXPECT_TRUE(Near(Pixel(56, 32), Times(kWallColour, 0xFF000000 | lightmap))) << c.what;
+    }
+    EXPECT_EQ(frames[0], frames[1]) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BspRenderTest, FacesDrawInTheOrderOfTheirTextureAndShaderKeys) {
+  // Key: the face's texture record, plus, for a shader face, 100,000, the
+  // shader's index and its flags (0x20000 per blended stage, 0x40000 per
+  // additive one): plain faces by texture, then shaders, blended ones and
+  // additive ones last.
+  ViewLevel v;
+  v.textures = {"textures/v/add", "plainb", "textures/v/blend", "plaina", "textures/v/solid"};
+  v.walls.clear();
+  for (int32_t t = 0; t < 5; ++t) v.walls.push_back({t, -kHalf + float(t) * 400, -kHalf + float(t + 1) * 400, -1});
+  const std::string script =
+      "textures/v/add\n{\n{\nmap textures/v/a.tga\nblendFunc add\n}\n}\n"
+      "textures/v/blend\n{\n{\nmap textures/v/a.tga\nblendFunc blend\n}\n}\n"
+      "textures/v/solid\n{\n{\nmap textures/v/a.tga\n}\n}\n";
+  ASSERT_NE(Make(v, {Plain("a.tga", 4, 4, kWallColour), Plain("plaina.tga", 4, 4, kWallColour),
+                     Plain("plainb.tga", 4, 4, kOtherColour)},
+                 {{"v.shader", script}}),
+            nullptr);
+  Draw();
+  ASSERT_EQ(KXBSP_Globals.VisibleCount, 5);
+  const std::vector<int32_t> drawn(KXBSP_Globals.VisibleFaces, KXBSP_Globals.VisibleFaces + 5);
+  EXPECT_EQ(drawn, (std::vector<int32_t>{1, 3, 4, 2, 0}));
+  // The same from the keys as the level gives them.
+  auto key = [&](int32_t f) {
+    const KXBSP_FaceDraw& d = level_->FaceDraws[f];
+    int64_t k = level_->Faces[f].Texture;
+    if (d.Shader != KXBSP_NO_SHADER) k += 100000 + d.Shader + KXBSP_Globals.Shaders[d.Shader].Record->Flags;
+    return k;
+  };
+  for (size_t i = 1; i < drawn.size(); ++i) EXPECT_LT(key(drawn[i - 1]), key(drawn[i])) << i;
 }
 
 }  // namespace

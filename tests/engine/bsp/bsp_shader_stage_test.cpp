@@ -126,31 +126,52 @@ TEST_F(BspShaderStage, APictureStageDrawsItsTextureUnblended) {
   ExpectColour(Draw(0xFF000000), 0x33, 0x66, 0x99, "picture");
 }
 
-TEST_F(BspShaderStage, ALightmapStageMultipliesWhatIsThere) {
+TEST_F(BspShaderStage, ALightmapStageDrawsItselfOrMultipliesWhatIsThere) {
   // Lightmaps are made for stage 1; the stage shows one on stage 0 with the
-  // lightmap coordinates.
+  // lightmap coordinates. With the default factors (one, zero) it replaces
+  // what is there; with any other it multiplies it (zero, source colour).
   const int32_t lightmap = Texture({0xFF808080}, 1);
+  const struct {
+    const char* what;
+    int32_t source, dest;
+    BOOL blended;
+    int r, g, b;
+  } cases[] = {
+      {"first stage (one, zero)", D3DBLEND_ONE, D3DBLEND_ZERO, FALSE, 128, 128, 128},
+      {"filter", D3DBLEND_DESTCOLOR, D3DBLEND_ZERO, TRUE, 100, 50, 25},
+      {"additive", D3DBLEND_ONE, D3DBLEND_ONE, TRUE, 100, 50, 25},
+  };
   Stage().NumFrames = 0;
-  Apply(lightmap);
-  IDirect3DBaseTexture8* bound = nullptr;
-  KX_Globals.Device->GetTexture(0, &bound);
-  EXPECT_EQ(bound, KX_Globals.Textures[lightmap].DeviceTexture);
-  if (bound) bound->Release();
-  EXPECT_EQ(KX_Globals.Textures[lightmap].Stage, 1);
-  EXPECT_EQ(StageState(0, D3DTSS_TEXCOORDINDEX), 1u);
-  EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), TRUE);
-  EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_ZERO));
-  EXPECT_EQ(RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_SRCCOLOR));
-  EXPECT_EQ(StageState(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
-  ExpectColour(Draw(0xFFC86432), 100, 50, 25, "lightmap over (200, 100, 50)");
+  for (const auto& c : cases) {
+    Stage().SourceBlend = c.source;
+    Stage().DestBlend = c.dest;
+    KX_Globals.Device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    Apply(lightmap);
+    IDirect3DBaseTexture8* bound = nullptr;
+    KX_Globals.Device->GetTexture(0, &bound);
+    EXPECT_EQ(bound, KX_Globals.Textures[lightmap].DeviceTexture) << c.what;
+    if (bound) bound->Release();
+    EXPECT_EQ(KX_Globals.Textures[lightmap].Stage, 1) << c.what;
+    EXPECT_EQ(StageState(0, D3DTSS_TEXCOORDINDEX), 1u) << c.what;
+    EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), DWORD(c.blended)) << c.what;
+    if (c.blended) {
+      EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_ZERO)) << c.what;
+      EXPECT_EQ(RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_SRCCOLOR)) << c.what;
+    }
+    EXPECT_EQ(StageState(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE)) << c.what;
+    ExpectColour(Draw(0xFFC86432), c.r, c.g, c.b, c.what);
+  }
 
-  // The eighth stage is never taken for a lightmap stage.
+  // The eighth stage is never taken for a lightmap stage: a filter there
+  // blends as its script says.
   KX_Globals.Device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
   KXBSP_Globals.CurrentStage = 7;
   Stage(7).NumFrames = 0;
+  Stage(7).SourceBlend = D3DBLEND_DESTCOLOR;
+  Stage(7).DestBlend = D3DBLEND_ZERO;
   Apply(lightmap);
   EXPECT_EQ(StageState(0, D3DTSS_TEXCOORDINDEX), 0u);
-  EXPECT_EQ(RenderState(D3DRS_ALPHABLENDENABLE), FALSE);
+  EXPECT_EQ(RenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_DESTCOLOR));
 }
 
 TEST_F(BspShaderStage, BlendingOverAKnownColour) {
