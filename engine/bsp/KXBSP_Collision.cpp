@@ -43,7 +43,13 @@ struct CollisionWork {
   // always those of the listed brushes, so only they are cleared again.
   std::vector<int32_t> Brushes;
   std::vector<uint8_t> Marks;
-  int32_t Low[3] = {}, High[3] = {};  // the swept region
+  int32_t Low[3] = {}, High[3] = {};  // the region being gathered
+  // Every region gathered so far: the straight move's, then those a slide
+  // reached beyond it.
+  std::vector<std::array<int32_t, 6>> Regions;
+  const float* Box = nullptr;
+  const float* LowMargin = nullptr;
+  const float* HighMargin = nullptr;
   float Radius = 0.0f;
   // Result of the last trace.
   Vec End{};
@@ -94,24 +100,60 @@ void GatherNode(int32_t n) {
   }
 }
 
-void Gather(const Vec& a, const Vec& v, const float* box, const float* lowMargin, const float* highMargin) {
-  g_work.Radius = (box[3] - box[0]) / 2;
+// The region a move from a by v sweeps with the box, widened by the
+// margins: low x, y, z, then high.
+std::array<int32_t, 6> SweptRegion(const Vec& a, const Vec& v) {
+  std::array<int32_t, 6> region;
   for (int k = 0; k < 3; ++k) {
-    float low = a[k] + box[k], high = a[k] + box[3 + k];
+    float low = a[k] + g_work.Box[k], high = a[k] + g_work.Box[3 + k];
     if (v[k] >= 0)
       high += v[k];
     else
       low += v[k];
-    g_work.Low[k] = int32_t(std::trunc(low + lowMargin[k]));
-    g_work.High[k] = int32_t(std::trunc(high + highMargin[k]));
+    region[size_t(k)] = int32_t(std::trunc(low + g_work.LowMargin[k]));
+    region[size_t(3 + k)] = int32_t(std::trunc(high + g_work.HighMargin[k]));
   }
+  return region;
+}
+
+bool Covered(const std::array<int32_t, 6>& region) {
+  for (const auto& g : g_work.Regions) {
+    bool inside = true;
+    for (size_t k = 0; k < 3; ++k) inside = inside && region[k] >= g[k] && region[3 + k] <= g[3 + k];
+    if (inside) return true;
+  }
+  return false;
+}
+
+// Makes sure the brushes a move from a by v may meet are gathered: a slide
+// turned by a surface can leave the region of the straight move (down
+// through a floor the straight move never came near), so each of its moves
+// gathers what lies in its own region too, after the brushes already
+// listed.
+void Reach(const Vec& a, const Vec& v) {
+  const std::array<int32_t, 6> region = SweptRegion(a, v);
+  if (Covered(region)) return;
+  for (size_t k = 0; k < 3; ++k) {
+    g_work.Low[k] = region[k];
+    g_work.High[k] = region[3 + k];
+  }
+  g_work.Regions.push_back(region);
+  GatherNode(0);
+}
+
+void Gather(const Vec& a, const Vec& v, const float* box, const float* lowMargin, const float* highMargin) {
+  g_work.Radius = (box[3] - box[0]) / 2;
+  g_work.Box = box;
+  g_work.LowMargin = lowMargin;
+  g_work.HighMargin = highMargin;
   if (g_work.Marks.size() != g_work.Level->NumBrushes) {
     g_work.Marks.assign(g_work.Level->NumBrushes, 0);
   } else {
     for (int32_t b : g_work.Brushes) g_work.Marks[size_t(b)] = 0;
   }
   g_work.Brushes.clear();
-  GatherNode(0);
+  g_work.Regions.clear();
+  Reach(a, v);
 }
 
 // Brushes that bodies pass through: surfaces marked so, and sky while the
@@ -202,6 +244,7 @@ SlideResult Slide(Vec p, const Vec& v, bool probe) {
   SlideResult r;
   Vec u = v, target = Add(p, u), safe = p;
   for (int32_t it = 0; it < kIterations; ++it) {
+    Reach(p, Sub(target, p));
     Trace(p, target);
     if (g_work.StartSolid) {
       if (it == 0) {
@@ -281,9 +324,11 @@ int32_t KXBSP_CollisionCheck(KXBSP_Entity* entity, const float* start, float* en
   }
   Vec reached = r.Reached;
   int32_t flags = r.Flags;
+  Reach(reached, {0, 0, 0});
   Trace(reached, reached);
   if (g_work.StartSolid) {
     reached = Sub(reached, Mul(v, kSolidRetreat));
+    Reach(reached, {0, 0, 0});
     Trace(reached, reached);
     flags = kTouchedFloor;
   }

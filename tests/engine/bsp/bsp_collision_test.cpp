@@ -213,3 +213,92 @@ TEST_F(BspCollision, RandomMovesNeverEndInABrushGrownByTheRadius) {
 }
 
 }  // namespace
+
+namespace {
+
+// A floor in a leaf of its own under z = 0, and above it a ceiling that
+// slopes down towards +x (its underside x + z = 500) in the other leaf: a
+// body moving along +x high above the floor meets the slope, which turns
+// its slide downwards, out of the region of the straight move and towards
+// a floor that move never came near.
+struct SlopedRoom {
+  using Planes = std::vector<std::pair<Vec3, float>>;
+  LevelBuilder builder{"sl"};
+  std::vector<Planes> brushes;  // every brush, for the brute force
+
+  SlopedRoom() {
+    builder.Texture("solid");
+    const float r = std::sqrt(0.5f);
+    const Planes floor = {{{0, 0, 1}, 0},     {{0, 0, -1}, 64},   {{1, 0, 0}, 1024},
+                          {{-1, 0, 0}, 1024}, {{0, 1, 0}, 1024},  {{0, -1, 0}, 1024}};
+    const Planes slope = {{{-r, 0, -r}, -500 * r}, {{0, 0, 1}, 600},   {{0, 0, -1}, 0},
+                          {{1, 0, 0}, 1024},       {{0, 1, 0}, 1024},  {{0, -1, 0}, 1024}};
+    brushes = {floor, slope};
+    const int32_t floorBrush = builder.Brush(floor, 0), slopeBrush = builder.Brush(slope, 0);
+    const int32_t below = builder.Leaf(0, {-1024, -1024, -64}, {1024, 1024, 0}, {}, {floorBrush});
+    const int32_t above = builder.Leaf(0, {-1024, -1024, 0}, {1024, 1024, 600}, {}, {slopeBrush});
+    builder.Node(builder.Plane({0, 0, 1}, 0), -1 - above, -1 - below, {-1024, -1024, -64}, {1024, 1024, 600});
+  }
+
+  // Inside a brush grown by the radius (each side moved out by it), by
+  // more than a rounding margin: where the collision never lets a body be.
+  bool InsideGrown(const Vec3& p) const {
+    constexpr float kMargin = 0.01f;
+    for (const Planes& brush : brushes) {
+      bool inside = true;
+      for (const auto& [n, d] : brush) inside = inside && n[0] * p[0] + n[1] * p[1] + n[2] * p[2] - d < kRadius - kMargin;
+      if (inside) return true;
+    }
+    return false;
+  }
+};
+
+class BspCollisionSlope : public BspTest {
+ protected:
+  void SetUp() override {
+    BspTest::SetUp();
+    KX_InitializeMath();
+    level_ = room_.builder.View();
+    entity_ = KXBSP_CreateEntity(&level_);
+    ASSERT_NE(entity_, nullptr);
+  }
+
+  void TearDown() override {
+    KXBSP_FreeEntity(entity_);
+    BspTest::TearDown();
+  }
+
+  SlopedRoom room_;
+  KXBSP_Level level_{};
+  KXBSP_Entity* entity_ = nullptr;
+};
+
+TEST_F(BspCollisionSlope, ASlideTurnedDownwardsStopsOnTheFloor) {
+  // From (0, 0, 100) along +x by 1,000: the slope is met near x 423 with
+  // 577 units to go, which it turns into (288, 0, -288): far below the floor.
+  Vec3 end = Engine(1000, 0, 100);
+  KXBSP_CollisionCheck(entity_, Engine(0, 0, 100).data(), end.data(), kBox, kStep);
+  const Vec3 reached{end[0], end[2], end[1]};
+  EXPECT_GE(reached[2], kRadius);
+  EXPECT_FALSE(room_.InsideGrown(reached));
+}
+
+TEST_F(BspCollisionSlope, RandomLongMovesNeverEndInABrushGrownByTheRadius) {
+  std::mt19937 random(5077);
+  std::uniform_real_distribution<float> across(-900, 900), up(17, 580), step(-700, 700);
+  int moves = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Vec3 from{across(random), across(random), up(random)};  // level axes
+    if (room_.InsideGrown(from)) continue;
+    const Vec3 to{from[0] + step(random), from[1] + step(random), from[2] + step(random) / 4};
+    Vec3 end = Engine(to[0], to[1], to[2]);
+    KXBSP_CollisionCheck(entity_, Engine(from[0], from[1], from[2]).data(), end.data(), kBox, kStep);
+    const Vec3 reached{end[0], end[2], end[1]};
+    ASSERT_FALSE(room_.InsideGrown(reached)) << i << ": (" << from[0] << ", " << from[1] << ", " << from[2]
+                                             << ") to (" << to[0] << ", " << to[1] << ", " << to[2] << ")";
+    ++moves;
+  }
+  EXPECT_GT(moves, 1000);
+}
+
+}  // namespace
