@@ -180,8 +180,10 @@ void FindSourceTextures(KXBSP_Level& level) {
       KX_GoStartPath();
       continue;
     }
-    const int32_t texture = KX_LoadTexture(found);
-    level.TextureImages[i] = texture < 0 ? 0 : texture;
+    // As at loading: the loader's index, logged when it is no texture, so
+    // the converted level draws as the package will once loaded.
+    level.TextureImages[i] = KX_LoadTexture(found);
+    if (level.TextureImages[i] < 0) KX_LOG("Texture not found: %s", name);
     const std::string copy = std::string(origpath) + "\\" + kLevelTextures + "\\" + found;
     CopyFileA(found, copy.c_str(), TRUE);  // a file already there is kept
     KX_GoStartPath();

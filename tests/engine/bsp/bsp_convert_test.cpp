@@ -9,6 +9,7 @@
 #include "KXLIB.h"
 #include "KX_NTKInternal.h"
 #include "bsp_fixture.h"
+#include "file_text.h"
 
 namespace {
 
@@ -163,6 +164,28 @@ TEST_F(BspConvert, BrokenMapsAreRefusedWhole) {
   EXPECT_EQ(KXBSP_Convert("maps/none.bsp", kArchive, "rm"), nullptr);
   EXPECT_TRUE(HasFatalMessage("Could not open BSP file!"));
   EXPECT_FALSE(std::filesystem::exists(kArchive));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BspConvert, APictureThatWillNotLoadIsLoggedAndKeepsTheLoadersIndex) {
+  ASSERT_TRUE(bspmake::WriteRoomsSource(std::filesystem::current_path()));
+  // The floor's picture is found by name but is no picture.
+  WriteBytes("textures/rooms/floor.tga", Bytes(40, 0xA5));
+  KX_Settings.LogEnabled = 1;
+  level_ = KXBSP_Convert(kMap, kArchive, "rm");
+  ASSERT_NE(level_, nullptr);
+  const int32_t converted = level_->TextureImages[bspmake::kRoomsFloor];
+  EXPECT_LT(converted, 0);
+  // The log is written where the engine stands: in the picture's folder.
+  EXPECT_NE(kxtest::FileText("textures/rooms/kx.log").find("Texture not found: textures/rooms/floor"),
+            std::string::npos);
+  KXBSP_Free(level_);
+  level_ = KXBSP_Load(kArchive);
+  ASSERT_NE(level_, nullptr);
+  EXPECT_EQ(level_->TextureImages[bspmake::kRoomsFloor], converted);
 }
 
 }  // namespace
