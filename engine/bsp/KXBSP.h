@@ -255,9 +255,10 @@ KX_API void KXBSP_Free(KXBSP_Level* level);
 // Builds every face's material and mesh (at load and conversion).
 KX_API void KXBSP_BuildFaceMeshes(KXBSP_Level* level);
 // The tessellated width and height of a patch of patchSize[0] columns and
-// patchSize[1] rows of control points (three floats each, row-major), each
-// at most KXBSP_MAX_PATCH_SIZE. 0 after the fatal error "Bad mesh control
-// points" when no segment of a direction bends or spans anything.
+// patchSize[1] rows of control points (three floats each, row-major), as
+// the curve asks for them: a patch's mesh holds each to at most
+// KXBSP_MAX_PATCH_SIZE. 0 after the fatal error "Bad mesh control points"
+// when no segment of a direction bends or spans anything.
 KX_API int32_t KXBSP_PatchSize(const int32_t* patchSize, const float* positions, int32_t* width, int32_t* height);
 // The material of a face without a script shader (image and lightmap
 // texture, -1 for none), made once per pair; 0 when it cannot be added.

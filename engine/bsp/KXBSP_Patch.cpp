@@ -121,8 +121,8 @@ int32_t KXBSP_PatchSize(const int32_t* patchSize, const float* positions, int32_
     KX_FatalError("Bad mesh control points", " ");
     return 0;
   }
-  *width = ClampSize(w, pw);
-  *height = ClampSize(h, ph);
+  *width = w;
+  *height = h;
   return 1;
 }
 
@@ -143,6 +143,8 @@ bool KXBSP_BuildPatch(KXBSP_Level* level, uint32_t f) {
   for (int32_t i = 0; i < pw * ph; ++i) std::memcpy(&positions[size_t(i) * 3], control[i].Position, 12);
   int32_t w = 0, h = 0;
   if (!KXBSP_PatchSize(face.PatchSize, positions.data(), &w, &h)) return false;
+  w = ClampSize(w, pw);
+  h = ClampSize(h, ph);
 
   auto* batch = (KXBSP_Batch*)KX_malloc(sizeof(KXBSP_Batch));
   if (!batch) {

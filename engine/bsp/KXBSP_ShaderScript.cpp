@@ -196,7 +196,9 @@ void StageLine(const std::vector<std::string_view>& w, int32_t current, KXBSP_Sh
       stage.NumFrames = 1;
     }
     used();
-  } else if (SameText(key, "animmap") && w.size() >= 3) {
+  } else if (SameText(key, "animmap") && w.size() >= 2) {
+    // A line without frame names counts no frames: the stage then shows
+    // the lightmap, like "map $lightmap".
     stage.Frequency = WholeNumber(w[1]);
     stage.NumFrames = (int32_t)std::min<size_t>(w.size() - 2, KXBSP_MAX_FRAMES);
     for (int32_t f = 0; f < stage.NumFrames; ++f) PutFrameName(stage.FrameNames[f], w[f + 2]);

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BspLevelBuilder.h"
+#include "KXBSP.h"
+#include "KXBSP_Internal.h"
 #include "KX_Frame.h"
 #include "KX_Material.h"
 #include "KX_Texture.h"
@@ -231,6 +234,63 @@ TEST_F(TerrainShadow, RaisedCastersLandAlongTheLightOnTheGround) {
   EXPECT_NEAR(boxes[0].top, 1000 - 8, 1);
   EXPECT_NEAR(boxes[0].left, 1100 - 8, 1);
   KX_FreeEntity(entity);
+}
+
+// A BSP entity casts the polygons and meshes of its level, its third axis
+// up, lowered with the entity onto the ground: a square on the level's
+// floor lands under itself, and 27 units up 32 rows and 20 columns before.
+// Patches and the faces of a sky shader cast nothing.
+TEST_F(TerrainShadow, BspEntitiesCastTheirPolygonsAndMeshesButNotSkyOrPatches) {
+  bspmake::LevelBuilder builder("sh");
+  builder.Texture("plain");
+  builder.Texture("sky");
+  // Level (x, y, up): engine rows run along x, columns along y.
+  auto square = [](float x, float y) {
+    return std::array<bspmake::Vec3, 4>{{{x - 8, y - 8, 0}, {x + 8, y - 8, 0}, {x + 8, y + 8, 0}, {x - 8, y + 8, 0}}};
+  };
+  builder.Quad(KXBSP_FACE_MESH, 0, square(1000, 1100));
+  builder.Quad(KXBSP_FACE_POLYGON, 0, square(1300, 1100));
+  builder.Quad(KXBSP_FACE_POLYGON, 1, square(1500, 1500));
+  std::vector<bspmake::Vec3> bent;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) bent.push_back({1700.0f + float(c) * 8, 1700.0f + float(r) * 8, c == 1 ? 8.0f : 0.0f});
+  builder.Patch(0, 3, 3, bent);
+  KXBSP_Level level = builder.View();
+  KXBSP_StartEngineOnce();
+  KXBSP_ShaderRecord* sky = KXBSP_NewShaderRecord();
+  ASSERT_NE(sky, nullptr);
+  sky->Flags = KXBSP_SHADER_SKY;
+  ASSERT_TRUE(KXBSP_SetShaderEntry(0, "sky", "sky.shader", sky));
+  std::vector<int32_t> shaders = {KXBSP_NO_SHADER, 0};
+  level.TextureShaders = shaders.data();
+  KXBSP_Entity* entity = KXBSP_CreateEntity(&level);
+  ASSERT_NE(entity, nullptr);
+
+  Box boxes[2];
+  const float heights[2] = {10, 10 + 27};  // the ground is at 10
+  for (int i = 0; i < 2; ++i) {
+    KXBSP_PositionEntity(entity, 0, heights[i], 0);
+    KX_SetD3DPipeline(0);
+    TW_SetShadowProjection();
+    TW_CastBSPEntityShadow(entity);
+    TW_UnlockShadowTiles();
+    KX_MatrixIdentity(KX_Globals.SceneMatrix);
+    boxes[i] = Shadowed();
+    Terrain_Globals.LockSource = 0;
+    for (int t = 0; t < TW_MAX_TILES; ++t) TW_LockShadowTile(t);
+    TW_UnlockShadowTiles();
+  }
+  EXPECT_EQ(entity->Position[1], heights[1]);  // put back after casting
+  // The two squares that cast, rows 992-1308 and columns 1092-1108.
+  EXPECT_NEAR(boxes[0].top, 1000 - 8, 1);
+  EXPECT_NEAR(boxes[0].bottom, 1300 + 8, 1);
+  EXPECT_NEAR(boxes[0].left, 1100 - 8, 1);
+  EXPECT_NEAR(boxes[0].right, 1100 + 8, 1);
+  EXPECT_EQ(boxes[0].top - boxes[1].top, 32);
+  EXPECT_EQ(boxes[0].left - boxes[1].left, 20);
+  EXPECT_EQ(boxes[0].count, boxes[1].count);
+  KXBSP_FreeEntity(entity);
+  KXBSP_CloseEngine();
 }
 
 // Static shadows are burnt into the working copies; a dynamic shadow drawn

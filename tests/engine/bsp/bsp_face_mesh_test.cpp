@@ -334,48 +334,39 @@ TEST_F(BspPatchSize, SizeFollowsTheFirstBentSegmentOfEachDirection) {
       }
     return p;
   };
-  const struct {
-    const char* what;
-    std::vector<float> points;
-    int32_t w, h;
-  } cases[] = {
-      {"flat", grid(0, 0), 3, 3},
-      {"a bend of 39 units", grid(39, 0), 3, 3},
-      {"a bend of 41 units halves once", grid(41, 0), 5, 3},
-      {"a bend of 600 units halves twice", grid(600, 0), 9, 3},
-      {"strongly bent rows", grid(1000, 0), 17, 3},
-      {"strongly bent columns", grid(0, 1000), 3, 17},
-  };
-  const int32_t size[2] = {3, 3};
-  for (const auto& c : cases) {
-    int32_t w = 0, h = 0;
-    ASSERT_EQ(KXBSP_PatchSize(size, c.points.data(), &w, &h), 1) << c.what;
-    EXPECT_EQ(w, c.w) << c.what;
-    EXPECT_EQ(h, c.h) << c.what;
-  }
-  // Five points across at level 3 would be 33: held to 17, 4 grid points
-  // between control points.
+  // Five points across, each second raised by 1,000: level 3.
   std::vector<float> wide;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 5; ++c) wide.insert(wide.end(), {float(c) * 64, float(r) * 64, c % 2 ? 1000.0f : 0.0f});
-  const int32_t wideSize[2] = {5, 3};
-  int32_t w = 0, h = 0;
-  ASSERT_EQ(KXBSP_PatchSize(wideSize, wide.data(), &w, &h), 1);
-  EXPECT_EQ(w, 17);
-  EXPECT_EQ(h, 3);
-  EXPECT_TRUE(kxtest::Fatals().empty());
-}
-
-TEST_F(BspPatchSize, ADirectionWithoutASpanningSegmentIsRefused) {
-  // Every row's first and third points are equal.
-  std::vector<float> p;
+  // Every row's first and third points are equal: nothing spans the rows.
+  std::vector<float> folded;
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) p.insert(p.end(), {c == 1 ? 32.0f : 0.0f, float(r) * 64, 0});
-  const int32_t size[2] = {3, 3};
-  int32_t w = -1, h = -1;
-  EXPECT_EQ(KXBSP_PatchSize(size, p.data(), &w, &h), 0);
-  EXPECT_EQ(w, -1);
-  EXPECT_TRUE(HasFatalMessage("Bad mesh control points"));
+    for (int c = 0; c < 3; ++c) folded.insert(folded.end(), {c == 1 ? 32.0f : 0.0f, float(r) * 64, 0});
+  const struct {
+    const char* what;
+    std::vector<float> points;
+    int32_t columns, w, h;  // 0 x 0: refused
+  } cases[] = {
+      {"flat", grid(0, 0), 3, 3, 3},
+      {"a bend of 39 units", grid(39, 0), 3, 3, 3},
+      {"a bend of 41 units halves once", grid(41, 0), 3, 5, 3},
+      {"a bend of 600 units halves twice", grid(600, 0), 3, 9, 3},
+      {"strongly bent rows", grid(1000, 0), 3, 17, 3},
+      {"strongly bent columns", grid(0, 1000), 3, 3, 17},
+      // ((5 - 1) / 2) x 2^4 + 1: the curve asks for 33; the mesh holds it to 17.
+      {"five points across at level 3", wide, 5, 33, 3},
+      {"a direction without a spanning segment", folded, 3, 0, 0},
+  };
+  for (const auto& c : cases) {
+    kxtest::Fatals().clear();
+    const int32_t size[2] = {c.columns, 3};
+    int32_t w = -1, h = -1;
+    const bool refused = c.w == 0;
+    ASSERT_EQ(KXBSP_PatchSize(size, c.points.data(), &w, &h), refused ? 0 : 1) << c.what;
+    EXPECT_EQ(w, refused ? -1 : c.w) << c.what;
+    EXPECT_EQ(h, refused ? -1 : c.h) << c.what;
+    EXPECT_EQ(HasFatalMessage("Bad mesh control points"), refused) << c.what;
+  }
 }
 
 }  // namespace

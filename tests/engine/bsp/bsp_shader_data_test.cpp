@@ -120,6 +120,7 @@ TEST_F(BspShaderData, BrokenEntriesAreDroppedAndMissingOnesEndTheFile) {
     Bytes file;
     std::vector<std::string> names;
   } cases[] = {
+      {"two good entries", File(2, {Entry("a", Record(3, 1)), Entry("b", Record(1, 0))}), {"a", "b"}},
       {"empty file", {}, {}},
       {"short count", Bytes(3, 1), {}},
       {"count above the entries", File(5, {Entry("a", Record(1, 1))}), {"a"}},
@@ -138,21 +139,24 @@ TEST_F(BspShaderData, BrokenEntriesAreDroppedAndMissingOnesEndTheFile) {
       {"unterminated name", File(2, {unterminated, Entry("b", Record(1, 1))}), {"b"}},
       {"long frame name", File(1, {Entry("a", long_names)}), {"a"}},
   };
+  // Each file is read as a plain file and as a package member.
   for (const auto& c : cases) {
     for (bool member : {false, true}) {
       KXBSP_CloseEngine();
+      int32_t read = 0;
       if (member) {
         const NTK_WriteMember m = {"SHADERS.DAT", c.file.data(), uint32_t(c.file.size())};
         ASSERT_TRUE(NTK_WriteLibrary("pack.pbs", NTK_LONG_FORM, NTK_DEFAULT_SEED, &m, 1));
         KXLIB_OpenLibrary("pack.pbs");
-        KXBSP_ReadShaders("SHADERS.DAT");
+        read = KXBSP_ReadShaders("SHADERS.DAT");
         KXLIB_CloseLibrary();
       } else {
-        ReadFile(c.file);
+        read = ReadFile(c.file);
       }
       std::vector<std::string> names;
       for (int32_t i = 0; i < KXBSP_Globals.NumShaders; ++i) names.push_back(KXBSP_Globals.Shaders[i].Name);
       EXPECT_EQ(names, c.names) << c.what << (member ? " (member)" : "");
+      EXPECT_EQ(read, int32_t(c.names.size())) << c.what << (member ? " (member)" : "");
     }
   }
   // A frame name that fills its field is cut to keep its terminator.
@@ -172,19 +176,6 @@ TEST_F(BspShaderData, AMissingFileAddsNothingAndAnUnwritableOneIsReported) {
   EXPECT_TRUE(kxtest::Fatals().empty());
   EXPECT_EQ(KXBSP_WriteShaders("no_folder/SHADERS.DAT"), 0);
   EXPECT_TRUE(HasFatalMessage("Cannot open output file!"));
-}
-
-TEST_F(BspShaderData, EntriesReadAsAPackageMember) {
-  ParseRoomsShaders();
-  ASSERT_EQ(KXBSP_WriteShaders("SHADERS.DAT"), 1);
-  const Bytes file = ReadBytes("SHADERS.DAT");
-  std::filesystem::remove("SHADERS.DAT");
-  KXBSP_CloseEngine();
-  const NTK_WriteMember m = {"SHADERS.DAT", file.data(), uint32_t(file.size())};
-  ASSERT_TRUE(NTK_WriteLibrary("pack.pbs", NTK_LONG_FORM, NTK_DEFAULT_SEED, &m, 1));
-  KXLIB_OpenLibrary("pack.pbs");
-  EXPECT_EQ(KXBSP_ReadShaders("SHADERS.DAT"), 2);
-  KXLIB_CloseLibrary();
 }
 
 }  // namespace

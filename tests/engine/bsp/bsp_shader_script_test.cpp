@@ -170,6 +170,14 @@ TEST_F(BspShaderScript, EachKeywordSetsItsStageFields) {
          EXPECT_STREQ(r.Stages[0].FrameNames[9], "j");
        }},
       {"animmap 1e30 a", [](S r) { EXPECT_EQ(r.Stages[0].Frequency, INT32_MAX); }},
+      // No frame names: no frames, and the stage counts (it shows the lightmap).
+      {"map a.tga\nanimmap 2",
+       [](S r) {
+         EXPECT_EQ(r.Stages[0].Frequency, 2);
+         EXPECT_EQ(r.Stages[0].NumFrames, 0);
+         EXPECT_EQ(r.NumStages, 1);
+       }},
+      {"animmap", [](S r) { EXPECT_EQ(r.NumStages, 0); }},
       {"tcMod scale 2 3",
        [](S r) {
          EXPECT_EQ(r.Stages[0].TcModFlags, uint32_t(KXBSP_TCMOD_SCALE));
