@@ -6,6 +6,8 @@
 #include <dinput.h>
 #include <dshow.h>
 
+#include <string>
+
 #include "AudioMgr.h"
 #include "BackendItem.h"
 #include "BridgeItem.h"
@@ -55,12 +57,22 @@ constexpr LevelKey kLevelKeys[] = {{DIK_0, 0},       {DIK_1, 1},       {DIK_2, 2
                                    {DIK_8, 8},       {DIK_9, 9},       {DIK_NUMPAD0, 10}, {DIK_NUMPAD1, 11},
                                    {DIK_NUMPAD2, 12}, {DIK_NUMPAD3, 13}, {DIK_NUMPAD4, 14}};
 constexpr const char* kDebugDialog = "Level01_01";
+constexpr const char* kDebugHealthBottle = "HEALTH_BOTTLE";
+constexpr const char* kDebugChest = "CHEST";
 // Where the counters and the debug message are printed.
 constexpr int kCounterRightOffset = 140;
 constexpr int kFpsY = 76;
 constexpr int kRpsY = 96;
 constexpr int kDebugX = 70;
 constexpr int kDebugY = 76;
+
+// The player's immortality flipped and shown; nothing without a player.
+void ToggleGodMode() {
+  BridgeItem* player = Router.GetPlayer();
+  if (!player || !player->Item) return;
+  player->Item->Immortal = !player->Item->Immortal;
+  ShowDebugMessage("God mode: " + std::to_string(player->Item->Immortal ? 1 : 0));
+}
 
 // A death or level-end fade over the frame.
 CFader* StartFadeOut(IDirect3DDevice8* device) {
@@ -269,10 +281,14 @@ void GameMgr::GameFrame(float* frameTime) {
   if (KeyWentDown(kArmKey)) debugKeysArmed = true;
   if (!debugKeysArmed) return;
   bool used = false;
-  // Spawning items near the player and god mode need the player's game
-  // object, which the router does not hold yet: the keys only disarm.
-  if (KeyWentDown(DIK_B)) used = true;
-  if (KeyWentDown(DIK_C)) used = true;
+  if (KeyWentDown(DIK_B)) {
+    SpawnNearPlayer(kDebugHealthBottle);
+    used = true;
+  }
+  if (KeyWentDown(DIK_C)) {
+    SpawnNearPlayer(kDebugChest);
+    used = true;
+  }
   if (KeyWentDown(DIK_D)) {
     Router.Dialogs.StartDialog(kDebugDialog);
     used = true;
@@ -281,7 +297,10 @@ void GameMgr::GameFrame(float* frameTime) {
     showFps = !showFps;
     used = true;
   }
-  if (KeyWentDown(DIK_I)) used = true;
+  if (KeyWentDown(DIK_I)) {
+    ToggleGodMode();
+    used = true;
+  }
   if (KeyWentDown(DIK_N)) {
     if (currentLevel != backend.Levels.GetLevelCount() - 1) StartLevel(currentLevel + 1, true, frameTime);
     used = true;

@@ -65,6 +65,10 @@ class GameMgr {
   // A game object for every entity of the loaded level whose object type an
   // item pattern names, in the entity list's order (not for a loaded game).
   static void CreateItemsForObjects();
+  // A game object of the pattern at the player's position + (50, 20, 50),
+  // one entity for each object type of its components that the world holds.
+  // Nothing without a player with a node or when the pattern makes no item.
+  static void SpawnNearPlayer(const std::string& patternName);
 
   // --- Level start and end (GameLevelStart.cpp, GameLevelEnd.cpp) ---
   // Starts the level at the index: the story file read and its pre-level

@@ -124,6 +124,8 @@ void CCharacter::PerformAttack() {
   } else if (action == kMissileWeapon) {
     const gb::Patterns* patterns = router ? router->GetItemPatterns() : nullptr;
     gb::BackendItem* item = patterns ? patterns->CreateItem(weapon->WeaponMissileType) : nullptr;
+    // Only a pattern that really is a missile flies: one of another class
+    // gives the weapon no reach and launches nothing, as for a creature.
     missile = item && item->ItemClass == gb::ItemClassMissile ? dynamic_cast<gb::Missile*>(item) : nullptr;
     if (!missile) delete item;
     if (missile) reach = missile->MissileMaxDistance;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,12 +20,15 @@
 #include "DemoContent.h"
 #include "Exception.h"
 #include "GameHUD.h"
+#include "GameMath.h"
 #include "GfxProgressBar.h"
 #include "Hero.h"
+#include "IOArchive.h"
 #include "MainMenu.h"
 #include "MenuWinMgr.h"
 #include "MotionMgr.h"
 #include "OM_ObjectManager.h"
+#include "Patterns.h"
 #include "TW_Engine.h"
 #include "Window.h"
 #include "game_fixture.h"
@@ -134,12 +138,25 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   Turn();
   EXPECT_TRUE(std::filesystem::exists(slot)) << "the save wrote its slot";
   EXPECT_EQ(game->saveSlot, -1);
+  // A load and a save asked for in one turn are both served, load first:
+  // the second slot holds the level the first one gave back.
+  const std::filesystem::path slot7 = dir_ / "SavedGames" / "Slot07.gam";
+  game->currentLevel = 1;
   game->loadSlot = 5;
+  game->saveSlot = 7;
   Turn();
   EXPECT_EQ(game->loadSlot, -1);
+  EXPECT_EQ(game->saveSlot, -1);
   EXPECT_TRUE(game->inGame) << "the slot just saved loads";
   EXPECT_FALSE(MenusShown());
   EXPECT_NE(Router.GetPlayer(), nullptr);
+  EXPECT_EQ(game->currentLevel, 0);
+  {
+    std::unique_ptr<IOArchive> saved(UsePackedArchives ? static_cast<IOArchive*>(CreateFileIOArchive(slot7.string()))
+                                                       : CreateTextFileIOArchive(slot7.string()));
+    ASSERT_NO_THROW(saved->Read());
+    EXPECT_EQ(saved->root->GetInt("CurrentLevel"), 0) << "saved after the load";
+  }
 
   // A track that cannot be played (the level has fewer) is dropped.
   game->musicTrack = 0;
@@ -147,6 +164,17 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   Turn();
   EXPECT_EQ(Router.PendingSoundtrack, 0);
   EXPECT_EQ(game->musicTrack, 0);
+
+  // Escape does nothing while a story dialog runs.
+  ASSERT_TRUE(Router.Dialogs.StartDialog("MeadowArrival"));
+  Press(DIK_ESCAPE);
+  EXPECT_FALSE(MenusShown());
+  EXPECT_TRUE(Router.Dialogs.IsRunning());
+  Router.Dialogs.StopDialog();
+  Press(DIK_ESCAPE);
+  EXPECT_TRUE(MenusShown()) << "and opens the menu again once it has stopped";
+  Press(DIK_ESCAPE);
+  ASSERT_FALSE(MenusShown());
 
   // In play, N on the last level disarms without a change; F shows the counters.
   game->currentLevel = game->backend.Levels.GetLevelCount() - 1;
@@ -160,6 +188,60 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   Press(DIK_F);
   EXPECT_TRUE(game->showFps);
   Turn();
+
+  // I flips the player's immortality and says so.
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->Item, nullptr);
+  EXPECT_FALSE(player->Item->Immortal);
+  for (const bool on : {true, false}) {
+    Press(DIK_MULTIPLY);
+    Press(DIK_I);
+    EXPECT_EQ(player->Item->Immortal, on);
+    EXPECT_EQ(DebugMessage, on ? "God mode: 1" : "God mode: 0");
+    EXPECT_FALSE(game->debugKeysArmed);
+  }
+
+  // B lays one health bottle at the player's position + (50, 20, 50); C
+  // finds no chest among Meadow's patterns and makes nothing.
+  const auto entitiesNamed = [](const char* name) {
+    std::vector<OM_Entity*> found;
+    for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next)
+      if (e->Object && std::strcmp(e->Object->Name, name) == 0) found.push_back(e);
+    return found;
+  };
+  const std::vector<OM_Entity*> bottles = entitiesNamed("HEALTH_BOTTLE");
+  const size_t items = Router.GetItems().size();
+  float from[3];
+  GetEntityPosition(player->GetFirstNode(), from);
+  Press(DIK_MULTIPLY);
+  Press(DIK_B);
+  EXPECT_FALSE(game->debugKeysArmed);
+  const std::vector<OM_Entity*> after = entitiesNamed("HEALTH_BOTTLE");
+  ASSERT_EQ(after.size(), bottles.size() + 1);
+  EXPECT_EQ(Router.GetItems().size(), items + 1);
+  const BridgeItem* bottle = Router.FindItemByObject(after.back());
+  ASSERT_NE(bottle, nullptr);
+  EXPECT_EQ(bottle->TypeName, "HEALTH_BOTTLE");
+  float at[3];
+  GetEntityPosition(after.back(), at);
+  EXPECT_FLOAT_EQ(at[0], from[0] + 50.0f);
+  EXPECT_FLOAT_EQ(at[1], from[1] + 20.0f);
+  EXPECT_FLOAT_EQ(at[2], from[2] + 50.0f);
+
+  ASSERT_EQ(Router.GetItemPatterns()->FindItemPattern("CHEST"), nullptr);
+  const auto countEntities = [] {
+    size_t n = 0;
+    for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) ++n;
+    return n;
+  };
+  const size_t entities = countEntities();
+  DebugMessage.clear();
+  Press(DIK_MULTIPLY);
+  Press(DIK_C);
+  EXPECT_FALSE(game->debugKeysArmed);
+  EXPECT_EQ(Router.GetItems().size(), items + 1);
+  EXPECT_EQ(countEntities(), entities);
+  EXPECT_TRUE(DebugMessage.empty());
 
   // In the menus, a level key jumps there (a level the list lacks ends in
   // the main menu, the one it has is played); S alone disarms.

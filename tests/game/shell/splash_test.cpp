@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "ArtColours.h"
 #include "DemoContent.h"
@@ -79,6 +81,44 @@ TEST_F(SplashTest, SpaceEndsTheSplashAtOnceDuringTheFadeInOrTheHoldAndNoLogoSkip
 // window: 309 wide from x 5, from y 4 to 251 (the video's own part ends at
 // x 198, y 221); each colour of the movie shows there from its half second
 // on, and its tone plays under it.
+// The demo's own window of 800 x 600.
+class MovieAtDemoSizeTest : public GameTest {};
+
+// A 320 x 240 movie in its 512 x 256 texture, in a window of 800 x 600: the
+// drawn width is 4/3 x (600 - 8) = 789, so x runs from (800 - 789) / 2 = 5
+// to 794, and y from 4.
+TEST_F(MovieAtDemoSizeTest, TheMovieFillsXFrom5To794AndYFrom4) {
+  StartGame();
+  RECT r{};
+  GetWindowRect(GameWindow, &r);
+  ASSERT_EQ(r.right - r.left, 800);
+  ASSERT_EQ(r.bottom - r.top, 600);
+  const struct Probe {
+    int x, y;
+    bool inside;
+  } probes[] = {{4, 300, false}, {5, 300, true}, {793, 300, true}, {794, 300, false},
+                {400, 3, false}, {400, 4, true}};
+  std::vector<uint32_t> got;
+  int frames = 0;
+  kxp::frametest::SetFrameHook([&](IDirect3DDevice8* d, uint64_t, const std::vector<float>&) {
+    if (++frames == 5)
+      for (const Probe& p : probes) got.push_back(kxp::d3dtest::ReadPixel(d, p.x, p.y) & 0xFFFFFF);
+    if (frames == 10) kxp::inputtest::SetKey(DIK_SPACE, true);
+  });
+  PlayOpeningMovie();
+  kxp::frametest::SetFrameHook({});
+  kxp::inputtest::SetKey(DIK_SPACE, false);
+  PollInput();
+  ASSERT_EQ(got.size(), std::size(probes));
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << probes[i].x << ", " << probes[i].y);
+    if (probes[i].inside)
+      EXPECT_TRUE(ColourNear(got[i], demodata::kOpeningColours[0], 1));
+    else
+      EXPECT_EQ(got[i], 0u);
+  }
+}
+
 TEST_F(SplashTest, TheMovieShowsEachColourFromItsDueTimeWithItsToneSpaceEndsItABadFileIsSkipped) {
   StartGame();
   Watch(100, 100);

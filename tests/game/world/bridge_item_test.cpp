@@ -562,6 +562,30 @@ TEST_F(SavedObjects, ALoadedWorldReusesItsEntitiesAndMakesTheOthersAgain) {
 // Run-time entities (weapon children's) are made again in the router's key
 // order ("10" before "2"): each takes the number it was saved with, so the
 // one loaded later still finds its own node.
+TEST_F(SavedObjects, TheFlagsAndTheModificatorKeepTheirNames) {
+  RecordingItem* wolf = Object(gb::ItemClassCreature, "Wolf", {Solid("Wolf")});
+  wolf->DeleteFlag = true;
+  wolf->OnFloor = true;
+  Tell(wolf, MSG_START_MODIFICATOR_SPELL, Spell(2, 100));
+  Section saved;
+  wolf->Save(&saved);
+  Section::KeyList names;
+  saved.GetKeyNames(names);
+  EXPECT_EQ(names, (Section::KeyList{"BackendItem", "Childrens", "ControlMgr", "DeleteFlag", "ItemClass",
+                                     "Modificator", "MotionMgr", "MsgItem", "NodesList", "OnFloor"}));
+  const Section* modificator = saved.GetSection("Modificator");
+  ASSERT_NE(modificator, nullptr);
+  EXPECT_EQ(modificator->GetString("EffectName"), "spark");
+  EXPECT_EQ(modificator->GetDouble("MultiplyAttack"), 2.0);
+  EXPECT_EQ(modificator->GetDouble("TicksRemain"), 100.0);
+
+  BridgeItem copy(&Router);
+  copy.Load(&saved);
+  EXPECT_TRUE(copy.DeleteFlag);
+  EXPECT_TRUE(copy.OnFloor);
+  EXPECT_EQ(copy.GetAttackMultiplier(), 2.0);
+}
+
 TEST_F(SavedObjects, NodesMadeAgainKeepTheirSavedNames) {
   SolidType("Sword");
   const auto saved = [](const char* node) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "BoundingBox.h"
+#include "CharMotion.h"
 #include "MotionMgr.h"
 #include "NaviMesh.h"
 #include "ai_fixture.h"
@@ -304,6 +305,125 @@ TEST_F(AIStateMachine, RepositioningStepsAwayFromTheHeroByItsWalkingSpeed) {
   ai->CurrentState = FSM::StateRepositionStart;
   ai->Update(1.0);
   EXPECT_TRUE(ai->CurrentTarget[0] == -FLT_MAX || ai->CurrentTarget[2] == -FLT_MAX);
+}
+
+// One frame step from a state: where it leads and the motion it then asks
+// for (the creature's current motion is one no state asks for, so every
+// ask shows).
+TEST_F(AIStateMachine, EachStepLeadsOnAndAsksForItsMotion) {
+  const struct Case {
+    const char* what;
+    std::int32_t from;
+    float heroZ;        // the hero on the creature's line of sight (it faces -z)
+    bool guardian;
+    double reach;       // the base weapon's
+    std::int32_t behaviour;
+    std::int32_t hitPoints;  // of 20
+    bool atTarget;      // the creature stands on CurrentTarget
+    std::int32_t to;
+    const char* motion;  // "" none
+    bool immediate;
+    std::int32_t mode;
+  } cases[] = {
+      {"waiting with no hero near", FSM::StateWait, -400, false, 0, 0, 20, false, FSM::StateWait, "IDLE", false, 2},
+      {"guarding with no hero near", FSM::StateGuard, -400, true, 0, 0, 20, false, FSM::StateGuard, "IDLE", false,
+       2},
+      {"engaged, holding its fight", FSM::StateEngage, -40, false, 100, 7, 20, false, FSM::StateEngage, "WALK", true,
+       2},
+      {"deciding to evade when low", FSM::StateDecide, -40, false, 100, 0, 5, false, FSM::StateEvadeStep, "", false,
+       0},
+      {"deciding without the hero in sight", FSM::StateDecide, -400, false, 100, 1, 20, false, FSM::StateWait, "IDLE",
+       false, 2},
+      {"a guardian deciding without the hero", FSM::StateDecide, -400, true, 100, 1, 20, false, FSM::StateGuard,
+       "IDLE", false, 2},
+      {"deciding without a weapon that reaches", FSM::StateDecide, -40, false, 10, 1, 20, false, FSM::StateWait,
+       "IDLE", false, 2},
+      {"deciding to attack", FSM::StateDecide, -40, false, 100, 1, 20, false, FSM::StateWindUp, "IDLE", false, 2},
+      {"deciding on another fight stays", FSM::StateDecide, -40, false, 100, 7, 20, false, FSM::StateDecide, "IDLE",
+       false, 2},
+      {"an evade step", FSM::StateEvadeStep, -40, false, 100, 0, 20, false, FSM::StateEvadeWalk, "WALK", true, 2},
+      {"evaded with the hero in sight", FSM::StateEvadeWalk, -40, false, 100, 0, 20, true, FSM::StateEvadeStep, "",
+       false, 0},
+      {"evaded with the hero gone", FSM::StateEvadeWalk, -400, false, 100, 0, 20, true, FSM::StateWait, "IDLE", false,
+       2},
+      {"repositioned", FSM::StateReposition, -40, false, 100, 0, 20, true, FSM::StateDecide, "IDLE", false, 2},
+      {"winding up", FSM::StateWindUp, -40, false, 100, 0, 20, false, FSM::StateWindUp, "IDLE", false, 2},
+      {"attacking", FSM::StateAttack, -40, false, 100, 0, 20, false, FSM::StateAttack, "", false, 0},
+      {"defending", FSM::StateDefend, -40, false, 100, 0, 20, false, FSM::StateDefend, "DEFENSE", true, 1},
+  };
+  RecordingItem* hero = AddPlayer();
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each creature stands apart, the hero on its line of sight.
+    x += 1000;
+    MoveTo(hero, x, 0, c.heroZ);
+    RecordingItem* wolf = AddCreature(x, 0, [&c](gb::Creature* w) {
+      w->AIData.GuardianMode = c.guardian;
+      w->AIData.Behaviour = c.behaviour;
+      w->BaseWeapon->WeaponDistance = c.reach;
+      SetStat(w, "HITPOINTS", c.hitPoints, 20);
+    });
+    FSM* ai = Ai(wolf);
+    ai->CurrentState = c.from;
+    ai->CurrentStateDuration = 10;
+    if (c.from == FSM::StateEngage) ai->BaseAttackUsed = true;
+    // Behaviour 7 changes no fight state, so one that is none of the three
+    // stays.
+    if (c.behaviour == 7) ai->FightState = 5;
+    // Facing the hero: no turn.
+    ai->CurrentTarget[0] = x;
+    ai->CurrentTarget[2] = c.atTarget ? 0.5f : -30.0f;
+    delete wolf->Motions->CurrentMotion;
+    wolf->Motions->CurrentMotion = new CharMotion(gb::MT_DAMAGE, "DAMAGE", -1, false, false);
+    AnimationLog log;
+    log.Attach(wolf);
+    ai->Update(1.0);
+    EXPECT_EQ(ai->CurrentState, c.to);
+    if (!*c.motion) {
+      EXPECT_TRUE(log.entries.empty()) << log.entries.front().name;
+      continue;
+    }
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].name, c.motion);
+    EXPECT_EQ(log.entries[0].immediate, c.immediate);
+    EXPECT_EQ(log.entries[0].mode, c.mode);
+  }
+}
+
+// Evading on the mesh: the step picks the neighbouring cell's centre
+// farthest from the hero, the walk goes there, and on arrival it steps again
+// while the hero is perceived, else it falls back to its default state.
+TEST_F(AIStateMachine, EvadingWalksToTheCellFarthestFromTheHero) {
+  NaviMesh mesh;
+  ASSERT_TRUE(navitest::LoadDesc(mesh, navitest::Squares({{0, 0}, {1, 0}, {2, 0}, {3, 0}}), "ai_row.nmd"));
+  RecordingItem* hero = AddPlayer(45, 0, 5);
+  RecordingItem* wolf = AddCreature(26, 3, [](gb::Creature* c) { SetStat(c, "HITPOINTS", 5, 20); });
+  wolf->SetNaviMesh(&mesh);
+  FSM* ai = Ai(wolf);
+  ai->CurrentState = FSM::StateDecide;
+  ai->Update(1.0);
+  ASSERT_EQ(ai->CurrentState, FSM::StateEvadeStep) << "low on hit points";
+  float at[3];
+  for (const bool heroStays : {true, false}) {
+    SCOPED_TRACE(heroStays ? "the hero stays" : "the hero leaves");
+    GetEntityPosition(wolf->GetFirstNode(), at);
+    const double before = SquaredDistance(at, ai->GetTargetPosition());
+    ai->Update(1.0);
+    ASSERT_EQ(ai->CurrentState, FSM::StateEvadeWalk);
+    const float target[3] = {ai->CurrentTarget[0], ai->CurrentTarget[1], ai->CurrentTarget[2]};
+    EXPECT_NE(mesh.FindCell(NaviVector3{target[0], target[1], target[2]}), nullptr) << "a cell's centre";
+    EXPECT_GT(SquaredDistance(target, ai->GetTargetPosition()), before) << "away from the hero";
+    if (!heroStays) MoveTo(hero, 45, 0, 400);
+    int frames = 0;
+    while (ai->CurrentState == FSM::StateEvadeWalk && frames < 60) {
+      ai->Update(1.0);
+      ++frames;
+    }
+    GetEntityPosition(wolf->GetFirstNode(), at);
+    EXPECT_LT(SquaredDistance(at, target), 2.0);
+    EXPECT_EQ(ai->CurrentState, heroStays ? FSM::StateEvadeStep : FSM::StateWait);
+  }
 }
 
 TEST_F(AIStateMachine, SavesAndLoadsItsStateAndWeaponById) {

@@ -170,6 +170,17 @@ TEST_F(MotionTest, NodePlacementsRoundTrip) {
   EXPECT_EQ(s.GetFloat("NodeRotY"), 20.0f);
   SaveNodePlacement(nullptr, node);
   LoadNodePlacement(&s, nullptr);
+
+  // Loaded into another entity, the placement puts it where the first stood.
+  OM_Entity* other = Place("Crate", 40, 50, 60);
+  LoadNodePlacement(&s, other);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(other->Pos[i], node->Pos[i]) << i;
+    EXPECT_EQ(other->Rot[i], node->Rot[i]) << i;
+  }
+  Section empty;
+  SaveNodePlacement(&empty, nullptr);
+  EXPECT_FALSE(empty.HasKey("NodeLocX")) << "nothing from no entity";
 }
 
 TEST_F(MotionTest, PlayEntityMotionStartsByModeAndName) {

@@ -3,19 +3,27 @@
 // weapon's message, drinking a potion and cycling the weapons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CameraCtrl.h"
+#include "BoundingBox.h"
 #include "CharMotion.h"
 #include "Inventory.h"
+#include "KXLIB.h"
+#include "KX_Globals.h"
+#include "KX_Init.h"
+#include "KX_Material.h"
+#include "KX_Particle.h"
 #include "Missile.h"
 #include "MotionMgr.h"
 #include "Patterns.h"
 #include "PowerUp.h"
 #include "Section.h"
+#include "SpellMgr.h"
 #include "Trigger.h"
 #include "character_fixture.h"
 #include "player_fixture.h"
@@ -164,6 +172,79 @@ TEST_F(PlayerActions, WithoutManaTheAttackMotionStops) {
   EXPECT_TRUE(control->CanStartAction(CCharacter::ActionAttack));
 }
 
+// The spells around an attack: the one during it starts at the hero when
+// the attack starts, the one after it at the hero's box when it lands; an
+// attack without the mana for it starts neither.
+class AttackSpells : public PlayerActions {
+ protected:
+  void SetUp() override {
+    PlayerActions::SetUp();
+    KXLIB_Initialize();
+    KX_InitPath(nullptr);
+    SpellManager.InitParticles();
+    for (const char* name : {"Spark", "Flash"}) {
+      Section spell;
+      spell.AddSection("Material")->AddString("Texture", "spark.png");
+      spell.AddSection("Particles")->AddInt("Movement", 1);
+      Section* emitter = spell.AddSection("Emitter");
+      emitter->AddInt("EmitDelay", 4);
+      emitter->AddInt("TimeLimit", 1000);
+      ASSERT_TRUE(SpellManager.LoadEffect(name, &spell));
+    }
+  }
+  void TearDown() override {
+    router.Clear();
+    SpellManager.FreeEffects();
+    KX_FreeParticles();
+    KX_FreeEmitters();
+    KX_DeleteAllMaterials();
+    KXLIB_CloseLibrary();
+    PlayerActions::TearDown();
+  }
+  // Where the running emitters stand, in coordinate order.
+  static std::vector<std::vector<float>> EmitterSpots() {
+    std::vector<std::vector<float>> spots;
+    for (int32_t i = KX_Globals.ActiveEmitterHead; i >= 0; i = KX_Globals.EmitterPool[i].Next) {
+      const float* p = KX_Globals.EmitterPool[i].Position;
+      spots.push_back({p[0], p[1], p[2]});
+    }
+    std::sort(spots.begin(), spots.end());
+    return spots;
+  }
+};
+
+TEST_F(AttackSpells, TheDuringSpellStartsAtTheHeroAndTheAfterSpellAtItsBox) {
+  router.Clear();
+  MakeHero(10, 0, 4);
+  character()->UseBaseAttack = true;
+  weapon().WeaponAttackDuration = 3.0;
+  weapon().DuringSpellName = "Spark";
+  weapon().AfterSpellName = "Flash";
+  hero->Item->UseBBox = true;
+  hero->Item->MinX = hero->Item->MinY = hero->Item->MinZ = -5;
+  hero->Item->MaxX = hero->Item->MaxY = hero->Item->MaxZ = 5;
+  hero->Item->OffY = 20;
+  hero->CreateBoundingBox();
+  ASSERT_NE(hero->BBox, nullptr);
+  const std::vector<float> box(hero->BBox->Centre, hero->BBox->Centre + 3);
+  ASSERT_NE(box, (std::vector<float>{10, 0, 4})) << "the box must stand apart from the node";
+
+  SetMana(3);
+  weapon().ManaUsed = 5;
+  control->StartAttack(1.0);
+  EXPECT_TRUE(EmitterSpots().empty()) << "no mana, no attack, no spell";
+
+  weapon().ManaUsed = 0;
+  control->StartAttack(1.0);
+  EXPECT_EQ(EmitterSpots(), (std::vector<std::vector<float>>{{10, 0, 4}})) << "during: at the hero";
+  control->UpdateAction(1.0);
+  EXPECT_EQ(EmitterSpots().size(), 1u);
+  control->UpdateAction(1.0);
+  std::vector<std::vector<float>> both{{10, 0, 4}, box};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(EmitterSpots(), both) << "after: at the box";
+}
+
 TEST_F(PlayerActions, AMissileWeaponLaunchesOneMissileAtTheComputedStart) {
   gb::Patterns patterns;
   {
@@ -252,6 +333,40 @@ TEST_F(PlayerActions, APotionUsesOnlyTheFirstFittingPowerUp) {
   control->UsePotion(true);
   EXPECT_EQ(character()->GetStatValue("HITPOINTS"), 70);
   EXPECT_EQ(character()->Inventory->CountItems("HEALTH_BOTTLE"), 1);
+}
+
+// The potion keys drink in every state but dying: heal first, then mana,
+// one bottle each a press.
+TEST_F(PlayerActions, ThePotionKeysDrinkUnlessTheHeroIsDying) {
+  const struct Case {
+    int behaviour;
+    int env;
+    bool drinks;
+  } cases[] = {{CCharacter::BehIdle, 0, true},   {CCharacter::BehSwimUnder, 2, true},
+               {CCharacter::BehHurt, 0, true},   {CCharacter::BehDying, 0, false},
+               {CCharacter::BehDyingUnder, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    router.Clear();
+    MakeHero();
+    character()->Stats["HITPOINTS"]->CurValue = 50;
+    SetMana(2);
+    character()->Inventory = std::make_unique<gb::Inventory>(4, 4, character());
+    for (const char* stat : {"HITPOINTS", "MANA"}) {
+      auto* potion = new gb::PowerUp;
+      potion->TypeItemId = std::string(stat) + "_BOTTLE";
+      potion->PowerUpSec[stat] = 5;
+      ASSERT_TRUE(character()->AddToInventory(potion));
+    }
+    control->EnvironmentMode = control->PreviousMode = c.env;
+    control->CharacterBehaviour = c.behaviour;
+    control->ActionDuration = 100;  // the hurt and dying states run on
+    Hold({InputMgr::ActHealPotion, InputMgr::ActManaPotion});
+    control->Update(1.0);
+    EXPECT_EQ(character()->GetStatValue("HITPOINTS"), c.drinks ? 55 : 50);
+    EXPECT_EQ(character()->GetStatValue("MANA"), c.drinks ? 7 : 2);
+    EXPECT_EQ(character()->Inventory->CountItems("HITPOINTS_BOTTLE"), c.drinks ? 0 : 1);
+  }
 }
 
 TEST_F(PlayerActions, WeaponChoiceCyclesOnLandOnly) {

@@ -48,6 +48,7 @@ TEST_F(PlayerControl, HeldKeysChooseTheNextStateAndItsMotion) {
       {"jumping in water too", 2, B::BehIdleUnder, {InputMgr::ActJump}, {}, B::BehStandingJump, {"JUMP"}},
       {"an attack on land", 0, B::BehIdle, {InputMgr::ActAttack}, {}, B::BehAttack, {"ATTACK"}},
       {"no attack at the surface", 1, B::BehIdle, {InputMgr::ActAttack}, {}, B::BehIdleSurface, {"SWIM"}},
+      {"no attack under water", 2, B::BehIdleUnder, {InputMgr::ActAttack}, {}, B::BehIdleUnder, {}},
       {"swimming at the surface", 1, B::BehIdle, {InputMgr::ActForward}, {}, B::BehSwimSurface, {"SWIM"}},
       {"diving", 2, B::BehIdle, {InputMgr::ActForward}, {}, B::BehSwimUnder, {"DIVE"}},
       {"idle under water", 2, B::BehIdle, {}, {}, B::BehIdleUnder, {"DIVE"}},
@@ -277,10 +278,14 @@ TEST_F(PlayerControl, AfterTheLevelEndsOnlyTheCameraAndBodyFollow) {
   router.LevelEnded = true;
   Hold({InputMgr::ActForward});
   InputManager.mouseDeltaX = 10;
+  const OM_Entity* node = hero->GetFirstNode();
+  const float at[3] = {node->Pos[0], node->Pos[1], node->Pos[2]};
   control->Update(1.0);
   EXPECT_EQ(control->CharacterBehaviour, B::BehIdle);
   EXPECT_EQ(camera.Yaw, 10.0f);
   EXPECT_EQ(hero->Codes(), std::vector<std::int32_t>{MSG_ROTATE_ABSOLUTE}) << "no move, only the body's turn";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(node->Pos[i], at[i]) << "the hero stays where it stood";
+  EXPECT_EQ(node->Rot[1], -10.0f) << "the body turns with the camera";
   router.LevelEnded = false;
   hero->heard.clear();
   control->Update(1.0);
@@ -343,6 +348,14 @@ TEST_F(PlayerControl, SavedKeysRoundTripAndBadOnesReadZero) {
   Section::KeyList names;
   keys->GetKeyNames(names);
   EXPECT_EQ(names.size(), 22u);
+  // The keys as the controller writes them; the section keeps them in key
+  // order.
+  Section::KeyList written{"DirectionX", "DirectionY", "DirectionZ", "AimPosX", "AimPosY", "AimPosZ",
+                           "Height", "StartSpinRotY", "SpineRotY", "CurSpinRotY", "StartSpinRotX", "SpineRotX",
+                           "CurSpinRotX", "ActionDuration", "EnvironmentMode", "PreviousMode",
+                           "CharacterBehaviour", "FallMode", "JumpMode", "JumpSpeedX", "JumpSpeedY", "JumpSpeedZ"};
+  written.sort();
+  EXPECT_EQ(names, written);
 
   RecordingItem* first = hero;
   CCharacter* original = control;

@@ -1,6 +1,6 @@
 // The player's hero moving through a small world with collision: jumps and
 // a ceiling, falls and their damage, running keys that do not move, water
-// hiding and showing the weapon, and the end of a level.
+// hiding and showing the weapon.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,25 +175,6 @@ TEST_F(PlayerMoves, WaterHidesTheWeaponAndLandShowsItAgain) {
   EXPECT_EQ(control->CharacterBehaviour, B::BehIdle);
   EXPECT_TRUE(weapon->Item->Enabled);
   ExpectNear(weapon->GetFirstNode()->Pos, {7, Y(), 0}, 1e-4f, "shown where the hero is");
-}
-
-TEST_F(PlayerMoves, TheEndOfTheLevelStopsTheHeroButNotTheCamera) {
-  Floor(0);
-  MakeHero(0, 0, 0);
-  control->Update(1.0);
-  CameraCtrl camera;
-  camera.SetTarget(control);
-  router.LevelEnded = true;
-  Hold({InputMgr::ActForward});
-  InputManager.mouseDeltaX = 4;
-  control->Update(1.0);
-  EXPECT_EQ(camera.Yaw, 4.0f);
-  EXPECT_EQ(hero->GetFirstNode()->Pos[2], 0.0f);
-  EXPECT_EQ(hero->GetFirstNode()->Rot[1], -4.0f) << "the body turns with the camera";
-  router.LevelEnded = false;
-  control->Update(1.0);
-  EXPECT_EQ(control->CharacterBehaviour, B::BehWalk);
-  camera.SetTarget(nullptr);
 }
 
 }  // namespace
