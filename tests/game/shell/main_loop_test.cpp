@@ -171,8 +171,10 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   EXPECT_FALSE(MenusShown());
   EXPECT_TRUE(Router.Dialogs.IsRunning());
   Router.Dialogs.StopDialog();
+  Turn();  // the key's release is seen
   Press(DIK_ESCAPE);
   EXPECT_TRUE(MenusShown()) << "and opens the menu again once it has stopped";
+  Turn();
   Press(DIK_ESCAPE);
   ASSERT_FALSE(MenusShown());
 
@@ -211,9 +213,9 @@ TEST_F(MainLoopTest, TheScreensRequestsAndTheDeveloperKeys) {
   };
   const std::vector<OM_Entity*> bottles = entitiesNamed("HEALTH_BOTTLE");
   const size_t items = Router.GetItems().size();
+  Press(DIK_MULTIPLY);
   float from[3];
   GetEntityPosition(player->GetFirstNode(), from);
-  Press(DIK_MULTIPLY);
   Press(DIK_B);
   EXPECT_FALSE(game->debugKeysArmed);
   const std::vector<OM_Entity*> after = entitiesNamed("HEALTH_BOTTLE");

@@ -85,8 +85,12 @@ TEST_F(SplashTest, SpaceEndsTheSplashAtOnceDuringTheFadeInOrTheHoldAndNoLogoSkip
 class MovieAtDemoSizeTest : public GameTest {};
 
 // A 320 x 240 movie in its 512 x 256 texture, in a window of 800 x 600: the
-// drawn width is 4/3 x (600 - 8) = 789, so x runs from (800 - 789) / 2 = 5
-// to 794, and y from 4.
+// drawn width is 4/3 x (600 - 8) = 789, so the rectangle runs in x from
+// (800 - 789) / 2 = 5 to 794 and in y from 4 (to 635, beyond the client
+// area, which cuts it). The texture fills the rectangle between the
+// engine's texture coordinates 0.01 and 0.99, so the video's 320 columns of
+// 512 end at 5 + 790 x (320 / 512 - 0.01) / 0.98 = 500.8; beyond them the
+// texture is black. Probes stand clear of that edge by the texels' blend.
 TEST_F(MovieAtDemoSizeTest, TheMovieFillsXFrom5To794AndYFrom4) {
   StartGame();
   RECT r{};
@@ -96,7 +100,7 @@ TEST_F(MovieAtDemoSizeTest, TheMovieFillsXFrom5To794AndYFrom4) {
   const struct Probe {
     int x, y;
     bool inside;
-  } probes[] = {{4, 300, false}, {5, 300, true}, {793, 300, true}, {794, 300, false},
+  } probes[] = {{4, 300, false}, {5, 300, true}, {498, 300, true}, {503, 300, false},
                 {400, 3, false}, {400, 4, true}};
   std::vector<uint32_t> got;
   int frames = 0;

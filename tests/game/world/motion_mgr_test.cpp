@@ -10,6 +10,8 @@
 #include "AudioMgr.h"
 #include "BoundingBox.h"
 #include "KX_Init.h"
+#include "KX_Math.h"
+#include "KX_Object.h"
 #include "MotionMgr.h"
 #include "SND_Sound.h"
 #include "Section.h"
@@ -162,6 +164,11 @@ TEST_F(MotionTest, SavingKeepsTheCurrentAndQueuedMotionsNotTheDefault) {
 }
 
 TEST_F(MotionTest, NodePlacementsRoundTrip) {
+  // Backed by an engine entity of an empty model, so that placing and
+  // turning reach the engine and come back into the instance; the type
+  // frees the model.
+  KX_InitializeMath();
+  Type("Crate")->LODMeshes[0] = KX_AllocObject();
   OM_Entity* node = Place("Crate", 1, 2, 3);
   node->Rot[0] = 10, node->Rot[1] = 20, node->Rot[2] = 30;
   Section s;

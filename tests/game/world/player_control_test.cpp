@@ -8,6 +8,7 @@
 
 #include "CameraCtrl.h"
 #include "KX_Math.h"
+#include "KX_Object.h"
 #include "Section.h"
 #include "player_fixture.h"
 
@@ -272,6 +273,9 @@ TEST_F(PlayerControl, SwimmingNeverRisesAboveTheWater) {
 
 TEST_F(PlayerControl, AfterTheLevelEndsOnlyTheCameraAndBodyFollow) {
   KX_InitializeMath();
+  // The hero's node backed by an engine entity of an empty model, so that
+  // its turn reaches the engine and comes back; the type frees the model.
+  Type("Prince")->LODMeshes[0] = KX_AllocObject();
   MakeHero();
   CameraCtrl camera;
   camera.SetTarget(control);
