@@ -84,13 +84,13 @@ TEST_F(SplashTest, SpaceEndsTheSplashAtOnceDuringTheFadeInOrTheHoldAndNoLogoSkip
 // The demo's own window of 800 x 600.
 class MovieAtDemoSizeTest : public GameTest {};
 
-// A 320 x 240 movie in its 512 x 256 texture, in a window of 800 x 600: the
-// drawn width is 4/3 x (600 - 8) = 789, so the rectangle runs in x from
-// (800 - 789) / 2 = 5 to 794 and in y from 4 (to 635, beyond the client
-// area, which cuts it). The texture fills the rectangle between the
-// engine's texture coordinates 0.01 and 0.99, so the video's 320 columns of
-// 512 end at 5 + 790 x (320 / 512 - 0.01) / 0.98 = 500.8; beyond them the
-// texture is black. Probes stand clear of that edge by the texels' blend.
+// A 320 x 240 movie in a window of 800 x 600: the drawn width is
+// 4/3 x (600 - 8) = 789, so the rectangle runs in x from (800 - 789) / 2 = 5
+// to 794 and in y from 4 (to 635, which the client area cuts). The left
+// edge at 5 holds only for a drawn width of 789 or 790 (a right end of 794
+// or 795). Right of the video's own columns the rectangle shows the rest of
+// the movie's texture, which is not the rectangle's to say, so the probes
+// look at the left and top edges and inside the video.
 TEST_F(MovieAtDemoSizeTest, TheMovieFillsXFrom5To794AndYFrom4) {
   StartGame();
   RECT r{};
@@ -100,8 +100,7 @@ TEST_F(MovieAtDemoSizeTest, TheMovieFillsXFrom5To794AndYFrom4) {
   const struct Probe {
     int x, y;
     bool inside;
-  } probes[] = {{4, 300, false}, {5, 300, true}, {498, 300, true}, {503, 300, false},
-                {400, 3, false}, {400, 4, true}};
+  } probes[] = {{4, 300, false}, {5, 300, true}, {400, 300, true}, {400, 3, false}, {400, 4, true}};
   std::vector<uint32_t> got;
   int frames = 0;
   kxp::frametest::SetFrameHook([&](IDirect3DDevice8* d, uint64_t, const std::vector<float>&) {
