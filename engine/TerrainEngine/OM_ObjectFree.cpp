@@ -32,6 +32,8 @@ KX_Entity* OM_ShownEntity(const OM_Entity* instance) {
 
 void OM_FreeEntity(OM_Entity* instance) {
   if (!instance) return;
+  // Whoever unlinked it, no look-up of the world's list may lead here again.
+  OM_ForgetEntity(instance);
   if (instance->HasVolume) {
     KXSE_FreeVolume(&instance->Volume);
     instance->HasVolume = 0;
@@ -49,6 +51,7 @@ void OM_FreeEntity(OM_Entity* instance) {
 
 void OM_FreeObject(OM_Object* object) {
   if (!object) return;
+  OM_ForgetObject(object);
   // The collision BSP level is borrowed from the type that owns it and is
   // freed only there.
   if (object->BSPLevel) KXBSP_Free(object->BSPLevel);

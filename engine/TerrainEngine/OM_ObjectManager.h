@@ -19,11 +19,12 @@ KX_API OM_Entity* OM_AppendEntity(OM_Entity** head);
 KX_API OM_Object* OM_AppendObject(OM_Object** head);
 // The first record whose name equals name exactly, or null. An instance's
 // name is its object name followed by its number ("%s%i"). Names in the
-// world's list are found through an index that follows appends, deletions
-// and renames; the one change it does not see is an instance renamed in
-// place to the name of an instance after it in the list, which it would not
-// find first (new instances are named before they are looked for, so this
-// only concerns renaming an older one).
+// world's lists are found through indexes that follow appends, frees and
+// renames. An object type's name is written once, right after the type is
+// appended; the one change of an instance's name the index does not see is
+// an instance renamed in place to the name of an instance after it in the
+// list, which it would not find first (new instances are named before they
+// are looked for, so this only concerns renaming an older one).
 KX_API OM_Object* OM_FindObjectName(const char* name, OM_Object* head);
 KX_API OM_Entity* OM_FindEntityName(const char* name, OM_Entity* head);
 // The record at a position (0 the head; a negative position gives the head),
@@ -39,7 +40,8 @@ KX_API void OM_DeleteEntity(int32_t position, OM_Entity** head);
 KX_API void OM_DeleteObject(int32_t position, OM_Object** head);
 // Deletes the instance from the world's list; nothing when it is not there.
 KX_API void OM_RemoveEntity(OM_Entity* instance);
-// Free one unlinked record and what it owns; nothing for null. An object
+// Free one unlinked record and what it owns; nothing for null. The world's
+// look-ups by name and its appends no longer reach the record. An object
 // type's collision BSP level is borrowed and stays.
 KX_API void OM_FreeEntity(OM_Entity* instance);
 KX_API void OM_FreeObject(OM_Object* object);

@@ -22,6 +22,15 @@ uint32_t OM_ShadowVolumeMode(uint16_t flags, uint8_t flags2);
 // nothing when it is not linked.
 void OM_UnlinkFromQuadTree(OM_Entity* instance);
 
+// The world's lists keep their last record and an index of their records by
+// name, so that appending and finding by name do not walk them. These tell
+// both that a record's memory is about to go (OM_FreeEntity, OM_FreeObject
+// call them); the second of each pair tells the name index alone.
+void OM_ForgetEntity(const OM_Entity* instance);
+void OM_ForgetObject(const OM_Object* object);
+void OM_ForgetEntityName(const OM_Entity* instance);
+void OM_ForgetObjectName(const OM_Object* object);
+
 // The engine entity that shows the instance (a character's first layer
 // entity), or null.
 KX_Entity* OM_ShownEntity(const OM_Entity* instance);

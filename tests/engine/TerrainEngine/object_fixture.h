@@ -1,6 +1,8 @@
 // The object manager's tests: the world's lists emptied, the quadtree and a
 // terrain record freed after each case, objects built from vertex lists, a
-// camera, and a device started only where a case needs one.
+// camera, and a device started only where a case needs one. The engine's
+// allocator is started in every case, device or not: outside its window
+// KX_free does nothing, and a record freed and then read would go unseen.
 #pragma once
 
 #include <array>
@@ -23,6 +25,7 @@ class ObjectTest : public MethodTest {
  protected:
   void SetUp() override {
     MethodTest::SetUp();
+    KX_InitMemoryTracking();
     KX_InitializeMath();
     KX_MatrixIdentity(KX_Globals.ViewMatrix);
     Terrain_Globals.Objects = nullptr;
@@ -41,6 +44,8 @@ class ObjectTest : public MethodTest {
     FreeTerrain();
     if (camera_) KX_FreeCamera(camera_);
     if (SND_3DSoundList) SND_Free3DSoundList();
+    // A case that started the device ends the window with it.
+    if (!started_) KX_EndMemoryTracking();
     MethodTest::TearDown();
   }
 

@@ -94,6 +94,144 @@ TEST_F(ObjectInstance, FindingByNameFollowsTheListAsItChanges) {
   OM_Entity* again = Add(box, 0, 0, 0);
   EXPECT_EQ(find("Box1"), again);
 }
+// A caller that unlinks an instance and frees it itself leaves nothing for
+// the look-up to find, even when a later instance takes the freed one's
+// name: on a started engine, whose free gives the memory back (the
+// sanitizers see any read of it).
+TEST_F(ObjectInstance, AnInstanceItsCallerUnlinkedAndFreedIsFoundByNameNoMore) {
+  ASSERT_NO_FATAL_FAILURE(StartWithMode());
+  OM_Object* crate = AddType("Crate");
+  OM_Entity* c[3];
+  for (auto& e : c) ASSERT_NE(e = Add(crate, 0, 0, 0), nullptr);
+  const auto find = [](const char* name) { return OM_FindEntityName(name, Terrain_Globals.Entities); };
+  ASSERT_EQ(find("Crate2"), c[1]);
+  c[0]->Next = c[2];
+  OM_FreeEntity(c[1]);
+  c[2]->Number = 2;
+  EXPECT_EQ(find("Crate2"), c[2]);
+  EXPECT_EQ(find("Crate3"), nullptr);
+  EXPECT_EQ(find("Crate1"), c[0]);
+  EXPECT_EQ(CountEntities(), 2);
+}
+
+// Types are found by name through the same changes: appended after a
+// look-up, named right after they are appended, deleted (a later type of
+// the name comes forward), the list emptied by hand or deleted whole.
+TEST_F(ObjectInstance, FindingATypeByNameFollowsTheListAsItChanges) {
+  const auto find = [](const char* name) { return OM_FindObjectName(name, Terrain_Globals.Objects); };
+  OM_Object* tree = AddType("Tree");
+  EXPECT_EQ(find("Tree"), tree);
+  EXPECT_EQ(find("Rock"), nullptr);
+  OM_Object* rock = AddType("Rock");
+  EXPECT_EQ(find("Rock"), rock);
+  EXPECT_EQ(find("Tree"), tree);
+
+  // Appended, looked for before it has a name, then named.
+  OM_Object* late = OM_AppendObject(&Terrain_Globals.Objects);
+  EXPECT_EQ(find("Bush"), nullptr);
+  EXPECT_EQ(find(""), late);
+  std::strcpy(late->Name, "Bush");
+  EXPECT_EQ(find("Bush"), late);
+  EXPECT_EQ(find(""), nullptr);
+
+  // A second type of a name is not the first; it comes forward once the
+  // first is deleted.
+  OM_Object* tree2 = AddType("Tree");
+  EXPECT_EQ(find("Tree"), tree);
+  OM_DeleteObject(0, &Terrain_Globals.Objects);
+  EXPECT_EQ(find("Tree"), tree2);
+  EXPECT_EQ(find("Rock"), rock);
+
+  // Names the field cannot hold are never found.
+  std::memcpy(rock->Name, "ABCDEFGHIJKLMNOP", sizeof rock->Name);  // no terminator
+  EXPECT_EQ(find("ABCDEFGHIJKLMNOP"), nullptr);
+  EXPECT_EQ(find("Rock"), nullptr);
+
+  // Another list than the world's is walked as it is.
+  EXPECT_EQ(OM_FindObjectName("Tree", late), tree2);
+  EXPECT_EQ(OM_FindObjectName("Rock", late), nullptr);
+
+  // A list of the host's own in the world's place, then the world's again.
+  OM_Object* world = Terrain_Globals.Objects;
+  Terrain_Globals.Objects = nullptr;
+  EXPECT_EQ(find("Tree"), nullptr);
+  OM_Object* own = AddType("Tree");
+  EXPECT_EQ(find("Tree"), own);
+  OM_DeleteObject(0, &Terrain_Globals.Objects);
+  Terrain_Globals.Objects = world;
+  EXPECT_EQ(find("Tree"), tree2);
+
+  while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
+  EXPECT_EQ(find("Tree"), nullptr);
+  EXPECT_EQ(find("Bush"), nullptr);
+  OM_Object* again = AddType("Bush");
+  EXPECT_EQ(find("Bush"), again);
+}
+
+// Records are appended after the last one however the list changed since
+// the last append: its last record deleted, its head deleted, records
+// linked or unlinked by hand, the list emptied, another list in its place.
+TEST_F(ObjectInstance, AppendingKeepsTheListsOrderThroughEveryChange) {
+  OM_Object* type = AddType("Box");
+  std::vector<OM_Entity*> order;
+  const auto append = [&] {
+    order.push_back(OM_AppendEntity(&Terrain_Globals.Entities));
+    order.back()->Object = type;
+  };
+  const auto expectOrder = [&](const char* what) {
+    std::vector<OM_Entity*> listed;
+    for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) listed.push_back(e);
+    EXPECT_EQ(listed, order) << what;
+    EXPECT_EQ(OM_FindLastEntity(Terrain_Globals.Entities), order.empty() ? nullptr : order.back()) << what;
+  };
+  for (int i = 0; i < 3; ++i) append();
+  expectOrder("three appended");
+
+  OM_DeleteEntity(2, &Terrain_Globals.Entities);
+  order.pop_back();
+  append();
+  expectOrder("the last deleted");
+
+  OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  order.erase(order.begin());
+  append();
+  expectOrder("the head deleted");
+
+  // Linked by hand after the last, then the last unlinked and freed by hand.
+  OM_Entity* byHand = static_cast<OM_Entity*>(KX_malloc(sizeof(OM_Entity)));
+  order.back()->Next = byHand;
+  order.push_back(byHand);
+  append();
+  expectOrder("one linked by hand");
+  order[order.size() - 2]->Next = nullptr;
+  OM_FreeEntity(order.back());
+  order.pop_back();
+  append();
+  expectOrder("the last unlinked and freed by hand");
+
+  // Another list in the world's place, then the world's again.
+  OM_Entity* world = Terrain_Globals.Entities;
+  const std::vector<OM_Entity*> worldOrder = order;
+  Terrain_Globals.Entities = nullptr;
+  order.clear();
+  append();
+  append();
+  expectOrder("another list");
+  while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  Terrain_Globals.Entities = world;
+  order = worldOrder;
+  append();
+  expectOrder("the world's list again");
+
+  // Types: the same tail, kept per list.
+  AddType("Rock");
+  OM_DeleteObject(1, &Terrain_Globals.Objects);
+  OM_Object* tree = AddType("Tree");
+  EXPECT_EQ(OM_FindObjectIndex(0, Terrain_Globals.Objects), type);
+  EXPECT_EQ(OM_FindObjectIndex(1, Terrain_Globals.Objects), tree);
+  EXPECT_EQ(OM_FindLastObject(Terrain_Globals.Objects), tree);
+}
+
 TEST_F(ObjectInstance, ListsKeepCreationOrderAndPositionsOutsideThemChangeNothing) {
   OM_Object* a = AddType("A");
   OM_Object* b = AddType("B");
