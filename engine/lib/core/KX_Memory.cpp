@@ -65,6 +65,7 @@ class BlockSet {
     if (!slots_[i]) ++used_;
     slots_[i] = p;
   }
+  size_t Count() const { return used_; }
   // False when p is not in the set.
   bool Erase(void* p) {
     // A null pointer is never held: the probe would take the first empty
@@ -299,3 +300,10 @@ void KX_DumpMemoryLog(void) {
 }
 
 int32_t* KX_GetDebugMemory(void) { return &DebugMemory; }
+
+bool KX_IsTrackingMemory(void) { return g_mem.initialised; }
+
+int32_t KX_GetLiveBlockCount(void) {
+  if (kPlainHeap) return -1;
+  return int32_t(PlainBlocks().Count()) + g_mem.blocks;
+}

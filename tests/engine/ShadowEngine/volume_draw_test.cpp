@@ -1,5 +1,6 @@
 #include "KX_Frame.h"
 #include "KX_Material.h"
+#include "engine_blocks.h"
 #include "kxp/d3d_test.h"
 #include "shadow_fixture.h"
 
@@ -187,10 +188,11 @@ TEST_F(ShadowState, DarkeningLeavesBlackAmbientDepthOnStencilOffAndNoLights) {
   const KX_Segment& sprite = g.OverlaySprite->Segments[0];
   for (int32_t v = 0; v < sprite.NumVertices; ++v) EXPECT_EQ(sprite.Transformed[v].LitMaterial, 0xFFFF) << v;
 
-  // A second start (the next level) frees the first overlay: the leak check
-  // at the end of the program sees any that is lost.
+  // A second start (the next level) frees the first overlay for its own.
+  kxtest::EngineBlocks blocks;
   KXSE_Initialize();
   EXPECT_NE(g.OverlaySprite, nullptr);
+  EXPECT_EQ(blocks.Added(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // its type's level, and a level lent for collision follows any instance.
 #include "KXBSP.h"
 #include "KX_Entity.h"
+#include "engine_blocks.h"
 #include "object_fixture.h"
 
 namespace {
@@ -30,6 +31,7 @@ class ObjectBSP : public ObjectTest {
 };
 
 TEST_F(ObjectBSP, ABSPInstancePlacesAnUnrotatedEntityOfItsLevel) {
+  kxtest::EngineBlocks blocks;
   OM_Object* house = BSPType("House", {-50, -50, 0}, {50, 50, 200});
   house->Rot[1] = 45;
   house->Scale[0] = 2, house->Scale[1] = 3;
@@ -50,10 +52,11 @@ TEST_F(ObjectBSP, ABSPInstancePlacesAnUnrotatedEntityOfItsLevel) {
   EXPECT_EQ(bare->BSPEntity, nullptr);
   EXPECT_EQ(OM_FindLastEntity(Terrain_Globals.Entities), bare);
 
-  // The entity goes with the instance and the level with its type (the
-  // sanitizer's leak check sees both).
+  // The entity goes with the instance and the level with its type.
   OM_RemoveEntity(e);
-  OM_DeleteObject(0, &Terrain_Globals.Objects);
+  OM_RemoveEntity(bare);
+  while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
+  EXPECT_EQ(blocks.Added(), 0);
 }
 
 TEST_F(ObjectBSP, ALevelLentForCollisionFollowsTheInstance) {

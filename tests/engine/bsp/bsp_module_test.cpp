@@ -1,5 +1,6 @@
 // The module's start and close, and the entities that place a level.
 #include "bsp_fixture.h"
+#include "engine_blocks.h"
 
 namespace {
 
@@ -28,11 +29,14 @@ TEST_F(BspModule, StartingSetsTheDocumentedState) {
 }
 
 TEST_F(BspModule, StartingAgainAndClosingReleaseTheShaders) {
+  kxtest::EngineBlocks blocks;
   KXBSP_InitEngine(10, 0);
+  const int32_t started = blocks.Added();
   ASSERT_TRUE(KXBSP_SetShaderEntry(0, "a", "a.shader", KXBSP_NewShaderRecord()));
   ASSERT_TRUE(KXBSP_SetShaderEntry(1, "b", "b.shader", nullptr));
-  // The entries are released (the leak check would see them otherwise).
+  // The entries are released.
   KXBSP_InitEngine(10, 0);
+  EXPECT_EQ(blocks.Added(), started);
   EXPECT_EQ(KXBSP_Globals.NumShaders, 0);
   EXPECT_EQ(KXBSP_Globals.Shaders[0].Name, nullptr);
   EXPECT_EQ(KXBSP_FirstShaderNamed("a"), -1);
@@ -42,6 +46,7 @@ TEST_F(BspModule, StartingAgainAndClosingReleaseTheShaders) {
   EXPECT_EQ(KXBSP_Globals.NumShaders, 0);
   EXPECT_EQ(KXBSP_Globals.Shaders[0].Record, nullptr);
   KXBSP_CloseEngine();
+  EXPECT_EQ(blocks.Added(), 0);
 }
 
 TEST_F(BspModule, TheFirstUseOfTheTableStartsTheModule) {

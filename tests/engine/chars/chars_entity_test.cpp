@@ -6,6 +6,7 @@
 #include "KX_Entity.h"
 #include "KX_Object.h"
 #include "chars_fixture.h"
+#include "engine_blocks.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST_F(CharsEntity, TheTypesRotationTurnsEveryLayerOnce) {
 TEST_F(CharsEntity, AttachmentsKeepTheirOrderAndGoWithTheEntity) {
   ASSERT_EQ(Load(kxchr::SkinnedFigure(), "FIGURE"), 0);
   ASSERT_EQ(Load(kxchr::RigidFigure(), "RIGID"), 1);
+  kxtest::EngineBlocks blocks;
   CHR_CharacterEntity* e = Create("FIGURE");
   CHR_CharacterEntity* rigid = Create("RIGID");
   ASSERT_NE(e, nullptr);
@@ -153,8 +155,10 @@ TEST_F(CharsEntity, AttachmentsKeepTheirOrderAndGoWithTheEntity) {
   CHR_AttachEntityToBone(rigid, a, "Hand", 0, 0, 0, 0, 0, 0);  // no skeleton
   EXPECT_EQ(rigid->Attachments, nullptr);
   CHR_AttachEntityToBone(e, a, "Hand", 0, 0, 0, 0, 0, 0);
-  // Freed with the entity, records and all (the leak checker watches).
+  // Freed with the entity, records and all.
   Free(e);
+  Free(rigid);
+  EXPECT_EQ(blocks.Added(), 0);
 }
 
 TEST_F(CharsEntity, ABoxOverrideReplacesTheSegmentsBox) {

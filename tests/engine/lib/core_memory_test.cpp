@@ -257,11 +257,17 @@ TEST_F(CoreMemory, NullFreesLeavePlainBlocksAsTheyWere) {
 
 TEST_F(CoreMemory, FreeOutsideTheTrackingWindowIsIgnored) {
   KX_InitMemoryTracking();
+  const int32_t before = KX_GetLiveBlockCount();
+  if (before < 0) GTEST_SKIP() << "plain blocks are the heap's own in this build";
   void* p = KX_malloc(4);
+  EXPECT_EQ(KX_GetLiveBlockCount(), before + 1);
   KX_EndMemoryTracking();
-  KX_free(p);  // ignored
+  EXPECT_FALSE(KX_IsTrackingMemory());
+  KX_free(p);  // ignored: the block stays the caller's
+  EXPECT_EQ(KX_GetLiveBlockCount(), before + 1);
   KX_InitMemoryTracking();
   KX_free(p);  // now returned
+  EXPECT_EQ(KX_GetLiveBlockCount(), before);
   KX_EndMemoryTracking();
 }
 

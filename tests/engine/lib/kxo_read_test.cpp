@@ -1,6 +1,7 @@
 // The KXO reader on files the writer made and the tests edited or composed:
 // the flags, the material block, the tables' limits and broken files.
 #include "KX_Log.h"
+#include "engine_blocks.h"
 #include "kxo_fixture.h"
 
 class KxoReadTest : public KxoTest {};
@@ -256,8 +257,8 @@ TEST_F(KxoReadTest, ACameraTakesItsLastKeyFrameFromItsOwnKeys) {
   KX_FreeObject(object);
 }
 
-// Each file is refused whole: null, nothing of the object left (the leak
-// check sees the rest), and the engine still usable for the next load.
+// Each file is refused whole: null, no block of the object left, and the
+// engine still usable for the next load.
 TEST_F(KxoReadTest, BrokenFilesAreRefused) {
   using Body = std::function<void(KXO_Writer&)>;
   const auto seg = [](KXO_Writer& w, const std::function<void()>& more) {
@@ -328,8 +329,11 @@ TEST_F(KxoReadTest, BrokenFilesAreRefused) {
       {"a name without its end", [](KXO_Writer& w) { Chunk(w, KXO_OBJECT_NAME, [&] { w.U8('x'); }); }},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LoadBytes(Compose(c.body)), nullptr) << c.what;
+    const Bytes bytes = Compose(c.body);
+    kxtest::EngineBlocks blocks;
+    EXPECT_EQ(LoadBytes(bytes), nullptr) << c.what;
     EXPECT_EQ(KX_Globals.CameraList, nullptr) << c.what;
+    EXPECT_EQ(blocks.Added(), 0) << c.what;
   }
   // The tables still serve a sound file.
   KX_Object* sound = LoadBytes(Compose([&](KXO_Writer& w) { seg(w, [&] { Triangle(w); }); }));

@@ -5,6 +5,7 @@
 
 #include "KX_ProgressiveMesh.h"
 #include "KX_ProgressiveMeshInternal.h"
+#include "engine_blocks.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -198,10 +199,14 @@ TEST_F(ProgressiveMeshTest, MappingIntoALevel) {
 }
 
 TEST_F(ProgressiveMeshTest, RecomputingReplacesTheEarlierMapping) {
+  kxtest::EngineBlocks blocks;
   KX_Object* object = BuildObject({Grid(2, 2, 7), {}});
   KX_CalculateProgressiveMapping(object);
-  KX_CalculateProgressiveMapping(object);  // the first arrays are freed (the leak check sees them)
+  const int32_t once = blocks.Added();
+  KX_CalculateProgressiveMapping(object);
+  EXPECT_EQ(blocks.Added(), once) << "the first arrays are freed";
   EXPECT_NE(object->Segments[0].CollapseMap, nullptr);
   EXPECT_EQ(object->Segments[1].CollapseMap, nullptr);  // no vertices, no mapping
   KX_FreeObject(object);
+  EXPECT_EQ(blocks.Added(), 0);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "KX_TnL.h"
+#include "engine_blocks.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -61,15 +62,18 @@ TEST_F(SceneEntity, CreateEntityPlacesBlocksAtSegmentOriginsWithScaleOne) {
 
 TEST_F(SceneEntity, CreateEntityFailsWholeWhenALaterArrayCannotBeHad) {
   // More segments than the allocator can hold blocks for: the entity and its
-  // name are given back (the leak checker watches) and no entity comes out.
+  // name are given back and no entity comes out.
+  kxtest::EngineBlocks blocks;
   KX_Object object{};
   object.NumSegments = 50'000'000;
   EXPECT_EQ(KX_CreateEntity(&object, "too big"), nullptr);
+  EXPECT_EQ(blocks.Added(), 0);
 }
 
 TEST_F(SceneEntity, FreeEntityReleasesItsLevelOfDetailSets) {
   // Two segments of one and two material batches; every chain node, batch
-  // array and set is the engine's to free (the leak checker watches).
+  // array and set is the engine's to free.
+  kxtest::EngineBlocks blocks;
   KX_Object* object = BuildObject({{}, {}});
   object->SegmentBuffers = static_cast<KX_D3DSegmentBuffer*>(KX_malloc(2 * sizeof(KX_D3DSegmentBuffer)));
   object->SegmentBuffers[0].BatchCount = 1;
@@ -87,12 +91,16 @@ TEST_F(SceneEntity, FreeEntityReleasesItsLevelOfDetailSets) {
     }
   }
   entity->EntityLOD = 0.5f;
+  const int32_t withSets = blocks.Added();
   KX_FreeLODBuffers(entity);
+  // Per set: the set, two batch arrays and three chains of two nodes.
+  EXPECT_EQ(blocks.Added(), withSets - 2 * (1 + 2 + 3 * 2));
   EXPECT_EQ(entity->LODBuffers[0], nullptr);
   EXPECT_EQ(entity->LODBuffers[1], nullptr);
   EXPECT_EQ(entity->EntityLOD, 0.0f);
   KX_FreeEntity(entity);
   KX_FreeObject(object);
+  EXPECT_EQ(blocks.Added(), 0);
 }
 
 TEST_F(SceneEntity, TransformsAndFlagsOfTheEntity) {

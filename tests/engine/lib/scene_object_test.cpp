@@ -9,6 +9,7 @@
 #include "KX_Bounds.h"
 #include "KX_Material.h"
 #include "KX_TnL.h"
+#include "engine_blocks.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -160,8 +161,10 @@ TEST_F(SceneObject, NewSegmentsAreFlagged0x1000) {
 }
 
 TEST_F(SceneObject, FreeObjectFreesBuffersSegmentsAndCollisionData) {
-  // Run under the leak checker: every block hung on the object must go.
+  // Every block hung on the object goes with it.
+  kxtest::EngineBlocks blocks;
   KX_Object* object = BuildObject({{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}}}});
+  const int32_t built = blocks.Added();
   KX_Segment& seg = object->Segments[0];
   seg.Name = static_cast<char*>(KX_malloc(8));
   seg.NumUVSets = 2;
@@ -176,8 +179,10 @@ TEST_F(SceneObject, FreeObjectFreesBuffersSegmentsAndCollisionData) {
   object->SegmentBuffers[0].Batches = static_cast<KX_MaterialBatch*>(KX_malloc(sizeof(KX_MaterialBatch)));
   object->SegmentBuffers[0].Batches[0].First = static_cast<KX_TnLBuffer*>(KX_malloc(sizeof(KX_TnLBuffer)));
   object->Collision = static_cast<KXOCT_CollisionData*>(KX_malloc(64));
+  EXPECT_EQ(blocks.Added(), built + 10);
   KX_FreeObject(object);
   KX_FreeObject(nullptr);
+  EXPECT_EQ(blocks.Added(), 0);
 }
 
 class SceneObjectSprite : public SceneTest {
