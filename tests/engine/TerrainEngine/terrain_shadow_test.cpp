@@ -237,23 +237,24 @@ TEST_F(TerrainShadow, RaisedCastersLandAlongTheLightOnTheGround) {
 }
 
 // A BSP entity casts the polygons and meshes of its level, its third axis
-// up, lowered with the entity onto the ground: a square on the level's
-// floor lands under itself, and 27 units up 32 rows and 20 columns before.
-// Patches and the faces of a sky shader cast nothing.
+// up, lowered with the entity onto the ground: a square a unit above the
+// level's floor lands about under itself, and 27 units higher 32 rows and
+// 20 columns before. Patches and the faces of a sky shader cast nothing (a
+// face lying on the ground casts nothing either).
 TEST_F(TerrainShadow, BspEntitiesCastTheirPolygonsAndMeshesButNotSkyOrPatches) {
   bspmake::LevelBuilder builder("sh");
   builder.Texture("plain");
   builder.Texture("sky");
   // Level (x, y, up): engine rows run along x, columns along y.
   auto square = [](float x, float y) {
-    return std::array<bspmake::Vec3, 4>{{{x - 8, y - 8, 0}, {x + 8, y - 8, 0}, {x + 8, y + 8, 0}, {x - 8, y + 8, 0}}};
+    return std::array<bspmake::Vec3, 4>{{{x - 8, y - 8, 1}, {x + 8, y - 8, 1}, {x + 8, y + 8, 1}, {x - 8, y + 8, 1}}};
   };
   builder.Quad(KXBSP_FACE_MESH, 0, square(1000, 1100));
   builder.Quad(KXBSP_FACE_POLYGON, 0, square(1300, 1100));
   builder.Quad(KXBSP_FACE_POLYGON, 1, square(1500, 1500));
   std::vector<bspmake::Vec3> bent;
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) bent.push_back({1700.0f + float(c) * 8, 1700.0f + float(r) * 8, c == 1 ? 8.0f : 0.0f});
+    for (int c = 0; c < 3; ++c) bent.push_back({1700.0f + float(c) * 8, 1700.0f + float(r) * 8, c == 1 ? 9.0f : 1.0f});
   builder.Patch(0, 3, 3, bent);
   KXBSP_Level level = builder.View();
   KXBSP_StartEngineOnce();
@@ -281,11 +282,13 @@ TEST_F(TerrainShadow, BspEntitiesCastTheirPolygonsAndMeshesButNotSkyOrPatches) {
     TW_UnlockShadowTiles();
   }
   EXPECT_EQ(entity->Position[1], heights[1]);  // put back after casting
-  // The two squares that cast, rows 992-1308 and columns 1092-1108.
-  EXPECT_NEAR(boxes[0].top, 1000 - 8, 1);
-  EXPECT_NEAR(boxes[0].bottom, 1300 + 8, 1);
-  EXPECT_NEAR(boxes[0].left, 1100 - 8, 1);
-  EXPECT_NEAR(boxes[0].right, 1100 + 8, 1);
+  // The two squares that cast, rows 992-1308 and columns 1092-1108, moved
+  // along the light by their unit of height (32 / 27 rows, 20 / 27 columns);
+  // a triangle's last row and column are its far vertices', left unfilled.
+  EXPECT_NEAR(boxes[0].top, 1000 - 8 - 1, 1);
+  EXPECT_NEAR(boxes[0].bottom, 1300 + 8 - 2, 1);
+  EXPECT_NEAR(boxes[0].left, 1100 - 8 - 1, 1);
+  EXPECT_NEAR(boxes[0].right, 1100 + 8 - 2, 1);
   EXPECT_EQ(boxes[0].top - boxes[1].top, 32);
   EXPECT_EQ(boxes[0].left - boxes[1].left, 20);
   EXPECT_EQ(boxes[0].count, boxes[1].count);
