@@ -66,9 +66,11 @@ void StopXvfb(pid_t pid) {
 
 void RealDisplayTest::SetUp() {
   // SDL's video starts once a process: after a headless start by an earlier
-  // test of a whole run, no window of this process can reach an X server.
-  if (SDL_WasInit(SDL_INIT_VIDEO) && kxp::Headless())
-    GTEST_SKIP() << "needs a process whose video has not started headless; run it alone (as ctest does)";
+  // test of a whole run, no window of this process can reach an X server,
+  // and after a start on an earlier test's X server, stopped since, none
+  // can reach this one.
+  if (SDL_WasInit(SDL_INIT_VIDEO))
+    GTEST_SKIP() << "needs a process whose video has not started; run it alone (as ctest does)";
   std::string why;
   if (!StartXvfb(&xvfb_, &why, screen_)) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why;

@@ -1,4 +1,5 @@
-// PNG pictures through libpng: 8-bit RGBA, not interlaced.
+// PNG pictures of a canvas: 8-bit RGBA, not interlaced, written by the
+// platform layer's writer (kxp/file_writers.h), the one of the tree.
 #pragma once
 
 #include <filesystem>

@@ -10,7 +10,6 @@
 #include "DemoContent.h"
 #include "DemoCreatures.h"
 #include "DemoForms.h"
-#include "DemoMovie.h"
 #include "DemoObjects.h"
 #include "DemoSpells.h"
 #include "DemoStory.h"
@@ -19,6 +18,7 @@
 #include "IOArchive.h"
 #include "LightsWriter.h"
 #include "NaviMeshWriter.h"
+#include "datawriters/MovieFile.h"
 #include "datawriters/Mp3File.h"
 #include "datawriters/WavFile.h"
 
@@ -171,7 +171,7 @@ bool WriteConfigIfMissing(const fs::path& folder) {
 }
 
 bool WriteMovies(const fs::path& folder) {
-  MovieShape shape;
+  kxdata::MovieShape shape;
   shape.width = kMovieWidth;
   shape.height = kMovieHeight;
   shape.framesPerSecond = kMovieFramesPerSecond;
@@ -181,10 +181,10 @@ bool WriteMovies(const fs::path& folder) {
   shape.toneLevel = kMovieToneLevel;
   shape.colours.assign(std::begin(kOpeningColours), std::end(kOpeningColours));
   shape.toneHz = kOpeningToneHz;
-  const bool opening = WriteMovie(folder / "Video" / "Opening.avi", shape);
+  const bool opening = kxdata::WriteMovie(folder / "Video" / "Opening.avi", shape);
   shape.colours.assign(std::begin(kClosingColours), std::end(kClosingColours));
   shape.toneHz = kClosingToneHz;
-  const bool closing = WriteMovie(folder / "Video" / "Closing.avi", shape);
+  const bool closing = kxdata::WriteMovie(folder / "Video" / "Closing.avi", shape);
   return opening && closing;
 }
 

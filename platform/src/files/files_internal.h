@@ -10,6 +10,8 @@
 // Backed by: POSIX (stat, opendir, rename, unlink).
 // Not covered yet: CreateFileA handles, file times written back, share
 // modes, setting attributes (folder, archive, read-only and hidden are read).
+// Beside them, the layer's own PNG and WAV writers (kxp/file_writers.h,
+// libpng), the one writer of each format in the tree.
 // Tests look inside through the native files themselves, in a temporary folder.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "../sound/audio_core.h"
 #include "kxp/clock_test.h"
 #include "kxp/paths.h"
 #include "media_internal.h"
@@ -286,6 +287,8 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
       SoundRendererClock(clock, &heard, nullptr);
       soundEndHeard_ = heard;
       soundEndClock_ = ClockMicroseconds();
+      soundEndRendered_ = audio::RenderedFrames();
+      soundEndRate_ = audio::OutputRate();
       soundEnded_ = true;
     }
     std::lock_guard<std::mutex> g(eventLock_);
@@ -435,17 +438,30 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
   }
 
   // Stream time since the segment started: the sound renderer's while its
-  // sound lasts, then the layer's clock on from where the sound ended; the
+  // sound lasts, then on from where the sound ended (SinceSoundEnded); the
   // layer's clock alone without a sound renderer. `ahead`: what the audio
   // core was given, for frame times.
   REFERENCE_TIME Elapsed(bool ahead) {
     if (!streaming_) return 0;
     REFERENCE_TIME heard = 0, pulled = 0;
     if (Node* clock = clockNode_.load(); clock && SoundRendererClock(clock, &heard, &pulled)) {
-      if (soundEnded_) return soundEndHeard_ + REFERENCE_TIME(ClockMicroseconds() - soundEndClock_) * 10;
+      if (soundEnded_) return soundEndHeard_ + SinceSoundEnded();
       return ahead ? pulled : heard;
     }
     return REFERENCE_TIME(ClockMicroseconds() - runClock_) * 10;
+  }
+
+  // The time since the sound that clocked the graph ended: the layer's clock,
+  // or under the loopback device what the listener has been given since,
+  // whichever moved further. A test (or a script) moves the listener's time
+  // by rendering sound, which need not move the layer's clock: on the
+  // layer's clock alone the picture would stand at the sound's end for good.
+  REFERENCE_TIME SinceSoundEnded() {
+    const REFERENCE_TIME byClock = REFERENCE_TIME(ClockMicroseconds() - soundEndClock_) * 10;
+    const uint64_t rate = soundEndRate_;
+    const REFERENCE_TIME byListener =
+        rate ? REFERENCE_TIME((audio::RenderedFrames() - soundEndRendered_) * uint64_t(kUnitsPerSecond) / rate) : 0;
+    return std::max(byClock, byListener);
   }
 
   REFERENCE_TIME Current() {
@@ -534,6 +550,8 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
   std::atomic<bool> soundEnded_{false};            // the clock node's sound has ended in this run
   std::atomic<REFERENCE_TIME> soundEndHeard_{0};   // its clock then
   std::atomic<uint64_t> soundEndClock_{0};         // and the layer's clock then
+  std::atomic<uint64_t> soundEndRendered_{0};      // and the loopback device's frames rendered then
+  std::atomic<uint64_t> soundEndRate_{0};          // at this output rate
   REFERENCE_TIME position_ = 0;  // where the next run starts
   std::atomic<REFERENCE_TIME> segmentStart_{0};
   std::atomic<uint64_t> runClock_{0};

@@ -10,10 +10,9 @@
 #include <sstream>
 #include <utility>
 
-#include "datawriters/PngFile.h"
-#include "datawriters/WavFile.h"
 #include "kxp/clock_test.h"
 #include "kxp/d3d_test.h"
+#include "kxp/file_writers.h"
 #include "kxp/frame_test.h"
 #include "kxp/input_test.h"
 #include "kxp/script_test.h"
@@ -58,6 +57,16 @@ RunState& Run() {
   return *s;
 }
 
+// Makes the folders the path needs, then the file; false when either fails.
+bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 void Capture(IDirect3DDevice8* device, const std::filesystem::path& file) {
   std::vector<uint32_t> argb;
   UINT w = 0, h = 0;
@@ -72,12 +81,13 @@ void Capture(IDirect3DDevice8* device, const std::filesystem::path& file) {
     rgba[i * 4 + 2] = static_cast<uint8_t>(argb[i]);
     rgba[i * 4 + 3] = 0xFF;  // what the window shows is opaque
   }
-  if (!kxdata::WritePng(file, kxdata::Canvas::FromRgba(rgba.data(), static_cast<int>(w), static_cast<int>(h))))
+  const std::vector<uint8_t> png = PngBytes(rgba.data(), static_cast<int>(w), static_cast<int>(h));
+  if (png.empty() || !WriteFileBytes(file, png))
     std::fprintf(stderr, "KXP_SCRIPT: cannot write %s\n", file.c_str());
 }
 
 void SaveMix(const std::vector<float>& mix, const std::filesystem::path& file) {
-  kxdata::Bytes data;
+  std::vector<uint8_t> data;
   data.reserve(mix.size() * 2);
   for (float f : mix) {
     const float c = f > 1.0f ? 1.0f : (f < -1.0f ? -1.0f : f);
@@ -85,11 +95,11 @@ void SaveMix(const std::vector<float>& mix, const std::filesystem::path& file) {
     data.push_back(static_cast<uint8_t>(v & 0xFF));
     data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
   }
-  kxdata::WavFormat format;
+  WavFormat format;
   format.channels = 2;
   format.rate = soundtest::kRate;
   format.bits = 16;
-  if (!kxdata::WriteBytes(file, kxdata::WavBytes(format, data)))
+  if (!WriteFileBytes(file, WavBytes(format, data)))
     std::fprintf(stderr, "KXP_SCRIPT: cannot write %s\n", file.c_str());
 }
 

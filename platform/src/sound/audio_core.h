@@ -120,5 +120,9 @@ ALuint ReverbSlot();
 
 // The loopback render of kxp/sound_test.h.
 std::vector<float> Render(size_t frames);
+// Output frames the loopback device has rendered since the process began (0
+// in a real run): the listener's time under test, which moves only as a test
+// renders.
+uint64_t RenderedFrames();
 
 }  // namespace kxp::audio

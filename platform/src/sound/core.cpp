@@ -54,6 +54,7 @@ struct CoreState {
   std::atomic<bool> stopPump{false};
   bool wantLoopback = false;  // set by UseLoopbackDevice before the first Open
   bool deviceMissing = false; // set by SetSoundDeviceMissing
+  std::atomic<uint64_t> rendered{0};  // output frames the loopback device has rendered
 };
 
 // The context as the calling thread's own, given back when the thread ends.
@@ -195,6 +196,7 @@ std::vector<float> Render(size_t frames) {
       std::lock_guard<std::recursive_mutex> g(Lock());
       FillStarted(c);
       alcRenderSamplesSOFT(c.device, out.data() + done * 2, ALCsizei(n));
+      c.rendered += n;
       for (Voice* v : c.voices) v->Rendered(n);
     }
     kxp::soundtest::SettleWokenThreads(kSettleMilliseconds);
@@ -202,6 +204,8 @@ std::vector<float> Render(size_t frames) {
   }
   return out;
 }
+
+uint64_t RenderedFrames() { return Core().rendered; }
 
 // --- Voice ---
 

@@ -11,6 +11,7 @@
 #include "../lib/texture_fixture.h"
 #include "KX_Movie.h"
 #include "KX_MovieInternal.h"
+#include "datawriters/MovieFile.h"
 #include "kxp/clock_test.h"
 #include "kxp/media_test.h"
 #include "kxp/sound_test.h"
@@ -211,6 +212,41 @@ TEST_F(MovieTest, APictureLongerThanItsSoundPlaysToItsEnd) {
   EXPECT_EQ(colour, NumberedColour(24));  // the last frame
   EXPECT_EQ(KX_UpdateMovie(m), 0);
   EXPECT_EQ(m->Playing, 0);
+}
+
+// The same with a file of the shape found in the wild (a VP9 picture of
+// 1.6 s, an MP3 sound of 1.128 s), played the way a listener moves time: by
+// rendering sound alone, the layer's clock standing still. Once the sound
+// has ended, the picture goes on with what is rendered, to its last frame.
+TEST_F(MovieTest, APictureLongerThanItsSoundEndsAsTheListenerHearsOn) {
+  kxdata::MovieShape shape;
+  shape.width = shape.height = 64;
+  shape.framesPerSecond = 30;
+  shape.frames = 48;
+  shape.colours = {0xC00000, 0x00C000, 0x0000C0, 0xC0C0C0};  // a colour each half second
+  shape.picture = kxdata::MoviePicture::Vp9;
+  shape.sound = kxdata::MovieSound::Mp3;
+  shape.sampleRate = 48000;
+  shape.soundSamples = 54144;  // 1.128 s, 47 MP3 frames
+  ASSERT_TRUE(kxdata::WriteMovie("vp9_mp3.avi", shape));
+  KX_Movie* m = Start("vp9_mp3.avi", 1);
+  ASSERT_EQ(KX_UpdateMovie(m), 1);
+  constexpr size_t kStep = kxp::soundtest::kRate / 25;  // 40 ms of sound
+  int steps = 0;
+  for (; steps < 100 && KX_UpdateMovie(m) == 1; ++steps) {
+    kxp::soundtest::Render(kStep);
+    ASSERT_TRUE(kxp::mediatest::SettleStreaming(kSettleMs));
+  }
+  ASSERT_EQ(m->Playing, 0) << "still playing after 4 s of sound";
+  EXPECT_GE(steps * 40, 1600 - 40);  // not before the picture's end
+  EXPECT_LE(steps * 40, 1600 + 200);
+  REFTIME at = -1;
+  ASSERT_EQ(m->Player->MediaPosition->get_CurrentPosition(&at), S_OK);
+  EXPECT_NEAR(at, 1.6, 0.05);
+  uint32_t colour = 0;
+  ASSERT_TRUE(DrawWhole(m, colour));
+  for (int shift : {16, 8, 0})  // the last half second's grey, as near as VP9 keeps it
+    EXPECT_NEAR(int(colour >> shift & 0xFF), 0xC0, 8) << std::hex << colour;
 }
 
 TEST_F(MovieTest, FreeingTheActiveMovieStopsCopiesAndSwitchingBackResumesThem) {

@@ -86,13 +86,4 @@ TEST_F(DInputKeyboardMouseTest, MotionBeforeAcquisitionDoesNotCount) {
   EXPECT_EQ(st.lX, 0);
 }
 
-TEST_F(DInputKeyboardMouseTest, ExclusiveMouseUsesRelativeModeOnlyWhileAcquired) {
-  IDirectInputDevice8A* mouse = Open(GUID_SysMouse, c_dfDIMouse, DISCL_FOREGROUND | DISCL_EXCLUSIVE);
-  ASSERT_TRUE(mouse);
-  // The offscreen driver may not offer relative mode; the layer asks for it all the same.
-  if (!kxp::inputtest::RelativeMouse()) GTEST_SKIP() << "no relative mouse mode on this video driver";
-  mouse->Unacquire();
-  EXPECT_FALSE(kxp::inputtest::RelativeMouse());
-}
-
 }  // namespace

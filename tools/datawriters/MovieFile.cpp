@@ -1,19 +1,22 @@
-#include "DemoMovie.h"
+// Writing movies through FFmpeg's encoders and the AVI muxer.
+#include "MovieFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
-namespace demodata {
+namespace kxdata {
 namespace {
 
 // One encoder feeding one stream of the file.
@@ -24,7 +27,7 @@ struct Track {
 };
 
 bool Fail(const std::filesystem::path& path, const char* what) {
-  std::fprintf(stderr, "demodata: %s: %s\n", path.c_str(), what);
+  std::fprintf(stderr, "movie writer: %s: %s\n", path.c_str(), what);
   return false;
 }
 
@@ -67,6 +70,36 @@ bool Encode(AVFormatContext* file, Track& t, AVFrame* frame) {
   return ok;
 }
 
+// The picture's colour as limited-range BT.601 Y, U and V.
+void ToYuv(uint32_t rgb, uint8_t& y, uint8_t& u, uint8_t& v) {
+  const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+  y = static_cast<uint8_t>(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8));
+  u = static_cast<uint8_t>(128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8));
+  v = static_cast<uint8_t>(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8));
+}
+
+void FillPicture(AVFrame* picture, uint32_t rgb) {
+  if (picture->format == AV_PIX_FMT_RGB24) {
+    for (int y = 0; y < picture->height; ++y) {
+      uint8_t* row = picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
+      for (int x = 0; x < picture->width; ++x) {
+        row[x * 3 + 0] = static_cast<uint8_t>(rgb >> 16);
+        row[x * 3 + 1] = static_cast<uint8_t>(rgb >> 8);
+        row[x * 3 + 2] = static_cast<uint8_t>(rgb);
+      }
+    }
+    return;
+  }
+  uint8_t yuv[3];
+  ToYuv(rgb, yuv[0], yuv[1], yuv[2]);
+  for (int plane = 0; plane < 3; ++plane) {
+    const int h = plane == 0 ? picture->height : (picture->height + 1) / 2;
+    const int w = plane == 0 ? picture->width : (picture->width + 1) / 2;
+    for (int y = 0; y < h; ++y)
+      std::memset(picture->data[plane] + static_cast<ptrdiff_t>(y) * picture->linesize[plane], yuv[plane], size_t(w));
+  }
+}
+
 }  // namespace
 
 bool WriteMovie(const std::filesystem::path& path, const MovieShape& shape) {
@@ -78,65 +111,79 @@ bool WriteMovie(const std::filesystem::path& path, const MovieShape& shape) {
   if (avformat_alloc_output_context2(&file, nullptr, "avi", path.c_str()) < 0 || !file)
     return Fail(path, "no AVI muxer");
   file->flags |= AVFMT_FLAG_BITEXACT;
+  const bool vp9 = shape.picture == MoviePicture::Vp9;
+  const bool mp3 = shape.sound == MovieSound::Mp3;
   bool ok = true;
   {
     Track video, audio;
-    ok = OpenTrack(file, video, AV_CODEC_ID_PNG,
+    ok = OpenTrack(file, video, vp9 ? AV_CODEC_ID_VP9 : AV_CODEC_ID_PNG,
                    [&](AVCodecContext* c) {
                      c->width = shape.width;
                      c->height = shape.height;
-                     c->pix_fmt = AV_PIX_FMT_RGB24;
+                     c->pix_fmt = vp9 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB24;
                      c->time_base = AVRational{1, shape.framesPerSecond};
                      c->framerate = AVRational{shape.framesPerSecond, 1};
+                     if (vp9) {
+                       // One thread and fixed settings: the same bytes on every run.
+                       c->thread_count = 1;
+                       c->bit_rate = 200000;
+                       av_opt_set(c->priv_data, "deadline", "good", 0);
+                       av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
+                     }
                    }) &&
-         OpenTrack(file, audio, AV_CODEC_ID_PCM_S16LE, [&](AVCodecContext* c) {
-           c->sample_fmt = AV_SAMPLE_FMT_S16;
+         OpenTrack(file, audio, mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_PCM_S16LE, [&](AVCodecContext* c) {
+           c->sample_fmt = mp3 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S16;
            c->sample_rate = shape.sampleRate;
            av_channel_layout_default(&c->ch_layout, 1);
            c->time_base = AVRational{1, shape.sampleRate};
+           if (mp3) c->bit_rate = 64000;
          });
-    if (!ok) Fail(path, "no PNG or PCM encoder");
+    if (!ok) Fail(path, vp9 || mp3 ? "no VP9 or MP3 encoder" : "no PNG or PCM encoder");
     if (ok && avio_open(&file->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) ok = Fail(path, "cannot be written");
     if (ok && avformat_write_header(file, nullptr) < 0) ok = Fail(path, "header refused");
 
     AVFrame* picture = av_frame_alloc();
     AVFrame* sound = av_frame_alloc();
     const int samplesPerFrame = shape.sampleRate / shape.framesPerSecond;
+    // PCM goes in one chunk a picture; an MP3 encoder takes its own frame size.
+    const int chunk = ok && audio.codec->frame_size > 0 ? audio.codec->frame_size : samplesPerFrame;
+    const long soundSamples = shape.soundSamples >= 0 ? shape.soundSamples : long(shape.frames) * samplesPerFrame;
     if (ok && picture && sound) {
-      picture->format = AV_PIX_FMT_RGB24;
+      picture->format = vp9 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB24;
       picture->width = shape.width;
       picture->height = shape.height;
-      sound->format = AV_SAMPLE_FMT_S16;
+      sound->format = audio.codec->sample_fmt;
       sound->sample_rate = shape.sampleRate;
       av_channel_layout_default(&sound->ch_layout, 1);
-      sound->nb_samples = samplesPerFrame;
+      sound->nb_samples = chunk;
       ok = av_frame_get_buffer(picture, 0) >= 0 && av_frame_get_buffer(sound, 0) >= 0;
     } else {
       ok = false;
     }
     const double pi = std::acos(-1.0);
+    long soundDone = 0;
     for (int i = 0; ok && i < shape.frames; ++i) {
       const size_t k = std::min(shape.colours.size() - 1,
                                 static_cast<size_t>(i) * shape.coloursPerSecond / shape.framesPerSecond);
-      const uint32_t rgb = shape.colours[k];
-      ok = av_frame_make_writable(picture) >= 0 && av_frame_make_writable(sound) >= 0;
-      for (int y = 0; ok && y < shape.height; ++y) {
-        uint8_t* row = picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0];
-        for (int x = 0; x < shape.width; ++x) {
-          row[x * 3 + 0] = static_cast<uint8_t>(rgb >> 16);
-          row[x * 3 + 1] = static_cast<uint8_t>(rgb >> 8);
-          row[x * 3 + 2] = static_cast<uint8_t>(rgb);
-        }
-      }
+      ok = av_frame_make_writable(picture) >= 0;
+      if (ok) FillPicture(picture, shape.colours[k]);
       picture->pts = i;
-      auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
-      for (int s = 0; s < samplesPerFrame; ++s) {
-        const long n = static_cast<long>(i) * samplesPerFrame + s;
-        const double v = shape.toneLevel * std::sin(2.0 * pi * shape.toneHz * n / shape.sampleRate);
-        samples[s] = static_cast<int16_t>(std::lround(v * 32767.0));
+      ok = ok && Encode(file, video, picture);
+      // The sound up to the end of this picture, in whole chunks.
+      const long due = std::min(soundSamples, long(i + 1) * samplesPerFrame);
+      while (ok && soundDone < due && (soundDone + chunk <= due || due == soundSamples)) {
+        ok = av_frame_make_writable(sound) >= 0;
+        auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
+        for (int s = 0; ok && s < chunk; ++s) {
+          const long n = soundDone + s;
+          const double v = n < soundSamples ? shape.toneLevel * std::sin(2.0 * pi * shape.toneHz * n / shape.sampleRate)
+                                            : 0.0;
+          samples[s] = static_cast<int16_t>(std::lround(v * 32767.0));
+        }
+        sound->pts = soundDone;
+        ok = ok && Encode(file, audio, sound);
+        soundDone += chunk;
       }
-      sound->pts = static_cast<int64_t>(i) * samplesPerFrame;
-      ok = ok && Encode(file, video, picture) && Encode(file, audio, sound);
     }
     ok = ok && Encode(file, video, nullptr) && Encode(file, audio, nullptr);
     if (ok && av_write_trailer(file) < 0) ok = Fail(path, "trailer refused");
@@ -149,4 +196,4 @@ bool WriteMovie(const std::filesystem::path& path, const MovieShape& shape) {
   return ok;
 }
 
-}  // namespace demodata
+}  // namespace kxdata
