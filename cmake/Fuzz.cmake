@@ -67,9 +67,13 @@ foreach(f ${KX_FUZZ_FILES})
   add_custom_target(fuzz_${name}_seedfiles DEPENDS ${folder}.made)
   add_dependencies(fuzz_${name} fuzz_${name}_seedfiles)
 endforeach()
-# The Cg compiler's front end runs in the fuzzing process itself (the runtime
-# starts it as a program), so a crash in it is a finding.
+# The Cg compiler's front end, which the runtime starts as a program: one
+# target runs it in a child process as the runtime does, the other inside
+# the fuzzing process, which exports its symbols so that a crash can be told
+# to be glslang's by name (docs/fuzzing.md).
 target_link_libraries(fuzz_cg_front_end PRIVATE KxCgFrontEnd)
+target_link_libraries(fuzz_cg_front_end_inprocess PRIVATE KxCgFrontEnd)
+target_link_options(fuzz_cg_front_end_inprocess PRIVATE -rdynamic)
 # The saved-game target writes the level its saves are read over.
 target_link_libraries(fuzz_game_saved PRIVATE KxLevelMake)
 add_custom_target(fuzz_all DEPENDS ${KX_FUZZ_TARGETS})

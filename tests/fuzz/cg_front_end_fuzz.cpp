@@ -9,11 +9,18 @@
 // another and is started again when it stops, so a crash inside the parser
 // is the refusal the runtime reports. A sanitizer report from the child
 // whose crash is not in the parser is ours and stays a finding; everything
-// that reads the child's answer runs in this process.
+// that reads the child's answer runs in this process. The child is held to
+// libFuzzer's limits as the process itself would be: it may take as long as
+// libFuzzer lets an input run (a hang is libFuzzer's timeout finding, and
+// the child ends with this process), and a child whose memory passes
+// libFuzzer's -rss_limit_mb is an out-of-memory finding.
+// `cg_front_end_inprocess` runs the same front end inside the fuzzing
+// process, where libFuzzer sees its coverage.
 #include <poll.h>
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +40,33 @@
 
 namespace {
 
-// As long as the runtime waits for its compiler program.
-constexpr int kAnswerMilliseconds = 20000;
+// How often the wait for the child's answer looks at its memory.
+constexpr int kMemoryLookMilliseconds = 100;
+// libFuzzer's own default for -rss_limit_mb.
+constexpr long kDefaultRssLimitMb = 2048;
+
+// The child's memory limit: libFuzzer's -rss_limit_mb as given (0: none).
+long g_rssLimitMb = kDefaultRssLimitMb;
+pid_t g_child = -1;
+
+// The child's resident memory in megabytes; 0 when it cannot be read.
+long ChildRssMb() {
+  std::ifstream statm("/proc/" + std::to_string(g_child) + "/statm");
+  long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// Past the memory limit: shown and ended here, where libFuzzer keeps the input.
+void StopWhenChildTooLarge() {
+  if (g_rssLimitMb <= 0 || g_child <= 0) return;
+  const long used = ChildRssMb();
+  if (used <= g_rssLimitMb) return;
+  kill(g_child, SIGKILL);
+  std::fprintf(stderr, "==%d== ERROR: out-of-memory: the front end's child used %ld MB (-rss_limit_mb=%ld)\n",
+               int(getpid()), used, g_rssLimitMb);
+  std::abort();
+}
 
 bool SendAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -46,15 +79,19 @@ bool SendAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-// Exactly `size` bytes, waiting at most `milliseconds` for each part (a
-// negative wait is no limit).
-bool ReceiveAll(int fd, void* data, size_t size, int milliseconds) {
+// Exactly `size` bytes; false when the other end stops. The parent's wait
+// looks at the child's memory as it goes (`watch`).
+bool ReceiveAll(int fd, void* data, size_t size, bool watch) {
   char* p = static_cast<char*>(data);
   while (size > 0) {
     pollfd ready{fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, milliseconds);
+    const int polled = poll(&ready, 1, watch ? kMemoryLookMilliseconds : -1);
     if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return false;
+    if (polled < 0) return false;
+    if (polled == 0) {
+      StopWhenChildTooLarge();
+      continue;
+    }
     const ssize_t n = recv(fd, p, size, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -93,9 +130,9 @@ void StopOnOwnFault() {
 [[noreturn]] void Serve(int fd) {
   for (;;) {
     uint64_t length = 0;
-    if (!ReceiveAll(fd, &length, sizeof length, -1)) _exit(0);
+    if (!ReceiveAll(fd, &length, sizeof length, false)) _exit(0);
     std::string source(size_t(length), '\0');
-    if (!ReceiveAll(fd, source.data(), source.size(), -1)) _exit(0);
+    if (!ReceiveAll(fd, source.data(), source.size(), false)) _exit(0);
     std::vector<uint32_t> words;
     std::string listing;
     const char compiled = kxp::cg::CompileToSpirv(source, "fuzz", words, listing) ? 1 : 0;
@@ -117,17 +154,17 @@ class FrontEnd {
     char compiled = 0;
     uint64_t listingLength = 0, wordCount = 0;
     bool answered = SendAll(fd_, &length, sizeof length) && SendAll(fd_, source.data(), source.size()) &&
-                    ReceiveAll(fd_, &compiled, 1, kAnswerMilliseconds) &&
-                    ReceiveAll(fd_, &listingLength, sizeof listingLength, kAnswerMilliseconds) &&
+                    ReceiveAll(fd_, &compiled, 1, true) &&
+                    ReceiveAll(fd_, &listingLength, sizeof listingLength, true) &&
                     listingLength < (64u << 20);
     if (answered) {
       listing.assign(size_t(listingLength), '\0');
-      answered = ReceiveAll(fd_, listing.data(), listing.size(), kAnswerMilliseconds) &&
-                 ReceiveAll(fd_, &wordCount, sizeof wordCount, kAnswerMilliseconds) && wordCount < (16u << 20);
+      answered = ReceiveAll(fd_, listing.data(), listing.size(), true) &&
+                 ReceiveAll(fd_, &wordCount, sizeof wordCount, true) && wordCount < (16u << 20);
     }
     if (answered) {
       spirv.assign(size_t(wordCount), 0);
-      answered = ReceiveAll(fd_, spirv.data(), spirv.size() * sizeof(uint32_t), kAnswerMilliseconds);
+      answered = ReceiveAll(fd_, spirv.data(), spirv.size() * sizeof(uint32_t), true);
     }
     if (!answered) {
       Stop();
@@ -142,6 +179,7 @@ class FrontEnd {
     if (errors >= 0 && (ftruncate(errors, 0) != 0 || lseek(errors, 0, SEEK_SET) != 0)) return false;
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
       close(fds[0]), close(fds[1]);
@@ -149,6 +187,10 @@ class FrontEnd {
     }
     if (child == 0) {
       close(fds[0]);
+      // A child still compiling when libFuzzer ends this process on a
+      // timeout goes with it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(0);
       // A crash ends this child alone: the finding, when it is ours, is the
       // parent's to make.
       __sanitizer_set_death_callback(nullptr);
@@ -156,7 +198,7 @@ class FrontEnd {
       Serve(fds[1]);
     }
     close(fds[1]);
-    pid_ = child;
+    pid_ = g_child = child;
     fd_ = fds[0];
     return true;
   }
@@ -168,7 +210,7 @@ class FrontEnd {
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    pid_ = -1, fd_ = -1;
+    pid_ = g_child = -1, fd_ = -1;
     StopOnOwnFault();
   }
 
@@ -180,12 +222,23 @@ class FrontEnd {
 
 // A child forked while another thread holds the allocator's lock would wait
 // for it for ever, so libFuzzer's one thread, its memory watch, stays off
-// (flags are read after this call; the sanitizer's own limits still hold).
+// (flags are read after this call, the last of a name winning): the limit
+// it was given holds the child instead, and the sanitizer's own limits
+// still hold.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static const char kRssFlag[] = "-rss_limit_mb=";
   static std::vector<char*> args;
-  args.assign(*argv, *argv + *argc);
+  args.clear();
+  for (int i = 0; i < *argc; ++i) {
+    char* arg = (*argv)[i];
+    if (i > 0 && std::strncmp(arg, kRssFlag, sizeof kRssFlag - 1) == 0) {
+      g_rssLimitMb = std::atol(arg + sizeof kRssFlag - 1);
+      continue;
+    }
+    args.push_back(arg);
+  }
   static char noWatch[] = "-rss_limit_mb=0";
-  args.insert(args.begin() + 1, noWatch);
+  args.push_back(noWatch);
   args.push_back(nullptr);
   *argc = int(args.size()) - 1;
   *argv = args.data();
