@@ -42,6 +42,9 @@ foreach(f ${KX_BENCH_FILES})
   if(stem MATCHES "^bsp_")
     target_link_libraries(bench_${stem} PRIVATE KxBspMake)  # the generated level
   endif()
+  if(stem STREQUAL "world_lists" AND TARGET KxLevelMake)
+    target_link_libraries(bench_${stem} PRIVATE KxLevelMake)  # the level and package writers
+  endif()
   if(stem STREQUAL "model_3ds")
     find_library(LIB3DS_LIBRARY 3ds REQUIRED)  # the peer loader
     target_link_libraries(bench_${stem} PRIVATE ${LIB3DS_LIBRARY})
