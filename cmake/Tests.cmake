@@ -189,6 +189,11 @@ foreach(rel ${KX_TEST_DIRS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/menuart ${CMAKE_SOURCE_DIR}/tools/demodata
                                                ${CMAKE_SOURCE_DIR}/tests/game/shell)
     add_dependencies(${name} menuart_data demodata_files)
+  elseif(rel STREQUAL "tools" AND TARGET bspmake)
+    # Runs the built tools as programs and reads what they write with the
+    # engine's library reader and writer.
+    target_link_libraries(${name} PRIVATE KexelObjects KxEngineStateGuard)
+    add_dependencies(${name} ntkpack bspmake)
   elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
     target_link_libraries(${name} PRIVATE VarnConfiguratorObjects)
     if(rel MATCHES "/display$")
