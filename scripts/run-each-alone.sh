@@ -7,8 +7,10 @@
 # static records) a thousand times. The programs run one after another, each
 # with as many tests at once as there are cores, longest first as the last
 # run measured them (build/test/alone-costs/). Prints each failed test's
-# output and one line of totals a program; fails when any test failed. Run
-# after a build (scripts/run-tests.sh --build-only).
+# output and one line of totals a program; fails when any test failed.
+# KX_EACH_ALONE_SKIP="<program> ..." leaves those programs out (.ci/run
+# plays the play-through's cases in a phase of their own). Run after a build
+# (scripts/run-tests.sh --build-only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -20,6 +22,7 @@ mapfile -t programs < "$build/test-programs.txt"
 status=0
 for name in "${programs[@]}"; do
   [ -n "$name" ] || continue
+  case " ${KX_EACH_ALONE_SKIP:-} " in *" $name "*) continue ;; esac
   # A play-through case is a whole game: two drawing threads and two cores
   # each, ten minutes at most (as ctest gives it, cmake/Tests.cmake).
   each=("${env[@]}") n=$jobs limit=300
