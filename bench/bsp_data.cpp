@@ -26,6 +26,7 @@
 #include "KX_NTKInternal.h"
 #include "BspLevels.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void BM_LevelData(benchmark::State& state) {
         for (int k = 0; k < kReadsARound; ++k) PeerRead(p);
       });
 }
-BENCHMARK(BM_LevelData)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelData)->Iterations(kxbench::Rounds(21))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

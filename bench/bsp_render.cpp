@@ -44,6 +44,7 @@
 #include "KX_TransformInternal.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ BENCHMARK(BM_BspDrawAgainstOpenGL)
     ->ArgName("lights")
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(kViews / 10)
+    ->Iterations(kxbench::Rounds(kViews / 10))
     ->Unit(benchmark::kMillisecond);
 
 // --- Collision ---
@@ -425,7 +426,7 @@ void BM_BspCollision(benchmark::State& state) {
         }
       });
 }
-BENCHMARK(BM_BspCollision)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BspCollision)->Iterations(kxbench::Rounds(15))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

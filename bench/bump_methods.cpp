@@ -24,6 +24,7 @@
 #include "KX_Texture.h"
 #include "paired_rounds.h"
 #include "software_frame.h"
+#include "short_round.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void BM_Modulate(benchmark::State& state) {
       });
   state.SetItemsProcessed(state.iterations() * kFramesARound * kFaces);
 }
-BENCHMARK(BM_Modulate)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_Modulate)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(21));
 
 }  // namespace
 

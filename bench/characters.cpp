@@ -29,6 +29,7 @@
 #include "chrdata/ChrModels.h"
 #include "chrdata/ChrMotionFiles.h"
 #include "chrdata/ChrScripts.h"
+#include "short_round.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void BM_Skin(benchmark::State& state) {
         for (int k = 0; k < kStepsARound; ++k) PeerSkin(w, bones, out);
       });
 }
-BENCHMARK(BM_Skin)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Skin)->Iterations(kxbench::Rounds(31))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

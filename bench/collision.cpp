@@ -31,6 +31,7 @@
 #include "KX_Math.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "short_round.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ void BM_Move(benchmark::State& state) {
   state.counters["hit share peer"] = double(peerHits) / double(std::max<size_t>(peerCount, 1));
   state.counters["colliders"] = double(GetColliderList().size());
 }
-BENCHMARK(BM_Move)->ArgName("cells")->Arg(112)->Arg(224)->Arg(448)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Move)->ArgName("cells")->Arg(112)->Arg(224)->Arg(448)->Iterations(kxbench::Rounds(15))->Unit(benchmark::kMillisecond);
 
 // How the time per move grows from 25,000 to 400,000 triangles, each side
 // against itself: the large field's rounds alternate with the small one's.
@@ -258,7 +259,7 @@ void BM_Growth(benchmark::State& state) {
       [&] { Moves(large, largeMoves, largeNext, peer ? PeerMove : OurMove); },
       [&] { Moves(small, smallMoves, smallNext, peer ? PeerMove : OurMove); });
 }
-BENCHMARK(BM_Growth)->ArgName("peer")->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth)->ArgName("peer")->Arg(0)->Arg(1)->Iterations(kxbench::Rounds(15))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

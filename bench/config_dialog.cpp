@@ -21,6 +21,7 @@
 #include "resource.h"
 #include "paired_rounds.h"
 #include "xvfb.h"
+#include "short_round.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void BM_ConfigDialog(benchmark::State& state) {
   g_object_unref(banner);
   g_object_unref(tab);
 }
-BENCHMARK(BM_ConfigDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_ConfigDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(15));
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 #include "OM_ObjectManager.h"
 #include "TW_Engine.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ void BM_CreatureFrames(benchmark::State& state) {
   while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
   while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
 }
-BENCHMARK(BM_CreatureFrames)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreatureFrames)->Iterations(kxbench::Rounds(kRounds))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

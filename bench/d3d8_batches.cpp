@@ -24,6 +24,7 @@
 #include "kxp/d3d_test.h"
 #include "paired_rounds.h"
 #include "plain_device.h"
+#include "short_round.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void BM_SoftwarePathTrianglesFromMemory(benchmark::State& state) {
   state.counters["draws/s"] = benchmark::Counter((double)state.iterations() * batches, benchmark::Counter::kIsRate);
   state.counters["programs"] = (double)c.programBuilds;
 }
-BENCHMARK(BM_SoftwarePathTrianglesFromMemory)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SoftwarePathTrianglesFromMemory)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(kxbench::Seconds(1.0));
 
 void BM_MaterialBatchesFromBuffers(benchmark::State& state) {
   Fixture f;
@@ -193,7 +194,7 @@ void BM_MaterialBatchesFromBuffers(benchmark::State& state) {
   vb->Release();
   ib->Release();
 }
-BENCHMARK(BM_MaterialBatchesFromBuffers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MaterialBatchesFromBuffers)->Unit(benchmark::kMillisecond)->MinTime(kxbench::Seconds(1.0));
 
 // ---- the batch scene against plain OpenGL -----------------------------------------
 
@@ -502,7 +503,7 @@ BENCHMARK(BM_BatchesAgainstOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     // A fixed count of rounds: run once, with enough rounds for a steady median.
-    ->Iterations(31);
+    ->Iterations(kxbench::Rounds(31));
 
 // ---- each side in a process of its own ----------------------------------------------
 //
@@ -631,7 +632,7 @@ BENCHMARK(BM_BatchesInSeparateProcesses)
     ->ArgNames({"draws", "triangles", "peer_keeps_heap"})
     ->Args({10000, 20, 0})
     ->Args({10000, 20, 1})
-    ->Iterations(7)
+    ->Iterations(kxbench::Rounds(7))
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

@@ -22,6 +22,7 @@
 #include "gl_peer.h"
 #include "paired_rounds.h"
 #include "plain_device.h"
+#include "short_round.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void BM_ShaderBatches(benchmark::State& state) {
   }
   context.Device();
 }
-BENCHMARK(BM_ShaderBatches)->ArgName("tris")->Arg(2)->Arg(32)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShaderBatches)->ArgName("tris")->Arg(2)->Arg(32)->Iterations(kxbench::Rounds(21))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 #include "kxp/program.h"
 #include "kxp/program_test.h"
 #include "ratio_reporter.h"
+#include "short_round.h"
 
 namespace {
 
@@ -287,10 +288,10 @@ void BM_DemoLevelOurs(benchmark::State& state) {
   state.counters["median_ms"] = Percentile(ms, 0.5);
   state.counters["p95_ms"] = Percentile(ms, 0.95);
 }
-BENCHMARK(BM_DemoLevelOurs)->Iterations(kSamples)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoLevelOurs)->Iterations(kxbench::Rounds(kSamples))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DemoLevelPeer(benchmark::State& state) { Report(state, TheSegments().peer); }
-BENCHMARK(BM_DemoLevelPeer)->Iterations(kSamples)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoLevelPeer)->Iterations(kxbench::Rounds(kSamples))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -47,6 +47,7 @@
 #include "TW_LevelInfo.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ void BM_BumpWater(benchmark::State& state) {
   }
   context.Device();
 }
-BENCHMARK(BM_BumpWater)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BumpWater)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kxbench::Seconds(2.0));
 
 // The flared frame against the plain one, in turns.
 void BM_LensFlareSamples(benchmark::State& state) {
@@ -359,7 +360,7 @@ void BM_LensFlareSamples(benchmark::State& state) {
       state, "lens flares on an 800 x 600 frame (at least 0.9)", paired::Direction::PeerOverOurs,
       [&] { s.Frame(true); }, [&] { s.Frame(false); });
 }
-BENCHMARK(BM_LensFlareSamples)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_LensFlareSamples)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kxbench::Seconds(2.0));
 
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "KX_Transform.h"
 #include "paired_rounds.h"
 #include "software_frame.h"
+#include "short_round.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void BM_Frame(benchmark::State& state) {
       });
   state.SetItemsProcessed(state.iterations() * kFramesARound * kFaces);
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(21));
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "kxp/program.h"
 #include "kxp/program_test.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void BM_MenuTurn(benchmark::State& state) {
         for (int i = 0; i < kTurnsARound; ++i) PeerTurn(game);
       });
 }
-BENCHMARK(BM_MenuTurn)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuTurn)->Iterations(kxbench::Rounds(21))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "TW_Engine.h"
 #include "octree_quad.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void BM_MoveObjects(benchmark::State& state) {
       });
   state.SetItemsProcessed(state.iterations() * kFramesARound * kObjects * 2);
 }
-BENCHMARK(BM_MoveObjects)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveObjects)->Iterations(kxbench::Rounds(31))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

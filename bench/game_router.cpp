@@ -24,6 +24,7 @@
 #include "BridgeItem.h"
 #include "ItemManager.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void BM_RouterFrame(benchmark::State& state) {
       [&] { level.Ours(); }, [] {}, [&] { level.PostPeers(); }, [&] { level.Peer(); }, [] {});
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_RouterFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RouterFrame)->Unit(benchmark::kMicrosecond)->MinTime(kxbench::Seconds(1.0));
 
 }  // namespace
 

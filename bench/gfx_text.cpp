@@ -24,6 +24,7 @@
 #include "KX_Screen.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void BM_Text(benchmark::State& state) {
         glFinish();
       });
 }
-BENCHMARK(BM_Text)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Text)->Iterations(kxbench::Rounds(21))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "TW_Engine.h"
 #include "Weapon.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void BM_HeroAttack(benchmark::State& state) {
       [&] { arena.Ours(); }, [&] { arena.Peer(); });
   state.SetItemsProcessed(state.iterations() * kSwingsARound);
 }
-BENCHMARK(BM_HeroAttack)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeroAttack)->Iterations(kxbench::Rounds(kRounds))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

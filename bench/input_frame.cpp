@@ -20,6 +20,7 @@
 #include "KX_Input.h"
 #include "kxp/input_test.h"
 #include "kxp/window_test.h"
+#include "short_round.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void BM_InputFrame(benchmark::State& state) {
       });
   if (Joystick[1].Y == 0 && Joystick[0].X == 0) state.SkipWithError("joysticks were not read");
 }
-BENCHMARK(BM_InputFrame)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputFrame)->Iterations(kxbench::Rounds(31))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

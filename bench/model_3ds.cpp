@@ -21,6 +21,7 @@
 #include "KX_ModelFiles.h"
 #include "KX_Object.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void BM_Load3DS(benchmark::State& state) {
       });
   if (failed) state.SkipWithError("a side could not read the file");
 }
-BENCHMARK(BM_Load3DS)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load3DS)->Iterations(kxbench::Rounds(21))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "KX_Object.h"
 #include "KX_Transform.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void BM_Load(benchmark::State& state) {
   if (!complete) state.SkipWithError("faces missing");
   state.SetItemsProcessed(state.iterations() * kLoadsARound * m.faces);
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(31));
 
 }  // namespace
 

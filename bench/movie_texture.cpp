@@ -31,6 +31,7 @@ extern "C" {
 #include "kxp/clock_test.h"
 #include "paired_rounds.h"
 #include "texture_device.h"
+#include "short_round.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void BM_Movie(benchmark::State& state) {
   state.counters["frames/s"] =
       benchmark::Counter(double(kFrames) * 2 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Movie)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
+BENCHMARK(BM_Movie)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(21));
 
 }  // namespace
 

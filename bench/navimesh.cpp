@@ -24,6 +24,7 @@
 
 #include "NaviMesh.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ BENCHMARK(BM_FindPath)
     ->ArgNames({"cells", "maze"})
     ->ArgsProduct({{10000, 100000, 400000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->MinTime(kxbench::Seconds(1.0));
 
 // Locating a point scans every cell: the cost of placing a walker.
 void BM_FindCell(benchmark::State& state) {

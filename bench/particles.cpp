@@ -17,6 +17,7 @@
 #include "KX_Math.h"
 #include "KX_Particle.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void BM_Particles(benchmark::State& state) {
   KX_FreeParticles();
   KX_FreeEmitters();
 }
-BENCHMARK(BM_Particles)->Unit(benchmark::kMillisecond)->Iterations(31);
+BENCHMARK(BM_Particles)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(31));
 
 }  // namespace
 

@@ -38,6 +38,7 @@
 #include "TW_Engine.h"
 #include "octree_quad.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void BM_PlayerControl(benchmark::State& state) {
       [&] { OurFrames(w); }, [&] { PeerFrames(w); });
   state.SetItemsProcessed(state.iterations() * kFramesARound);
 }
-BENCHMARK(BM_PlayerControl)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerControl)->Iterations(kxbench::Rounds(kRounds))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

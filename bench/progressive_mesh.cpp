@@ -12,6 +12,7 @@
 
 #include "KX_ProgressiveMeshInternal.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -71,6 +72,6 @@ void BM_RandomOverGrid(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RandomOverGrid)->Arg(2000)->Arg(8000)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomOverGrid)->Arg(2000)->Arg(8000)->Iterations(kxbench::Rounds(11))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return paired::Main(argc, argv); }

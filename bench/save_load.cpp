@@ -39,6 +39,7 @@
 #include "Weapon.h"
 #include "paired_rounds.h"
 #include "saved_world.h"
+#include "short_round.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void BM_SaveAndLoad(benchmark::State& state) {
                     [&] { level.Peer(); });
   state.SetItemsProcessed(state.iterations() * kCreatures);
 }
-BENCHMARK(BM_SaveAndLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveAndLoad)->Unit(benchmark::kMillisecond)->MinTime(kxbench::Seconds(2.0));
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "KX_Memory.h"
 #include "KX_Object.h"
 #include "KX_Transform.h"
+#include "short_round.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void BM_Transform(benchmark::State& state) {
         for (int k = 0; k < kTransformsARound; ++k) PeerTransform(s);
       });
 }
-BENCHMARK(BM_Transform)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transform)->Iterations(kxbench::Rounds(31))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -41,6 +41,7 @@
 #include "TW_TerrainShadows.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void BM_Volume(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kVolumesARound * kTriangles);
 }
 
-BENCHMARK(BM_Volume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(41);
+BENCHMARK(BM_Volume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(41));
 
 // --- Terrain shadows ---
 
@@ -348,7 +349,7 @@ void BM_TerrainFill(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFramesARound * b.pixels);
 }
 
-BENCHMARK(BM_TerrainFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(41);
+BENCHMARK(BM_TerrainFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(41));
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include "SND_Sound.h"
 #include "datawriters/WavFile.h"
 #include "kxp/sound_test.h"
+#include "short_round.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void BM_Sound3D(benchmark::State& state) {
         for (int k = 0; k < kSecondsARound; ++k) p.Second();
       });
 }
-BENCHMARK(BM_Sound3D)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sound3D)->Iterations(kxbench::Rounds(21))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -41,6 +41,7 @@
 #include "engine_scene.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ BENCHMARK(BM_TerrainAgainstOpenGL)
     ->Args({20, 1})
     ->Args({64, 0})
     ->Args({64, 1})
-    ->Iterations(15)
+    ->Iterations(kxbench::Rounds(15))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

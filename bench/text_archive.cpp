@@ -23,6 +23,7 @@
 #include "IOArchive.h"
 #include "Parser.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ void BM_PackedAgainstText(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * Get().packedBytes);
 }
 
-BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Iterations(41);
-BENCHMARK(BM_ReadTree)->Unit(benchmark::kMillisecond)->Iterations(41);
-BENCHMARK(BM_PackedAgainstText)->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(41));
+BENCHMARK(BM_ReadTree)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(41));
+BENCHMARK(BM_PackedAgainstText)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(41));
 
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "kxp/d3d_test.h"
 #include "paired_rounds.h"
 #include "texture_device.h"
+#include "short_round.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ void BM_LoadTexture(benchmark::State& state) {
   if (!loaded) state.SkipWithError("a texture did not load");
   state.SetItemsProcessed(state.iterations() * kFilesPerKind * 2);
 }
-BENCHMARK(BM_LoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_LoadTexture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(15));
 
 // A loaded name costs one look-up and no file access.
 void BM_LoadTextureAgain(benchmark::State& state) {

@@ -40,6 +40,7 @@
 #include "engine_scene.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ void BM_TnLEntityAgainstOpenGL(benchmark::State& state) {
   context.Device();
   if (kxp::d3dtest::GetCounters(d).programBuilds != builds) state.SkipWithError("programs built after the first frame");
 }
-BENCHMARK(BM_TnLEntityAgainstOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TnLEntityAgainstOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kxbench::Seconds(2.0));
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "datawriters/TgaFile.h"
 #include "paired_rounds.h"
 #include "ui_frames.h"
+#include "short_round.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void BM_ImageDraw(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(2.0 * kFramesARound * double(state.iterations()),
                                                   benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ImageDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_ImageDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::Rounds(15));
 
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "MenuWinMgr.h"
 #include "paired_rounds.h"
 #include "ui_frames.h"
+#include "short_round.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ void BM_MenuFrame(benchmark::State& state) {
   if (c.programBuilds != first.programBuilds) state.SkipWithError("programs were built after the first frames");
   if (c.textureUploads != first.textureUploads) state.SkipWithError("textures were uploaded after the first frames");
 }
-BENCHMARK(BM_MenuFrame)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MenuFrame)->Iterations(kxbench::Rounds(21))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

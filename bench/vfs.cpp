@@ -32,6 +32,7 @@
 #include "KX_NTK.h"
 #include "KX_NTKInternal.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -304,10 +305,10 @@ void BM_ListNames(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSmallMembers);
 }
 
-BENCHMARK(BM_Zip)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_Library)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_LooseFiles)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_ListNames)->ArgName("library")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_Zip)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(7));
+BENCHMARK(BM_Library)->Arg(kMixedMembers)->Arg(kSmallMembers)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(15));
+BENCHMARK(BM_LooseFiles)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(15));
+BENCHMARK(BM_ListNames)->ArgName("library")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kxbench::Rounds(15));
 
 }  // namespace
 

@@ -44,6 +44,7 @@
 #include "engine_scene.h"
 #include "gl_peer.h"
 #include "paired_rounds.h"
+#include "short_round.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ void BM_WorldFrameAgainstOpenGL(benchmark::State& state) {
   context.Device();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WorldFrameAgainstOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_WorldFrameAgainstOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kxbench::Seconds(2.0));
 
 }  // namespace
 

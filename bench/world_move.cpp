@@ -24,6 +24,7 @@
 #include "OM_ObjectManagerInternal.h"
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
+#include "short_round.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void BM_MoveWithCollision(benchmark::State& state) {
   benchmark::DoNotOptimize(ours);
   benchmark::DoNotOptimize(peer);
 }
-BENCHMARK(BM_MoveWithCollision)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveWithCollision)->Iterations(kxbench::Rounds(31))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "OM_ObjectManagerInternal.h"
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
+#include "short_round.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void BM_ViewTest(benchmark::State& state) {
   state.counters["seen ours"] = double(oursSeen);
   state.counters["seen peer"] = double(peerSeen);
 }
-BENCHMARK(BM_ViewTest)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewTest)->Iterations(kxbench::Rounds(31))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

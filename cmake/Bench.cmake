@@ -4,9 +4,9 @@ if(NOT benchmark_FOUND)
   message(STATUS "Google Benchmark not found: benchmarks are not built")
   return()
 endif()
-# KX_BENCH_COMPILE_ONLY compiles them without making programs: CI checks
-# that they compile in the sanitizer build without linking two dozen programs
-# of the whole engine there (scripts/run-tests.sh passes it through).
+# KX_BENCH_COMPILE_ONLY compiles them without making programs (for a quick
+# check that they compile; scripts/run-tests.sh passes it through). CI links
+# them and runs each for one short round (scripts/run-bench.sh).
 option(KX_BENCH_COMPILE_ONLY "Compile the benchmarks without linking them" OFF)
 file(GLOB KX_BENCH_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 foreach(f ${KX_BENCH_FILES})
@@ -17,6 +17,11 @@ foreach(f ${KX_BENCH_FILES})
     target_compile_options(bench_${stem} PRIVATE -fno-sanitize=all -g0)
   else()
     add_executable(bench_${stem} ${f})
+    if(KX_SANITIZE)
+      # As test code: the benchmark's own code goes uninstrumented, the code
+      # it measures keeps the sanitizers.
+      target_compile_options(bench_${stem} PRIVATE -fno-sanitize=all)
+    endif()
   endif()
   target_link_libraries(bench_${stem} PRIVATE benchmark::benchmark_main KxPlatform KxDataWriters PkgConfig::OPENAL)
   # The configurator's benchmark takes its objects (which hold the settings
