@@ -16,7 +16,7 @@ case ${1:-} in
   --no-build) do_build=0; shift ;;
 esac
 jobs=$(nproc)
-programs=(test_engine_movie test_engine_music test_platform_sound test_engine_chars_sound_sound3d)
+programs=(test_engine_movie test_engine_music test_platform_sound test_platform_media test_engine_chars_sound_sound3d)
 if [ $do_build = 1 ]; then
   bash scripts/install-deps.sh
   # clang, as the sanitizer build (scripts/run-tests.sh): the faster compile.
