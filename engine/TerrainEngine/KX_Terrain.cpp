@@ -117,12 +117,19 @@ int32_t KX_WrapTerrainIndex(int32_t index, int32_t count) {
   return index < 0 ? index + count : index;
 }
 
-KX_Terrain* KX_AllocateTerrain(int32_t viewRange, uint32_t flags, int32_t cellSize, int32_t heightScale,
-                               int32_t spare) {
+KX_Terrain* KX_AllocateTerrainRecord(int32_t viewRange, uint32_t flags, int32_t cellSize, int32_t heightScale,
+                                     int32_t spare) {
   KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   // Whatever an earlier terrain left is the caller's to free first.
   g.IndexWork = nullptr;
+  g.QuadRoot = nullptr;
+  g.TilesPerSide = 0;
   g_module = {};
+  if (viewRange < 0 || viewRange > KX_MAX_TERRAIN_VIEW_RANGE) {
+    KX_LogMessage("Terrain: a view range of %i cells is outside 0..%i; no terrain is made", viewRange,
+                  KX_MAX_TERRAIN_VIEW_RANGE);
+    return nullptr;
+  }
   auto* t = static_cast<KX_Terrain*>(KX_malloc(sizeof(KX_Terrain)));
   if (!t) return nullptr;
   std::memset(t, 0, sizeof *t);
@@ -135,15 +142,38 @@ KX_Terrain* KX_AllocateTerrain(int32_t viewRange, uint32_t flags, int32_t cellSi
   t->Spare = spare;
   g.TexInsetLow = KX_Settings.TexCoordMin;
   g.TexInsetHigh = KX_Settings.TexCoordMax;
-  if (g.TileSize < 1) g.TileSize = 1;
+  return t;
+}
 
-  const int32_t tileSize = g.TileSize;
-  const int32_t n = (2 * viewRange) / tileSize + 2;
-  g.TilesPerSide = n > 0 ? n : 0;
-  g.IndexWork = static_cast<uint16_t*>(KX_malloc(uint32_t(tileSize * tileSize * 12 * 2)));
-  g_module.TileCount = g.TilesPerSide * g.TilesPerSide;
-  g_module.Tiles = static_cast<KX_TerrainTile*>(KX_malloc(uint32_t(g_module.TileCount) * sizeof(KX_TerrainTile)));
-  if (!g_module.Tiles) g_module.TileCount = 0;
+bool KX_CreateTerrainWindow(KX_Terrain* t) {
+  KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
+  if (!t || t->ViewRange < 0 || t->ViewRange > KX_MAX_TERRAIN_VIEW_RANGE) return false;
+  if (g.TileSize < 1) g.TileSize = 1;
+  // Every size in 64 bits: a tile's strip must stay within 16-bit indices,
+  // and each block within the allocator's 32-bit size.
+  const int64_t tileSize = g.TileSize;
+  const int64_t vertices = (tileSize + 1) * (tileSize + 1);
+  const int64_t indices = tileSize * tileSize * 12;
+  const int64_t n = (2 * int64_t(t->ViewRange)) / tileSize + 2;
+  const int64_t tiles = n * n;
+  if (vertices > int64_t(UINT16_MAX) + 1 || indices * 2 > int64_t(UINT32_MAX) ||
+      tiles * int64_t(sizeof(KX_TerrainTile)) > int64_t(UINT32_MAX)) {
+    KX_LogMessage("Terrain: tiles of %i cells in a view range of %i cells do not fit; no tile is made",
+                  g.TileSize, t->ViewRange);
+    return false;
+  }
+  g.TilesPerSide = int32_t(n);
+  g.IndexWork = static_cast<uint16_t*>(KX_malloc(uint32_t(indices * 2)));
+  g_module.Tiles = static_cast<KX_TerrainTile*>(KX_malloc(uint32_t(tiles * int64_t(sizeof(KX_TerrainTile)))));
+  if (!g.IndexWork || !g_module.Tiles) {
+    if (g.IndexWork) KX_free(g.IndexWork);
+    if (g_module.Tiles) KX_free(g_module.Tiles);
+    g.IndexWork = nullptr;
+    g.TilesPerSide = 0;
+    g_module = {};
+    return false;
+  }
+  g_module.TileCount = int32_t(tiles);
   uint32_t format = 0, size = 0;
   VertexFormat(format, size);
   const int32_t index32 = KX_Settings.Index32;
@@ -154,11 +184,21 @@ KX_Terrain* KX_AllocateTerrain(int32_t viewRange, uint32_t flags, int32_t cellSi
     tile.Material = -1;
     tile.VertexFormat = format;
     tile.VertexSize = size;
-    tile.VertexBuffer = KX_MakeVertexBuffer(format, size, (tileSize + 1) * (tileSize + 1), 0);
-    tile.IndexBuffer = KX_MakeIndexBuffer(tileSize * tileSize * 12, 0);
+    tile.VertexBuffer = KX_MakeVertexBuffer(format, size, int32_t(vertices), 0);
+    tile.IndexBuffer = KX_MakeIndexBuffer(int32_t(indices), 0);
   }
   KX_Settings.Index32 = index32;
   KX_BuildTerrainQuadTree(t);
+  return true;
+}
+
+KX_Terrain* KX_AllocateTerrain(int32_t viewRange, uint32_t flags, int32_t cellSize, int32_t heightScale,
+                               int32_t spare) {
+  KX_Terrain* t = KX_AllocateTerrainRecord(viewRange, flags, cellSize, heightScale, spare);
+  if (t && !KX_CreateTerrainWindow(t)) {
+    KX_FreeTerrain(t);
+    return nullptr;
+  }
   return t;
 }
 

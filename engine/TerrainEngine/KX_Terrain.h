@@ -88,6 +88,15 @@ KX_API KX_TerrainGlobalsRecord KX_TerrainGlobals;
 
 KX_API KX_TerrainGlobalsRecord* KX_GetTerrainGlobals(void);
 
+// The largest view range a terrain takes, in cells. The whole window of
+// ((2 x range) / tile size + 2)^2 tiles, each with its own device buffers, is
+// made at once and rebuilt whenever the camera enters another tile; at this
+// range that is 66 x 66 tiles, seventeen times the demo's window of range 56.
+#define KX_MAX_TERRAIN_VIEW_RANGE 256
+
+// A new terrain with its window of tiles and their device buffers; null when
+// the record cannot be allocated, or when the view range is negative, above
+// KX_MAX_TERRAIN_VIEW_RANGE or makes a window whose sizes do not fit (logged).
 KX_API KX_Terrain* KX_AllocateTerrain(int32_t viewRange, uint32_t flags, int32_t cellSize, int32_t heightScale,
                                       int32_t spare);
 KX_API void KX_LoadTerrain(KX_Terrain* terrain, int32_t set, const char* heightfieldFile, const char* tileMapFile,

@@ -1,5 +1,6 @@
-// Engine-internal parts of the terrain: the module's tile array, the tile
-// map reader with its entry count, and the hook its fatal file errors end in.
+// Engine-internal parts of the terrain: the module's tile array, the two
+// steps of allocation, the tile map reader with its entry count, and the
+// hook its fatal file errors end in.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,15 @@ struct KX_TerrainModule {
   bool NoTileMapLogged;  // "no tile map" is logged once per terrain
 };
 KX_TerrainModule& KX_TerrainState();
+
+// KX_AllocateTerrain in two steps, so that the level loader can weigh the
+// view range against the heightfield before any tile exists. The record
+// alone (null when the range is refused or it cannot be allocated, logged),
+// then its window of tiles, device buffers and quadtree (false when the
+// sizes do not fit or the blocks cannot be allocated; nothing is then kept).
+KX_Terrain* KX_AllocateTerrainRecord(int32_t viewRange, uint32_t flags, int32_t cellSize, int32_t heightScale,
+                                     int32_t spare);
+bool KX_CreateTerrainWindow(KX_Terrain* terrain);
 
 // Reads a tile map and its entry count (first x second dimension).
 int16_t* KX_ReadTileMapCounted(const char* file, int32_t* entries);

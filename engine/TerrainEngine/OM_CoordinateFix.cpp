@@ -19,10 +19,13 @@ enum class Offset { Rounded, Truncated };
 // camera are taken once as whole numbers. They are kept in double precision,
 // where rounding or truncating any finite float is exact and defined, so a
 // position far beyond the int range still compares as its integer would.
+// Whether positions repeat at all: a terrain that wraps, seen from a camera.
+bool Wraps() { return Terrain_Globals.Terrain && !LevelInfo.NoWrap && KX_Globals.ActiveCamera; }
+
 bool Fix(float* position, Offset kind) {
   const KX_Terrain* terrain = Terrain_Globals.Terrain;
   const KX_Camera* camera = KX_Globals.ActiveCamera;
-  if (!terrain || LevelInfo.NoWrap || !camera) return false;
+  if (!Wraps()) return false;
   if (!std::isfinite(position[0]) || !std::isfinite(position[2])) return false;
   const double cell = terrain->CellSize;
   const double W = double(terrain->Width) * cell, D = double(terrain->Height) * cell;
@@ -52,10 +55,17 @@ void OM_EntityCoordinateFix(KX_Entity* entity) {
 }
 
 void OM_CharacterCoordinateFix(CHR_CharacterEntity* character) {
-  if (!character || !character->LayerEntities || !character->LayerEntities[0]) return;
+  if (!character || !character->LayerEntities || !character->LayerEntities[0] || !Wraps()) return;
   float position[3];
   for (int a = 0; a < 3; ++a) position[a] = character->LayerEntities[0]->Transform.Position[a];
   Fix(position, Offset::Truncated);
+  // The character is placed, shifted or not, so that its layers line up
+  // again; its first layer stays where the fix put it. Positioning adds each
+  // layer's mesh offset, so the first layer's is taken off first, or a
+  // character with one would drift by it at every fix.
+  const CHR_CharacterType* type = character->Type;
+  const float* offset = type && type->Layers && type->NumLayers > 0 ? type->Layers[0].MeshOffset : nullptr;
+  for (int a = 0; a < 3 && offset; ++a) position[a] -= offset[a];
   CHR_PositionEntity(character, position[0], position[1], position[2]);
 }
 

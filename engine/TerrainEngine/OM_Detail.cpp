@@ -156,11 +156,12 @@ void OM_CreateDetailPool(int32_t count) {
   FreeRecords();
   g_pool.Range = int32_t(LevelInfo.FadeEnd >= 1.0f && LevelInfo.FadeEnd < 2e9f ? LevelInfo.FadeEnd : 1.0f);
   if (count <= 0) return;
-  const uint64_t bytes = uint64_t(count) * sizeof(OM_DetailEntity);
-  if (bytes > UINT32_MAX / 2) {
-    KX_LOG("A vegetation pool of %i entities is more than memory can hold; none is made", count);
+  if (count > OM_MAX_DETAIL_ENTITIES) {
+    KX_LOG("A vegetation pool of %i entities is more than the %i around the camera a pool holds; none is made",
+           count, OM_MAX_DETAIL_ENTITIES);
     return;
   }
+  const uint64_t bytes = uint64_t(count) * sizeof(OM_DetailEntity);
   g_pool.Records = static_cast<OM_DetailEntity*>(KX_malloc(uint32_t(bytes)));
   if (!g_pool.Records) return;
   std::memset(g_pool.Records, 0, size_t(bytes));

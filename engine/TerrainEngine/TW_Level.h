@@ -26,8 +26,12 @@ KX_API void TW_FreeEnvironment(void);
 KX_API void TW_ApplyLevelFog(void);
 KX_API void TW_DrawAllStaticShadows(void);
 KX_API void OM_InitialiazeDetailEntities(void);
-// Makes a pool of that many detail entities (none for 0 or less), freeing
-// an earlier pool's records first.
+// The largest vegetation pool: the detail of the square around the camera,
+// every entity of which is moved each frame and drawn when dressed.
+#define OM_MAX_DETAIL_ENTITIES 4096
+// Makes a pool of that many detail entities, freeing an earlier pool's
+// records first; none for 0 or less, and none (logged) for more than
+// OM_MAX_DETAIL_ENTITIES.
 KX_API void OM_CreateDetailPool(int32_t count);
 // Frees the detail entities, the pool and the vegetation map; afterwards
 // there is no pool.

@@ -5,6 +5,7 @@
 
 #include "CD_Audio.h"
 #include "DM_Music.h"
+#include "KXGFX.h"
 #include "KXLIB.h"
 #include "KXSE_Volume.h"
 #include "KX_Globals.h"
@@ -80,7 +81,12 @@ void TW_LoadLevel(const char* name) {
     KXLIB_OpenLibrary(name);
   }
   TW_LoadLevelInfo("terrain.lvl");
-  if (HasTerrain()) TW_LoadTerrain();
+  // The fog colour word is what an indoor frame clears with: packed for
+  // every level, or an indoor level would keep the word of the level before.
+  if (HasTerrain())
+    TW_LoadTerrain();
+  else
+    LevelInfo.FogColor = KXGFX_MakeColor(LevelInfo.FogRed, LevelInfo.FogGreen, LevelInfo.FogBlue);
   if (g.StencilShadows) {
     KXSE_Initialize();
     KXSE_SetLightMode(KXSE_DIRECTIONAL_LIGHT);

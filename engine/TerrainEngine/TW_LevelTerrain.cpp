@@ -14,6 +14,7 @@
 #include "KX_Memory.h"
 #include "KX_RenderState.h"
 #include "KX_Terrain.h"
+#include "KX_TerrainInternal.h"
 #include "KX_Texture.h"
 #include "TW_Engine.h"
 #include "TW_Level.h"
@@ -131,6 +132,41 @@ void BuildTiles() {
   KX_free(image);
 }
 
+// The level's terrain: the record, its heightfield and tile map, then the
+// window of tiles, which is made only when the view range fits the
+// heightfield. A window wider or deeper than the heightfield would show the
+// same ground twice (or, on a finite terrain, tiles never drawn), and its
+// tiles and device buffers grow with the square of the range, so a range
+// from a damaged file could hold the load for minutes. Null when refused,
+// through the fatal-error path: nothing is then drawn of the terrain.
+KX_Terrain* MakeTerrain(const TW_LevelInfoRecord& li) {
+  const int32_t range = li.ViewRange;
+  KX_Terrain* t = KX_AllocateTerrainRecord(range, 1, int32_t(li.CellSize), int32_t(li.HeightScale), 0);
+  KX_TerrainGlobals.TexInsetLow = kInsetLow;
+  KX_TerrainGlobals.TexInsetHigh = kInsetHigh;
+  if (!t) {
+    const bool refused = range < 0 || range > KX_MAX_TERRAIN_VIEW_RANGE;
+    KX_FatalError(refused ? "Terrain view range does not fit the heightfield" : "Cannot allocate terrain",
+                  "TW_LoadTerrain");
+    return nullptr;
+  }
+  KX_LoadTerrain(t, 1, "height.tga", "map1.wmp", "shade1.pcx", 32);
+  const int64_t side = 2 * int64_t(range);
+  if (side > t->Width || side > t->Height) {
+    KX_LogMessage("Terrain: a view range of %i cells makes a window of %lli cells; the heightfield is %i x %i",
+                  range, (long long)side, t->Width, t->Height);
+    KX_FreeTerrain(t);
+    KX_FatalError("Terrain view range does not fit the heightfield", "TW_LoadTerrain");
+    return nullptr;
+  }
+  if (!KX_CreateTerrainWindow(t)) {
+    KX_FreeTerrain(t);
+    KX_FatalError("Cannot allocate terrain", "TW_LoadTerrain");
+    return nullptr;
+  }
+  return t;
+}
+
 }  // namespace
 
 void TW_LoadTerrain(void) {
@@ -150,12 +186,9 @@ void TW_LoadTerrain(void) {
     KX_Settings.MipMapLevels = 1;
     KX_TerrainGlobals.TexCoordSets = 1;
   }
-  g.Terrain = KX_AllocateTerrain(li.ViewRange, 1, int32_t(li.CellSize), int32_t(li.HeightScale), 0);
-  KX_TerrainGlobals.TexInsetLow = kInsetLow;
-  KX_TerrainGlobals.TexInsetHigh = kInsetHigh;
-  if (g.Terrain) KX_LoadTerrain(g.Terrain, 1, "height.tga", "map1.wmp", "shade1.pcx", 32);
+  g.Terrain = MakeTerrain(li);
   if (li.NoWrap) KX_TerrainGlobals.NoWrap = 1;
-  BuildTiles();
+  if (g.Terrain) BuildTiles();
   li.FogColor = KXGFX_MakeColor(li.FogRed, li.FogGreen, li.FogBlue);
   KX_SetFogColor(li.FogColor);
   KX_SetFogRange(li.FogStart, li.FogEnd);

@@ -95,7 +95,7 @@ void TW_FreeSky(void) {
 void TW_DrawSky(void) {
   const TW_LevelInfoRecord& li = LevelInfo;
   KX_GlobalsRecord& g = KX_Globals;
-  KXGFX_SetColor(KXGFX_MakeColor(li.FogRed, li.FogGreen, li.FogBlue));
+  KXGFX_SetColor(li.FogColor);
   KX_ClearViewport(&g.Viewport);
   const KX_Camera* camera = g.ActiveCamera;
   if ((!li.SkyDomeEntity && !li.SkyPlaneEntity) || !camera || !g.Device) return;

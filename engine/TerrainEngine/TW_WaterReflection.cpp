@@ -169,7 +169,7 @@ void TW_RenderReflection(float) {
   if (tg.Outdoors) {
     TW_DrawSky();
   } else {
-    KXGFX_SetColor(KXGFX_MakeColor(li.FogRed, li.FogGreen, li.FogBlue));
+    KXGFX_SetColor(li.FogColor);
     KX_ClearViewport(&g.Viewport);
   }
   KX_Settings.UseStencil = stencil;

@@ -113,7 +113,7 @@ void TW_DrawScene(float t) {
   if (Outdoors()) {
     TW_DrawSky();
   } else {
-    KXGFX_SetColor(KXGFX_MakeColor(li.FogRed, li.FogGreen, li.FogBlue));
+    KXGFX_SetColor(li.FogColor);
     KX_ClearViewport(&KX_Globals.Viewport);
   }
   if (li.Flares.On && Outdoors()) TW_SampleSun();

@@ -43,6 +43,7 @@ class FrameTest : public PackageTest {
     std::memset(&LevelInfo, 0, sizeof LevelInfo);
     LevelInfo.Indoor = 1;
     LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+    LevelInfo.FogColor = 0x204080FF;  // as the load packs them
     Terrain_Globals.Outdoors = 1;
     Terrain_Globals.DrawMode = 1;
     Terrain_Globals.HUDFunction = nullptr;

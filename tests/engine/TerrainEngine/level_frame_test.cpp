@@ -1,12 +1,15 @@
-// The tests' flat level, as the build made it with the level writer
-// (KX_LEVEL_DATA): loaded, drawn from above and freed again.
+// Levels loaded and drawn: the tests' flat level, as the build made it with
+// the level writer (KX_LEVEL_DATA), drawn from above and freed again, and an
+// indoor level's clear.
 #include <cstdlib>
 #include <filesystem>
 
+#include "KXGFX.h"
 #include "KXOCT_Octree.h"
 #include "KX_RenderMethods.h"
 #include "fatal_record.h"
 #include "frame_fixture.h"
+#include "levelmake/LevelChunks.h"
 
 namespace {
 
@@ -80,6 +83,31 @@ TEST_F(LevelFrame, TheFlatLevelDrawsItsTilesAndCrateAndFreesToEmptyTables) {
   EXPECT_EQ(Terrain_Globals.Entities, nullptr);
   EXPECT_EQ(KX_Globals.MaterialCount, 1024);
   EXPECT_TRUE(Fatals().empty());
+}
+
+// A level without terrain packs its fog colour word when it loads, as one
+// with terrain does: a hall after a meadow clears with its own colour, not
+// with the word the meadow left.
+TEST_F(LevelFrame, AnIndoorLevelClearsWithItsOwnFogColour) {
+  using namespace levelmake;
+  fs::create_directories("levels");
+  levelmake::Level hall;
+  hall.Chunks = {Indoor(1, "hall"), FogChunk(Fog{0, 100, 2000, 0x10, 0x80, 0x30})};
+  ASSERT_TRUE(WriteLevelArchive("levels/hall.twl", hall));
+  std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "%s",
+                fs::absolute("levels").c_str());
+  LevelInfo.FogColor = KXGFX_MakeColor(150, 180, 210);  // the meadow's
+  TW_LoadLevel("hall.twl");
+  ASSERT_TRUE(Fatals().empty());
+  EXPECT_EQ(LevelInfo.FogColor, KXGFX_MakeColor(0x10, 0x80, 0x30));
+  for (int32_t outdoors : {0, 1}) {
+    SCOPED_TRACE(outdoors);
+    Terrain_Globals.Outdoors = outdoors;  // the indoor clear, and the sky pass's
+    TW_DrawWorld(1.0f);
+    EXPECT_EQ(Pixel(2, 2), 0x108030u);
+    EXPECT_EQ(Pixel(61, 61), 0x108030u);
+  }
+  TW_FreeLevel();
 }
 
 }  // namespace

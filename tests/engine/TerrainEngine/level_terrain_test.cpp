@@ -3,11 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "KXGFX.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
 #include "KX_Material.h"
 #include "KX_Surface.h"
 #include "KX_Terrain.h"
+#include "KX_TerrainInternal.h"
 #include "KX_Texture.h"
 #include "TW_Level.h"
 #include "fatal_record.h"
@@ -38,8 +40,8 @@ uint16_t To565(uint32_t rgb) {
 class LevelTerrain : public PackageTest {
  protected:
   // A flat 64 x 64 level whose colour image is side x side pixels of solid
-  // tiles of 128, in "levels/<name>".
-  void WriteLevel(const char* name, int side, uint32_t noShadows = 0) {
+  // tiles of 128, in "levels/<name>", with a view range of 8 unless told.
+  void WriteLevel(const char* name, int side, uint32_t noShadows = 0, int32_t viewRange = 8) {
     using namespace levelmake;
     fs::create_directories("levels");
     fs::create_directories("data");
@@ -57,7 +59,7 @@ class LevelTerrain : public PackageTest {
       }
     KX_SaveJPG("terrain.jpg", 100, pixels.data(), side, side);
     Level level;
-    level.Chunks = {Indoor(0, ""), Word(kCellSize, 64), Word(kHeightScale, 1), Word(kViewRange, 8),
+    level.Chunks = {Indoor(0, ""), Word(kCellSize, 64), Word(kHeightScale, 1), Word(kViewRange, uint32_t(viewRange)),
                     ShadowsAndWrap(noShadows, 0)};
     ASSERT_TRUE(WriteLevelArchive(fs::path("levels") / name, level,
                                   {{"height.tga", FileBytes("height.tga")},
@@ -153,6 +155,42 @@ TEST_F(LevelTerrain, ImagesOffTheTileSize) {
     fs::current_path(dir_);
   }
   EXPECT_TRUE(Fatals().empty());
+}
+
+// A view range whose window of 2 x range cells is wider than the 64-cell
+// heightfield, or above what any terrain takes, stops the load before a
+// single tile or device buffer is made: 32,760 once wrapped the tile array's
+// byte count, one near the int range overflowed, 800 made 81,608 buffers.
+TEST_F(LevelTerrain, AViewRangeTheHeightfieldCannotUseIsFatalAndMakesNoTerrain) {
+  const struct {
+    int32_t range;
+    bool loads;
+  } cases[] = {{32760, false}, {2147483600, false}, {800, false}, {257, false}, {33, false}, {32, true}, {0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    Fatals().clear();
+    ASSERT_NO_FATAL_FAILURE(WriteLevel("range.twl", 256, 0, c.range));
+    TW_LoadLevel("range.twl");
+    const TW_GlobalsRecord& g = Terrain_Globals;
+    if (c.loads) {
+      EXPECT_TRUE(Fatals().empty());
+      ASSERT_NE(g.Terrain, nullptr);
+      EXPECT_EQ(KX_TerrainGlobals.TilesPerSide, 2 * c.range / 8 + 2);
+    } else {
+      ASSERT_EQ(Fatals().size(), 1u);
+      EXPECT_EQ(Fatals()[0].message, "Terrain view range does not fit the heightfield");
+      EXPECT_EQ(Fatals()[0].title, "TW_LoadTerrain");
+      EXPECT_EQ(g.Terrain, nullptr);
+      EXPECT_EQ(g.TileCount, 0);  // no tile textures either
+      EXPECT_EQ(KX_TerrainState().TileCount, 0);
+      EXPECT_EQ(KX_TerrainGlobals.QuadRoot, nullptr);
+      EXPECT_EQ(KX_TerrainGlobals.IndexWork, nullptr);
+      // The rest of the level loads on: its fog word is packed all the same.
+      EXPECT_EQ(LevelInfo.FogColor, KXGFX_MakeColor(LevelInfo.FogRed, LevelInfo.FogGreen, LevelInfo.FogBlue));
+    }
+    TW_FreeLevel();
+    fs::current_path(dir_);
+  }
 }
 
 TEST_F(LevelTerrain, AMissingColourImageIsFatal) {

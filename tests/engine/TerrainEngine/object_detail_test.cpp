@@ -1,5 +1,7 @@
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <string>
 
 #include "KX_Entity.h"
 #include "KX_Frame.h"
@@ -243,6 +245,31 @@ TEST_F(Detail, WithoutMapTerrainOrCountThereIsNothingToUpdateOrDraw) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Record(i).Entity, nullptr);
   OM_UpdateDetailEntities();
   OM_DrawDetailEntities();
+}
+
+// The pool is the detail of the square around the camera, every entity of
+// it moved each frame: a count from the file above the largest pool makes
+// none (logged), where 200,000 once held the load for a minute and 500,000
+// ran out of memory. The largest pool itself is made whole.
+TEST_F(Detail, APoolLargerThanTheLargestIsRefusedWithALogLine) {
+  KX_Settings.LogEnabled = 1;
+  ASSERT_NO_FATAL_FAILURE(WriteMap());
+  Layer(0, kGrass, {"grass"});
+  LevelInfo.FadeEnd = 500.0f;
+  for (int32_t count : {OM_MAX_DETAIL_ENTITIES + 1, 200000, 500000, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(count);
+    LevelInfo.DetailCount = count;
+    OM_InitialiazeDetailEntities();
+    EXPECT_EQ(OM_DetailPool().Records, nullptr);
+    EXPECT_EQ(OM_DetailPool().Count, 0);
+    EXPECT_TRUE(LogHas("A vegetation pool of " + std::to_string(count) + " entities is more than the 4096"));
+    OM_UpdateDetailEntities();
+    OM_DrawDetailEntities();
+  }
+  LevelInfo.DetailCount = OM_MAX_DETAIL_ENTITIES;
+  OM_InitialiazeDetailEntities();
+  ASSERT_EQ(OM_DetailPool().Count, OM_MAX_DETAIL_ENTITIES);
+  for (int32_t i = 0; i < OM_MAX_DETAIL_ENTITIES; ++i) ASSERT_NE(Record(i).Entity, nullptr) << i;
 }
 
 TEST_F(Detail, AMapOfAnotherSizeThanTheHeightmapIsFatal) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CHR_Character.h"
 #include "KX_Entity.h"
 #include "object_fixture.h"
 
@@ -97,6 +98,55 @@ TEST_F(ObjectWrapTest, TheNodeFixCopiesThePositionBackAndSaysWhetherItMoved) {
   OM_Entity* bare = Add(AddType("Bare"), 9000, 0, 600);
   EXPECT_EQ(OM_NodeCoordinateFix(bare), 0) << "nothing backs it";
   EXPECT_EQ(bare->Pos[0], 9000.0f);
+}
+
+// A character whose first layer shows its mesh 5 units along z from the
+// character's place. Without a terrain or with the no-wrap flag the fix
+// leaves it alone, and so does a move with collision by nothing; on a
+// wrapping terrain it stays put within half an extent of the camera and
+// shifts by a whole extent beyond it, never by its mesh offset.
+TEST_F(ObjectWrapTest, ACharacterWithAMeshOffsetMovesOnlyByWholeExtents) {
+  KX_Object* mesh = Mesh(1);
+  CHR_CharacterLayer layer{};
+  layer.Mesh = mesh;
+  layer.MeshOffset[2] = 5;
+  CHR_CharacterType type{};
+  type.NumLayers = 1;
+  type.Layers = &layer;
+  KX_Entity* entity = KX_CreateEntity(mesh, "Hero");
+  KX_Entity* layers[1] = {entity};
+  CHR_CharacterEntity character{};
+  character.Type = &type;
+  character.LayerEntities = layers;
+  OM_Entity* hero = Add(AddType("Hero"), 0, 0, 0);
+  hero->Character = &character;
+  const struct {
+    const char* what;
+    bool terrain, noWrap;
+    float x, wantX;
+  } cases[] = {{"no terrain", false, false, 700, 700},
+               {"no terrain, far", false, false, 9000, 9000},
+               {"no-wrap flag", true, true, 9000, 9000},
+               {"near the camera", true, false, 700, 700},
+               {"half a world away", true, false, 9000, -7384}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Terrain_Globals.Terrain = c.terrain ? terrain_ : nullptr;
+    LevelInfo.NoWrap = c.noWrap ? 1 : 0;
+    KX_PositionEntity(entity, c.x, 3, 605);
+    OM_CharacterCoordinateFix(&character);
+    EXPECT_FLOAT_EQ(entity->Transform.Position[0], c.wantX);
+    EXPECT_EQ(entity->Transform.Position[1], 3.0f);
+    EXPECT_EQ(entity->Transform.Position[2], 605.0f);
+    OM_MoveEntity(hero, 0, 0, 0, 1);
+    EXPECT_FLOAT_EQ(entity->Transform.Position[0], c.wantX);
+    EXPECT_EQ(entity->Transform.Position[2], 605.0f);
+  }
+  Terrain_Globals.Terrain = terrain_;
+  LevelInfo.NoWrap = 0;
+  hero->Character = nullptr;
+  KX_FreeEntity(entity);
+  KX_FreeObject(mesh);
 }
 
 using ObjectPlace = ObjectTest;

@@ -10,6 +10,7 @@
 #include "KX_TnL.h"
 #include "TW_Level.h"
 #include "TW_TerrainShadows.h"
+#include "fatal_record.h"
 #include "object_fixture.h"
 
 namespace {
@@ -361,6 +362,41 @@ TEST_F(TerrainShadow, ALevelOfFourTilesStaysUnshadowed) {
   TW_DrawAllStaticShadows();
   TW_DrawDynamicShadows();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(Pixel(t, 100 % kTile, 100 % kTile), kWhite) << "nothing drawn";
+}
+
+// Terrain shadows draw into the tiles' device textures: a first tile without
+// one stops the start, unless the level has no terrain shadows.
+TEST_F(TerrainShadow, AFirstTileWithoutADeviceTextureIsFatal) {
+  TW_ShadowTile& first = Terrain_Globals.Tiles[0];
+  const int32_t texture = first.Texture;
+  IDirect3DBaseTexture8* device = KX_Globals.Textures[texture].DeviceTexture;
+  const struct {
+    const char* what;
+    int32_t index;
+    bool deviceTexture, noShadows, fatal;
+  } cases[] = {{"no texture", -1, true, false, true},
+               {"past the table", KX_Globals.NumTextures, true, false, true},
+               {"no device texture", texture, false, false, true},
+               {"no terrain shadows", -1, true, true, false},
+               {"a device texture", texture, true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kxtest::Fatals().clear();
+    first.Texture = c.index;
+    KX_Globals.Textures[texture].DeviceTexture = c.deviceTexture ? device : nullptr;
+    LevelInfo.NoTerrainShadows = c.noShadows ? 1 : 0;
+    InitializeShadows();
+    if (c.fatal) {
+      ASSERT_EQ(kxtest::Fatals().size(), 1u);
+      EXPECT_EQ(kxtest::Fatals()[0].message, "Terrain tile is NULL");
+      EXPECT_EQ(kxtest::Fatals()[0].title, "InitializeShadows");
+    } else {
+      EXPECT_TRUE(kxtest::Fatals().empty());
+    }
+  }
+  first.Texture = texture;
+  KX_Globals.Textures[texture].DeviceTexture = device;
+  LevelInfo.NoTerrainShadows = 0;
 }
 
 }  // namespace

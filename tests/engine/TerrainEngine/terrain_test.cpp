@@ -92,6 +92,38 @@ TEST_F(TerrainTest, LoadsHeightfieldKindsAndKeepsCellsPerTextureInRange) {
   EXPECT_EQ(KX_GetSurfaceWidth(terrain_->Sets[0].Shade), 4);
 }
 
+// Sizes are weighed in 64 bits before anything is made: a range past the
+// largest, or a tile too large for the strips' 16-bit indices, gives null
+// (logged) and leaves no tile, buffer or quadtree behind.
+TEST_F(TerrainTest, AllocationRefusesAWindowItCannotMake) {
+  KX_Settings.LogEnabled = 1;
+  const struct {
+    int32_t range, tileSize;
+    bool made;
+  } cases[] = {{-1, 8, false},
+               {KX_MAX_TERRAIN_VIEW_RANGE + 1, 8, false},
+               {32760, 8, false},
+               {std::numeric_limits<int32_t>::max(), 8, false},
+               {8, 256, false},  // 257 x 257 vertices a tile
+               {KX_MAX_TERRAIN_VIEW_RANGE, 255, true},
+               {0, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    SCOPED_TRACE(c.tileSize);
+    KX_TerrainGlobals.TileSize = c.tileSize;
+    KX_Terrain* t = KX_AllocateTerrain(c.range, 1, 64, 1, 0);
+    EXPECT_EQ(t != nullptr, c.made);
+    const int32_t n = c.made ? (2 * c.range) / c.tileSize + 2 : 0;
+    EXPECT_EQ(KX_TerrainGlobals.TilesPerSide, n);
+    EXPECT_EQ(KX_TerrainState().TileCount, n * n);
+    EXPECT_EQ(KX_TerrainGlobals.QuadRoot != nullptr, c.made);
+    EXPECT_EQ(KX_TerrainGlobals.IndexWork != nullptr, c.made);
+    if (t) KX_FreeTerrain(t);
+  }
+  EXPECT_TRUE(LogHas("is outside 0..256; no terrain is made"));
+  EXPECT_TRUE(LogHas("tiles of 256 cells in a view range of 8 cells do not fit"));
+}
+
 // Missing, unknown or unreadable heightfields leave an inert terrain: height
 // 0, nothing built or drawn, and nothing written through null.
 TEST_F(TerrainTest, WithoutHeightfieldTheTerrainIsInert) {

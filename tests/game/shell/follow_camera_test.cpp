@@ -84,6 +84,7 @@ class CameraFollowsPlayer : public GameTest {
     Terrain_Globals.DrawMode = 1;
     LevelInfo.Indoor = 1;
     LevelInfo.FogRed = 0x20, LevelInfo.FogGreen = 0x40, LevelInfo.FogBlue = 0x80;
+    LevelInfo.FogColor = 0x204080FF;  // as the load packs them
   }
   // A spell effect of the spark picture: one still particle of `scale`
   // living `life` steps, spawned every step by an emitter that the engine
