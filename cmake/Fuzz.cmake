@@ -74,8 +74,10 @@ endforeach()
 target_link_libraries(fuzz_cg_front_end PRIVATE KxCgFrontEnd)
 target_link_libraries(fuzz_cg_front_end_inprocess PRIVATE KxCgFrontEnd)
 target_link_options(fuzz_cg_front_end_inprocess PRIVATE -rdynamic)
-# The saved-game target writes the level its saves are read over.
+# The saved-game target writes the level its saves are read over, the
+# level-load target the packages its levels stand on.
 target_link_libraries(fuzz_game_saved PRIVATE KxLevelMake)
+target_link_libraries(fuzz_world_level_load PRIVATE KxLevelMake)
 add_custom_target(fuzz_all DEPENDS ${KX_FUZZ_TARGETS})
 # The targets scripts/run-fuzz.sh runs, one name (without fuzz_) a line.
 string(REGEX REPLACE "(^|;)fuzz_" "\\1" _kx_fuzz_names "${KX_FUZZ_TARGETS}")

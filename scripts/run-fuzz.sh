@@ -4,7 +4,9 @@
 # every input it has kept, its seeds and tests/fuzz/regressions/<name>/ (a
 # fault once found stays found), then mutates them for a fixed time. Fails
 # when any target finds a fault; the input that shows it is kept in
-# build/fuzz/findings/. See docs/fuzzing.md.
+# build/fuzz/findings/. A target's largest input is the one its line of
+# tests/fuzz/max_len.txt gives, else its own or libFuzzer's. See
+# docs/fuzzing.md.
 # Usage: scripts/run-fuzz.sh [--build-only | --no-build] [seconds per target] [name...]
 # (default: all targets together take at most 4.5 minutes of fuzzing, at
 # most 20 s and at least 5 s each; every target; names as in fuzz_<name>).
@@ -31,6 +33,7 @@ fi
 
 launcher=$PWD/scripts/test-launcher.sh
 regressions=$PWD/tests/fuzz/regressions
+maxlens=$PWD/tests/fuzz/max_len.txt
 cd build/fuzz
 root=$PWD
 if [ $# -gt 0 ]; then
@@ -54,12 +57,14 @@ mkdir -p corpus logs findings
 # of them before it mutates any). The targets change their current folder,
 # so every path given is absolute.
 run_one() {
-  local name=$1 env kept
+  local name=$1 env kept length
   mapfile -t env < "$root/test-env.txt"
   mkdir -p "$root/corpus/$name"
   kept=("$root/fuzz-seeds/$name")
   if [ -d "$regressions/$name" ]; then kept+=("$regressions/$name"); fi
-  if env "${env[@]}" bash "$launcher" "$root/bin/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  # The target's line of the table, if any: its largest input.
+  length=$(awk -v n="$name" '$1 == n { print $2; exit }' "$maxlens")
+  if env "${env[@]}" bash "$launcher" "$root/bin/fuzz_$name" ${length:+-max_len="$length"} -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
        -artifact_prefix="$root/findings/$name-" "$root/corpus/$name" "${kept[@]}" \
        >"$root/logs/$name.log" 2>&1; then
     echo "fuzz_$name: $(grep -o 'seed corpus: files: [0-9]*' "$root/logs/$name.log" | grep -o '[0-9]*$' | head -1)" \
@@ -72,5 +77,5 @@ run_one() {
   fi
 }
 export -f run_one
-export root seconds launcher regressions
+export root seconds launcher regressions maxlens
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
