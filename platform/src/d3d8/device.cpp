@@ -766,6 +766,13 @@ void Device::BindTarget() {
   if (depthStencil_) depthStencil_->MarkGLAuthoritative();
   glState_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
   if (!targetDirty_) return;
+  // Mesa's software rasteriser runs queued scenes on its own thread; with a
+  // scene for the previous target still in flight, the next target's scene
+  // (here the water's reflection texture drawn into with the shared
+  // depth-stencil) intermittently lost whole draws. Waiting for the queued
+  // work at a target switch, and only there, removes that hazard; a flush
+  // alone does not.
+  glFinish();
   Surface* rt = renderTarget_;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, rt->glTarget(), rt->glTexture(), rt->glLevel());
   if (depthStencil_ && depthStencil_->HasGL())
