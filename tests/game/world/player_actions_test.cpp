@@ -181,6 +181,7 @@ class AttackSpells : public PlayerActions {
     PlayerActions::SetUp();
     KXLIB_Initialize();
     KX_InitPath(nullptr);
+    KX_InitializeMath();  // the box and the spells' emitters use the engine's maths procedures
     SpellManager.InitParticles();
     for (const char* name : {"Spark", "Flash"}) {
       Section spell;
