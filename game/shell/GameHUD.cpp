@@ -1,6 +1,8 @@
 // The HUD: its parts, numbers composed from glyphs, and drawing.
 #include "GameHUD.h"
 
+#include <d3dx8.h>
+
 #include <string>
 
 #include "GameGlobals.h"
@@ -22,6 +24,9 @@ constexpr float kNumberWidth = 32, kNumberHeight = 16;
 constexpr int kGlyphWidth = 6, kGlyphHeight = 9, kGlyphCount = 10;
 
 std::string Hud(const char* file) { return HudFolder + "\\" + file; }
+
+// Clear in every texel.
+VOID FillClear(D3DXVECTOR4* out, D3DXVECTOR2*, D3DXVECTOR2*, LPVOID) { *out = D3DXVECTOR4(0, 0, 0, 0); }
 
 }  // namespace
 
@@ -77,6 +82,13 @@ Image* GameHUD::ComposeNumber(int number, float x, float y) {
   if (!digits_) return nullptr;
   Image* picture = Image::CreateBlank(GetDevice(), digits_->GetSurfaceDesc().Format, kNumberWidth, kNumberHeight);
   if (!picture) return nullptr;
+  // A blank picture is opaque black, which would hide the scene behind the
+  // whole number as a black field: the number lies over the scene, so only
+  // its glyphs may cover it.
+  if (FAILED(D3DXFillTexture(picture->GetTexture(), FillClear, nullptr))) {
+    picture->Release();
+    return nullptr;
+  }
   ++composed_;
   const std::string text = std::to_string(number);
   for (size_t i = 0; i < text.size(); ++i) {

@@ -49,6 +49,10 @@ constexpr uint32_t kBarFrame = 0xFF303030;
 constexpr uint32_t kCorner = 0xFFC0A040;
 // The HUD digits: white ink on transparent paper.
 constexpr uint32_t kHudInk = 0xFFFFFFFF;
+// A confirmation's question: its letters' height and its band on the
+// 600 x 400 background, between the title and the buttons (at 260).
+constexpr int kQuestionSize = 30, kQuestionTop = 110, kQuestionHeight = 80;
+constexpr uint32_t kHudShadow = 0xFF000000;  // below and right of the HUD's digits
 // The splash logo (800 x 364): this fill, framed 6 pixels in a lighter shade,
 // the title in white across the middle third; a point 16 pixels in from a
 // corner is always fill.

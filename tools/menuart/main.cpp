@@ -61,10 +61,14 @@ Canvas Button(const Font& font, int w, int h, uint32_t fill, const std::string& 
   return c;
 }
 
-Canvas Screen(const Font& font, int w, int h, uint32_t fill, const std::string& title) {
+// A screen's background: its title at the top and, for a confirmation, its
+// question in the band between the title and the buttons.
+Canvas Screen(const Font& font, int w, int h, uint32_t fill, const std::string& title,
+              const std::string& question = "") {
   Canvas c(w, h, fill);
   c.Frame(0, 0, w, h, 4, Lighter(fill));
   c.Text(font, title, 36, 0, 16, w, 60, kWhite);
+  if (!question.empty()) c.Text(font, question, kQuestionSize, 0, kQuestionTop, w, kQuestionHeight, kWhite);
   return c;
 }
 
@@ -94,13 +98,18 @@ struct Labels {
   const char* credits;
   const char* empty;
   const char* loading;
-  const char* hero;  // the hero confirmation's question
+  const char* hero;  // the hero confirmation's title
+  // The confirmations' questions, written under their titles.
+  const char* askNew;
+  const char* askQuit;
+  const char* askHero;
 };
 const Labels kLabels[kLanguages] = {
     {"New Game", "Load Game", "Save Game", "Options", "Quit", "Yes", "No", "Cancel", "OK", "Credits", "Empty slot",
-     "Loading...", "Play this hero?"},
+     "Loading...", "Your Hero", "Start a new game?", "Quit the game?", "Play this hero?"},
     {"Neues Spiel", "Laden", "Speichern", "Optionen", "Beenden", "Ja", "Nein", "Abbrechen", "OK", "Mitwirkende",
-     "Freier Platz", "Lade...", "Diesen Helden spielen?"}};
+     "Freier Platz", "Lade...", "Dein Held", "Ein neues Spiel beginnen?", "Das Spiel beenden?",
+     "Diesen Helden spielen?"}};
 
 const char* const kLevels[] = {"Palace",    "City",  "Sewers1", "Sewers2",   "Camp",   "Oasis1", "Oasis2", "Mountains",
                                "Frontier1", "Caves", "Jungle1", "Jungle2", "Frontier2", "Swamps", "Battle"};
@@ -146,13 +155,18 @@ void LanguageArt(Writer& out, int lang) {
     const char* folder;
     int w, h;
     const char* title;
-  } screens[] = {{"OptionsWindow", 800, 600, t.options},      {"ConfirmNewWindow", 600, 400, t.newGame},
-                 {"ConfirmExitWindow", 600, 400, t.quit},      {"ConfirmCharWindow", 600, 400, t.hero},
-                 {"ChooseCharWindow", 800, 600, ""},           {"CreditsWindow", 800, 600, t.credits},
-                 {"LoadWindow", 800, 600, t.load},             {"SaveWindow", 800, 600, t.save},
-                 {"LoadingScreen", 800, 600, t.loading}};
+    const char* question;
+  } screens[] = {{"OptionsWindow", 800, 600, t.options, ""},
+                 {"ConfirmNewWindow", 600, 400, t.newGame, t.askNew},
+                 {"ConfirmExitWindow", 600, 400, t.quit, t.askQuit},
+                 {"ConfirmCharWindow", 600, 400, t.hero, t.askHero},
+                 {"ChooseCharWindow", 800, 600, "", ""},
+                 {"CreditsWindow", 800, 600, t.credits, ""},
+                 {"LoadWindow", 800, 600, t.load, ""},
+                 {"SaveWindow", 800, 600, t.save, ""},
+                 {"LoadingScreen", 800, 600, t.loading, ""}};
   for (auto& s : screens)
-    out.Png(menus + "/" + s.folder + "/background.png", Screen(font, s.w, s.h, back, s.title));
+    out.Png(menus + "/" + s.folder + "/background.png", Screen(font, s.w, s.h, back, s.title, s.question));
   StateButtons(out, menus + "/OptionsWindow", "btnCredits", ".tga", 267, 44, kButton[lang], t.credits);
   for (const char* hero : {"Prince", "Warrior", "ShapeShifter", "Princess"}) {
     Canvas tip(256, 89, kTip[lang]);
@@ -194,6 +208,37 @@ void SharedArt(Writer& out) {
   out.Tga("Gfx/Menus/Cursor.tga", cursor);
 }
 
+// The HUD's digits, each 6 x 9: a 4 x 7 pixel glyph in kHudInk with a
+// shadow of kHudShadow below and to its right, clear elsewhere, so that a
+// number reads over the bright sky and the dark water alike (a drawn font's
+// smoothed edges fade into either at this size). A cell's first column and
+// row stay clear: the composed number's picture is 32 x 16, and its far
+// edges sample its first column and row.
+Canvas HudDigits() {
+  // Rows top to bottom, bit 3 the glyph's left column.
+  constexpr uint8_t kGlyphs[10][7] = {
+      {0x6, 0x9, 0x9, 0x9, 0x9, 0x9, 0x6}, {0x2, 0x6, 0x2, 0x2, 0x2, 0x2, 0x7}, {0x6, 0x9, 0x1, 0x2, 0x4, 0x8, 0xF},
+      {0xE, 0x1, 0x1, 0x6, 0x1, 0x1, 0xE}, {0x2, 0x6, 0xA, 0xA, 0xF, 0x2, 0x2}, {0xF, 0x8, 0xE, 0x1, 0x1, 0x9, 0x6},
+      {0x6, 0x8, 0x8, 0xE, 0x9, 0x9, 0x6}, {0xF, 0x1, 0x1, 0x2, 0x2, 0x4, 0x4}, {0x6, 0x9, 0x9, 0x6, 0x9, 0x9, 0x6},
+      {0x6, 0x9, 0x9, 0x7, 0x1, 0x1, 0x6}};
+  constexpr int kCellWidth = 6, kCellHeight = 9;
+  Canvas digits(kCellWidth * 10, kCellHeight, kClear);
+  // Whether the glyph has ink at cell position (x, y): the glyph starts at (1, 1).
+  const auto ink = [&](int g, int x, int y) {
+    x -= 1;
+    y -= 1;
+    return x >= 0 && x < 4 && y >= 0 && y < 7 && (kGlyphs[g][y] >> (3 - x) & 1);
+  };
+  for (int g = 0; g < 10; ++g)
+    for (int y = 0; y < kCellHeight; ++y)
+      for (int x = 0; x < kCellWidth; ++x) {
+        if (ink(g, x, y)) digits.Set(g * kCellWidth + x, y, kHudInk);
+        else if (ink(g, x - 1, y) || ink(g, x, y - 1) || ink(g, x - 1, y - 1))
+          digits.Set(g * kCellWidth + x, y, kHudShadow);
+      }
+  return digits;
+}
+
 void HudArt(Writer& out) {
   const Font& font = out.font;
   const std::string hud = "Gfx/HUD";
@@ -220,9 +265,7 @@ void HudArt(Writer& out) {
     bottle.Fill(12, 22, 40, 36, colour);
     out.Png(hud + "/" + name, bottle);
   }
-  Canvas digits(60, 9, kClear);
-  for (int g = 0; g < 10; ++g) digits.Text(font, std::to_string(g), 9, g * 6, 0, 6, 9, kHudInk);
-  out.Png(hud + "/Digits.png", digits);
+  out.Png(hud + "/Digits.png", HudDigits());
   for (const char* weapon : {"Sword", "Axe", "Mace", "Dagger", "Bow", "Crossbow", "Staff"}) {
     Canvas icon = Button(font, 64, 64, 0xFF404040, std::string(1, weapon[0]));
     out.Png(hud + "/Weapon/" + weapon + ".png", icon);

@@ -63,19 +63,45 @@ TEST_P(HudTest, CountsAreComposedOnceFromTheirGlyphs) {
   const POINT at = At(480 + 44, 520 + 6);
   EXPECT_NEAR(number->GetX(), at.x, 1);
   const auto texels = Texels(number);
-  // "1" in cells 0..5, "2" in 6..11, then the blank's black.
+  // "1" in cells 0..5, "2" in 6..11, then clear.
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 12; ++x) {
       const int digit = x < 6 ? 1 : 2;
       ASSERT_EQ(texels[y * 32 + x], glyphs[y * 60 + digit * 6 + x % 6]) << x << "," << y;
     }
-  EXPECT_EQ(texels[3 * 32 + 14], 0xFF000000u);
-  EXPECT_EQ(texels[12 * 32 + 3], 0xFF000000u);
+  EXPECT_EQ(texels[3 * 32 + 14] >> 24, 0u);
+  EXPECT_EQ(texels[12 * 32 + 3] >> 24, 0u);
 
   hud.SetManaPotions(123456);  // glyphs past 32 pixels are left out
   EXPECT_EQ(hud.GetComposedCount(), 2);
   hud.SetHealthPotions(-3);  // no glyph for '-'
-  EXPECT_EQ(Texels(hud.GetHealthNumber())[2 * 32 + 2], 0xFF000000u);
+  EXPECT_EQ(Texels(hud.GetHealthNumber())[2 * 32 + 2] >> 24, 0u);
+}
+
+// A count reads over the scene: its glyphs show their ink and its shadow,
+// and beside them (within the number's 32 x 16 picture) the scene shows.
+TEST_P(HudTest, CountsReadAsNumbersOverTheScene) {
+  GameHUD hud(dev, GameHudName);
+  hud.SetHealthPotions(12);
+  hud.SetManaPotions(3);
+  constexpr D3DCOLOR kScene = 0x00408030;
+  Clear(kScene);
+  hud.Render();
+  const float sx = width_ / 800.0f, sy = height_ / 600.0f;
+  for (const float left : {480.0f + 44, 552.0f + 44}) {
+    const float top = 520 + 6;
+    // Beside the digits and below them, inside the number's picture.
+    EXPECT_EQ(Pixel(UINT((left + 26) * sx), UINT((top + 4) * sy)), kScene) << left;
+    EXPECT_EQ(Pixel(UINT((left + 3) * sx), UINT((top + 13) * sy)), kScene) << left;
+    // The first digit's cell holds ink and shadow.
+    bool ink = false, shadow = false;
+    for (UINT y = UINT(top * sy); y < UINT((top + 9) * sy); ++y)
+      for (UINT x = UINT(left * sx); x < UINT((left + 6) * sx); ++x) {
+        ink = ink || Pixel(x, y) == (menuart::kHudInk & 0xFFFFFF);
+        shadow = shadow || Pixel(x, y) == (menuart::kHudShadow & 0xFFFFFF);
+      }
+    EXPECT_TRUE(ink && shadow) << left;
+  }
 }
 
 TEST_P(HudTest, WeaponIndexOutsideTheIconsKeepsTheIconAndShowsZero) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ArtColours.h"
 #include "Image.h"
 #include "file_text.h"
 #include "menu_fixture.h"
@@ -15,9 +16,9 @@ namespace {
 
 using MenuArtTest = MenuTest;
 
-// The width of the title's ink (white) across a screen background's title
-// band, inside its frame; 0 for a file that cannot be read.
-int TitleInkWidth(const std::filesystem::path& path) {
+// The width of the ink (white) across a band of rows of a screen
+// background, inside its frame; 0 for a file that cannot be read.
+int InkWidth(const std::filesystem::path& path, int bandTop, int bandBottom) {
   png_image image;
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
@@ -26,9 +27,9 @@ int TitleInkWidth(const std::filesystem::path& path) {
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 0;
   const int width = static_cast<int>(image.width);
-  constexpr int kFrame = 8, kBandTop = 16, kBandBottom = 76;
+  constexpr int kFrame = 8;
   int first = width, last = -1;
-  for (int y = kBandTop; y < kBandBottom; ++y)
+  for (int y = bandTop; y < bandBottom; ++y)
     for (int x = kFrame; x < width - kFrame; ++x) {
       const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
       if (std::min({p[0], p[1], p[2]}) < 0xF0) continue;
@@ -53,14 +54,20 @@ TEST_F(MenuArtTest, TwoRunsWriteTheSameBytes) {
   EXPECT_GT(files, 150u);
 }
 
-// Every confirmation asks its question in words, in each language; a lone
-// mark is no question.
+// Every confirmation has a title and asks its question in words below it,
+// above the buttons, in each language; a lone mark is no question.
 TEST_F(MenuArtTest, EveryConfirmationAsksItsQuestionInWords) {
   constexpr int kLoneMark = 40;  // wider than a "?" of the title's size
+  constexpr int kTitleTop = 16, kTitleBottom = 76;
+  // "Quit the game?" at the question's size is about 200 pixels wide.
+  constexpr int kQuestion = 150;
   for (const char* language : {"English", "German"})
-    for (const char* screen : {"ConfirmNewWindow", "ConfirmExitWindow", "ConfirmCharWindow"})
-      EXPECT_GT(TitleInkWidth(MenuArtFolder() / "Gfx" / "Menus" / language / screen / "background.png"), kLoneMark)
+    for (const char* screen : {"ConfirmNewWindow", "ConfirmExitWindow", "ConfirmCharWindow"}) {
+      const auto path = MenuArtFolder() / "Gfx" / "Menus" / language / screen / "background.png";
+      EXPECT_GT(InkWidth(path, kTitleTop, kTitleBottom), kLoneMark) << language << " " << screen;
+      EXPECT_GT(InkWidth(path, menuart::kQuestionTop, menuart::kQuestionTop + menuart::kQuestionHeight), kQuestion)
           << language << " " << screen;
+    }
 }
 
 TEST_F(MenuArtTest, EveryNamedPictureLoadsAtItsSize) {
