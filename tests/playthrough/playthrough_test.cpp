@@ -21,6 +21,7 @@
 #include "BackendItem.h"
 #include "BridgeItem.h"
 #include "CCharacter.h"
+#include "CHR_Character.h"
 #include "CameraCtrl.h"
 #include "CharMotion.h"
 #include "Character.h"
@@ -45,6 +46,7 @@
 #include "TW_Engine.h"
 #include "TW_LevelInfo.h"
 #include "TW_TerrainShadows.h"
+#include "chrdata/ChrDemoFigures.h"
 #include "Window.h"
 #include "game_fixture.h"
 #include "kxp/sound_test.h"
@@ -80,6 +82,8 @@ constexpr float kDivePitch = 215.0f;
 constexpr float kDiveDepth = 80.0f;
 constexpr int kTurnPixels = 16;
 constexpr float kTurnStep = 8.0f;  // degrees the camera turns a picture at kTurnPixels
+// The least height of the hero in a picture that shows it from behind.
+constexpr int kHeroPixels = 40;
 // How near the hero comes to strike.
 constexpr double kStrikeFrom = 25.0;
 // The guardian's tones: the view turned until it stands this many degrees
@@ -233,6 +237,31 @@ bool Project(const float* at, const Picture& p, int& x, int& y) {
   return true;
 }
 
+// Where a point given in the frame of a bone of the hero's skeleton lies in
+// the world, as the pose drawn last put it: the bone's matrix in the figure
+// (shared by the figure's type, posed right before it is drawn), then the
+// body layer's entity's scale, rotation and position. False when the hero
+// has no such bone.
+bool HeroBonePoint(const char* bone, const float* local, float* out) {
+  const CHR_CharacterEntity* character = Router.GetPlayer()->GetFirstNode()->Character;
+  if (!character || !character->BonesEntities || !character->BonesEntities[0]) return false;
+  const KX_Object* skeleton = character->BonesEntities[0]->Object;
+  for (int32_t s = 0; s < skeleton->NumSegments; ++s) {
+    if (std::strcmp(skeleton->Segments[s].Name, bone) != 0) continue;
+    const float* m = skeleton->Segments[s].WorldMatrix;
+    // The entity's scale, then its rotation, then its position.
+    const KX_EntitySegment& place = character->LayerEntities[0]->Transform;
+    float scaled[3];
+    for (int c = 0; c < 3; ++c)
+      scaled[c] = (local[0] * m[c] + local[1] * m[4 + c] + local[2] * m[8 + c] + m[12 + c]) * place.Scale[c];
+    const float* r = place.Rotation;
+    for (int c = 0; c < 3; ++c)
+      out[c] = scaled[0] * r[c] + scaled[1] * r[4 + c] + scaled[2] * r[8 + c] + place.Position[c];
+    return true;
+  }
+  return false;
+}
+
 // Degrees across the frame's view to the guardian, to the right of the
 // picture's middle (where the listener's right ear is).
 double GuardianAcross() {
@@ -337,6 +366,46 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                       EXPECT_EQ(hero->TypeName, HeroName());
                       EXPECT_NEAR(node->Pos[0], Meadow().StartPosX, 0.01);
                       EXPECT_NEAR(node->Pos[2], Meadow().StartPosZ, 0.01);
+                      return true;
+                    }});
+  }
+
+  // Then, in the first picture that shows it from close by, the hero stands
+  // upright: the top of its head above the soles of its feet by most of its
+  // form's height, and above them in the picture. (The level's first
+  // pictures are drawn before the camera has come round behind the hero.)
+  void AddHeroUpright(Player& player) {
+    player.Add(Step{"the hero upright", kLoadFrames, [this](Player& p) {
+                      namespace fig = kxchr::demofigure;
+                      float head[3], left[3], right[3];
+                      if (!HeroBonePoint(fig::kBoneNames[fig::kHead], fig::kHeadTop, head) ||
+                          !HeroBonePoint(fig::kBoneNames[fig::kKneeL], fig::kSole, left) ||
+                          !HeroBonePoint(fig::kBoneNames[fig::kKneeR], fig::kSole, right)) {
+                        ADD_FAILURE() << "the hero has no head or no legs";
+                        return true;
+                      }
+                      const Picture& picture = p.ReadPicture();
+                      const auto inside = [&](const float* at, int& x, int& y) {
+                        return Project(at, picture, x, y) && x >= 0 && y >= 0 && x < int(picture.width) &&
+                               y < int(picture.height);
+                      };
+                      int hx = 0, hy = 0, lx = 0, ly = 0, rx = 0, ry = 0;
+                      // Seen from close by, as the camera behind the hero sees it.
+                      const bool shown = inside(head, hx, hy) && inside(left, lx, ly) && inside(right, rx, ry) &&
+                                         std::max(ly, ry) - hy >= kHeroPixels;
+                      if (!shown && p.Age() + 1 < kLoadFrames) return false;
+                      EXPECT_TRUE(shown) << "the hero is not in the picture";
+                      const double height = HeroForm().height;
+                      for (const float* sole : {left, right}) {
+                        EXPECT_GT(head[1] - sole[1], 0.8 * height) << "the head is not above the feet";
+                        EXPECT_LT(std::hypot(head[0] - sole[0], head[2] - sole[2]), 0.25 * height) << "the hero leans";
+                      }
+                      EXPECT_LT(hy, std::min(ly, ry)) << "the head is not above the feet in the picture";
+                      char line[160];
+                      std::snprintf(line, sizeof line, "the hero upright: head at %d %d, feet at %d %d and %d %d", hx, hy,
+                                    lx, ly, rx, ry);
+                      p.Note(line);
+                      p.Checkpoint("the hero upright");
                       return true;
                     }});
   }
@@ -1243,6 +1312,7 @@ TEST_F(PlaythroughTest, TheDemoFromTheOpeningMovieIntoMeadowAndOut) {
   AddFirstPicture(player);
   auto moundFar = std::make_shared<float>();
   AddMoundFromAfar(player, moundFar);
+  AddHeroUpright(player);
 
   // 5. The walk: the hero goes forward at its walking speed for the ticks
   // the key was held (a picture's ticks either way); the sky above the
@@ -1317,6 +1387,7 @@ TEST_F(PlaythroughTest, WithoutLogoMoviesOrMusicOnADeviceWithoutBumpFormats) {
                   }});
   AddNewGame(player);
   AddFirstPicture(player);
+  AddHeroUpright(player);
   AddExit(player);
   EXPECT_EQ(RunGame(player), 0);
   EXPECT_TRUE(player.Finished());

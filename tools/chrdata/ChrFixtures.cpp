@@ -247,13 +247,13 @@ ParticleScript Sparks() {
   return p;
 }
 
+}  // namespace
+
 Archive WithSparks(Archive archive) {
   archive.push_back(TextMember(kParticleFile, ParticleScriptText(Sparks())));
   archive.push_back({kSparkTexture, SparkTexture()});
   return archive;
 }
-
-}  // namespace
 
 std::vector<Take> FigureTakes() {
   using namespace figure;

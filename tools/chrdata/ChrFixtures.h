@@ -106,6 +106,10 @@ bool WriteFixtures(const std::filesystem::path& folder);
 // The hero's every other motion (a swing) fires one event of each kind: a
 // sound ("swish.wav", which the host loads), a trail, sparks from the hand
 // and from before the body, a speed and a hit.
+// The archive with the demo characters' particle file ("sparks.prt": one
+// spark type, one emitter type) and the spark's picture added.
+Archive WithSparks(Archive archive);
+
 Archive DemoHero(const std::string& name, const std::vector<std::string>& motions);
 Archive DemoCreature(const std::string& name, const std::vector<std::string>& motions);
 Archive DemoMorphCreature(const std::string& name, const std::vector<std::string>& motions);

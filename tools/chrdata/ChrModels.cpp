@@ -53,7 +53,8 @@ KX_Object* BuildObject(const Model& m) {
       std::memcpy(seg.Vertices[v].Position, given.vertices[v].data(), sizeof(float) * 3);
     for (size_t f = 0; f < given.faces.size(); ++f) {
       KX_Face& face = seg.Faces[f];
-      face.Material = face.Material2 = uint16_t(given.material);
+      const int32_t material = f < given.faceMaterials.size() ? given.faceMaterials[f] : given.material;
+      face.Material = face.Material2 = uint16_t(material);
       for (int c = 0; c < 3; ++c) {
         face.CornerIndex[c] = given.faces[f][size_t(c)];
         face.Corners[c] = &seg.Vertices[given.faces[f][size_t(c)]];

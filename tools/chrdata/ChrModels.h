@@ -38,6 +38,7 @@ struct ModelSegment {
   std::vector<std::array<float, 3>> vertices;
   std::vector<std::array<int32_t, 3>> faces;  // corners by vertex number
   int32_t material = 0;                       // index into the model's materials
+  std::vector<int32_t> faceMaterials;         // per face, when given: replaces `material`
   int32_t parent = -1;                        // segment number; the child gets the has-parent flag
   std::array<float, 3> pivot{0, 0, 0};
   std::array<float, 3> origin{0, 0, 0};       // the last row of the segment matrix

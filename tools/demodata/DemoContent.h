@@ -196,6 +196,12 @@ constexpr DemoWeapon kShifterWeapons[] = {kCreatures[0].weapon};
 constexpr int kCreatureMotionCount = 9;
 constexpr const char* kCreatureMotions[kCreatureMotionCount] = {"IDLE", "WALK",  "ATTACK", "DAMAGE", "DIE",
                                                                 "BODY", "STAND", "RUN",    "DEFENSE"};
+// A hero form's motions: the creatures' and 9 "JUMP", 10 "SWIM" and 13
+// "DIVE" (none for the others: stepping aside and back walks).
+constexpr int kHeroMotionCount = 14;
+constexpr const char* kHeroMotions[kHeroMotionCount] = {
+    "IDLE", "WALK", "ATTACK", "DAMAGE", "DIE", "BODY", "STAND", "RUN", "DEFENSE", "JUMP", "SWIM", nullptr, nullptr,
+    "DIVE"};
 
 // The heroes' forms: the first hero's one body, Data\Logic\Heroes.pat, and
 // the shape-shifter's two, Data\Logic\ShapeShifter.pat (the first is its

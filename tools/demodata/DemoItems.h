@@ -52,7 +52,7 @@ inline void Body(Section& s, float halfWidth, float height, double walkSpeed, bo
 inline void Stat(Section& stats, const char* name, int value);
 // The bare-hands attack.
 inline void BaseAttack(Section& s, const DemoFist& fist);
-// The motions by type of the default weapon.
+// The motions by type of the default weapon (none for a null name).
 inline void Motions(Section& s, const char* const* names, int count);
 // A weapon's own keys.
 inline void Weapon(Section& s, const DemoWeapon& w);
@@ -165,7 +165,7 @@ inline void BaseAttack(Section& s, const DemoFist& fist) {
 inline void Motions(Section& s, const char* const* names, int count) {
   Section* motions = s.AddSection("Animations")->AddSection("Motions");
   for (int type = 0; type < count; ++type)
-    motions->AddSection(std::to_string(type))->AddSection("DEFAULT WEAPON")->AddString("0", names[type]);
+    if (names[type]) motions->AddSection(std::to_string(type))->AddSection("DEFAULT WEAPON")->AddString("0", names[type]);
 }
 
 inline void Weapon(Section& s, const DemoWeapon& w) {
@@ -248,7 +248,7 @@ inline void HeroForm(Section& list, const DemoForm& f) {
   Body(*s, f.halfWidth, f.height, f.walkSpeed, false);
   BaseAttack(*s, f.fist);
   detail::Pack(*s, f);
-  Motions(*s, kCreatureMotions, kCreatureMotionCount);
+  Motions(*s, kHeroMotions, kHeroMotionCount);
 }
 
 inline void AddHeroWeapons(Section& hero) { detail::Pack(hero, kHeroForms[0]); }

@@ -15,6 +15,7 @@
 #include "KX_PixelShader.h"
 #include "KX_Surface.h"
 #include "KX_VertexShader.h"
+#include "chrdata/ChrDemoFigures.h"
 #include "chrdata/ChrFixtures.h"
 #include "datawriters/Canvas.h"
 #include "datawriters/TgaFile.h"
@@ -560,10 +561,26 @@ struct Script {
         w >> type;
         for (std::string m; w >> m;) motions.push_back(m);
         kxchr::Archive archive;
-        if (member == "hero") archive = kxchr::DemoHero(type, motions);
-        else if (member == "creature") archive = kxchr::DemoCreature(type, motions);
-        else if (member == "morph") archive = kxchr::DemoMorphCreature(type, motions);
-        else return Fail("unknown character kind \"" + member + "\"");
+        const std::pair<const char*, kxchr::FigureLook> figures[] = {{"prince", kxchr::FigureLook::kPrince},
+                                                                      {"shifter", kxchr::FigureLook::kShifter},
+                                                                      {"guardian", kxchr::FigureLook::kGuardian},
+                                                                      {"archer", kxchr::FigureLook::kArcher},
+                                                                      {"beast", kxchr::FigureLook::kBeast}};
+        const auto figure = std::find_if(std::begin(figures), std::end(figures),
+                                         [&](const auto& f) { return member == f.first; });
+        if (figure != std::end(figures)) {
+          archive = kxchr::DemoFigure(type, figure->second, motions);
+        } else if (member == "slime") {
+          archive = kxchr::DemoSlime(type, motions);
+        } else if (member == "hero") {
+          archive = kxchr::DemoHero(type, motions);
+        } else if (member == "creature") {
+          archive = kxchr::DemoCreature(type, motions);
+        } else if (member == "morph") {
+          archive = kxchr::DemoMorphCreature(type, motions);
+        } else {
+          return Fail("unknown character kind \"" + member + "\"");
+        }
         for (kxchr::Member& m : archive) members.push_back({m.name, std::move(m.bytes)});
       } else if (key == "block" || key == "dome") {
         // block MEMBER HX HEIGHT HZ RRGGBB; dome MEMBER RADIUS RINGS SEGMENTS RRGGBB
