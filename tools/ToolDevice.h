@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KX_Globals.h"
+#include "KX_TextureFormats.h"
 
 inline bool OpenDevice() {
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -21,6 +22,9 @@ inline bool OpenDevice() {
   KX_Globals.D3D = d3d;
   KX_Globals.Device = device;
   KX_Globals.ScreenFormat = D3DFMT_X8R8G8B8;
+  // A converter makes textures (a level's lightmaps), which need the
+  // device's texture formats as a mode set finds them.
+  KX_FindTextureFormats();
   return true;
 }
 

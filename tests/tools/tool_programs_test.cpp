@@ -2,7 +2,8 @@
 // ntkpack's archives are the library writer's bytes for the names, record
 // form and seed its arguments give, and every mode of bspmake that writes
 // writes its package (or map) where it says, one the engine's library reader
-// opens; a bad command line gets the usage text and a failing exit code.
+// opens, and its conversion of a map gives the level the map was made from;
+// a bad command line gets the usage text and a failing exit code.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 #include <kxp/program.h>
 
 #include "../engine/lib/file_layer_fixture.h"
+#include "KXBSP.h"
+#include "KXBSP_Internal.h"
 #include "KX_NTKInternal.h"
 
 extern char** environ;
@@ -195,6 +198,48 @@ TEST_F(ToolProgramTest, BspmakeWritesTheRoomsMapWithItsSourceTree) {
   EXPECT_GT(fs::file_size(tree / "maps" / "rooms.bsp"), 0u);
   EXPECT_TRUE(fs::exists(tree / "scripts"));
   EXPECT_TRUE(fs::exists(tree / "textures" / "rooms" / "floor.tga"));
+}
+
+// A map converted in its source tree, as a level maker converts one: the
+// package holds the level the rooms mode builds, its lightmaps and its
+// description, read back by the engine's readers, and the pictures the
+// level names are copied into "leveltex".
+TEST_F(ToolProgramTest, BspmakeConvertsTheRoomsMapIntoTheRoomsLevel) {
+  const fs::path tree = dir_ / "tree", built = dir_ / "built";
+  ASSERT_EQ(Run("bspmake", {tree.string(), "map", "rooms"}), 0) << err_;
+  ASSERT_EQ(Run("bspmake", {"convert", "maps/rooms.bsp", "rooms.pbs", "rm"}, tree), 0) << err_;
+  EXPECT_EQ(Members(tree / "rooms.pbs"),
+            (std::vector<std::string>{"RMLM0.TGA", "RMLM1.TGA", "BSP.DAT", "SHADERS.DAT", "ROOMS.TW"}));
+  for (const char* f : {"floor.tga", "Wall_Fuzz.jpg", "glow_a.tga", "glow_b.tga", "stars.jpg", "plain.jpg"})
+    EXPECT_TRUE(fs::exists(tree / "leveltex" / f)) << f;
+  // No work files are left beside the package.
+  for (const char* f : {"BSP.DAT", "SHADERS.DAT", "rmlm0.tga", "rooms.tw"}) EXPECT_FALSE(fs::exists(tree / f)) << f;
+
+  // The level data is the rooms mode's, array for array.
+  ASSERT_EQ(Run("bspmake", {built.string(), "rooms"}), 0) << err_;
+  const auto member = [](const fs::path& archive, const char* name) {
+    Bytes bytes;
+    if (!KXLIB_DefaultOpenLibrary(archive.c_str())) return bytes;
+    const int32_t size = KXLIB_DefaultGetFileSize(name);
+    if (void* data = size > 0 ? KXLIB_DefaultLoadToMemory(name) : nullptr) {
+      bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      KX_free(data);
+    }
+    KXLIB_DefaultCloseLibrary();
+    return bytes;
+  };
+  const Bytes converted = member(tree / "rooms.pbs", "BSP.DAT");
+  EXPECT_FALSE(converted.empty());
+  EXPECT_EQ(converted, member(built / "rooms.pbs", "BSP.DAT"));
+  KXBSP_Level level = {};
+  KXLIB_OpenLibrary((tree / "rooms.pbs").c_str());
+  ASSERT_EQ(KXBSP_ReadLevelData(&level, "BSP.DAT"), 1);
+  KXLIB_CloseLibrary();
+  EXPECT_STREQ(level.Id, "rm");
+  EXPECT_GT(level.NumFaces, 0u);
+  EXPECT_EQ(level.NumLightmaps, 2u);
+  KXBSP_FreeLevelData(&level);
+  EXPECT_TRUE(Fatals().empty());
 }
 
 TEST_F(ToolProgramTest, BspmakeRefusesABadCommandLine) {
