@@ -65,10 +65,14 @@ class SoundRenderer final : public Filter {
   }
 
   void EndOfStream(Pin*) override {
-    std::lock_guard<std::mutex> g(lock_);
-    endOfStream_ = true;
-    filled_.notify_all();
-    if (queue_.empty() && pulled_ == heard_) Ended();
+    bool heardAll = false;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      endOfStream_ = true;
+      filled_.notify_all();
+      heardAll = queue_.empty() && pulled_ == heard_;
+    }
+    if (heardAll) Ended();
   }
 
   void OnRun() override {
@@ -107,10 +111,14 @@ class SoundRenderer final : public Filter {
   }
 
   void Consumed(size_t frames, bool drained) {
-    std::lock_guard<std::mutex> g(lock_);
-    heard_ = std::min(pulled_.load(), heard_ + frames);
-    if (drained) heard_ = pulled_.load();
-    if (endOfStream_ && queue_.empty() && drained) Ended();
+    bool heardAll = false;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      heard_ = std::min(pulled_.load(), heard_ + frames);
+      if (drained) heard_ = pulled_.load();
+      heardAll = endOfStream_ && queue_.empty() && drained;
+    }
+    if (heardAll) Ended();
   }
 
   bool Volume(long* get, const long* set) {
@@ -138,6 +146,8 @@ class SoundRenderer final : public Filter {
     float gain = volume_ <= kSilent ? 0.0f : std::pow(10.0f, float(volume_) / 2000.0f);
     alSourcef(feed_->Source(), AL_GAIN, gain);
   }
+  // Called without lock_: the graph's end handling reads the audio core,
+  // whose lock the core's render holds while it pulls from us (lock_).
   void Ended() {
     if (ended_.exchange(true)) return;
     if (graph_) graph_->RendererEnded();

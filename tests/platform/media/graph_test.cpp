@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "byte_builder.h"
+#include "datawriters/WavFile.h"
 #include "kxp/clock_test.h"
 #include "kxp/media_test.h"
+#include "kxp/sound_test.h"
 #include "temp_folder.h"
 
 namespace {
@@ -180,6 +182,38 @@ TEST_F(GraphTest, VideoLargerThanAnyTextureIsLeftOut) {
 TEST_F(GraphTest, VideoOfATexturesSizeIsConnected) {
   EXPECT_TRUE(SUCCEEDED(RenderFile(HeaderOnlyAvi(1, 320, 240))));
   EXPECT_EQ(renderer_->widths, std::vector<long>{320});
+}
+
+// A sound that has nothing to play ends at once, from the streaming thread,
+// while the listener goes on rendering: the end is reported and neither side
+// waits for the other (the streaming thread's end handling reads the audio
+// core, whose render pulls from the same renderer).
+TEST_F(GraphTest, ASoundWithoutSamplesEndsWhileTheListenerRenders) {
+  ASSERT_TRUE(kxdata::WriteWav(dir_ / "empty.wav", {}, 22050));
+  std::ifstream in(dir_ / "empty.wav", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  kxp::UseTestClock();
+  ASSERT_TRUE(SUCCEEDED(RenderFile(bytes)));
+  IMediaControl* control = nullptr;
+  IMediaEvent* events = nullptr;
+  ASSERT_EQ(graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+  ASSERT_EQ(graph_->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events)), S_OK);
+  control->Run();
+  bool complete = false;
+  for (int round = 0; round < 50 && !complete; ++round) {
+    kxp::soundtest::Render(512);
+    ASSERT_TRUE(kxp::mediatest::SettleStreaming(5000));
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) complete = complete || code == EC_COMPLETE;
+  }
+  EXPECT_TRUE(complete);
+  const std::vector<float> after = kxp::soundtest::Render(512);
+  for (float sample : after) ASSERT_EQ(sample, 0.0f);
+  control->Stop();
+  events->Release();
+  control->Release();
+  kxp::UseSystemClock();
 }
 
 }  // namespace
