@@ -103,7 +103,8 @@ class AudioDecoder final : public Decoder {
 
  protected:
   HRESULT Offer() override {
-    if (ctx_->sample_rate <= 0 || ctx_->ch_layout.nb_channels <= 0) return VFW_E_NO_ACCEPTABLE_TYPES;
+    if (ctx_->sample_rate <= 0 || ctx_->sample_rate > kMaxSoundRate || ctx_->ch_layout.nb_channels <= 0)
+      return VFW_E_NO_ACCEPTABLE_TYPES;
     output_->format_ = Format{};
     output_->format_.kind = Kind::Pcm;
     output_->format_.channels = kOutputChannels;

@@ -48,6 +48,12 @@ class Node;
 // allocated for its pictures.
 constexpr int kMaxVideoSide = 8192;
 
+// The highest sample rate a sound file is played at (what studio formats
+// use). The sound renderer's buffers grow with the rate, so a header claiming
+// a rate of gigahertz would have it allocate gigabytes: such a stream is left
+// out as a picture beyond any texture is.
+constexpr int kMaxSoundRate = 384000;
+
 // What flows through a connection.
 enum class Kind { Stream, CompressedAudio, CompressedVideo, Pcm, DecodedVideo, Rgb24 };
 

@@ -49,6 +49,7 @@ class Splitter final : public Filter {
       bool isAudio = par->codec_type == AVMEDIA_TYPE_AUDIO;
       bool isVideo = par->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
       if (!isAudio && !isVideo) continue;
+      if (isAudio && (par->sample_rate <= 0 || par->sample_rate > kMaxSoundRate)) continue;
       if (isVideo && (par->width <= 0 || par->height <= 0 || par->width > kMaxVideoSide ||
                       par->height > kMaxVideoSide))
         continue;

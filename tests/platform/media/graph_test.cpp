@@ -216,4 +216,25 @@ TEST_F(GraphTest, ASoundWithoutSamplesEndsWhileTheListenerRenders) {
   kxp::UseSystemClock();
 }
 
+// A sound is played at the rate its file gives up to the highest rate sound
+// files use; a header claiming more (its buffers grow with the rate) leaves
+// the stream out, as a picture larger than any texture is.
+TEST_F(GraphTest, ASoundRateBeyondAnyFileUsesIsLeftOut) {
+  const struct {
+    int rate;
+    bool played;
+  } cases[] = {{8000, true}, {384000, true}, {384001, false}, {1107313707, false}};
+  for (const auto& c : cases) {
+    const std::filesystem::path path = dir_ / ("rate" + std::to_string(c.rate) + ".wav");
+    ASSERT_TRUE(kxdata::WriteWav(path, std::vector<int16_t>(64, 1000), c.rate));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const HRESULT hr = RenderFile(bytes);
+    if (c.played)
+      EXPECT_TRUE(SUCCEEDED(hr)) << c.rate << ": " << std::hex << hr;
+    else
+      EXPECT_EQ(hr, VFW_E_CANNOT_RENDER) << c.rate;
+  }
+}
+
 }  // namespace
