@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "paired_rounds.h"
+#include "short_round.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -155,7 +156,7 @@ void BM_LoadInstances(benchmark::State& state) {
   state.counters["instances ours"] = ours;
   state.counters["instances peer"] = peer;
 }
-BENCHMARK(BM_LoadInstances)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadInstances)->Iterations(kxbench::Rounds(11))->Unit(benchmark::kMillisecond);
 
 void BM_LoadTypes(benchmark::State& state) {
   if (!TheBench().written) return state.SkipWithError("no level files");
@@ -176,7 +177,7 @@ void BM_LoadTypes(benchmark::State& state) {
   state.counters["types ours"] = ours;
   state.counters["types peer"] = peer;
 }
-BENCHMARK(BM_LoadTypes)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTypes)->Iterations(kxbench::Rounds(11))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,12 +5,22 @@ if(NOT benchmark_FOUND)
   return()
 endif()
 # KX_BENCH_COMPILE_ONLY compiles them without making programs (for a quick
-# check that they compile; scripts/run-tests.sh passes it through). CI links
-# them and runs each for one short round (scripts/run-bench.sh).
+# check that they compile; scripts/run-tests.sh passes it through). CI builds
+# them in the game command's release tree and runs each for one short round
+# (scripts/run-bench.sh).
 option(KX_BENCH_COMPILE_ONLY "Compile the benchmarks without linking them" OFF)
 file(GLOB KX_BENCH_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+# `benchmarks` builds every benchmark and the data they read beside bin/
+# (scripts/run-bench.sh builds it in the game command's release tree).
+add_custom_target(benchmarks)
+foreach(data menuart_data demodata_files level_fixtures)
+  if(TARGET ${data})
+    add_dependencies(benchmarks ${data})
+  endif()
+endforeach()
 foreach(f ${KX_BENCH_FILES})
   get_filename_component(stem ${f} NAME_WE)
+  add_dependencies(benchmarks bench_${stem})
   if(KX_BENCH_COMPILE_ONLY)
     add_library(bench_${stem} OBJECT ${f})
     # Only compiled, never run: no instrumentation and no debugging records.

@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Runs every benchmark of a build (bench_* in <build>/bin, default
-# build/test) once, each for one short round (KX_BENCH_SHORT=1: the rounds a
-# benchmark fixes are cut to one, bench/short_round.h; the library's own
-# minimum time to a hundredth of a second), in the tests' environment, one
-# at a time. A benchmark fails when it does not end with exit code 0 or
-# prints no ratio of ours to its peer. No figure is judged: a short round
-# under the sanitizers measures nothing; this finds benchmarks that crash or
-# stop measuring. Run after a build that links them (scripts/run-tests.sh
-# --build-only without KX_BENCH_COMPILE_ONLY=ON). Extra arguments name
+# Builds the benchmarks in the game command's release tree (build/release:
+# GCC, Release, no sanitizers; they share its objects) and runs every one
+# once, each for one short round (KX_BENCH_SHORT=1: the rounds a benchmark
+# fixes are cut to one, bench/short_round.h; the library's own minimum time
+# to a hundredth of a second), in the tests' environment, one at a time. A
+# benchmark fails when it does not end with exit code 0 or prints no ratio of
+# ours to its peer. No figure is judged: one short round measures nothing;
+# this finds benchmarks that crash or stop measuring. Extra arguments name
 # benchmarks to run (e.g. vfs for bench_vfs).
+#   --build-only  builds them, runs nothing
+#   --no-build    runs those of the last build
+# KX_BENCH_BUILD=<tree> runs another tree's benchmarks and builds nothing
+# (e.g. build/test after scripts/run-tests.sh --build-only without
+# KX_BENCH_COMPILE_ONLY=ON: the sanitizer build, whose set-ups take minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-build=$top/${KX_BENCH_BUILD:-build/test}
+build=1 run=1
+case ${1:-} in
+  --build-only) run=0; shift ;;
+  --no-build) build=0; shift ;;
+esac
+if [ -n "${KX_BENCH_BUILD:-}" ]; then
+  build=0
+elif [ $build = 1 ]; then
+  bash scripts/install-deps.sh
+  # The game command configures this tree without the benchmarks
+  # (scripts/run-game.sh); they are added to it here and leave its programs
+  # as they were.
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=ON
+  cmake --build build/release --target benchmarks -j "$(nproc)"
+fi
+[ $run = 1 ] || exit 0
+build=$top/${KX_BENCH_BUILD:-build/release}
 mapfile -t env < "$build/test-env.txt"
 if [ $# -gt 0 ]; then
   names=("$@")

@@ -16,11 +16,12 @@ jobs=$(nproc)
 if [ $build = 1 ]; then
   bash scripts/install-deps.sh
   # KX_BENCH_COMPILE_ONLY=ON in the environment compiles the benchmarks
-  # without linking them (.ci/run). clang compiles this tree about a third
-  # faster than GCC (the test units nearly twice as fast), and the
-  # build is most of a CI run's time; a folder configured before keeps its
-  # compiler.
-  CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH=ON \
+  # without linking them, KX_BUILD_BENCH=OFF leaves them out (.ci/run builds
+  # them in the release tree: scripts/run-bench.sh). clang compiles this tree
+  # about a third faster than GCC (the test units nearly twice as fast), and
+  # the build is most of a CI run's time; a folder configured before keeps
+  # its compiler.
+  CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BUILD_TESTS=ON -DKX_BUILD_BENCH="${KX_BUILD_BENCH:-ON}" \
     -DKX_BENCH_COMPILE_ONLY="${KX_BENCH_COMPILE_ONLY:-OFF}"
   # One job more than cores: a link or a data writer often waits on the disk.
   cmake --build build/test -j "$((jobs + 1))"
