@@ -385,7 +385,10 @@ struct Part {
 };
 
 // Three shades of each colour: tops lit, fronts and backs as they are, sides
-// and bottoms darker, so that boxes of one colour read as solids.
+// and bottoms darker, so that boxes of one colour read as solids. The shades
+// are the faces' own colours, drawn unlit: a figure looks the same on the
+// software path and through the device, whatever light falls on it (the
+// device's lighting alone would leave every side turned from the sun black).
 struct Palette {
   std::vector<uint32_t> colours;
   int Index(uint32_t colour) {
@@ -400,7 +403,7 @@ struct Palette {
       for (int tone = 0; tone < 3; ++tone) {
         ModelMaterial m;
         m.name = prefix + std::to_string(c * 3 + size_t(tone));
-        m.method = kPlainMethod;
+        m.method = kCornerColourMethod;
         for (int k = 0; k < 3; ++k)
           m.colour[size_t(k)] = std::min(255.0f, float((colours[c] >> (16 - 8 * k)) & 0xFF) * tones[tone]);
         out.push_back(m);

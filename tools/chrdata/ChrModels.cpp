@@ -2,6 +2,8 @@
 // with the engine's tables set aside for the save.
 #include "ChrModels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +28,16 @@ char* Copy(const std::string& text) {
   auto* s = static_cast<char*>(KX_malloc(uint32_t(text.size() + 1)));
   std::memcpy(s, text.c_str(), text.size() + 1);
   return s;
+}
+
+// A corner's colour as faces keep it: red in the lowest byte, then green, then blue.
+uint32_t PackedColour(const std::array<float, 3>& colour) {
+  uint32_t packed = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float channel = std::clamp(colour[size_t(c)], 0.0f, 255.0f);
+    packed |= uint32_t(std::lround(channel)) << (8 * c);
+  }
+  return packed;
 }
 
 KX_Object* BuildObject(const Model& m) {
@@ -55,10 +67,16 @@ KX_Object* BuildObject(const Model& m) {
       KX_Face& face = seg.Faces[f];
       const int32_t material = f < given.faceMaterials.size() ? given.faceMaterials[f] : given.material;
       face.Material = face.Material2 = uint16_t(material);
+      const ModelMaterial* named =
+          material >= 0 && size_t(material) < m.materials.size() ? &m.materials[size_t(material)] : nullptr;
+      const bool cornerColours = named && named->method == kCornerColourMethod;
       for (int c = 0; c < 3; ++c) {
         face.CornerIndex[c] = given.faces[f][size_t(c)];
         face.Corners[c] = &seg.Vertices[given.faces[f][size_t(c)]];
-        face.Shade[c].Intensity = 1.0f;
+        if (cornerColours)
+          face.Shade[c].Color = PackedColour(named->colour);
+        else
+          face.Shade[c].Intensity = 1.0f;
       }
     }
   }

@@ -12,6 +12,10 @@ namespace kxchr {
 
 using Bytes = std::vector<uint8_t>;
 
+// The unlit method that draws each corner in the colour its face carries for
+// it, alike on the software path and through the device.
+inline constexpr int32_t kCornerColourMethod = 73;
+
 struct ModelMaterial {
   std::string name;
   int32_t method = 2;  // the plain constant-colour method
@@ -52,7 +56,8 @@ struct Model {
 };
 
 // The model as KXO bytes (mesh chunks, no device buffers): normals computed
-// by the engine's own routines, every corner's shade 1. The engine's material, texture,
+// by the engine's own routines, every corner's shade 1, or, on a face of a
+// kCornerColourMethod material, that material's colour. The engine's material, texture,
 // shader and camera tables are set aside during the save and left as they
 // were; a scratch file in the current folder is removed again.
 Bytes KxoFile(const Model& model);

@@ -18,6 +18,7 @@
 #include "KX_Light.h"
 #include "KX_Object.h"
 #include "chars_fixture.h"
+#include "chrdata/ChrDemoFigures.h"
 #include "../lib/tnl_fixture.h"
 
 namespace {
@@ -340,7 +341,44 @@ TEST_F(CharsDraw, TheDemoCharactersLoadAndPlayEveryMotion) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-
+// The demo's figures carry their shades in their faces and are drawn unlit:
+// with no light and no ambient colour (what the level's frame leaves after
+// its stencil shadows) the guardian shows its colours through the device as
+// on the software path, never the black the device's lighting alone gives.
+TEST_F(CharsDraw, TheDemoFiguresShowTheirColoursWithoutLightOnEitherPath) {
+  CHR_AllocParticles(16);
+  CHR_AllocEmitters(4);
+  CHR_CharacterEntity* e = Make(kxchr::DemoFigure("GUARD", kxchr::FigureLook::kGuardian, {"STAND"}), "GUARD", true);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->Type->Layers[0].Mesh->SegmentBuffers, nullptr);
+  KX_Globals.SceneLights.NumUsed = 0;
+  KX_SetAmbientLight(0, 0, 0);
+  Look(0, kxchr::demofigure::kHeight / 2);
+  std::vector<uint32_t> pictures[2];
+  for (int pipeline : {1, 0}) {
+    KX_SetD3DPipeline(pipeline);
+    PlayTo(e, 0, 1);
+    Draw(e);
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(kxp::d3dtest::ReadPixels(KX_Globals.Device, pictures[pipeline], w, h));
+  }
+  // The tunic's front shade is its colour itself; the two pictures agree
+  // but for edge pixels that round either way.
+  constexpr uint32_t kTunic = 0x9098A8;
+  int tunic[2] = {0, 0}, covered = 0, differ = 0;
+  for (size_t i = 0; i < pictures[0].size(); ++i) {
+    const uint32_t device = pictures[1][i] & 0xFFFFFF, software = pictures[0][i] & 0xFFFFFF;
+    tunic[1] += device == kTunic;
+    tunic[0] += software == kTunic;
+    covered += software != 0;
+    differ += device != software;
+  }
+  EXPECT_GT(tunic[1], 10) << "through the device";
+  EXPECT_GT(tunic[0], 10) << "on the software path";
+  EXPECT_GT(covered, 100);
+  EXPECT_LE(differ, covered / 10);
+  EXPECT_TRUE(Fatals().empty());
+}
 
 // A spark of the demo's particle file fades as its alpha steps: its sprite
 // is added over black at texture x alpha / 255.
