@@ -13,6 +13,10 @@
 #include "TW_Package.h"
 #include "fuzz_input.h"
 
+namespace {
+volatile uint32_t g_sink;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::StartEngineOnce();
   std::vector<uint8_t> library;
@@ -25,11 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TW_LoadObjectDescription("IN.TW", "in.lib");
     KXLIB_CloseLibrary();
   }
-  volatile uint32_t sum = 0;
+  uint32_t sum = 0;
   for (const OM_Object* o = Terrain_Globals.Objects; o; o = o->Next) {
     sum += kxfuzz::Touch(o, sizeof *o);
     if (o->CustomCount > 0) sum += kxfuzz::Touch(o->CustomFields, sizeof(OM_CustomField) * size_t(o->CustomCount));
   }
+  g_sink = sum;
   while (Terrain_Globals.Objects) OM_DeleteObject(0, &Terrain_Globals.Objects);
   Terrain_Globals.CurrentObject = nullptr;
   return 0;
