@@ -1,5 +1,6 @@
 // What sndPlaySoundA was asked to play, for tests: every call's sound name
-// and flags, in call order, whether or not anything was heard.
+// and flags, in call order, whether or not anything was heard. Calls are
+// recorded only under test (kxp::UnderTest), so a played game keeps no list.
 #pragma once
 
 #include <string>
@@ -12,5 +13,7 @@ struct PlaySoundRecord {
   unsigned flags;     // the SND_ flags as given
 };
 std::vector<PlaySoundRecord> SoundsPlayed();
+// Forgets the calls recorded so far.
+void ClearSoundsPlayed();
 
 }  // namespace kxp

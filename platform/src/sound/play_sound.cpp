@@ -1,5 +1,5 @@
 // sndPlaySoundA: the program's simple sounds, one at a time, played as a
-// stereo voice of the audio core. Every call is recorded for tests.
+// stereo voice of the audio core. Under test every call is recorded.
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kxp/playsound_test.h"
+#include "kxp/program.h"
 #include "sound_internal.h"
 
 namespace kxp::sound {
@@ -17,7 +18,7 @@ constexpr auto kSyncPoll = std::chrono::milliseconds(10);
 
 struct PlaySoundState {
   std::mutex callsLock;
-  std::vector<kxp::PlaySoundRecord> calls;
+  std::vector<kxp::PlaySoundRecord> calls;  // kept under test only: a played game would grow it without end
   std::shared_ptr<DeviceState> device = std::make_shared<DeviceState>();
   Buffer* playing = nullptr;  // the last sound started, owned here
 };
@@ -49,13 +50,19 @@ std::vector<PlaySoundRecord> SoundsPlayed() {
   return s.calls;
 }
 
+void ClearSoundsPlayed() {
+  auto& s = kxp::sound::PlaySound();
+  std::lock_guard<std::mutex> g(s.callsLock);
+  s.calls.clear();
+}
+
 }  // namespace kxp
 
 using namespace kxp::sound;
 
 extern "C" BOOL WINAPI sndPlaySoundA(LPCSTR sound, UINT flags) {
   PlaySoundState& s = PlaySound();
-  {
+  if (kxp::UnderTest()) {
     std::lock_guard<std::mutex> g(s.callsLock);
     s.calls.push_back({sound && !(flags & SND_MEMORY) ? sound : "", flags});
   }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "byte_builder.h"
 #include "kxp/playsound_test.h"
+#include "kxp/program.h"
 #include "kxp/sound_test.h"
 #include "sound_measure.h"
 #include "temp_folder.h"
@@ -62,6 +66,23 @@ TEST_F(PlaySoundTest, FilesThatAreNoPcmWavFilesGiveFalse) {
 TEST(PlaySound, SndPlaySoundRefusesAMissingFileAndStopsOnNull) {
   EXPECT_FALSE(sndPlaySoundA("C:\\no\\such.wav", SND_ASYNC | SND_NOWAIT));
   EXPECT_TRUE(sndPlaySoundA(nullptr, 0));
+}
+
+// A played game keeps no list of its sounds: every click would lengthen it
+// for as long as the game runs.
+TEST_F(PlaySoundTest, CallsAreRecordedUnderTestOnly) {
+  const std::string saved = std::getenv("KXP_TEST") ? std::getenv("KXP_TEST") : "";
+  kxp::ClearSoundsPlayed();
+  for (const char* test : {"0", static_cast<const char*>(nullptr)}) {
+    test ? setenv("KXP_TEST", test, 1) : unsetenv("KXP_TEST");
+    ASSERT_FALSE(kxp::UnderTest());
+    sndPlaySoundA("missing.wav", kAsyncNoWait);
+    sndPlaySoundA(nullptr, 0);
+  }
+  saved.empty() ? unsetenv("KXP_TEST") : setenv("KXP_TEST", saved.c_str(), 1);
+  EXPECT_TRUE(kxp::SoundsPlayed().empty());
+  sndPlaySoundA(nullptr, 0);
+  EXPECT_EQ(kxp::SoundsPlayed().size(), 1u) << "the tests' switch restored";
 }
 
 }  // namespace
