@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
 #include <malloc.h>
-#endif
 
 #include "ArtColours.h"
 #include "BackendItem.h"
@@ -40,15 +36,18 @@
 #include "TW_LevelInfo.h"
 #include "Window.h"
 #include "game_fixture.h"
+#include "kxp/playsound_test.h"
+
+// Test code is built without sanitizer flags, so whether the program runs
+// under one is known only at link time: the sanitizer runtime defines this.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
+// mallinfo2 reads 0 under a sanitizer, whose allocator replaces malloc's.
 size_t AllocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
   return mallinfo2().uordblks;
-#endif
 }
 
 class LevelStartTest : public GameTest {
@@ -117,16 +116,22 @@ TEST_F(LevelChangesTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChanges
     return LevelState{EngineLights.NumUsed, EngineLights.NumAllocated, Router.GetItems().size(),
                       game->loadedLibraries.size(), game->backend.Patterns.Libraries().size()};
   };
+  // Counted from the first change on: what the first start sets up once
+  // (the driver's state, the libraries it opens) has settled by then.
   ASSERT_TRUE(Start(true));
   const LevelState first = state();
   const size_t bytes = AllocatedBytes();
   constexpr int kChanges = 50;
   for (int i = 0; i < kChanges; ++i) {
+    // The sound hook of the tests keeps each change's click of the hero
+    // choice; the game itself keeps none.
+    kxp::ClearSoundsPlayed();
     ASSERT_TRUE(Start(true)) << i;
     EXPECT_EQ(state(), first) << i;
   }
-  // Allocators keep a little slack; a level left behind would be megabytes.
-  EXPECT_LT(AllocatedBytes(), bytes + 256 * 1024) << "grew from " << bytes;
+  // The heap is flat from change to change, to a few bytes: a block of 41
+  // bytes left behind by each change fails this, a level would be megabytes.
+  EXPECT_LT(AllocatedBytes(), bytes + 2 * 1024) << "grew from " << bytes;
 }
 
 // The mouse's travel before play (its start-up place, the menus, the hero
