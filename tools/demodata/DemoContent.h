@@ -190,6 +190,12 @@ constexpr int kClassHotArea = 3;
 // name in the level's package. The shape-shifter carries the sword.
 constexpr DemoWeapon kHeroWeapons[] = {kCreatures[0].weapon, kCreatures[1].weapon};
 constexpr DemoWeapon kShifterWeapons[] = {kCreatures[0].weapon};
+// The base attack as the heroes' weapon lists name it at position 0: a
+// weapon pattern of Heroes.pat that only gives the HUD its icon, so that the
+// HUD's icons stand at the weapons' positions (the HUD shows the position
+// + 1, the key that chooses the weapon). Every weapon's icon is
+// Gfx\HUD\Weapon\<name>.png, which menuart draws.
+constexpr const char* kBareHands = "Fists";
 
 // The creatures' and heroes' motion names by motion type, 0 "IDLE" to 8
 // "DEFENSE" (the motions of the level's character archives).

@@ -40,6 +40,7 @@ void Creature(Section& list, const DemoCreature& c) {
 bool WriteHeroPatterns(const std::filesystem::path& folder) {
   return WritePatternLibrary(folder, kHeroPatternFile, [](Section& list) {
     for (const DemoForm& f : kHeroForms) HeroForm(list, f);
+    BareHands(list);
   });
 }
 

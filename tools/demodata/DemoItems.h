@@ -54,8 +54,12 @@ inline void Stat(Section& stats, const char* name, int value);
 inline void BaseAttack(Section& s, const DemoFist& fist);
 // The motions by type of the default weapon (none for a null name).
 inline void Motions(Section& s, const char* const* names, int count);
+// A weapon's HUD icon file, as its pattern names it.
+inline std::string WeaponIcon(const std::string& name) { return name + ".png"; }
 // A weapon's own keys.
 inline void Weapon(Section& s, const DemoWeapon& w);
+// The pattern of the base attack's HUD icon (kBareHands).
+inline void BareHands(Section& list);
 // The weapon or bottle as entry `slot` of an inventory's "Stuff".
 inline void CarriedWeapon(Section& stuff, int slot, const DemoWeapon& w);
 inline void CarriedBottle(Section& stuff, int slot, const DemoBottle& b);
@@ -90,7 +94,7 @@ inline constexpr int kPackHeight = 4;
 // names the weapons in that order after the base attack (position 0).
 inline void Pack(Section& hero, const DemoForm& f) {
   Section* list = hero.AddSection("WeaponsList");
-  list->AddSection("0")->AddString("WeaponId", "");
+  list->AddSection("0")->AddString("WeaponId", kBareHands);
   for (int i = 0; i < f.weaponCount; ++i)
     list->AddSection(std::to_string(i + 1))->AddString("WeaponId", f.weapons[i].name);
   Section* inventory = hero.AddSection("Inventory");
@@ -177,6 +181,11 @@ inline void Weapon(Section& s, const DemoWeapon& w) {
   s.AddInt("WeaponFacesNum", w.faces);
   s.AddDouble("WeaponDamageRange", w.damageRange);
   s.AddString("WeaponMissileType", w.missile);
+  s.AddString("IconFile", WeaponIcon(w.name));
+}
+
+inline void BareHands(Section& list) {
+  ItemPattern(list, kBareHands, kClassWeapon)->AddString("IconFile", WeaponIcon(kBareHands));
 }
 
 inline void CarriedWeapon(Section& stuff, int slot, const DemoWeapon& w) {

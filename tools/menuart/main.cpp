@@ -266,7 +266,7 @@ void HudArt(Writer& out) {
     out.Png(hud + "/" + name, bottle);
   }
   out.Png(hud + "/Digits.png", HudDigits());
-  for (const char* weapon : {"Sword", "Axe", "Mace", "Dagger", "Bow", "Crossbow", "Staff"}) {
+  for (const char* weapon : {"Fists", "Sword", "Axe", "Mace", "Dagger", "Bow", "Crossbow", "Staff"}) {
     Canvas icon = Button(font, 64, 64, 0xFF404040, std::string(1, weapon[0]));
     out.Png(hud + "/Weapon/" + weapon + ".png", icon);
   }

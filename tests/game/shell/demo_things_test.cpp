@@ -13,6 +13,8 @@
 #include "BridgeItem.h"
 #include "DemoContent.h"
 #include "DemoItems.h"
+#include "GameHUD.h"
+#include "ImageList.h"
 #include "Hero.h"
 #include "IOArchive.h"
 #include "Inventory.h"
@@ -81,7 +83,7 @@ TEST_F(DemoThings, TheHeroHoldsTheLastOfItsWeaponsShownByItsType) {
   demodata::AddHeroWeapons(pattern);
   auto* hero = new gb::Hero;
   hero->Load(&pattern);
-  std::vector<std::string> list = {""};
+  std::vector<std::string> list = {demodata::kBareHands};
   for (const demodata::DemoWeapon& w : demodata::kHeroWeapons) list.push_back(w.name);
   EXPECT_EQ(hero->WeaponsList, list);
 
@@ -152,6 +154,12 @@ TEST_F(MeadowContent, ThingsBottlesAndHeroesWithTheirWeapons) {
   EXPECT_EQ(hero->TypeItemId, prince.name);
   EXPECT_EQ(hero->CurrentWeaponId, prince.weapons[prince.weaponCount - 1].name);
   EXPECT_EQ(Router.GetPlayer()->Children.size(), size_t(prince.weaponCount + 1)) << "the base attack's child too";
+  // The HUD has an icon for the base attack and one for each weapon, and
+  // shows the held one's.
+  const ImageList& icons = game->hud->GetWeaponIcons();
+  EXPECT_EQ(icons.Count(), prince.weaponCount + 1);
+  EXPECT_EQ(icons.GetCurrentIndex(), hero->GetCurrentWeaponIndex());
+  EXPECT_EQ(icons.GetCurrentIndex(), prince.weaponCount);
 
   const demodata::DemoForm& shifter = demodata::kShifterForms[0];
   const demodata::DemoForm& beast = demodata::kShifterForms[1];
