@@ -478,7 +478,9 @@ class PlaythroughTest : public kxtest::TempFolderTest {
     player.Add(BarShrinks(
         "holding breath", 120, kOxygenBar,
         [](int first, int, int age) {
-          if (age == 0) EXPECT_LT(first, 100) << "the air runs out under water";
+          if (age == 0) {
+            EXPECT_LT(first, 100) << "the air runs out under water";
+          }
           return age >= 60;
         },
         "holding breath"));
@@ -605,9 +607,15 @@ class PlaythroughTest : public kxtest::TempFolderTest {
                                       GuardianAcross(), left, right);
                         p.Note(line);
                         EXPECT_GT(std::max(left, right), 10.0 * beside) << "the guardian's tone is not heard";
-                        if (place.degrees > 0) EXPECT_GT(right, kSideRatio * left) << line;
-                        if (place.degrees < 0) EXPECT_GT(left, kSideRatio * right) << line;
-                        if (place.degrees == 0) EXPECT_NEAR(left / right, 1.0, kAheadSpread) << line;
+                        if (place.degrees > 0) {
+                          EXPECT_GT(right, kSideRatio * left) << line;
+                        }
+                        if (place.degrees < 0) {
+                          EXPECT_GT(left, kSideRatio * right) << line;
+                        }
+                        if (place.degrees == 0) {
+                          EXPECT_NEAR(left / right, 1.0, kAheadSpread) << line;
+                        }
                         return true;
                       }});
     }

@@ -4,6 +4,8 @@
 // packages refused whole.
 #include <kxp/byte_order.h>
 
+#include <algorithm>
+
 #include "KXGFX_Internal.h"
 #include "KXLIB.h"
 #include "KX_NTKInternal.h"
@@ -236,9 +238,9 @@ TEST_F(BspLoad, LightmapsMissingOrOfAnotherSizeStartBlack) {
   ASSERT_NO_FATAL_FAILURE(StartWithRooms());
   // Lightmap 1 is 64 x 64, and BSP.DAT asks for a third that is not there.
   Bytes small(64 * 64 * 3, 200);
-  std::vector<uint8_t> tga(18, 0);
+  std::vector<uint8_t> tga(18 + small.size(), 0);
   tga[2] = 2, tga[12] = 64, tga[14] = 64, tga[16] = 24, tga[17] = 0x20;
-  tga.insert(tga.end(), small.begin(), small.end());
+  std::copy(small.begin(), small.end(), tga.begin() + 18);
   WriteBytes("rmlm1.tga", tga);
   LevelBuilder rooms = bspmake::RoomsLevel();
   KXBSP_Level view = rooms.View();

@@ -1,5 +1,7 @@
 // Windows: observers, children and their order, input routing, scaling,
 // fitting to the screen and drawing order.
+#include <new>
+
 #include "Image.h"
 #include "Observer.h"
 #include "Subject.h"
@@ -16,7 +18,10 @@ TEST(WindowObservers, BothSidesKeepTheirSets) {
     void Update(Subject*) override { ++updates; }
   };
   Subject subject;
-  auto* a = new Counter;
+  // a lives in storage that outlasts it, so its address can still be asked
+  // about once it is gone.
+  alignas(Counter) unsigned char aStorage[sizeof(Counter)];
+  auto* a = new (aStorage) Counter;
   Counter b;
   subject.Attach(a);
   subject.Attach(a);
@@ -24,7 +29,7 @@ TEST(WindowObservers, BothSidesKeepTheirSets) {
   subject.Notify();
   EXPECT_EQ(a->updates, 1);
   EXPECT_EQ(b.updates, 1);
-  delete a;  // an observer that goes leaves the subject's set
+  a->~Counter();  // an observer that goes leaves the subject's set
   EXPECT_FALSE(subject.IsObservedBy(a));
   subject.Notify();
   EXPECT_EQ(b.updates, 2);

@@ -102,7 +102,9 @@ TEST_F(BackBufferLock, LocksReadEachTargetLayoutsOwnBytes) {
     UINT w = 0, h = 0;
     ASSERT_TRUE(kxp::d3dtest::ReadPixels(dev, argb, w, h));
     ASSERT_EQ(argb.size(), size_t{16} * 8);
-    if (c.format != D3DFMT_R5G6B5) EXPECT_EQ(argb[5 * 16 + 3], c.word);
+    if (c.format != D3DFMT_R5G6B5) {
+      EXPECT_EQ(argb[5 * 16 + 3], c.word);
+    }
     D3DLOCKED_RECT lr{};
     ASSERT_EQ(target->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
     const auto* row = static_cast<const uint8_t*>(lr.pBits) + 5 * lr.Pitch;
