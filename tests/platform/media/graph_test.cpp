@@ -7,6 +7,7 @@
 #include <streams.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,6 +89,12 @@ std::vector<uint8_t> HeaderOnlyAvi(int streams, uint32_t width, uint32_t height)
   return avi;
 }
 
+// The bytes of a file, as RenderFile takes them.
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Whether a library whose file name starts with `stem` is mapped into this
 // process.
 bool IsLoaded(const std::string& stem) {
@@ -142,8 +149,7 @@ class GraphTest : public kxtest::TempFolderTest {
 TEST_F(GraphTest, AFrameWithoutATimeFollowsTheOneBefore) {
   if (std::system("ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=25:d=1 -c:v libxvid -bf 2 -g 12 packed.avi") != 0)
     GTEST_SKIP() << "ffmpeg with the libxvid encoder is not installed";
-  std::ifstream in("packed.avi", std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = FileBytes("packed.avi");
   kxp::UseTestClock();
   ASSERT_TRUE(SUCCEEDED(RenderFile(bytes)));
   IMediaControl* control = nullptr;
@@ -190,10 +196,8 @@ TEST_F(GraphTest, VideoOfATexturesSizeIsConnected) {
 // core, whose render pulls from the same renderer).
 TEST_F(GraphTest, ASoundWithoutSamplesEndsWhileTheListenerRenders) {
   ASSERT_TRUE(kxdata::WriteWav(dir_ / "empty.wav", {}, 22050));
-  std::ifstream in(dir_ / "empty.wav", std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   kxp::UseTestClock();
-  ASSERT_TRUE(SUCCEEDED(RenderFile(bytes)));
+  ASSERT_TRUE(SUCCEEDED(RenderFile(FileBytes(dir_ / "empty.wav"))));
   IMediaControl* control = nullptr;
   IMediaEvent* events = nullptr;
   ASSERT_EQ(graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
@@ -227,9 +231,7 @@ TEST_F(GraphTest, ASoundRateBeyondAnyFileUsesIsLeftOut) {
   for (const auto& c : cases) {
     const std::filesystem::path path = dir_ / ("rate" + std::to_string(c.rate) + ".wav");
     ASSERT_TRUE(kxdata::WriteWav(path, std::vector<int16_t>(64, 1000), c.rate));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const HRESULT hr = RenderFile(bytes);
+    const HRESULT hr = RenderFile(FileBytes(path));
     if (c.played)
       EXPECT_TRUE(SUCCEEDED(hr)) << c.rate << ": " << std::hex << hr;
     else
