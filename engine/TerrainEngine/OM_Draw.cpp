@@ -198,15 +198,19 @@ void DrawPass(OM_Entity* first, Pass kind, uint8_t classMask) {
 
     const bool character = (o->Flags & OM_CHARACTER) != 0;
     const bool bsp = (o->Flags & OM_BSP) != 0;
-    if (!character && !bsp && !e->Entity && !o->IconEntity) continue;
     if (!character && !bsp) {
       if (kind == Pass::Reflection && !(e->Flags2 & OM_CROSSING_WATER)) continue;
       if (kind == Pass::ByClass && (e->Flags2 & classMask) != classMask) continue;
     }
 
     if ((o->CallbackMask & OM_CALLBACK_DRAW) && o->Draw) o->Draw(e);
+    // A type with neither mesh nor icon (a marker whose callback draws it)
+    // has nothing more to show.
+    if (!character && !bsp && !e->Entity && !o->IconEntity) continue;
     if (kind == Pass::ByClass && (character || bsp)) {
-      // Character and BSP instances show only as their icons here.
+      // Character and BSP instances show only as their icons here, in and
+      // outside the editor and in either draw mode: a type described with
+      // an icon shows it in the water-class reflection in play too.
       if (o->IconEntity) {
         Highlight(e);
         OM_NodeCoordinateFix(e);

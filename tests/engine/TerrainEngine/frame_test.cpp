@@ -54,6 +54,41 @@ TEST_F(Frame, InstancesThatAreNotDrawn) {
   }
 }
 
+int g_markerDraws = 0;
+void CountMarkerDraw(OM_Entity*) { ++g_markerDraws; }
+
+// A type described with neither a mesh nor an icon (a marker the game draws
+// itself) has nothing of its own to show, but its draw callback runs once per
+// visible instance in each pass.
+TEST_F(Frame, ADrawCallbackRunsForAnInstanceWithNeitherMeshNorIcon) {
+  OM_Object* marker = OM_AppendObject(&Terrain_Globals.Objects);
+  std::strcpy(marker->Name, "Marker");
+  marker->Flags2 = OM_VISIBLE_OUTDOORS | OM_VISIBLE_INDOORS | OM_CROSSING_WATER;
+  marker->Draw = CountMarkerDraw;
+  marker->CallbackMask = OM_CALLBACK_DRAW;
+  OM_Entity* e = Place(marker, 0, 0);
+  ASSERT_EQ(e->Entity, nullptr);
+  const struct {
+    const char* what;
+    std::function<void()> pass;
+  } passes[] = {
+      {"scene", [] { OM_DrawEntities(Terrain_Globals.Entities); }},
+      {"reflection", [] { OM_DrawReflectionEntities(Terrain_Globals.Entities); }},
+      {"by water class", [] { OM_DrawEntitiesByWaterClass(Terrain_Globals.Entities, OM_CROSSING_WATER); }},
+      {"whole frame", [] { TW_DrawWorld(1.0f); }},
+  };
+  for (const auto& p : passes) {
+    SCOPED_TRACE(p.what);
+    g_markerDraws = 0;
+    p.pass();
+    EXPECT_EQ(g_markerDraws, 1);
+  }
+  e->Flags |= OM_HIDDEN;
+  g_markerDraws = 0;
+  OM_DrawEntities(Terrain_Globals.Entities);
+  EXPECT_EQ(g_markerDraws, 0) << "a hidden instance is not visible";
+}
+
 TEST_F(Frame, OutOfViewRangeIsStrict) {
   RangeTerrain(2, 100);  // range 200
   OM_Object* type = CrateType();
