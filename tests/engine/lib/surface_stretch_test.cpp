@@ -29,7 +29,18 @@ struct Dest {
   uint8_t at(int x, int y) const { return bits[(size_t)y * pitch + x]; }
 };
 
-TEST(SurfaceStretch, SetDestResetsTheClipToTheWholeSurface) {
+// The cases point the 2D destination at pixels of their own; it is put back
+// as it was, so no later test finds it pointing at freed memory.
+class SurfaceStretch : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = KX_Dest; }
+  void TearDown() override { KX_Dest = saved_; }
+
+ private:
+  KX_DestRecord saved_{};
+};
+
+TEST_F(SurfaceStretch, SetDestResetsTheClipToTheWholeSurface) {
   KX_Dest.Width = 64;
   KX_Dest.Height = 32;
   KX_Dest.ClipLeft = 5;
@@ -40,7 +51,7 @@ TEST(SurfaceStretch, SetDestResetsTheClipToTheWholeSurface) {
   EXPECT_EQ(KX_Dest.ClipBottom, 31);
 }
 
-TEST(SurfaceStretch, DoublingRepeatsEverySourcePixelInABlock) {
+TEST_F(SurfaceStretch, DoublingRepeatsEverySourcePixelInABlock) {
   Dest d(6, 6);
   const uint8_t src[2][2] = {{1, 2}, {3, 4}};
   KX_StretchBitsToDest(0, 0, 3, 3, &src[0][0], 2, 2, 2, 0);
@@ -50,7 +61,7 @@ TEST(SurfaceStretch, DoublingRepeatsEverySourcePixelInABlock) {
   EXPECT_EQ(d.at(0, 4), 0xEE);
 }
 
-TEST(SurfaceStretch, ShrinkingStepsOverSourcePixels) {
+TEST_F(SurfaceStretch, ShrinkingStepsOverSourcePixels) {
   Dest d(4, 4);
   // 4 x 1 into 2 x 1: steps of 2 source pixels.
   const uint8_t src[4] = {10, 11, 12, 13};
@@ -60,7 +71,7 @@ TEST(SurfaceStretch, ShrinkingStepsOverSourcePixels) {
   EXPECT_EQ(d.at(3, 1), 0xEE);
 }
 
-TEST(SurfaceStretch, ClippedCopyKeepsTheSourceMapping) {
+TEST_F(SurfaceStretch, ClippedCopyKeepsTheSourceMapping) {
   const uint8_t src[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
   Dest full(8, 4);
   KX_StretchBitsToDest(0, 0, 7, 3, &src[0][0], 4, 4, 2, 0);
@@ -85,7 +96,7 @@ TEST(SurfaceStretch, ClippedCopyKeepsTheSourceMapping) {
   EXPECT_EQ(none.at(4, 0), 0xEE);
 }
 
-TEST(SurfaceStretch, TargetsOutsideTheSurfaceStayInsideIt) {
+TEST_F(SurfaceStretch, TargetsOutsideTheSurfaceStayInsideIt) {
   Dest d(4, 4);
   // A clip rectangle larger than the surface is held to the surface.
   KX_Dest.ClipRight = 100;
@@ -100,7 +111,7 @@ TEST(SurfaceStretch, TargetsOutsideTheSurfaceStayInsideIt) {
   for (int y = 0; y < 4; ++y) EXPECT_EQ(d.at(4, y), 0xEE);
 }
 
-TEST(SurfaceStretch, TransparentSkipsIndexZero) {
+TEST_F(SurfaceStretch, TransparentSkipsIndexZero) {
   Dest d(2, 2, 7);
   const uint8_t src[2][2] = {{0, 1}, {2, 0}};
   KX_StretchBitsToDest(0, 0, 1, 1, &src[0][0], 2, 2, 2, 1);
@@ -112,8 +123,38 @@ TEST(SurfaceStretch, TransparentSkipsIndexZero) {
   EXPECT_EQ(d.at(0, 0), 0);
 }
 
-TEST(SurfaceStretchPalette, NoRegisteredColourMakesOneWhiteMaterialAndAGreyRamp) {
-  KX_AllocMaterials(0);
+// The palette's tables and numbers are the engine's own globals: each case
+// starts from them as the program found them and puts them back, with the
+// materials it made freed.
+class SurfaceStretchPalette : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(colours_, MaterialColors, sizeof colours_);
+    std::memcpy(textures_, MaterialColorTextures, sizeof textures_);
+    std::memcpy(envMaps_, MaterialColorEnvMaps, sizeof envMaps_);
+    count_ = NumMaterialColors;
+    baseNumber_ = KX_BaseMaterialNumber;
+    baseColour_ = KX_BaseMaterialColor;
+    KX_AllocMaterials(0);
+  }
+  void TearDown() override {
+    KX_DeleteAllMaterials();
+    std::memcpy(MaterialColors, colours_, sizeof colours_);
+    std::memcpy(MaterialColorTextures, textures_, sizeof textures_);
+    std::memcpy(MaterialColorEnvMaps, envMaps_, sizeof envMaps_);
+    NumMaterialColors = count_;
+    KX_BaseMaterialNumber = baseNumber_;
+    KX_BaseMaterialColor = baseColour_;
+  }
+
+ private:
+  uint8_t colours_[KX_MATERIAL_COLORS][3];
+  int32_t textures_[KX_MATERIAL_COLORS];
+  int32_t envMaps_[KX_MATERIAL_COLORS];
+  int32_t count_ = 0, baseNumber_ = 0, baseColour_ = 0;
+};
+
+TEST_F(SurfaceStretchPalette, NoRegisteredColourMakesOneWhiteMaterialAndAGreyRamp) {
   KX_CreateMaterialPalette();
   EXPECT_EQ(NumMaterialColors, 1);
   ASSERT_GE(KX_Globals.MaterialCount, 2);
@@ -132,11 +173,9 @@ TEST(SurfaceStretchPalette, NoRegisteredColourMakesOneWhiteMaterialAndAGreyRamp)
   EXPECT_EQ(MaterialColors[0][0], 0);
   EXPECT_EQ(MaterialColors[128][1], (uint8_t)(63.0f * 128 / 255));
   EXPECT_EQ(MaterialColors[254][2], 62);
-  KX_DeleteAllMaterials();
 }
 
-TEST(SurfaceStretchPalette, RegisteredColoursGetMethodsAndRamps) {
-  KX_AllocMaterials(0);
+TEST_F(SurfaceStretchPalette, RegisteredColoursGetMethodsAndRamps) {
   const uint8_t colours[3][3] = {{63, 0, 0}, {0, 40, 0}, {10, 20, 30}};
   memcpy(MaterialColors, colours, sizeof colours);
   NumMaterialColors = 3;
@@ -162,17 +201,14 @@ TEST(SurfaceStretchPalette, RegisteredColoursGetMethodsAndRamps) {
   EXPECT_EQ(MaterialColors[n][1], 0);
   EXPECT_EQ(MaterialColors[n + 42][1], (uint8_t)(40.0f * 42 / n));
   EXPECT_EQ(MaterialColors[2 * n + 84][2], (uint8_t)(30.0f * 84 / n));
-  KX_DeleteAllMaterials();
 }
 
-TEST(SurfaceStretchPalette, TheMaterialTableGrowsAsOftenAsNeeded) {
-  KX_AllocMaterials(0);
+TEST_F(SurfaceStretchPalette, TheMaterialTableGrowsAsOftenAsNeeded) {
   KX_BaseMaterialNumber = 350;
   KX_MakePaletteMaterial(0, 10, 63, 63, 63);
   ASSERT_GE(KX_Globals.MaterialCount, 352);
   EXPECT_EQ(KX_Globals.MaterialTable[350].Color[0], 252.0f);
   EXPECT_EQ(KX_Globals.MaterialTable[350].PaletteShades, 8);
-  KX_DeleteAllMaterials();
 }
 
 }  // namespace
