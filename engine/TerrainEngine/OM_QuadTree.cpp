@@ -14,7 +14,8 @@ OM_QuadNode* ObjectQuadTree;
 namespace {
 
 // Leaves cover at most this many cells a side: nodes of more are split, and
-// culling looks no deeper than nodes of this size.
+// culling looks no deeper than nodes of this size (a root this small is
+// split once all the same, and its quarters culled).
 constexpr int32_t kLeafCells = 32;
 
 // Corner order: the near face (min z) anticlockwise from (min x, min y), then
@@ -138,7 +139,10 @@ void OM_CullQuadTree(OM_QuadNode* node) {
     return;
   }
   node->Visible = 1;
-  if (node->Size <= kLeafCells) return;
+  // Nodes of at most 32 cells are leaves, but for a root that small: it is
+  // split once, and its quarters are culled with it, or they would keep the
+  // flags they were made with and nothing in them would ever show.
+  if (node->Size <= kLeafCells && node->Parent) return;
   for (OM_QuadNode* child : node->Children) OM_CullQuadTree(child);
 }
 

@@ -89,6 +89,24 @@ TEST_F(Frame, ADrawCallbackRunsForAnInstanceWithNeitherMeshNorIcon) {
   EXPECT_EQ(g_markerDraws, 0) << "a hidden instance is not visible";
 }
 
+// A terrain of fewer than 32 cells a side has a root split once; an
+// instance in one of its quarters is drawn when that quarter is in view.
+TEST_F(Frame, ASmallTerrainsQuartersAreCulledAndDrawn) {
+  RangeTerrain(9, 100);
+  terrain_->Width = terrain_->Height = 19;
+  terrain_->ColumnExtent = terrain_->RowExtent = 1900;
+  OM_BuildQuadTree();
+  ASSERT_EQ(ObjectQuadTree->Size, 20);
+  OM_Entity* e = Place(CrateType(), 500, 500);
+  ASSERT_EQ(e->VisNode, ObjectQuadTree->Children[0]);
+  KX_PositionCameraSource(camera_, 500, 500, 500);
+  KX_PositionCameraTarget(camera_, 500, 0, 500.001f);
+  KX_SetActiveCamera(camera_);
+  TW_DrawWorld(1.0f);
+  EXPECT_EQ(Pixel(32, 32), kCrate);
+  EXPECT_EQ(e->Flags & OM_WAS_VISIBLE, OM_WAS_VISIBLE);
+}
+
 TEST_F(Frame, OutOfViewRangeIsStrict) {
   RangeTerrain(2, 100);  // range 200
   OM_Object* type = CrateType();

@@ -236,15 +236,25 @@ TEST_F(ObjectQuadTreeTest, CullingSeesANodeWhereItRepeatsNearestTheCamera) {
   EXPECT_EQ(far->Visible, 1);
 }
 
-TEST_F(ObjectQuadTreeTest, CullingStopsAtNodesOf32Cells) {
+// A root of 32 cells or fewer is split once: its quarters are culled with
+// it, as the children of a larger node are.
+TEST_F(ObjectQuadTreeTest, ASmallRootsQuartersAreCulled) {
   MakeTerrain(19, 19, 100);
   OM_BuildQuadTree();
   for (OM_QuadNode* c : ObjectQuadTree->Children) c->Visible = 7;
   LevelInfo.NoWrap = 1;
-  Look({950, 500, -2000}, {950, 500, 950});
+  // From beyond the high rows looking towards -z: the whole terrain lies
+  // ahead, and then from the middle of the high rows towards +z: the low
+  // rows lie behind.
+  Look({950, 500, 3000}, {950, 500, 950});
   OM_CullQuadTree(ObjectQuadTree);
   EXPECT_EQ(ObjectQuadTree->Visible, 1);
-  for (OM_QuadNode* c : ObjectQuadTree->Children) EXPECT_EQ(c->Visible, 7);
+  for (OM_QuadNode* c : ObjectQuadTree->Children) EXPECT_EQ(c->Visible, 1);
+  Look({950, 500, 1500}, {950, 500, 3000});
+  OM_CullQuadTree(ObjectQuadTree);
+  EXPECT_EQ(ObjectQuadTree->Visible, 1);
+  const int32_t quarters[4] = {0, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ObjectQuadTree->Children[i]->Visible, quarters[i]) << i;
 }
 
 }  // namespace
