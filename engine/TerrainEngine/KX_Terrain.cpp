@@ -5,7 +5,7 @@
 
 #include "KX_Globals.h"
 #include "KX_Image.h"
-#include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Memory.h"
 #include "KX_TerrainInternal.h"
 #include "KX_Texture.h"
@@ -74,7 +74,7 @@ void ComputeCellsPerTexture(const KX_Terrain* terrain) {
   const int32_t pixelsPerCell = g.ColourImageSize / terrain->Width;
   int32_t cells = pixelsPerCell > 0 ? kTexturePixels / pixelsPerCell : kTexturePixels + 1;
   if (cells < 1 || cells > kTexturePixels) {
-    KX_LogMessage("Terrain: width %i does not fit colour image size %i; cells per texture kept in 1..128",
+    KX_LOG("Terrain: width %i does not fit colour image size %i; cells per texture kept in 1..128",
                   terrain->Width, g.ColourImageSize);
     cells = cells < 1 ? 1 : kTexturePixels;
   }
@@ -126,7 +126,7 @@ KX_Terrain* KX_AllocateTerrainRecord(int32_t viewRange, uint32_t flags, int32_t 
   g.TilesPerSide = 0;
   g_module = {};
   if (viewRange < 0 || viewRange > KX_MAX_TERRAIN_VIEW_RANGE) {
-    KX_LogMessage("Terrain: a view range of %i cells is outside 0..%i; no terrain is made", viewRange,
+    KX_LOG("Terrain: a view range of %i cells is outside 0..%i; no terrain is made", viewRange,
                   KX_MAX_TERRAIN_VIEW_RANGE);
     return nullptr;
   }
@@ -158,7 +158,7 @@ bool KX_CreateTerrainWindow(KX_Terrain* t) {
   const int64_t tiles = n * n;
   if (vertices > int64_t(UINT16_MAX) + 1 || indices * 2 > int64_t(UINT32_MAX) ||
       tiles * int64_t(sizeof(KX_TerrainTile)) > int64_t(UINT32_MAX)) {
-    KX_LogMessage("Terrain: tiles of %i cells in a view range of %i cells do not fit; no tile is made",
+    KX_LOG("Terrain: tiles of %i cells in a view range of %i cells do not fit; no tile is made",
                   g.TileSize, t->ViewRange);
     return false;
   }

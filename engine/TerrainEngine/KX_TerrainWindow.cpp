@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "KX_Camera.h"
-#include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_TerrainInternal.h"
 #include "KX_VertexBuffer.h"
 
@@ -42,7 +42,7 @@ int16_t TileMaterial(const KX_Terrain* t, int32_t row, int32_t column) {
   KX_TerrainModule& m = KX_TerrainState();
   const int16_t* map = t->Sets[0].TileMap;
   if (!map) {
-    if (!m.NoTileMapLogged) KX_LogMessage("Terrain: no tile map; no tile is drawn");
+    if (!m.NoTileMapLogged) KX_LOG("Terrain: no tile map; no tile is drawn");
     m.NoTileMapLogged = true;
     return -1;
   }

@@ -8,7 +8,7 @@
 #include "KXGFX.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
-#include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_MaterialInternal.h"
 #include "KX_Memory.h"
@@ -82,11 +82,11 @@ void BuildTiles() {
   const int32_t perRow = size > 0 ? w / size : 0;
   const int32_t rows = size > 0 ? h / size : 0;
   if (size <= 0 || perRow < 1 || rows < 1)
-    KX_LogMessage("Terrain: colour image %i x %i holds no tile of %i pixels", w, h, size);
+    KX_LOG("Terrain: colour image %i x %i holds no tile of %i pixels", w, h, size);
   // A colour image that is not square makes only the tiles it holds.
   int64_t count = int64_t(perRow) * rows;
   if (count > TW_MAX_TILES) {
-    KX_LogMessage("Terrain: %lli tiles; only the first %i are made", (long long)count, TW_MAX_TILES);
+    KX_LOG("Terrain: %lli tiles; only the first %i are made", (long long)count, TW_MAX_TILES);
     count = TW_MAX_TILES;
   }
   g.TileCount = int32_t(count);
@@ -153,7 +153,7 @@ KX_Terrain* MakeTerrain(const TW_LevelInfoRecord& li) {
   KX_LoadTerrain(t, 1, "height.tga", "map1.wmp", "shade1.pcx", 32);
   const int64_t side = 2 * int64_t(range);
   if (side > t->Width || side > t->Height) {
-    KX_LogMessage("Terrain: a view range of %i cells makes a window of %lli cells; the heightfield is %i x %i",
+    KX_LOG("Terrain: a view range of %i cells makes a window of %lli cells; the heightfield is %i x %i",
                   range, (long long)side, t->Width, t->Height);
     KX_FreeTerrain(t);
     KX_FatalError("Terrain view range does not fit the heightfield", "TW_LoadTerrain");

@@ -10,7 +10,7 @@
 #include "KX_Entity.h"
 #include "KX_Frame.h"
 #include "KX_Globals.h"
-#include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
@@ -252,7 +252,7 @@ void KX_ShadowMap_Render(void) {
     SetTextureMatrix(device, 0, stage0);
     if (map->SpotlightEntity) SetTextureMatrix(device, 1, stage1);
   } else {
-    KX_LogMessage("Shadow map: the light or the camera gives no projection; receivers draw nothing");
+    KX_LOG("Shadow map: the light or the camera gives no projection; receivers draw nothing");
   }
 
   // 7-10. Depth only, then the colour channels back.

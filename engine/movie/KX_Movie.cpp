@@ -7,7 +7,7 @@
 #include <d3d8.h>
 
 #include "KX_ComInternal.h"
-#include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_MovieInternal.h"
 #include "objbase.h"
 #include "windows.h"
@@ -121,7 +121,7 @@ KX_Movie* KX_InitializeMovie(const char* fileName, int32_t withSound, int32_t lo
   }
   movie->Player = player;
   if (!BuildGraph(player)) {
-    KX_LogMessage("Movie %s cannot be played", player->FileName);
+    KX_LOG("Movie %s cannot be played", player->FileName);
     player->Playing = 0;
     return movie;
   }

@@ -9,7 +9,7 @@
 #include "KXLIB.h"
 #include "KX_Camera.h"
 #include "KX_Globals.h"
-#include "KX_Log.h"
+#include "KX_LogInternal.h"
 #include "KX_Material.h"
 #include "KX_MaterialInternal.h"
 #include "KX_Math.h"
@@ -276,7 +276,7 @@ struct Loader {
       Cursor f = At(listStart + size_t(i) * 2, end);
       for (int k = 0; k < 3; ++k)
         if (f.U16() >= uint32_t(seg->NumVertices)) {
-          KX_LogMessage("KX_Load3DS: a face of \"%s\" names a missing vertex\n", seg->Name ? seg->Name : "");
+          KX_LOG("KX_Load3DS: a face of \"%s\" names a missing vertex", seg->Name ? seg->Name : "");
           return;
         }
     }

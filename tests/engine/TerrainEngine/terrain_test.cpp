@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -122,6 +123,23 @@ TEST_F(TerrainTest, AllocationRefusesAWindowItCannotMake) {
   }
   EXPECT_TRUE(LogHas("is outside 0..256; no terrain is made"));
   EXPECT_TRUE(LogHas("tiles of 256 cells in a view range of 8 cells do not fit"));
+}
+
+// With the log off, the terrain's refusals and corrections write no kx.log.
+TEST_F(TerrainTest, WithTheLogOffNothingIsLogged) {
+  KX_Settings.LogEnabled = 0;
+  EXPECT_EQ(KX_AllocateTerrain(-5, 1, 64, 1, 0), nullptr);
+  KX_TerrainGlobals.TileSize = 256;
+  EXPECT_EQ(KX_AllocateTerrain(8, 1, 64, 1, 0), nullptr);
+  KX_TerrainGlobals.TileSize = 8;
+  // Cells per texture held at 1, and a window drawn without a tile map.
+  WriteField("h.pcx", 4, 4, FourByFour);
+  Make(2, 64, 1, "h.pcx", nullptr);
+  EXPECT_EQ(KX_TerrainGlobals.CellsPerTexture, 1);
+  LookDown(32, 512, 32);
+  Frame();
+  EXPECT_TRUE(KX_TerrainState().NoTileMapLogged);
+  EXPECT_FALSE(std::filesystem::exists("kx.log"));
 }
 
 // Missing, unknown or unreadable heightfields leave an inert terrain: height

@@ -9,12 +9,14 @@
 #include <lib3ds/node.h>
 #include <lib3ds/tracks.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
 #include "KX_SurfaceInternal.h"
 #include "KX_TnL.h"
+#include "file_text.h"
 #include "model_3ds_bytes.h"
 #include "model_fixture.h"
 
@@ -323,6 +325,21 @@ TEST_F(Model3dsTest, BrokenFilesAreRefusedOrReadSafely) {
   EXPECT_EQ(o->Segments[1].NumVertices, 0);
   KX_FreeObject(o);
   EXPECT_TRUE(Exits().empty());
+}
+
+// The refused face is logged as one line, and only while the log is on.
+TEST_F(Model3dsTest, ARefusedFaceIsLoggedOnlyWithTheLogOn) {
+  WriteFile("bad.3ds", Main({Mesh("a", kTri, {{0, 1, 9, 0}})}));
+  for (int32_t on : {0, 1}) {
+    SCOPED_TRACE(on);
+    std::filesystem::remove("kx.log");
+    KX_Settings.LogEnabled = on;
+    KX_FreeObject(KX_Load3DS("bad.3ds", 1.0f, 4));
+    ASSERT_EQ(std::filesystem::exists("kx.log"), on == 1);
+  }
+  const std::string log = kxtest::FileText("kx.log");
+  EXPECT_NE(log.find("a face of \"a\" names a missing vertex\n"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 // --- The package's sample files, against lib3ds's reading of them ---

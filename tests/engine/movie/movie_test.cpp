@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "KX_Movie.h"
 #include "KX_MovieInternal.h"
 #include "datawriters/MovieFile.h"
+#include "file_text.h"
 #include "kxp/clock_test.h"
 #include "kxp/media_test.h"
 #include "kxp/sound_test.h"
@@ -314,6 +316,18 @@ TEST_F(MovieTest, FilesThatCannotPlayGiveAHandleThatDoesNotPlay) {
     EXPECT_EQ(m->Texture, 0) << name;
     EXPECT_EQ(m->VideoWidth, 0.0f) << name;
   }
+}
+
+// A movie that cannot play is logged, and only while the log is on.
+TEST_F(MovieTest, AMovieThatCannotPlayIsLoggedOnlyWithTheLogOn) {
+  for (int32_t on : {0, 1}) {
+    SCOPED_TRACE(on);
+    std::filesystem::remove("kx.log");
+    KX_Settings.LogEnabled = on;
+    Free(Start("missing.avi"));
+    ASSERT_EQ(std::filesystem::exists("kx.log"), on == 1);
+  }
+  EXPECT_NE(kxtest::FileText("kx.log").find("Movie missing.avi cannot be played"), std::string::npos);
 }
 
 TEST(MovieFrameCopy, KindsWriteTheirTexelsAndOthersNothing) {
