@@ -170,7 +170,7 @@ void FoggedMember(const Member& m) {
   if (KX_Globals.MethodLightVertices) VertexPhase(m, true);
   if (!KX_Globals.MethodSetStates) return;
   BumpMaterial(m);
-  KX_MethodFogSwitch(false, false);
+  KX_MethodFogSwitch(false);
 }
 
 const Member kGourtexAdd = Gour(96, kGourAdd), kGourtexMod = Gour(97, kGourMod), kGourtexMod2x = Gour(98, kGourMod2x),

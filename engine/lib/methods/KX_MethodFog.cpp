@@ -107,10 +107,7 @@ bool NeedsLight(int i) { return KX_MethodNeedsLight(i); }
 void FadeAndMark(int i) { KX_MethodFadeAndMark(i); }
 void FadeAndMarkAll() { KX_MethodFadeAndMarkAll(); }
 
-// A call that lights no vertices (device-buffer drawing, validation) counts
-// as unfogged: the vertices it would read may be an earlier triangle's, of a
-// segment already freed.
-void FogSwitch() { KX_MethodFogSwitch(false, true); }
+void FogSwitch() { KX_MethodFogSwitch(false); }
 
 // Phase 1 of a member; with the switch its state step ends with the fog
 // state unknown, so the switch always applies after a change of state set.
@@ -216,10 +213,13 @@ void KX_MethodFadeAndMarkAll(void) {
   for (int i = 0; i < 3; ++i) KX_MethodFadeAndMark(i);
 }
 
-void KX_MethodFogSwitch(bool alphaArg1, bool unlitUnfogged) {
+void KX_MethodFogSwitch(bool alphaArg1) {
   KX_GlobalsRecord& g = KX_Globals;
+  // A call that lights no vertices (device-buffer drawing, validation) counts
+  // as unfogged: the vertices it would read may be an earlier triangle's, of
+  // a segment already freed.
   bool fogged = false;
-  if (g.MethodLightVertices || !unlitUnfogged)
+  if (g.MethodLightVertices)
     for (int i = 0; i < 3; ++i) fogged = fogged || Vertex(i)->LitMaterial == kFogMark;
   if (int32_t(fogged) == g.FogBlendState) return;
   IDirect3DDevice8* device = g.Device;

@@ -17,6 +17,6 @@ void KX_MethodFadeAndMarkAll(void);
 
 // The fog switch: blending by vertex alpha while one of the three vertices
 // carries the mark, applied only when it differs from FogBlendState.
-// alphaArg1 takes the vertex alpha as stage 0's first argument. With
-// unlitUnfogged a call that lights no vertices counts as unfogged.
-void KX_MethodFogSwitch(bool alphaArg1, bool unlitUnfogged);
+// alphaArg1 takes the vertex alpha as stage 0's first argument. A call that
+// lights no vertices counts as unfogged and reads none.
+void KX_MethodFogSwitch(bool alphaArg1);

@@ -129,7 +129,7 @@ void FoggedPhase1(const KX_MethodStateSet& set, bool forgetMaterial) {
     g.FogBlendState = -1;
     if (forgetMaterial) g.LastMethodMaterial = nullptr;
   }
-  KX_MethodFogSwitch(false, false);
+  KX_MethodFogSwitch(false);
 }
 
 // The fogged shine pass adds nothing onto a triangle blended as fogged.
@@ -145,7 +145,7 @@ void FoggedShinePass() {
 void FoggedFirstPass(const KX_MethodStateSet& set, bool alphaArg1) {
   KX_ApplyMethodStates(set);
   KX_Globals.FogBlendState = -1;
-  KX_MethodFogSwitch(alphaArg1, false);
+  KX_MethodFogSwitch(alphaArg1);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ void TwoPassPhase1(const Form& form, bool fogged) {
     KX_ApplyMethodStates(form.Pass1);
     if (fogged) {
       g.FogBlendState = -1;
-      KX_MethodFogSwitch(true, false);
+      KX_MethodFogSwitch(true);
     }
   } else if (pass == 2) {
     KX_ApplyMethodStates(form.Pass2);
@@ -191,7 +191,7 @@ void FoggedSingle(const Form& form, Colour colour) {
   if (LightVertices()) VertexPhase(colour, true);
   if (!KX_Globals.MethodSetStates) return;
   if (KX_MethodPhase1Stage1(form.Single)) KX_Globals.FogBlendState = -1;
-  KX_MethodFogSwitch(false, false);
+  KX_MethodFogSwitch(false);
 }
 
 void TwoPass(const Form& form, Colour colour) {

@@ -4,7 +4,10 @@
 #include <set>
 
 #include "KX_Memory.h"
+#include "KX_MethodBump.h"
 #include "KX_MethodFog.h"
+#include "KX_MethodHighlight.h"
+#include "KX_MethodModulate.h"
 #include "KX_Texture.h"
 #include "frame_fixture.h"
 
@@ -49,7 +52,8 @@ class MethodFog : public FrameTest {
 };
 
 // Every member applies its own state set; a call that lights no vertices
-// (device buffers, validation) counts as unfogged, whatever the vertices hold.
+// (device buffers, validation) counts as unfogged, whatever the vertices hold,
+// in every fogged family.
 TEST_F(MethodFog, EveryMemberAppliesItsOwnStateSet) {
   const KX_RenderMethod members[] = {
       KX_LightFunc_FOG_GOURAUD,           KX_LightFunc_FOG_DECAL,
@@ -86,6 +90,62 @@ TEST_F(MethodFog, EveryMemberAppliesItsOwnStateSet) {
     }
   }
   KX_Globals.D3DPipeline = 0;
+
+  // The fogged specular, modulate and bump members likewise, single-pass, fx
+  // and the first pass of two-pass: blending goes off, and with the vertex
+  // pointers null nothing is read.
+  const struct {
+    const char* name;
+    int32_t id;
+    KX_RenderMethod fn;
+  } twoTexture[] = {
+      {"FOG_GOURTEX_SPEC_ADD", 124, KX_LightFunc_FOG_GOURTEX_SPEC_ADD},
+      {"FOG_GOURTEX_SPEC_ADD2pass", 124, KX_LightFunc_FOG_GOURTEX_SPEC_ADD2pass},
+      {"FOG_RGBTEX_SPEC_ADD", 125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD},
+      {"FOG_RGBTEX_SPEC_ADD2pass", 125, KX_LightFunc_FOG_RGBTEX_SPEC_ADD2pass},
+      {"FOG_GOURAUD_SPEC_ADD", 126, KX_LightFunc_FOG_GOURAUD_SPEC_ADD},
+      {"FOG_GOURAUD_SPEC_ADDfx", 126, KX_LightFunc_FOG_GOURAUD_SPEC_ADDfx},
+      {"FOG_GOURAUD_SPEC_ADD2pass", 126, KX_LightFunc_FOG_GOURAUD_SPEC_ADD2pass},
+      {"FOG_GOURTEX_MODULATE", 127, KX_LightFunc_FOG_GOURTEX_MODULATE},
+      {"FOG_GOURTEX_MODULATEfx", 127, KX_LightFunc_FOG_GOURTEX_MODULATEfx},
+      {"FOG_GOURTEX_MODULATE2pass", 127, KX_LightFunc_FOG_GOURTEX_MODULATE2pass},
+      {"FOG_RGBTEX_MODULATE", 128, KX_LightFunc_FOG_RGBTEX_MODULATE},
+      {"FOG_RGBTEX_MODULATEfx", 128, KX_LightFunc_FOG_RGBTEX_MODULATEfx},
+      {"FOG_RGBTEX_MODULATE2pass", 128, KX_LightFunc_FOG_RGBTEX_MODULATE2pass},
+      {"FOG_TEX_MODULATE", 129, KX_LightFunc_FOG_TEX_MODULATE},
+      {"FOG_TEX_MODULATE2pass", 129, KX_LightFunc_FOG_TEX_MODULATE2pass},
+      {"FOG_GOURTEX_BUMP_ADD", 113, KX_LightFunc_FOG_GOURTEX_BUMP_ADD},
+      {"FOG_GOURTEX_BUMP_MOD", 114, KX_LightFunc_FOG_GOURTEX_BUMP_MOD},
+      {"FOG_GOURTEX_BUMP_MOD2X", 115, KX_LightFunc_FOG_GOURTEX_BUMP_MOD2X},
+      {"FOG_GOURTEX_BUMP_MOD4X", 116, KX_LightFunc_FOG_GOURTEX_BUMP_MOD4X},
+      {"FOG_RGBTEX_BUMP_ADD", 117, KX_LightFunc_FOG_RGBTEX_BUMP_ADD},
+      {"FOG_RGBTEX_BUMP_MOD", 118, KX_LightFunc_FOG_RGBTEX_BUMP_MOD},
+      {"FOG_RGBTEX_BUMP_MOD2X", 119, KX_LightFunc_FOG_RGBTEX_BUMP_MOD2X},
+      {"FOG_RGBTEX_BUMP_MOD4X", 120, KX_LightFunc_FOG_RGBTEX_BUMP_MOD4X},
+      {"FOG_TRANSTEX_BUMP_ADD", 121, KX_LightFunc_FOG_TRANSTEX_BUMP_ADD},
+      {"FOG_LIGHTMAP_ADD_BUMP_ADD", 122, KX_LightFunc_FOG_LIGHTMAP_ADD_BUMP_ADD},
+      {"FOG_RIPPLE_BUMP", 123, KX_LightFunc_FOG_RIPPLE_BUMP},
+  };
+  for (const auto& c : twoTexture) {
+    SCOPED_TRACE(c.name);
+    FrameMesh mesh;
+    OneFace(mesh, AddMaterial(c.id, 255, 255, 255), 10, 10, 10);
+    for (int i = 0; i < 3; ++i) KX_Globals.MethodVertices[i]->LitMaterial = kFogTestMark;
+    KX_Globals.MethodLightVertices = 0;
+    KX_Globals.MethodPass = 1;
+    for (bool nullVertices : {false, true}) {
+      if (nullVertices)
+        for (auto*& v : KX_Globals.MethodVertices) v = nullptr;
+      KX_Globals.LastMethodState = -1;
+      KX_Globals.LastMethodMaterial = nullptr;
+      KX_Globals.FogBlendState = 7;
+      KX_Globals.Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      c.fn();
+      EXPECT_EQ(KX_Globals.FogBlendState, 0) << nullVertices;
+      EXPECT_EQ(Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE)) << nullVertices;
+      EXPECT_EQ(Tss(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE)) << nullVertices;
+    }
+  }
 }
 
 // The switch follows the marks: on for a face past the fog start, off again
