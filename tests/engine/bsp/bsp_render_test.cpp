@@ -317,3 +317,40 @@ TEST_F(BspRenderTest, FacesDrawInTheOrderOfTheirTextureAndShaderKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device that draws one texture a pass: the lightmap method (picture times
+// lightmap) is its two-pass member.
+class BspRenderSingleTexture : public BspRenderTest {
+ protected:
+  void ChooseProfile() override { profile_ = kxp::d3dtest::SingleTextureCapsProfile(); }
+};
+
+TEST_F(BspRenderSingleTexture, ALightmappedFaceIsDrawnAsTheFirstPassWhateverTheSoftwarePathLeft) {
+  ViewLevel v;
+  ASSERT_NE(Make(v, {Plain("wall.tga", 8, 8, kWallColour)}), nullptr);
+  const int32_t method = KX_Globals.MaterialTable[level_->FaceDraws[0].Material].Method;
+  ASSERT_EQ(KX_Globals.MethodTables.PassCount[method], 2);
+  // The pass fields a software face left behind, with its vertices in a
+  // segment freed since.
+  const struct {
+    const char* what;
+    int32_t pass, passCount, passFlag;
+  } left[] = {{"pass 2 of a two-pass face", 2, 2, 0}, {"a one-pass face", 1, 1, 0}, {"no face yet", 0, 0, 0}};
+  for (const auto& c : left) {
+    SCOPED_TRACE(c.what);
+    auto segment = std::make_unique<KX_TransformedVertex[]>(3);
+    for (int i = 0; i < 3; ++i) KX_Globals.MethodVertices[i] = &segment[i];
+    segment.reset();
+    KX_Globals.MethodPass = c.pass;
+    KX_Globals.MethodPassCount = c.passCount;
+    KX_Globals.MethodPassFlag = c.passFlag;
+    Draw();
+    // The first pass: the picture alone, unblended.
+    EXPECT_TRUE(Near(Pixel(32, 32), kWallColour));
+    EXPECT_EQ(KX_Globals.MethodPass, 1);
+  }
+}
+
+}  // namespace
