@@ -138,8 +138,10 @@ void KX_TransformSprite(KX_Entity* entity, KX_Segment* segment, const float* par
 
   const KX_EntitySegment& block = entity->SegmentBlocks[SegmentIndex(entity, segment)];
   KX_Matrix placed, world, normalRotation, full;
+  // The rotation matrix is applied whole, as for a mesh segment: a
+  // translation it carries (a bone's pose) moves the sprite too.
   std::memcpy(placed, block.Rotation, sizeof(KX_Matrix));
-  for (int c = 0; c < 3; ++c) placed[12 + c] = block.Position[c];
+  for (int c = 0; c < 3; ++c) placed[12 + c] += block.Position[c];
   KX_MatrixThen(placed, parent, world);
   KX_MatrixThen(block.Rotation, entityRotation, normalRotation);
   ChildrenAndLights(entity, segment, world, normalRotation, entityRotation, view, full);

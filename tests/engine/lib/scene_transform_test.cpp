@@ -374,4 +374,23 @@ TEST_F(SceneTransformSprite, CornersTurnWithRollLessMovementRollAndScale) {
   KX_FreeObject(object);
 }
 
+// World = block rotation (whole, with a translation it carries, as a bone's
+// pose does), then the block position, then the parent.
+TEST_F(SceneTransformSprite, ATranslationTheBlockRotationCarriesMovesTheSprite) {
+  KX_Object* object = SpriteAt(80);
+  KX_Entity* entity = KX_CreateEntity(object, nullptr);
+  KX_PositionSegment(entity, 0, 1, 0, 0);
+  entity->SegmentBlocks[0].Rotation[13] = 3;
+  KX_TransformEntity(entity);
+  const KX_Segment& seg = object->Segments[0];
+  EXPECT_EQ(seg.WorldMatrix[12], 1.0f);
+  EXPECT_EQ(seg.WorldMatrix[13], 3.0f);
+  EXPECT_EQ(seg.WorldMatrix[14], 0.0f);
+  EXPECT_EQ(seg.Box.ViewCentre[0], 1.0f);
+  EXPECT_EQ(seg.Box.ViewCentre[1], 3.0f);
+  EXPECT_EQ(seg.Box.ViewCentre[2], 80.0f);
+  KX_FreeEntity(entity);
+  KX_FreeObject(object);
+}
+
 }  // namespace
