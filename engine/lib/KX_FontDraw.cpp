@@ -13,23 +13,10 @@ namespace {
 constexpr float kPageTexels = 256.0f;
 // Sizes and positions beyond this many pixels come only from broken files.
 constexpr float kMaxPixels = float(1 << 20);
-constexpr uint8_t kWhite = 255;
-
-struct FontState {
-  KX_Font* Font = nullptr;
-  float Scale = 1.0f;
-  int32_t Spacing = 0;
-  float Depth = 1.0f;
-  uint8_t Colour[3] = {kWhite, kWhite, kWhite};
-};
-FontState& Fonts() {
-  static FontState state;
-  return state;
-}
 
 // The glyph of a code within the current font's range, else null.
 const KX_FontGlyph* GlyphOf(int32_t character) {
-  const KX_Font* font = Fonts().Font;
+  const KX_Font* font = KX_Globals.CurrentFont;
   if (!font || character < 0 || uint32_t(character) < font->First || uint32_t(character) > font->Last) return nullptr;
   return &font->Glyphs[character];
 }
@@ -44,7 +31,7 @@ int32_t Trunc(float v) {
 int32_t GlyphWidth(const KX_FontGlyph& g) { return Trunc((g.Right - g.Left) * kPageTexels); }
 int32_t GlyphHeight(const KX_FontGlyph& g) { return Trunc((g.Bottom - g.Top) * kPageTexels); }
 
-int32_t Advance(const KX_FontGlyph& g) { return Trunc(float(GlyphWidth(g) - 1) * Fonts().Scale + float(Fonts().Spacing)); }
+int32_t Advance(const KX_FontGlyph& g) { return Trunc(float(GlyphWidth(g) - 1) * KX_Globals.FontScale + float(KX_Globals.FontSpacing)); }
 
 // The sprite's faces take the glyph's corners: (right, bottom), (left,
 // bottom), (right, top), then (right, top), (left, bottom), (left, top).
@@ -59,18 +46,19 @@ void SetGlyphCorners(KX_Object* sprite, const KX_FontGlyph& g) {
 
 }  // namespace
 
-KX_API void KX_SetFont(KX_Font* font) { Fonts().Font = font; }
-KX_API void KX_SetFontScale(float scale) { Fonts().Scale = scale; }
-KX_API void KX_SetFontSpacing(int32_t pixels) { Fonts().Spacing = pixels; }
-KX_API void KX_SetFontDepth(float depth) { Fonts().Depth = depth; }
+KX_API void KX_SetFont(KX_Font* font) { KX_Globals.CurrentFont = font; }
+KX_API void KX_SetFontScale(float scale) { KX_Globals.FontScale = scale; }
+KX_API void KX_SetFontSpacing(int32_t pixels) { KX_Globals.FontSpacing = pixels; }
+KX_API void KX_SetFontDepth(float depth) { KX_Globals.FontDepth = depth; }
 
 KX_API void KX_SetFontColor(uint8_t red, uint8_t green, uint8_t blue) {
-  Fonts().Colour[0] = red, Fonts().Colour[1] = green, Fonts().Colour[2] = blue;
+  uint8_t* colour = KX_Globals.FontColor;
+  colour[0] = red, colour[1] = green, colour[2] = blue;
 }
 
 KX_API int32_t KX_GetLetterWidth(int32_t character) {
   const KX_FontGlyph* g = GlyphOf(character);
-  return g ? GlyphWidth(*g) + Fonts().Spacing - 1 : 0;
+  return g ? GlyphWidth(*g) + KX_Globals.FontSpacing - 1 : 0;
 }
 
 KX_API int32_t KX_GetLetterHeight(int32_t character) {
@@ -81,12 +69,12 @@ KX_API int32_t KX_GetLetterHeight(int32_t character) {
 KX_API int32_t KX_FontPrintChar(int32_t x, int32_t y, float depth, int32_t character) {
   const KX_FontGlyph* g = GlyphOf(character);
   if (!g) return 0;
-  const KX_Font* font = Fonts().Font;
+  const KX_Font* font = KX_Globals.CurrentFont;
   // A page past the table, or one whose picture did not load, draws nothing.
   const KX_FontPage* page = font->Pages && g->Page < font->NumPages ? &font->Pages[g->Page] : nullptr;
   if (page && page->Overlay) {
     SetGlyphCorners(page->Sprite, *g);
-    const float scale = Fonts().Scale;
+    const float scale = KX_Globals.FontScale;
     KXGFX_ShowOverlay(page->Overlay, float(x), float(y), float(x) + float(Trunc(float(GlyphWidth(*g) - 1) * scale)),
                       float(y) + float(Trunc(float(GlyphHeight(*g) - 1) * scale)), depth);
   }
@@ -94,16 +82,16 @@ KX_API int32_t KX_FontPrintChar(int32_t x, int32_t y, float depth, int32_t chara
 }
 
 KX_API void KX_FontPrint(int32_t x, int32_t y, const char* text) {
-  if (!text || !Fonts().Font) return;
+  if (!text || !KX_Globals.CurrentFont) return;
   const float saved[3] = {KX_Globals.Ambient[0], KX_Globals.Ambient[1], KX_Globals.Ambient[2]};
-  const uint8_t* colour = Fonts().Colour;
+  const uint8_t* colour = KX_Globals.FontColor;
   KX_SetAmbientLight(colour[0], colour[1], colour[2]);
   int64_t cursor = x;
   for (const char* c = text; *c; ++c) {
     const int32_t code = uint8_t(*c);
     if (!GlyphOf(code)) continue;
     const int32_t at = int32_t(std::clamp<int64_t>(cursor, INT32_MIN, INT32_MAX));
-    cursor += KX_FontPrintChar(at, y, Fonts().Depth, code);
+    cursor += KX_FontPrintChar(at, y, KX_Globals.FontDepth, code);
   }
   // The saved colour comes back as whole numbers.
   KX_SetAmbientLight(float(int32_t(saved[0])), float(int32_t(saved[1])), float(int32_t(saved[2])));

@@ -28,6 +28,7 @@ struct KX_Emitter;
 struct KX_Particle;
 struct KX_EmitterType;
 struct KX_ParticleType;
+struct KX_Font;
 
 // bool8 fields hold 0 or 1 in one byte.
 typedef uint8_t KX_Bool8;
@@ -272,12 +273,14 @@ struct KX_GlobalsRecord {
   int32_t ProgressiveSet;     // which of an entity's two level-of-detail sets is drawn
   int32_t ProgressiveMeshEnabled;
 
-  // Fonts
+  // Texture fonts, written by KX_SetFontScale, KX_SetFont, KX_SetFontDepth,
+  // KX_SetFontSpacing and KX_SetFontColor; KX_Initialize leaves no font,
+  // scale and depth 1, spacing 0 and white.
   float FontScale;
-  int32_t CurrentFont;
+  KX_Font* CurrentFont;
   float FontDepth;
-  int32_t FontSpacing;
-  uint8_t FontColor[3];
+  int32_t FontSpacing;     // pixels between letters
+  uint8_t FontColor[3];    // red, green, blue: the ambient colour while a text is drawn
 
   // Window and module
   HWND GameWindow;

@@ -221,6 +221,10 @@ void KX_Initialize(int32_t vertexLimit) {
   KX_Globals.LastMethodState = -1;
   KX_Globals.TextureFormat = 0;
   KX_Globals.ConstantInvZ = 1.0f;
+  // A texture font prints at its own size, in white, until told otherwise.
+  KX_Globals.FontScale = 1.0f;
+  KX_Globals.FontDepth = 1.0f;
+  std::memset(KX_Globals.FontColor, 0xFF, sizeof KX_Globals.FontColor);
 
   KX_InitMemoryTracking();
 

@@ -1,6 +1,7 @@
 // Texture fonts from a test-made library: font.dat written byte by byte and a
 // TGA page from the data writers, letter sizes, names, broken files, and
 // scaled glyphs drawn.
+#include <cstdlib>
 #include <cstring>
 
 #include "KXLIB.h"
@@ -114,24 +115,75 @@ TEST_F(FontTexture, LetterSizesAndAdvances) {
   KX_RenderFrame();
 }
 
+// Channels of a drawn pixel within a step of the wanted ones.
+::testing::AssertionResult NearColour(D3DCOLOR got, const uint8_t (&want)[3]) {
+  for (int c = 0; c < 3; ++c) {
+    const int g = int((got >> (16 - 8 * c)) & 0xFF);
+    if (std::abs(g - int(want[c])) > 2)
+      return ::testing::AssertionFailure() << "channel " << c << ": " << g << ", want " << int(want[c]);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(FontTexture, PrintDrawsScaledGlyphsInTheFontColour) {
   ASSERT_NE(LoadTestFont(), nullptr);
-  KX_SetAmbientLight(10.6f, 20.2f, 30.9f);
   KX_SetFontScale(2.0f);
   KX_SetFontDepth(5.0f);
-  KX_SetFontColor(255, 255, 255);
-  Clear();
-  KX_NewFrame();
-  KX_FontPrint(2, 4, "A\x01" "B");  // the byte 1 lies outside 32..126: skipped
-  KX_RenderFrame();
-  // A covers 2..32 and B 32..62 across, 4..34 down.
-  EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(Pixel(28, 30) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(Pixel(40, 10) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(Pixel(10, 40) & 0xFFFFFF, 0u);
-  EXPECT_EQ(KX_Globals.Ambient[0], 10.0f);
-  EXPECT_EQ(KX_Globals.Ambient[1], 20.0f);
-  EXPECT_EQ(KX_Globals.Ambient[2], 30.0f);
+  // The colour multiplies the page's texels (A white, B red); lit colours
+  // never go below 1.
+  const struct {
+    uint8_t colour[3];
+    uint8_t a[3], b[3];
+  } cases[] = {
+      {{255, 255, 255}, {255, 255, 255}, {255, 0, 0}},
+      {{255, 0, 0}, {255, 1, 1}, {255, 0, 0}},
+      {{0, 255, 0}, {1, 255, 1}, {1, 0, 0}},
+      {{40, 120, 200}, {40, 120, 200}, {40, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.colour[0]) << "," << int(c.colour[1]) << "," << int(c.colour[2]));
+    KX_SetAmbientLight(10.6f, 20.2f, 30.9f);
+    KX_SetFontColor(c.colour[0], c.colour[1], c.colour[2]);
+    Clear();
+    KX_NewFrame();
+    KX_FontPrint(2, 4, "A\x01" "B");  // the byte 1 lies outside 32..126: skipped
+    KX_RenderFrame();
+    // A covers 2..32 and B 32..62 across, 4..34 down.
+    EXPECT_TRUE(NearColour(Pixel(10, 10), c.a));
+    EXPECT_TRUE(NearColour(Pixel(28, 30), c.a));
+    EXPECT_TRUE(NearColour(Pixel(40, 10), c.b));
+    EXPECT_EQ(Pixel(10, 40) & 0xFFFFFF, 0u);
+    EXPECT_EQ(KX_Globals.Ambient[0], 10.0f);
+    EXPECT_EQ(KX_Globals.Ambient[1], 20.0f);
+    EXPECT_EQ(KX_Globals.Ambient[2], 30.0f);
+  }
+}
+
+// The font state lives in the engine's globals record: what start-up leaves
+// and what the setters write.
+TEST_F(FontTexture, TheSettersWriteTheGlobals) {
+  KX_GlobalsRecord& g = KX_Globals;
+  EXPECT_EQ(g.CurrentFont, nullptr);
+  EXPECT_EQ(g.FontScale, 1.0f);
+  EXPECT_EQ(g.FontDepth, 1.0f);
+  EXPECT_EQ(g.FontSpacing, 0);
+  EXPECT_EQ(g.FontColor[0] & g.FontColor[1] & g.FontColor[2], 255);
+  ASSERT_NE(LoadTestFont(), nullptr);
+  KX_SetFontScale(2.5f);
+  KX_SetFontDepth(7.0f);
+  KX_SetFontSpacing(3);
+  KX_SetFontColor(10, 20, 30);
+  EXPECT_EQ(g.CurrentFont, font_);
+  EXPECT_EQ(g.FontScale, 2.5f);
+  EXPECT_EQ(g.FontDepth, 7.0f);
+  EXPECT_EQ(g.FontSpacing, 3);
+  EXPECT_EQ(g.FontColor[0], 10);
+  EXPECT_EQ(g.FontColor[1], 20);
+  EXPECT_EQ(g.FontColor[2], 30);
+  // The drawing reads them there.
+  EXPECT_EQ(KX_GetLetterWidth('A'), 16 + 3 - 1);
+  g.FontSpacing = 5;
+  EXPECT_EQ(KX_GetLetterWidth('A'), 16 + 5 - 1);
 }
 
 TEST_F(FontTexture, BrokenFilesAreRefusedOrCut) {
