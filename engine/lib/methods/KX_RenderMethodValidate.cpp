@@ -53,6 +53,8 @@ bool TestSlot(int32_t id) {
   g.LastMethodState = 0;
   DWORD passes = 0;
   HRESULT result = g.Device ? g.Device->ValidateDevice(&passes) : D3DERR_INVALIDCALL;
+  // The next candidate binds the validation material's textures itself.
+  g.LastMethodMaterial = nullptr;
   if (KX_Settings.SingleTextureOnly && g.MethodTables.PassCount[id] == 1) result = kSingleTextureRefusal;
   KX_LOG("res = %s, passes = %i", KX_ValidationResultName(result), int(passes));
   return result == D3D_OK;

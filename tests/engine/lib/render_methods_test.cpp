@@ -70,6 +70,9 @@ TEST_P(RenderMethodsStartUp, RegistersTheBuiltInIdsOnce) {
   EXPECT_TRUE(Fatals().empty());
   ASSERT_EQ(KX_MethodsInitialized, 1);
   EXPECT_EQ(KX_PixelShaderMethod, KX_RenderMethodPixelShader);
+  // Validation leaves the state cache empty of any material of its own.
+  EXPECT_EQ(KX_Globals.LastMethodState, 0);
+  EXPECT_EQ(KX_Globals.LastMethodMaterial, nullptr);
 
   // The members by id, and the ids registered translucent, from the method
   // table.
