@@ -62,15 +62,16 @@ bool Inventory::IsOccupied(std::int32_t x, std::int32_t y) const {
   return IsInside(x, y, 1, 1) && grid_[static_cast<std::size_t>(std::int64_t(x) * Height + y)] != 0;
 }
 
-// Marks or frees the item's cells; cells outside the grid are never touched,
-// so an item kept without a place marks nothing.
+// Marks or frees the item's cells. An item whose region reaches beyond the
+// grid has no place and owns no cell, so it marks and frees nothing: the
+// cells inside its region may be another item's.
 void Inventory::Mark(const BackendItem* item, std::uint8_t value) {
-  const std::int64_t x0 = std::max<std::int64_t>(item->SlotX, 0);
-  const std::int64_t y0 = std::max<std::int64_t>(item->SlotY, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(item->SlotX) + Span(item->WidthInInventory), Width);
-  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(item->SlotY) + Span(item->HeightInInventory), Height);
-  for (std::int64_t cx = x0; cx < x1; ++cx)
-    for (std::int64_t cy = y0; cy < y1; ++cy) grid_[static_cast<std::size_t>(cx * Height + cy)] = value;
+  const std::int64_t w = Span(item->WidthInInventory);
+  const std::int64_t h = Span(item->HeightInInventory);
+  if (!IsInside(item->SlotX, item->SlotY, w, h)) return;
+  for (std::int64_t cx = item->SlotX; cx < item->SlotX + w; ++cx)
+    for (std::int64_t cy = item->SlotY; cy < item->SlotY + h; ++cy)
+      grid_[static_cast<std::size_t>(cx * Height + cy)] = value;
 }
 
 bool Inventory::Contains(const BackendItem* item) const {

@@ -187,6 +187,66 @@ TEST(Inventory, LoadRebuildsTheGridAndKeepsWhatCannotBePlaced) {
   delete b;
 }
 
+// An item the grid could not place owns no cells: moving or removing it
+// never frees or takes the cells of an item that is placed, and a save keeps
+// it for the next load.
+TEST(Inventory, AnUnplacedItemTouchesNoCellOfAnother) {
+  Section s;
+  s.AddInt("Width", 2);
+  s.AddInt("Height", 1);
+  Section* stuff = s.AddSection("Stuff");
+  auto add = [&](const char* key, int w, int x) {
+    Section* entry = stuff->AddSection(key);
+    entry->AddInt("ItemClass", gb::ItemClassHotArea);
+    Section* stored = entry->AddSection("BackendItem");
+    Section* place = stored->AddSection("InventoryItem");
+    place->AddInt("WidthInInventory", w);
+    place->AddInt("HeightInInventory", 1);
+    place->AddInt("SlotX", x);
+    stored->AddSection("Item")->AddString("TypeItemId", key);
+  };
+  add("A", 1, 0);
+  add("B", 2, -1);
+  gb::Inventory inv(1, 1, nullptr);
+  inv.Load(&s);
+  ASSERT_EQ(inv.Stuff.size(), 2u);
+  gb::BackendItem* b = inv.Stuff.back();
+  ASSERT_EQ(Slot(b), "(-1,0)");
+  EXPECT_EQ(Grid(inv), "#./");
+
+  EXPECT_FALSE(inv.MoveItem(b, 0, 0));
+  EXPECT_EQ(Slot(b), "(-1,0)");
+  EXPECT_EQ(Grid(inv), "#./");
+
+  Section saved;
+  inv.Save(&saved);
+  gb::Inventory reloaded(1, 1, nullptr);
+  reloaded.Load(&saved);
+  std::string names;
+  for (const gb::BackendItem* item : reloaded.Stuff) names += item->TypeItemId + Slot(item);
+  EXPECT_EQ(names, "A(0,0)B(-1,0)");
+
+  EXPECT_TRUE(inv.RemoveItem(b));
+  delete b;
+  EXPECT_EQ(Grid(inv), "#./");
+  std::unique_ptr<gb::BackendItem> c(Thing("C"));
+  EXPECT_FALSE(inv.AddItem(c.get(), 0, 0));
+
+  // A smaller grid leaves an item without a place in the same state.
+  gb::Inventory shrunk(3, 1, nullptr);
+  gb::BackendItem* keep = Thing("keep");
+  gb::BackendItem* wide = Thing("wide", 2, 1);
+  ASSERT_TRUE(shrunk.AddItem(keep, 0, 0));
+  ASSERT_TRUE(shrunk.AddItem(wide, 1, 0));
+  shrunk.Resize(2, 1);
+  EXPECT_EQ(Slot(wide), "(1,0)");  // reaches beyond: set aside, no room
+  EXPECT_EQ(Grid(shrunk), "#./");
+  EXPECT_FALSE(shrunk.MoveItem(wide, 0, 0));
+  EXPECT_TRUE(shrunk.RemoveItem(wide));
+  delete wide;
+  EXPECT_EQ(Grid(shrunk), "#./");
+}
+
 TEST(Inventory, BadSizesFromAFile) {
   Section s;
   s.AddInt("Width", -3);
