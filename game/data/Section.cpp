@@ -21,6 +21,8 @@ Section::SectionValue::~SectionValue() {
 
 namespace {
 
+constexpr const char* kSectionExists = "%s section already exist!";
+
 // The arena that the next section made belongs to: set by AddSection around
 // its call of CreateSection, taken by the first section made in it.
 thread_local SectionArena* g_childArena = nullptr;
@@ -163,12 +165,17 @@ void Section::RemakeOrder() const {
   values_.stale_ = false;
 }
 
+// Saves and files mostly add keys in key order: a key after the last one is
+// new and goes at the end, with no search.
+bool Section::GoesLast(std::string_view key) const {
+  const EntryList& list = values_;
+  return list.size_ == 0 || (!list.stale_ && std::string_view(list.order_[list.size_ - 1]->first) < key);
+}
+
 template <class T>
 void Section::Insert(std::string_view key, T value, const char* duplicateFormat) {
   EntryList& list = values_;
-  // Saves and files mostly add keys in key order: a key after the last one
-  // is new and goes at the end.
-  const bool last = list.size_ == 0 || (!list.stale_ && std::string_view(list.order_[list.size_ - 1]->first) < key);
+  const bool last = GoesLast(key);
   std::uint32_t at = list.size_;
   if (!last) {
     if (list.index_) {
@@ -230,7 +237,8 @@ void Section::Erase(Entry* entry) {
 }
 
 Section* Section::AddSection(std::string_view key) {
-  // A key already present is refused by Insert; the child made for it goes.
+  // A key already present is refused before any child is made for it.
+  if (!GoesLast(key) && Find(key)) throw EKeySectionExist(FillMessage(kSectionExists, std::string(key)));
   std::unique_ptr<Section> child;
   {
     ChildArena placed(memory_.Arena());
@@ -238,7 +246,7 @@ Section* Section::AddSection(std::string_view key) {
   }
   if (!child) throw EInvalidSectionValue("New section pointer is null!");
   memory_.ShareWith(child->memory_);
-  Insert(key, child.get(), "%s section already exist!");
+  Insert(key, child.get(), kSectionExists);
   return child.release();  // the entry owns it now
 }
 

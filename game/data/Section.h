@@ -229,6 +229,8 @@ class Section {
 
   // The entry of the key, or null.
   Entry* Find(std::string_view key) const;
+  // True when the key sorts after every key present, so it is surely new.
+  bool GoesLast(std::string_view key) const;
   // Throws EKeySectionExist (the key in the format's %s) when the key is
   // already present; otherwise adds the entry.
   template <class T>

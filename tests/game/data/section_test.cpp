@@ -139,6 +139,27 @@ TEST(Section, ChildrenTakeTheParentsKind) {
   EXPECT_EQ(typeid(*c), typeid(FileSection));
 }
 
+// A section kind that counts the children it is asked to make.
+class MakingSection : public Section {
+ public:
+  Section* CreateSection() override {
+    ++made;
+    return new Section;
+  }
+  int made = 0;
+};
+
+TEST(Section, ADuplicateSectionIsRefusedBeforeAChildIsMade) {
+  MakingSection s;
+  s.AddString("name", "Prince");
+  s.AddSection("child");
+  ASSERT_EQ(s.made, 1);
+  for (const char* key : {"name", "child"}) {
+    EXPECT_EQ(MessageOf<EKeySectionExist>([&] { s.AddSection(key); }), std::string(key) + " section already exist!");
+    EXPECT_EQ(s.made, 1) << key;
+  }
+}
+
 // Keys added in key order, in reverse, and interleaved, in sections small
 // and large (a large section keeps a tree of its keys beside the list):
 // listed in byte order, each found, duplicates refused, removals and
