@@ -51,7 +51,7 @@ void BridgeItem::Init(gb::BackendItem* item, const std::vector<OM_Entity*>& enti
     entity->Flags &= static_cast<uint16_t>(~OM_HARDWARETNL);
     hidden = hidden || (entity->Flags & OM_HIDDEN);
   }
-  OwnerId = -1;
+  OwnerId = kNoOwner;
   DeleteFlag = false;
   Character = dynamic_cast<gb::Character*>(item);
   SetAnglePivot();

@@ -86,7 +86,9 @@ class BridgeItem : public MsgItem {
   MotionMgr* Motions = nullptr;         // owned
   ControlMgr* Control = nullptr;        // owned
   std::string TypeName;                 // the item's TypeItemId when bound; receiver groups match it
-  std::int32_t OwnerId = -1;            // the object that launched this one; not saved
+  // The owner id of an object that nobody launched.
+  static constexpr std::int32_t kNoOwner = -1;
+  std::int32_t OwnerId = kNoOwner;      // the launcher's id (as unsigned); not saved
   BoundingBox* BBox = nullptr;          // owned; while the item asks for one and the object shows
   BoundingBox* SwimBox = nullptr;       // owned; the turned box while the player is under water
   bool DeleteFlag = false;              // the router deletes the object in its next frame step

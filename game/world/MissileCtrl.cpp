@@ -75,7 +75,9 @@ void MissileCtrl::Update(double frameTime) {
   }
   ItemManager* router = owner_->GetItemManager();
   // A shooter gone since the launch has no modificator and no nodes to spare.
-  const BridgeItem* shooter = router && owner_->OwnerId >= 0
+  // The owner id holds the shooter's unsigned id in a signed field: only -1
+  // means none, and an id of 2^31 or more reads as a negative number.
+  const BridgeItem* shooter = router && owner_->OwnerId != BridgeItem::kNoOwner
                                   ? router->FindItem(static_cast<std::uint32_t>(owner_->OwnerId))
                                   : nullptr;
   const double multiplier = shooter ? shooter->GetAttackMultiplier() : 1.0;

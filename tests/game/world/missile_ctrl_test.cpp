@@ -182,6 +182,32 @@ TEST_F(MissileFlight, EachCharacterHitGetsItsOwnRollTimesTheShootersMultiplier) 
   EXPECT_EQ(SpellManager.Follow(flight->GetFlyEffect()), nullptr);
 }
 
+// Ids past 2^31 come after a saved game that held one: the shooter is still
+// found, so its own arrow spares it and its multiplier counts.
+TEST_F(MissileFlight, AShooterWithAnIdPastTheSignedRangeIsFound) {
+  auto* placeholder = new BridgeItem(&Router);
+  placeholder->SetId(0x80000000u);
+  ASSERT_TRUE(Router.AddItem(placeholder, 0x80000000u));
+  const float shooterMin[3] = {-1, -1, -1}, shooterMax[3] = {1, 1, 1};
+  const float targetMin[3] = {-1, -1, 7}, targetMax[3] = {1, 1, 9};
+  RecordingItem* shooter = Boxed(gb::ItemClassCreature, "Archer", shooterMin, shooterMax);
+  ASSERT_EQ(shooter->GetId(), 0x80000001u);
+  RecordingItem* target = Boxed(gb::ItemClassCreature, "Wolf", targetMin, targetMax);
+  std::vector<int> targetDamage, shooterDamage;
+  RecordDamage(target, targetDamage);
+  RecordDamage(shooter, shooterDamage);
+  shooter->MultiplyAttack = 2.0;
+  shooter->TicksRemain = 50;
+  const float at[3] = {0, 0, 0}, speed[3] = {0, 0, 10};
+  BridgeItem* arrow = Launch(Arrow(at, speed), shooter);
+  FixAISeed(6);
+  const int roll = RollDice(3, 6);
+  FixAISeed(6);
+  Flight(arrow)->Update(1.0);
+  EXPECT_TRUE(shooterDamage.empty()) << "never its own shooter";
+  EXPECT_EQ(targetDamage, std::vector<int>{2 * roll});
+}
+
 TEST_F(MissileFlight, AThingThatIsNoCharacterStopsItWithoutDamage) {
   const float wallMin[3] = {-5, -5, 5}, wallMax[3] = {5, 5, 6};
   RecordingItem* wall = Boxed(gb::ItemClassPowerUp, "Crate", wallMin, wallMax);
