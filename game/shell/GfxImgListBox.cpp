@@ -110,8 +110,8 @@ bool GfxImgListBox::OnButtonDown(int x, int y, unsigned flags) {
   return true;
 }
 
+// Even when hidden or disabled: a scroll-bar part pressed before lets go.
 bool GfxImgListBox::OnButtonUp(int x, int y, unsigned flags) {
-  if (!IsLive()) return true;
   return scrollBar_->OnButtonUp(x - scrollRect_.left, y - scrollRect_.top, flags);
 }
 

@@ -35,8 +35,9 @@ void GfxScrollableImage::SetScale(float sx, float sy) {
   scaledMarginX_ = marginX_ * GetScaleX();
   scaledMarginY_ = marginY_ * GetScaleY();
   if (picture_) picture_->SetScale(GetScaleX(), GetScaleY());
-  // The view follows the new margins and the picture its view.
-  UpdateLayout();
+  // The view was laid out by Window::SetScale with the margins as they stood
+  // before, so it is inset by the margins times the factors once; only the
+  // picture moves to the new view.
   ScrollTo(offsetX_, offsetY_);
 }
 

@@ -141,6 +141,15 @@ TEST_F(ListBoxTest, ScrollBarStepsTheTrackAndTakesPointsAtItsSide) {
   EXPECT_TRUE(lo->IsHot());
   bar->OnMouseMove(5, 340 - 21, 0);
   EXPECT_FALSE(lo->IsHot());
+
+  // A release always reaches the scroll bar: a step button pressed before
+  // the list was disabled is let go, not left armed for a later release.
+  list->OnMouseMove(410, 330, 0);
+  list->OnButtonDown(410, 330, 1);
+  ASSERT_TRUE(static_cast<GfxButton*>(lo)->IsArmed());
+  list->SetEnabled(false);
+  list->OnButtonUp(410, 330, 1);
+  EXPECT_FALSE(static_cast<GfxButton*>(lo)->IsArmed());
 }
 
 TEST_F(ListBoxTest, ScrollableImageStopsAtItsLimits) {
@@ -165,10 +174,28 @@ TEST_F(ListBoxTest, ScrollableImageStopsAtItsLimits) {
   EXPECT_EQ(Pixel(150, 55), 0u);  // above the view: clipped
   EXPECT_EQ(Pixel(150, 265), 0u);
 
-  // Scaled by 2, the margins count twice: 20 * 2 * 2 = 80 in from the left.
+  // Scaled by 2: the window moves to 200 and the margin counts once,
+  // 20 * 2 = 40 in from the left; the picture stays at the view's corner.
   page->SetScale(2, 2);
-  EXPECT_EQ(page->GetView().left, 200 + 80);
-  EXPECT_EQ(page->GetPicture()->GetX(), 200 + 80);
+  EXPECT_EQ(page->GetView().left, 200 + 40);
+  EXPECT_EQ(page->GetPicture()->GetX(), 200 + 40);
+}
+
+// The story dialog's large frame (0, 0, 800 x 600, insets 65 and 70) on a
+// 1024 x 768 screen: the view is inset by the margins times 1.28, rounded up.
+TEST_F(ListBoxTest, AScaledStoryFrameInsetsItsViewByTheScaledMargins) {
+  Close();
+  Open(1024, 768);
+  WriteSolidTga("text.tga", 400, 900, 0xFFFFFFFF);
+  GfxScrollableImage frame(dev, nullptr, "winScroll", 0, 0, 800, 600, "text.tga", 65, 70, "");
+  frame.SetScale(1.28f, 1.28f);
+  const RECT& view = frame.GetView();
+  EXPECT_EQ(view.left, 84);     // ceil(65 * 1.28)
+  EXPECT_EQ(view.top, 90);      // ceil(70 * 1.28)
+  EXPECT_EQ(view.right, 941);   // ceil(1024 - 83.2)
+  EXPECT_EQ(view.bottom, 679);  // ceil(768 - 89.6)
+  EXPECT_EQ(frame.GetPicture()->GetX(), 84);
+  EXPECT_EQ(frame.GetPicture()->GetY(), 90);
 }
 
 }  // namespace
