@@ -168,6 +168,8 @@ bool ConfigDialog::StoreSettings() {
   }
   mainPage_.GetValues(&config_);
   gamePage_.GetValues(&config_);
+  // A failed write is shown rather than passed over, so nobody leaves
+  // believing the settings stored; the launch that follows goes ahead.
   if (!config_.Write()) ShowError("The settings could not be saved to " + settingsPath_ + ".");
   return true;
 }
@@ -183,6 +185,8 @@ LRESULT ConfigDialog::OnLaunchGame(WPARAM, LPARAM) {
   // its own folder, wherever the configurator was started from.
   std::string game = folder_ + "\\" + kGameProgram;
   HINSTANCE r = ShellExecuteA(GetSafeHwnd(), "open", game.c_str(), nullptr, folder_.c_str(), SW_SHOW);
+  // A game that does not start is shown too; the configurator closes all
+  // the same, as after a launch that worked.
   if (reinterpret_cast<INT_PTR>(r) <= kShellErrorLimit) ShowError("The game could not be started from " + game + ".");
   EndDialog(IDOK);
   return 0;

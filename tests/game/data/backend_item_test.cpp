@@ -289,31 +289,39 @@ TEST(BackendItemAnimSystem, TablesLoadSaveAndCopy) {
 }
 
 TEST(BackendItemAIData, LoadSaveAndMissingKeys) {
-  gb::AIData ai;
-  ai.ViewRange = 500;
-  ai.HearRange = 100;
-  ai.AngleOfView = 60;
-  ai.AnglePivot = 10;
-  ai.AngleRange = 45;
-  ai.AngleSpeed = 1.5;
-  ai.TurnSpeed = 3;
-  ai.GuardianMode = true;
-  ai.GroupMode = true;
-  ai.Behaviour = 2;
-  Section s;
-  ai.Save(&s);
-  Section::KeyList keys;
-  s.GetKeyNames(keys);
-  EXPECT_EQ(keys.size(), 10u);
+  // The stored form: ten keys, each with its own type and a value no other
+  // key holds, so a field read from or written to a wrong key shows.
+  Section stored;
+  stored.AddBool("GroupMode", false);
+  stored.AddBool("GuardianMode", true);
+  stored.AddDouble("HearRange", 100);
+  stored.AddDouble("ViewRange", 500);
+  stored.AddDouble("AngleOfView", 60);
+  stored.AddDouble("AnglePivot", 10);
+  stored.AddDouble("AngleRange", 45);
+  stored.AddDouble("AngleSpeed", 1.5);
+  stored.AddInt("Behaviour", 2);
+  stored.AddDouble("TurnSpeed", 3);
+
   gb::AIData back;
-  back.Load(&s);
+  back.GroupMode = true;  // a load starts from a reset
+  back.Load(&stored);
+  EXPECT_FALSE(back.GroupMode);
+  EXPECT_TRUE(back.GuardianMode);
+  EXPECT_EQ(back.HearRange, 100);
   EXPECT_EQ(back.ViewRange, 500);
+  EXPECT_EQ(back.AngleOfView, 60);
+  EXPECT_EQ(back.AnglePivot, 10);
+  EXPECT_EQ(back.AngleRange, 45);
   EXPECT_EQ(back.AngleSpeed, 1.5);
   EXPECT_EQ(back.Behaviour, 2);
-  EXPECT_TRUE(back.GuardianMode && back.GroupMode);
+  EXPECT_EQ(back.TurnSpeed, 3);
+
   gb::AIData copy;
   copy = back;
-  EXPECT_EQ(copy.TurnSpeed, 3);
+  Section saved;
+  copy.Save(&saved);
+  EXPECT_EQ(Dump(saved), Dump(stored));
 
   Section only;
   only.AddDouble("ViewRange", 100);

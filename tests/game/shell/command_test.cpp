@@ -2,6 +2,7 @@
 // stored values and the language switch.
 #include <filesystem>
 
+#include "AudioMgr.h"
 #include "CloseMenuCmd.h"
 #include "CloseWindowCmd.h"
 #include "DuoCommand.h"
@@ -12,9 +13,11 @@
 #include "MenuWinMgr.h"
 #include "OpenWindowCmd.h"
 #include "PlayWaveCommand.h"
+#include "SND_Sound.h"
 #include "SetValCmd.h"
 #include "SwitchWindowCmd.h"
 #include "TripleCommand.h"
+#include "datawriters/WavFile.h"
 #include "kxp/playsound_test.h"
 #include "recording_window.h"
 #include "ui_fixture.h"
@@ -32,6 +35,9 @@ class CommandTest : public UiTest {
   }
   void TearDown() override {
     delete mgr;
+    AudioManager.Shutdown();
+    AudioManager.SetLanguage("English");
+    SND_CloseSound();
     UiTest::TearDown();
   }
   CallLog log;
@@ -108,10 +114,20 @@ TEST_F(CommandTest, PlayWavePlaysAsynchronouslyWithoutWaiting) {
   EXPECT_EQ(played.back().flags, 0x2001u);
 }
 
-TEST_F(CommandTest, LanguageSwitchStoresTellsWritesAndSwapsButtons) {
+// Whether the engine holds a loaded sound of that name.
+bool SoundLoaded(std::string name) { return SND_FindSound(name.data()) != -1; }
+
+TEST_F(CommandTest, LanguageSwitchStoresTellsWritesReloadsSoundsAndSwapsButtons) {
   namespace fs = std::filesystem;
   const fs::path start = fs::current_path();
   KX_InitPath((start / "TaleOfVarn.exe").c_str());
+  const std::vector<int16_t> beep(64, 1000);
+  ASSERT_TRUE(kxdata::WriteWav("Audio/English/Hello.wav", beep, 22050));
+  ASSERT_TRUE(kxdata::WriteWav("Audio/German/Hallo.wav", beep, 22050));
+  SND_InitializeSound();
+  AudioManager.Init(8, 8, 2);
+  ASSERT_TRUE(AudioManager.LoadSounds("Audio"));
+  ASSERT_TRUE(SoundLoaded("Hello.wav"));
   fs::create_directories("Levels");
   fs::current_path("Levels");  // a level start left the game elsewhere
 
@@ -125,11 +141,16 @@ TEST_F(CommandTest, LanguageSwitchStoresTellsWritesAndSwapsButtons) {
   InitLangCommand(mgr, nullptr, 1, german, english).Execute();  // no record: nothing
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(fs::exists(start / "Config.ini"));
+  EXPECT_EQ(AudioManager.GetLanguage(), "English");
 
   InitLangCommand(mgr, &config, 1, german, english).Execute();
   EXPECT_EQ(fs::current_path(), start);
   EXPECT_EQ(config.UILanguage, 1);
   EXPECT_EQ(log, (CallLog{"A.Language German", "B.Language German"}));  // no show or hide
+  // The sounds are loaded afresh from the German folder.
+  EXPECT_EQ(AudioManager.GetLanguage(), "German");
+  EXPECT_TRUE(SoundLoaded("Hallo.wav"));
+  EXPECT_FALSE(SoundLoaded("Hello.wav"));
   EXPECT_FALSE(german->IsVisible());
   EXPECT_TRUE(english->IsVisible());
   GameConfigIni back;
@@ -141,6 +162,9 @@ TEST_F(CommandTest, LanguageSwitchStoresTellsWritesAndSwapsButtons) {
   log.clear();
   InitLangCommand(mgr, &config, 0, nullptr, german).Execute();  // one window missing: no swap
   EXPECT_EQ(log, (CallLog{"A.Language English", "B.Language English"}));
+  EXPECT_EQ(AudioManager.GetLanguage(), "English");
+  EXPECT_TRUE(SoundLoaded("Hello.wav"));
+  EXPECT_FALSE(SoundLoaded("Hallo.wav"));
   EXPECT_TRUE(english->IsVisible());
   EXPECT_FALSE(german->IsVisible());
   KX_InitPath((old_ / "TaleOfVarn.exe").c_str());

@@ -92,23 +92,59 @@ std::set<std::string> Keys(const Section* s) {
 TEST(Message, EveryCodeSavesLoadsAndClonesItsRecord) {
   struct Expect {
     std::int32_t code;
+    const char* name;
     std::set<std::string> keys;  // of the saved record; empty for codes without one
   };
+  const std::set<std::string> animation = {"AnimationName", "RunAnimationImmediately", "AnimationMode"};
+  const std::set<std::string> position = {"PosX", "PosY", "PosZ"}, rotation = {"Pitch", "Yaw", "Roll"};
   const std::vector<Expect> table = {
-      {0, {}}, {1, {}}, {2, {}}, {3, {"Damages"}}, {4, {}}, {5, {"Damages"}}, {6, {}}, {7, {"WaterLevel"}},
-      {8, {}}, {9, {}}, {10, {"AnimationName", "RunAnimationImmediately", "AnimationMode"}},
-      {11, {"AnimationName", "RunAnimationImmediately", "AnimationMode"}}, {12, {"SoundName"}},
-      {13, {"AttackMultiply", "TicksDuration", "SpellName"}}, {14, {}}, {15, {}}, {16, {"PosX", "PosY", "PosZ"}},
-      {17, {"Pitch", "Yaw", "Roll"}}, {18, {"PosX", "PosY", "PosZ"}}, {19, {"Pitch", "Yaw", "Roll"}}, {20, {}},
-      {21, {}}, {22, {"DialogName"}}, {23, {}}, {24, {}}, {25, {}}, {26, {}}, {27, {"Immortality"}}, {28, {}},
-      {29, {}}, {30, {}}, {31, {"MorphForm"}}, {32, {"StatId"}}, {33, {"StatId", "ChangeValue"}}, {34, {}},
-      {35, {"TriggerId"}}, {36, {"PosX", "PosY", "PosZ"}}, {37, {}}, {38, {"TrackIndex"}},
+      {0, "Undefined message", {}},
+      {1, "Timeout", {}},
+      {2, "Player in range", {}},
+      {3, "Damages", {"Damages"}},
+      {4, "Killed", {}},
+      {5, "Wounded", {"Damages"}},
+      {6, "Collided", {}},
+      {7, "Set water level", {"WaterLevel"}},
+      {8, "Under water", {}},
+      {9, "Above water", {}},
+      {10, "Start animation", animation},
+      {11, "Stop animation", animation},
+      {12, "Start playing sound", {"SoundName"}},
+      {13, "Start modificator spell", {"AttackMultiply", "TicksDuration", "SpellName"}},
+      {14, "Show object", {}},
+      {15, "Hide object", {}},
+      {16, "Move object relative", position},
+      {17, "Rotate object relative", rotation},
+      {18, "Move object absolute", position},
+      {19, "Rotate object absolute", rotation},
+      {20, "Destroy object", {}},
+      {21, "End level", {}},
+      {22, "Run game dialog", {"DialogName"}},
+      {23, "Add to inventory", {}},
+      {24, "Sender attacks", {}},
+      {25, "Sender evade", {}},
+      {26, "Sender defends", {}},
+      {27, "Immortality", {"Immortality"}},
+      {28, "Player collided", {}},
+      {29, "Player hitted", {}},
+      {30, "Add next weapon", {}},
+      {31, "Morphing", {"MorphForm"}},
+      {32, "Restore stat", {"StatId"}},
+      {33, "Change stat", {"StatId", "ChangeValue"}},
+      {34, "No oxygen", {}},
+      {35, "Launch trigger", {"TriggerId"}},
+      {36, "Teleport", position},
+      {37, "Reset behaviour", {}},
+      {38, "Change Soundtrack", {"TrackIndex"}},
   };
   ASSERT_EQ(table.size(), static_cast<std::size_t>(MSG_CODE_COUNT));
+  EXPECT_STREQ(MessageCodeName(-1), "");
+  EXPECT_STREQ(MessageCodeName(MSG_CODE_COUNT), "");
   kxp::UseTestClock(50000);
   for (const Expect& e : table) {
     SCOPED_TRACE(e.code);
-    EXPECT_STRNE(MessageCodeName(e.code), "");
+    EXPECT_STREQ(MessageCodeName(e.code), e.name);
     // Every code is saved with a record of some type: only the code's own
     // type is kept.
     BaseMsgData* data = SampleData(e.code);
