@@ -1,7 +1,9 @@
 // View-volume clipping of triangles, lines and wire edges, and the device
 // vertices the software path draws.
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "KX_Clip.h"
 #include "KX_Transform.h"
@@ -199,6 +201,91 @@ TEST_F(FrameClip, ASetCountedButAbsentGivesZeroOrTheOwnCoordinates) {
   const float* p = KX_LastDeviceVertices(1);
   EXPECT_FLOAT_EQ(p[1 * 8 + 6], 0.25f);
   EXPECT_FLOAT_EQ(p[1 * 8 + 7], 0.75f);
+  KX_Globals.MethodUVSetCount = 0;
+  KX_RenderFrame();
+}
+
+// Staged vertices carry a coordinate pair per texture stage. Cut at the near
+// plane with the made vertices a quarter of the way back from the outside
+// corner (t = 9 / 12), the pairs of the stages in use follow the edge and
+// the others keep the inside corner's; each piece's sort key comes from its
+// depths, and a drawn piece hands the pairs to the device.
+TEST_F(FrameClip, StagedPiecesInterpolateTheStagesInUseAndKeyByDepth) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  KX_Globals.MethodMaterial->TexLayers = 3;
+  KX_Globals.MethodUVSetCount = 2;
+  const auto staged = [](KX_TransformedVertex v, std::initializer_list<std::array<float, 2>> pairs) {
+    KX_StagedVertex s{};
+    s.Vertex = v;
+    int k = 0;
+    for (const auto& p : pairs) s.Stage[k][0] = p[0], s.Stage[k][1] = p[1], ++k;
+    s.Vertex.ProjU = s.Stage[0][0], s.Vertex.ProjV = s.Stage[0][1];
+    return s;
+  };
+  // Pairs of stages 0-3; the material uses 0-2.
+  KX_StagedVertex a = staged(At(-2, 2, 10), {{0, 4}, {0, 0}, {1, 1}, {7, 7}});
+  KX_StagedVertex b = staged(At(1, 0, -2), {{4, 0}, {4, 8}, {5, 9}, {100, 100}});
+  KX_StagedVertex c = staged(At(-2, -2, 10), {{0, 0}, {8, 0}, {1, 5}, {6, 6}});
+  ASSERT_NE(b.Vertex.Outcode & 0x20, 0);
+  // P = a x 0.25 + b x 0.75 at view (0.25, 0.5, 1), Q = c x 0.25 + b x 0.75
+  // at (0.25, -0.5, 1); the pieces are (a, P, c) and (P, Q, c).
+  const float pPairs[4][2] = {{3, 1}, {3, 6}, {4, 7}, {7, 7}};
+  const float qPairs[4][2] = {{3, 0}, {5, 6}, {4, 8}, {6, 6}};
+  const struct {
+    uint8_t mode;
+    int32_t keys[2];
+  } modes[] = {
+      {1, {1630, 1630}},  // the largest depth x 163
+      {2, {1, 1}},        // the smallest depth
+      {3, {7, 4}},        // (10 + 1 + 10) x 0.33333 and (1 + 1 + 10) x 0.33333, rounded
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(int(m.mode));
+    KX_Settings.PolygonSortMode = m.mode;
+    KX_Globals.ElementCount = 0;
+    KX_ClipAndRenderTriStaged(&a, &b, &c, 0x20);
+    ASSERT_EQ(KX_Globals.ElementCount, 2);
+    EXPECT_EQ(KX_Globals.SortArrays[kKX_SortKeys][0], m.keys[0]);
+    EXPECT_EQ(KX_Globals.SortArrays[kKX_SortKeys][1], m.keys[1]);
+  }
+  const KX_StagedVertex* stored[2][3];
+  for (int t = 0; t < 2; ++t)
+    for (int k = 0; k < 3; ++k) stored[t][k] = &KX_Globals.TransformedVertices[t].Corners[k];
+  const struct {
+    const KX_StagedVertex* v;
+    const float (*pairs)[2];
+    float viewY;
+  } made[] = {{stored[0][1], pPairs, 0.5f}, {stored[1][0], pPairs, 0.5f}, {stored[1][1], qPairs, -0.5f}};
+  for (const auto& m : made) {
+    EXPECT_FLOAT_EQ(m.v->Vertex.ViewZ, 1.0f);
+    EXPECT_FLOAT_EQ(m.v->Vertex.ViewX, 0.25f);
+    EXPECT_FLOAT_EQ(m.v->Vertex.ViewY, m.viewY);
+    EXPECT_FLOAT_EQ(m.v->Vertex.ScreenX, 40.0f);  // 32 + 32 x 0.25 / 1
+    for (int s = 0; s < 4; ++s) {
+      EXPECT_FLOAT_EQ(m.v->Stage[s][0], m.pairs[s][0]) << "stage " << s;
+      EXPECT_FLOAT_EQ(m.v->Stage[s][1], m.pairs[s][1]) << "stage " << s;
+    }
+  }
+  EXPECT_EQ(stored[0][0]->Stage[3][0], 7.0f);  // the corners inside stay as they were
+  KX_Globals.ElementCount = 0;
+
+  // Drawn at once: the last piece (P, Q, c) in one pass with three sets, and
+  // in pass 2 with stage 1's pair alone.
+  KX_Globals.MethodSetStates = 1;
+  KX_ClipAndRenderTriStaged(&a, &b, &c, 0x20);
+  constexpr int kThreeSets = 6 + 2 * 3;
+  const float* d = KX_LastDeviceVertices(3);
+  EXPECT_FLOAT_EQ(d[0], 40.0f);
+  EXPECT_FLOAT_EQ(d[1], 16.0f);  // 32 - 32 x 0.5 / 1
+  EXPECT_FLOAT_EQ(d[3], 1.0f);
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_FLOAT_EQ(d[6 + 2 * s], pPairs[s][0]) << "set " << s;
+    EXPECT_FLOAT_EQ(d[kThreeSets + 6 + 2 * s + 1], qPairs[s][1]) << "set " << s;
+  }
+  KX_ClipAndRenderTriStagedPass(&a, &b, &c, 0x20, 2);
+  const float* p = KX_LastDeviceVertices(1);
+  EXPECT_FLOAT_EQ(p[6], pPairs[1][0]);
+  EXPECT_FLOAT_EQ(p[8 + 7], qPairs[1][1]);
   KX_Globals.MethodUVSetCount = 0;
   KX_RenderFrame();
 }
