@@ -281,6 +281,25 @@ TEST_F(TnLDraw, LightmapBatchRestoresDepthWritesAndFogButNotOnLevelOfDetail) {
   ExpectLit(Pixel(kCentre + 8, kCentre + 8), 1, 1, 1);
 }
 
+// A batch is drawn once, as the first pass of its method with that id's pass
+// count and flag, whatever the software path's last face left.
+TEST_F(TnLDraw, ABatchIsTheFirstPassOfItsMethod) {
+  static int32_t seen[3];
+  KX_LightMethod[kCountingMethod] = [] {
+    const KX_GlobalsRecord& g = KX_Globals;
+    seen[0] = g.MethodPass, seen[1] = g.MethodPassCount, seen[2] = g.MethodPassFlag;
+    CountingMethod();
+  };
+  KX_Globals.MethodTables.PassCount[kCountingMethod] = 2;
+  KX_Globals.MethodTables.PassFlag[kCountingMethod] = 1;
+  KX_Entity* entity = Converted({Square(0, 0, 20)}, material_);
+  KX_Globals.MethodPass = 2, KX_Globals.MethodPassCount = 1, KX_Globals.MethodPassFlag = 0;
+  Draw(entity);
+  EXPECT_EQ(seen[0], 1);
+  EXPECT_EQ(seen[1], 2);
+  EXPECT_EQ(seen[2], 1);
+}
+
 // The level writer's block, loaded and converted as a level's packages are,
 // on its two-sided material drawn by a lit method: the side facing the camera
 // takes the light falling on it at 45 degrees, and hides the far side.
