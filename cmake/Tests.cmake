@@ -10,7 +10,9 @@ kx_collect(TEST_SUPPORT_SOURCES tests/support)
 # The state guards register themselves from static initialisers, so they go
 # into the programs as objects (compiled once), not through the library; the
 # engine's needs the engine and goes only into engine test programs.
-list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform|main)/")
+# The heap count (tests/support/heap) replaces malloc, so it goes only into
+# the programs that ask for it.
+list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform|main|heap)/")
 # Test code itself goes uninstrumented in the sanitizer build: the sanitizers
 # are there for the code under test, which keeps them (the engine's objects,
 # the libraries, the data writers), and AddressSanitizer and
@@ -99,6 +101,22 @@ if(TARGET KexelObjects)
   target_link_libraries(KxEngineStateGuard PUBLIC KexelObjects GTest::gtest)
   target_compile_options(KxEngineStateGuard PRIVATE ${KX_TEST_CODE_OPTIONS})
 endif()
+# The C library's heap counted at its calls (heap_count.h). Where no
+# sanitizer's runtime owns malloc, the count's own malloc family takes the
+# C library's place in the program that links it; under a sanitizer, the
+# sanitizer's hooks count.
+add_library(KxHeapCount OBJECT ${CMAKE_SOURCE_DIR}/tests/support/heap/heap_count.cpp)
+target_include_directories(KxHeapCount PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+target_compile_options(KxHeapCount PRIVATE ${KX_TEST_CODE_OPTIONS})
+if(NOT (KX_SANITIZE OR KX_FUZZ OR KX_TSAN))
+  target_compile_definitions(KxHeapCount PRIVATE KX_HEAP_COUNT_CALLS=1)
+  # The linker exports a program's function to the shared libraries only
+  # when one it links names it; a library loaded later (the driver) may call
+  # any of them.
+  foreach(f malloc calloc realloc free memalign aligned_alloc posix_memalign valloc pvalloc malloc_usable_size)
+    target_link_options(KxHeapCount INTERFACE -Wl,--export-dynamic-symbol=${f})
+  endforeach()
+endif()
 if(TEST_SUPPORT_SOURCES)
   add_library(KxTestSupport STATIC ${TEST_SUPPORT_SOURCES})
   target_include_directories(KxTestSupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
@@ -174,6 +192,9 @@ foreach(rel ${KX_TEST_DIRS})
     endif()
   elseif(rel MATCHES "^game" AND TARGET VarnGame)
     target_link_libraries(${name} PRIVATE VarnGame)
+    if(rel STREQUAL "game/shell")
+      target_link_libraries(${name} PRIVATE KxHeapCount)  # level changes keep the heap flat
+    endif()
     # The menu-art colours and the demo data the tests predict pixels and
     # sounds from; the whole-program tests run the game beside them.
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/menuart ${CMAKE_SOURCE_DIR}/tools/demodata)

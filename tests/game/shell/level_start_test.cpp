@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
-
 #include "ArtColours.h"
 #include "BackendItem.h"
 #include "BridgeItem.h"
@@ -36,19 +34,10 @@
 #include "TW_LevelInfo.h"
 #include "Window.h"
 #include "game_fixture.h"
+#include "heap_count.h"
 #include "kxp/playsound_test.h"
 
-// Test code is built without sanitizer flags, so whether the program runs
-// under one is known only at link time: the sanitizer runtime defines this.
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
-
 namespace {
-
-// mallinfo2 reads 0 under a sanitizer, whose allocator replaces malloc's.
-size_t AllocatedBytes() {
-  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
-  return mallinfo2().uordblks;
-}
 
 class LevelStartTest : public GameTest {
  protected:
@@ -120,7 +109,13 @@ TEST_F(LevelChangesTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChanges
   // (the driver's state, the libraries it opens) has settled by then.
   ASSERT_TRUE(Start(true));
   const LevelState first = state();
-  const size_t bytes = AllocatedBytes();
+  // The heap as the game holds it: the blocks handed out by the C library
+  // (the engine's allocator and C++'s new take theirs from it too) and not
+  // yet given back, with the sizes their callers asked for, counted at each
+  // call from whichever thread. What the C library's own books say would
+  // not do: they take the blocks its per-thread caches keep after a free
+  // for blocks in use, so they move with which thread freed last.
+  const kxtest::HeapCount heap = kxtest::LiveHeap();
   constexpr int kChanges = 50;
   for (int i = 0; i < kChanges; ++i) {
     // The sound hook of the tests keeps each change's click of the hero
@@ -129,9 +124,12 @@ TEST_F(LevelChangesTest, ANewGamePlaysMeadowWithTheHeroAtItsStartAndLevelChanges
     ASSERT_TRUE(Start(true)) << i;
     EXPECT_EQ(state(), first) << i;
   }
-  // The heap is flat from change to change, to a few bytes: a block of 41
-  // bytes left behind by each change fails this, a level would be megabytes.
-  EXPECT_LT(AllocatedBytes(), bytes + 2 * 1024) << "grew from " << bytes;
+  // Flat from change to change but for a few blocks made once: a block left
+  // behind every other change fails the count of blocks, whatever its size,
+  // and a kept list that grows by 41 bytes a change fails the bytes.
+  const kxtest::HeapCount last = kxtest::LiveHeap();
+  EXPECT_LT(last.blocks - heap.blocks, kChanges / 2) << "blocks, from " << heap.blocks;
+  EXPECT_LT(last.bytes - heap.bytes, 2 * 1024) << "bytes, from " << heap.bytes;
 }
 
 // The mouse's travel before play (its start-up place, the menus, the hero
