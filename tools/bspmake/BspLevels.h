@@ -1,5 +1,5 @@
 // The indoor levels this tool makes: the test rooms the engine's tests load,
-// the demo's building, and a large generated level for the benchmarks.
+// the demo's building, and large generated levels for the benchmarks.
 #pragma once
 
 #include <filesystem>
@@ -75,5 +75,19 @@ constexpr char kHallsArchive[] = "halls.pbs";
 LevelBuilder HallsLevel(int32_t rooms);
 std::vector<Picture> HallsPictures();
 bool WriteHalls(const std::filesystem::path& folder, int32_t rooms);
+
+// --- Texture records beside a crowded picture folder ---
+// records texture records naming no shader, in "textures/crowded/": record
+// r names the picture "pic<r / kCrowdedFoundEvery>" (four digits) when r is
+// a multiple of kCrowdedFoundEvery, else "none<r>", which no picture agrees
+// with; one floor face. The pictures are "pic0000.tga" on, 1 x 1. For the
+// picture search's benchmark and fuzz inputs.
+constexpr char kCrowdedArchive[] = "crowded.pbs";
+constexpr char kCrowdedId[] = "crd";
+constexpr int32_t kCrowdedFoundEvery = 10;
+LevelBuilder CrowdedLevel(int32_t records);
+std::vector<Picture> CrowdedPictures(int32_t pictures);
+// The package and its pictures in "<folder>/leveltex".
+bool WriteCrowded(const std::filesystem::path& folder, int32_t records, int32_t pictures);
 
 }  // namespace bspmake

@@ -35,4 +35,8 @@ bool WriteQuakeSource(const std::filesystem::path& folder, const std::string& na
 std::vector<Picture> RoomsSourcePictures();
 bool WriteRoomsSource(const std::filesystem::path& folder);
 
+// The crowded level (BspLevels.h) as the map "maps/crowded.bsp" with its
+// pictures in "textures/crowded".
+bool WriteCrowdedSource(const std::filesystem::path& folder, int32_t records, int32_t pictures);
+
 }  // namespace bspmake

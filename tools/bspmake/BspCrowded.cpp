@@ -1,0 +1,61 @@
+// A level whose texture records name no shader, beside a folder crowded with
+// pictures: every tenth record finds its picture, the others none. The shape
+// of a level that finds its pictures by searching the folder, at the
+// caller's sizes.
+#include <cstdio>
+
+#include "BspLevels.h"
+#include "BspQuakeMap.h"
+
+namespace bspmake {
+
+namespace {
+
+constexpr float kSide = 256, kHeight = 128;
+constexpr char kCrowdedFolder[] = "textures/crowded/";
+
+std::string Numbered(const char* stem, int32_t i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%04d", stem, int(i));
+  return name;
+}
+
+// One picture a found record: record r names picture r / 10.
+std::string RecordName(int32_t r) {
+  return kCrowdedFolder + (r % kCrowdedFoundEvery == 0 ? Numbered("pic", r / kCrowdedFoundEvery) : Numbered("none", r));
+}
+
+std::vector<Picture> PicturesIn(const std::string& folder, int32_t pictures) {
+  std::vector<Picture> out;
+  for (int32_t p = 0; p < pictures; ++p)
+    out.push_back(Plain(folder + Numbered("pic", p) + ".tga", 1, 1, 0xFF000000u | uint32_t(p * 0x010203)));
+  return out;
+}
+
+}  // namespace
+
+LevelBuilder CrowdedLevel(int32_t records) {
+  LevelBuilder l(kCrowdedId);
+  for (int32_t r = 0; r < records; ++r) l.Texture(RecordName(r));
+  // One room: a floor of the first record over a solid box.
+  const int32_t floor = l.Quad(KXBSP_FACE_POLYGON, 0, {{{0, 0, 0}, {kSide, 0, 0}, {kSide, kSide, 0}, {0, kSide, 0}}});
+  const int32_t brush = l.BoxBrush({0, 0, -16}, {kSide, kSide, 0}, 0);
+  const int32_t room = l.Leaf(0, {0, 0, -16}, {kSide, kSide, kHeight}, {floor}, {brush});
+  const int32_t outside = l.Leaf(-1, {0, 0, 0}, {0, 0, 0}, {}, {});
+  l.Node(l.Plane({1, 0, 0}, kSide), -1 - outside, -1 - room, {0, 0, -16}, {kSide, kSide, kHeight});
+  l.Visibility(1, 1, {{0}});
+  return l;
+}
+
+std::vector<Picture> CrowdedPictures(int32_t pictures) { return PicturesIn("", pictures); }
+
+bool WriteCrowded(const std::filesystem::path& folder, int32_t records, int32_t pictures) {
+  return WritePackage(folder, kCrowdedArchive, CrowdedLevel(records), {}) &&
+         WritePictures(folder, CrowdedPictures(pictures));
+}
+
+bool WriteCrowdedSource(const std::filesystem::path& folder, int32_t records, int32_t pictures) {
+  return WriteQuakeSource(folder, "crowded", CrowdedLevel(records), {}, PicturesIn(kCrowdedFolder, pictures));
+}
+
+}  // namespace bspmake
