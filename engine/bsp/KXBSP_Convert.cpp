@@ -184,8 +184,7 @@ void FindSourceTextures(KXBSP_Level& level) {
     // the converted level draws as the package will once loaded.
     level.TextureImages[i] = KX_LoadTexture(found);
     if (level.TextureImages[i] < 0) KX_LOG("Texture not found: %s", name);
-    const std::string copy = std::string(origpath) + "\\" + kLevelTextures + "\\" + found;
-    CopyFileA(found, copy.c_str(), TRUE);  // a file already there is kept
+    KXBSP_CopyToLevelTextures(found);
     KX_GoStartPath();
   }
   KX_GoStartPath();
@@ -212,6 +211,8 @@ void WriteLightmaps(KXBSP_Level& level) {
 
 KXBSP_Level* KXBSP_Convert(const char* quakeFile, const char* archiveName, const char* id) {
   KXBSP_StartEngineOnce();
+  // The source tree's folders are read once each for the whole conversion.
+  KXBSP_FolderListings listings;
   _mkdir(kLevelTextures);  // an existing folder is fine
   KX_RegisterRenderMethod(KXBSP_STAGE_METHOD, KXBSP_ShaderStageMethod, 0);
 

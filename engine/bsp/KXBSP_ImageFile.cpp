@@ -1,52 +1,193 @@
 // Finding a texture's picture in a folder by the rules of level packages:
 // exact names first, then names that agree in all but their last two
-// characters.
+// characters; each folder read once while a load or a conversion keeps its
+// listings.
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include <direct.h>
 #include <windows.h>
 
-#include "KXBSP.h"
+#include "KXBSP_Internal.h"
+#include "KX_Globals.h"
+#include "KX_Log.h"
 
 namespace {
 
-// The files matching the pattern in the current folder, in listing order.
-std::vector<std::string> List(const char* pattern) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(pattern, &found);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-  return names;
-}
+constexpr char kLevelTextures[] = "leveltex";
+
+// The kinds of picture, in the order they are searched.
+enum Kind { kTga, kJpg, kKinds };
+constexpr const char* kPatterns[kKinds] = {"*.tga", "*.jpg"};
 
 std::string Stem(const std::string& file) { return file.substr(0, file.rfind('.')); }
 
-bool Give(const std::string& file, char* out) {
-  if (file.size() >= KXBSP_PATH_SIZE) return false;
-  std::memcpy(out, file.c_str(), file.size() + 1);
-  return true;
+std::string Lower(std::string text) {
+  for (char& c : text) c = (char)std::tolower((unsigned char)c);
+  return text;
+}
+
+// The current folder's pictures of each kind in listing order, with the
+// indexes a search needs made on its first use.
+class Listing {
+ public:
+  Listing() {
+    for (int k = 0; k < kKinds; ++k) files_[k] = List(kPatterns[k]);
+  }
+
+  // The first file of the kind whose name without extension is name.
+  const std::string* Exact(int kind, const std::string& name) {
+    std::unordered_map<std::string, size_t>& index = exact_[kind];
+    if (!exactMade_[kind]) {
+      exactMade_[kind] = true;
+      for (size_t i = 0; i < files_[kind].size(); ++i) index.emplace(Stem(files_[kind][i]), i);  // the first stays
+    }
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : &files_[kind][found->second];
+  }
+
+  // The first file of the kind whose name without extension agrees with
+  // name in its first n characters, without regard to case.
+  const std::string* Near(int kind, const std::string& name, size_t n) {
+    auto made = near_[kind].find(n);
+    if (made == near_[kind].end()) {
+      made = near_[kind].emplace(n, std::unordered_map<std::string, size_t>()).first;
+      for (size_t i = 0; i < files_[kind].size(); ++i) {
+        const std::string stem = Stem(files_[kind][i]);
+        if (stem.size() >= n) made->second.emplace(Lower(stem.substr(0, n)), i);
+      }
+    }
+    const auto found = made->second.find(Lower(name.substr(0, n)));
+    return found == made->second.end() ? nullptr : &files_[kind][found->second];
+  }
+
+  // Whether the folder holds a file of that name, without regard to case
+  // (as the file layer opens names).
+  bool Has(const std::string& name) {
+    if (!allMade_) {
+      allMade_ = true;
+      for (const std::string& file : List("*")) all_.insert(Lower(file));
+    }
+    return all_.count(Lower(name)) != 0;
+  }
+
+ private:
+  // The files matching the pattern, in listing order; a name too long to
+  // hand back is never an answer.
+  static std::vector<std::string> List(const char* pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::strlen(found.cFileName) < KXBSP_PATH_SIZE)
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+  }
+
+  std::vector<std::string> files_[kKinds];
+  bool exactMade_[kKinds] = {};
+  std::unordered_map<std::string, size_t> exact_[kKinds];
+  // By the number of characters that must agree: lower-case beginnings.
+  std::map<size_t, std::unordered_map<std::string, size_t>> near_[kKinds];
+  bool allMade_ = false;
+  std::unordered_set<std::string> all_;  // every file's name, lower case
+};
+
+const std::string* Search(Listing& listing, const std::string& name) {
+  for (int k = 0; k < kKinds; ++k)
+    if (const std::string* file = listing.Exact(k, name)) return file;
+  // A name of two characters or fewer agrees with any file.
+  const size_t agree = name.size() > 2 ? name.size() - 2 : 0;
+  for (int k = 0; k < kKinds; ++k)
+    if (const std::string* file = listing.Near(k, name, agree)) return file;
+  return nullptr;
+}
+
+// The listings kept on this thread, by folder; null when none are kept.
+using Listings = std::map<std::string, std::unique_ptr<Listing>>;
+thread_local Listings* g_listings = nullptr;
+
+// The current folder as the file layer names it; empty when unknown.
+std::string CurrentFolder() {
+  char* here = _getcwd(nullptr, 0);
+  if (!here) return {};
+  std::string folder = here;
+  std::free(here);
+  return folder;
+}
+
+// The kept listing of the current folder, read now if it is not kept yet;
+// null when listings are not kept.
+Listing* KeptListing() {
+  if (!g_listings) return nullptr;
+  const std::string folder = CurrentFolder();
+  if (folder.empty()) return nullptr;
+  std::unique_ptr<Listing>& listing = (*g_listings)[folder];
+  if (!listing) listing = std::make_unique<Listing>();
+  return listing.get();
+}
+
+// The folder's kept listing is dropped (all of them when the folder cannot
+// be named as the listings name it).
+void ForgetFolder(const std::string& folder) {
+  if (!g_listings) return;
+  const std::string here = CurrentFolder();
+  if (!here.empty() && _chdir(folder.c_str()) == 0) {
+    g_listings->erase(CurrentFolder());
+    if (_chdir(here.c_str()) == 0) return;
+  }
+  g_listings->clear();
 }
 
 }  // namespace
+
+KXBSP_FolderListings::KXBSP_FolderListings() {
+  if (g_listings) return;
+  g_listings = new Listings;
+  owner_ = true;
+}
+
+KXBSP_FolderListings::~KXBSP_FolderListings() {
+  if (!owner_) return;
+  delete g_listings;
+  g_listings = nullptr;
+}
+
+bool KXBSP_CopyToLevelTextures(const char* fileName) {
+  const std::string folder = std::string(origpath) + "\\" + kLevelTextures;
+  if (!CopyFileA(fileName, (folder + "\\" + fileName).c_str(), TRUE)) return false;  // a file already there is kept
+  ForgetFolder(folder);
+  return true;
+}
+
+bool KXBSP_HasFile(const char* fileName) {
+  if (!fileName) return false;
+  // A name with a folder in it is the file layer's to resolve.
+  Listing* listing = std::strpbrk(fileName, "/\\:") ? nullptr : KeptListing();
+  return listing ? listing->Has(fileName) : KX_FileExists(fileName) != 0;
+}
 
 int32_t KXBSP_FindImageFile(const char* fileName, char* out) {
   if (!out) return 0;
   out[0] = 0;
   if (!fileName) return 0;
   const std::string name = fileName;
-  const std::vector<std::string> tga = List("*.tga"), jpg = List("*.jpg");
-  for (const auto* files : {&tga, &jpg})
-    for (const std::string& file : *files)
-      if (Stem(file) == name && Give(file, out)) return 1;
-  // A name of two characters or fewer agrees with any file.
-  const size_t agree = name.size() > 2 ? name.size() - 2 : 0;
-  for (const auto* files : {&tga, &jpg})
-    for (const std::string& file : *files)
-      if (strncasecmp(Stem(file).c_str(), name.c_str(), agree) == 0 && Give(file, out)) return 1;
-  return 0;
+  std::optional<Listing> once;
+  Listing* listing = KeptListing();
+  if (!listing) listing = &once.emplace();
+  const std::string* file = Search(*listing, name);
+  if (!file) return 0;
+  std::memcpy(out, file->c_str(), file->size() + 1);
+  return 1;
 }

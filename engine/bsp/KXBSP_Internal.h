@@ -115,6 +115,31 @@ void KXBSP_FindTextures(KXBSP_Level* level);
 // lightmap texture when the device has no 32-bit texture format.
 void KXBSP_PreparePacking(const KXBSP_Level* level);
 
+// --- Picture search ---
+
+// While one lives, KXBSP_FindImageFile on this thread reads each folder
+// once and searches what it read, so a level's records cost one reading of
+// "leveltex", not one each. A load and a conversion hold one from their
+// start to their end: the next sees the folders as they are then. One made
+// while another lives keeps nothing of its own.
+class KXBSP_FolderListings {
+ public:
+  KXBSP_FolderListings();
+  ~KXBSP_FolderListings();
+  KXBSP_FolderListings(const KXBSP_FolderListings&) = delete;
+  KXBSP_FolderListings& operator=(const KXBSP_FolderListings&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+// Copies a picture of the current folder into "leveltex" below the start
+// folder, unless a file of that name is there; the copy is found by the
+// searches that follow. False when nothing was copied.
+bool KXBSP_CopyToLevelTextures(const char* fileName);
+// Whether the current folder holds a file of that name (KX_FileExists, or
+// the kept listing of the folder while one is kept).
+bool KXBSP_HasFile(const char* fileName);
+
 // --- Shader table ---
 
 // The first entry of that exact name, or -1 (the table itself is searched

@@ -22,6 +22,8 @@ constexpr int32_t kCameraClusterUnknown = -3;
 
 KXBSP_Level* KXBSP_Load(const char* archiveName) {
   KXBSP_StartEngineOnce();
+  // "leveltex" is read once for all the level's records.
+  KXBSP_FolderListings listings;
   KX_RegisterRenderMethod(KXBSP_STAGE_METHOD, KXBSP_ShaderStageMethod, 0);
   auto* level = (KXBSP_Level*)KX_malloc(sizeof(KXBSP_Level));
   if (!level) return nullptr;

@@ -102,7 +102,7 @@ void KXBSP_FindTextures(KXBSP_Level* level) {
 
     char bump[KXBSP_PATH_SIZE];
     if (std::snprintf(bump, sizeof bump, "%s_b.pcx", fileName) < (int)sizeof bump && bumpFormat &&
-        KX_FileExists(bump)) {
+        KXBSP_HasFile(bump)) {
       KX_SetTextureStage(1);
       KX_SetTextureFormat(KX_BASE_V8U8);
       KX_SetTextureMulti(1);

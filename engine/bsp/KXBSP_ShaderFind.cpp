@@ -32,10 +32,7 @@ int32_t LoadFrame(const char* frameName, const char* fileName, bool fromSourceTr
     texture = 0;
     if (fromSourceTree) KX_LOG("Invalid file format found: %s", frameName);
   }
-  if (fromSourceTree) {
-    const std::string copy = std::string(origpath) + "\\" + kLevelTextures + "\\" + found;
-    CopyFileA(found, copy.c_str(), TRUE);  // a file already there is kept
-  }
+  if (fromSourceTree) KXBSP_CopyToLevelTextures(found);
   return texture;
 }
 

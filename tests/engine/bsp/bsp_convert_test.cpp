@@ -126,6 +126,29 @@ TEST_F(BspConvert, ConvertingTwiceReplacesEveryMember) {
   EXPECT_EQ(std::filesystem::file_size(kArchive), size);
 }
 
+TEST_F(BspConvert, APictureCopiedIntoLevelTexturesIsFoundThereLaterInTheConversion) {
+  LevelBuilder l("br");
+  l.Texture("textures/walls/stone");  // the first picture: index 0, which also means none
+  l.Texture("leveltex/brick");        // searched before brick.tga is copied there
+  l.Texture("textures/walls/brick");  // found in the source tree and copied into "leveltex"
+  l.Texture("leveltex/brick");        // the copy
+  const int32_t floor = l.Quad(KXBSP_FACE_POLYGON, 0, {{{0, 0, 0}, {64, 0, 0}, {64, 64, 0}, {0, 64, 0}}});
+  const int32_t room = l.Leaf(0, {0, 0, -16}, {64, 64, 64}, {floor}, {l.BoxBrush({0, 0, -16}, {64, 64, 0}, 0)});
+  const int32_t outside = l.Leaf(-1, {0, 0, 0}, {0, 0, 0}, {}, {});
+  l.Node(l.Plane({1, 0, 0}, 64), -1 - outside, -1 - room, {0, 0, -16}, {64, 64, 64});
+  l.Visibility(1, 1, {{0}});
+  ASSERT_TRUE(bspmake::WriteQuakeSource(std::filesystem::current_path(), "bricks", l, {},
+                                        {bspmake::Plain("textures/walls/stone.tga", 2, 2, 0xFF808080),
+                                         bspmake::Plain("textures/walls/brick.tga", 2, 2, 0xFF804020)}));
+  level_ = KXBSP_Convert("maps/bricks.bsp", "bricks.pbs", "br");
+  ASSERT_NE(level_, nullptr);
+  const int32_t brick = KX_FindTexture("brick.tga");
+  ASSERT_GT(brick, 0);
+  EXPECT_EQ(level_->TextureImages[1], 0);
+  EXPECT_EQ(level_->TextureImages[2], brick);
+  EXPECT_EQ(level_->TextureImages[3], brick);
+}
+
 TEST_F(BspConvert, BrokenMapsAreRefusedWhole) {
   const std::vector<uint8_t> good = bspmake::QuakeMap(bspmake::RoomsLevel());
   auto with = [&](auto change) {

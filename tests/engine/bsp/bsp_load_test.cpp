@@ -5,6 +5,7 @@
 #include <kxp/byte_order.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "KXGFX_Internal.h"
 #include "KXLIB.h"
@@ -137,7 +138,8 @@ TEST_F(BspLoad, EachTextureFindsItsPictureOrShader) {
 TEST_F(BspLoad, ImageFilesAreFoundExactFirstThenByAllButTwoCharacters) {
   std::filesystem::create_directories("pics");
   std::filesystem::current_path("pics");
-  for (const char* f : {"stone.jpg", "Stone.tga", "stonewall.jpg", "STONEX.tga", "stonex99.jpg", "ab.tga"})
+  for (const char* f :
+       {"stone.jpg", "Stone.tga", "stonewall.jpg", "STONEX.tga", "stonex99.jpg", "ab.tga", "ROCK_2.tga", "rock_1.tga"})
     WriteBytes(f, {1});
   std::filesystem::create_directories("aa.tga");  // a folder is no picture
   char out[KXBSP_PATH_SIZE];
@@ -151,15 +153,34 @@ TEST_F(BspLoad, ImageFilesAreFoundExactFirstThenByAllButTwoCharacters) {
       {"stonewXYZ", ""},              // agrees in 6 of 9, not in all but two
       {"STONEW12", "stonewall.jpg"},  // all but two, without regard to case
       {"stonex12", "STONEX.tga"},     // TGA before JPEG among the near names
+      {"Rock_zz", "rock_1.tga"},      // the first agreeing in the folder's order
       {"x", "ab.tga"},                // two characters or fewer agree with any name
       {"", "ab.tga"},
       {"zz9", ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(KXBSP_FindImageFile(c.name, out), c.found[0] ? 1 : 0) << c.name;
-    EXPECT_STREQ(out, c.found) << c.name;
+  // The same answers whether each search reads the folder or a load's
+  // listings are kept (searched in turn, as the records of a level are).
+  for (const bool kept : {false, true}) {
+    std::optional<KXBSP_FolderListings> listings;
+    if (kept) listings.emplace();
+    for (const auto& c : cases) {
+      EXPECT_EQ(KXBSP_FindImageFile(c.name, out), c.found[0] ? 1 : 0) << c.name << (kept ? " kept" : "");
+      EXPECT_STREQ(out, c.found) << c.name << (kept ? " kept" : "");
+    }
   }
   std::filesystem::current_path("..");
+}
+
+TEST_F(BspLoad, ALaterLoadFindsPicturesAddedSince) {
+  ASSERT_NO_FATAL_FAILURE(StartWithRooms());
+  ASSERT_NE(Load(), nullptr);
+  EXPECT_EQ(level_->TextureImages[bspmake::kRoomsMissing], 0);
+  KXBSP_Free(level_);
+  level_ = nullptr;
+  ASSERT_TRUE(bspmake::WritePicture("leveltex/missing.tga", bspmake::Plain("missing.tga", 2, 2, 0xFF808080)));
+  ASSERT_NE(Load(), nullptr);
+  EXPECT_EQ(level_->TextureImages[bspmake::kRoomsMissing], Texture("missing.tga"));
+  EXPECT_GE(Texture("missing.tga"), 0);
 }
 
 TEST_F(BspLoad, BumpMapsLoadOnlyWithABumpFormat) {
@@ -171,6 +192,13 @@ TEST_F(BspLoad, BumpMapsLoadOnlyWithABumpFormat) {
   EXPECT_EQ(KX_Globals.Textures[bump].Stage, 1);
   // Only the picture that has one beside it.
   EXPECT_LT(Texture("floor_b.pcx"), 0);
+}
+
+TEST_F(BspLoad, ABumpMapIsFoundWithoutRegardToCase) {
+  ASSERT_NO_FATAL_FAILURE(StartWithRooms());
+  std::filesystem::rename("leveltex/bumpy_b.pcx", "leveltex/Bumpy_B.PCX");
+  ASSERT_NE(Load(), nullptr);
+  EXPECT_GE(Texture("bumpy_b.pcx"), 0);
 }
 
 TEST_F(BspLoad, NoBumpMapWithoutABumpFormat) {
