@@ -187,7 +187,9 @@ void TW_LoadTerrain(void) {
     KX_TerrainGlobals.TexCoordSets = 1;
   }
   g.Terrain = MakeTerrain(li);
-  if (li.NoWrap) KX_TerrainGlobals.NoWrap = 1;
+  // Set or cleared by every level: a flag left by a finite level would stop
+  // the next repeating one from repeating.
+  KX_TerrainGlobals.NoWrap = li.NoWrap ? 1 : 0;
   if (g.Terrain) BuildTiles();
   li.FogColor = KXGFX_MakeColor(li.FogRed, li.FogGreen, li.FogBlue);
   KX_SetFogColor(li.FogColor);

@@ -2,8 +2,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "KXGFX.h"
+#include "KX_Camera.h"
 #include "KX_Globals.h"
 #include "KX_Image.h"
 #include "KX_Material.h"
@@ -40,8 +42,9 @@ uint16_t To565(uint32_t rgb) {
 class LevelTerrain : public PackageTest {
  protected:
   // A flat 64 x 64 level whose colour image is side x side pixels of solid
-  // tiles of 128, in "levels/<name>", with a view range of 8 unless told.
-  void WriteLevel(const char* name, int side, uint32_t noShadows = 0, int32_t viewRange = 8) {
+  // tiles of 128, in "levels/<name>", with a view range of 8 unless told,
+  // repeating unless told.
+  void WriteLevel(const char* name, int side, uint32_t noShadows = 0, int32_t viewRange = 8, uint32_t noWrap = 0) {
     using namespace levelmake;
     fs::create_directories("levels");
     fs::create_directories("data");
@@ -60,7 +63,7 @@ class LevelTerrain : public PackageTest {
     KX_SaveJPG("terrain.jpg", 100, pixels.data(), side, side);
     Level level;
     level.Chunks = {Indoor(0, ""), Word(kCellSize, 64), Word(kHeightScale, 1), Word(kViewRange, uint32_t(viewRange)),
-                    ShadowsAndWrap(noShadows, 0)};
+                    ShadowsAndWrap(noShadows, noWrap)};
     ASSERT_TRUE(WriteLevelArchive(fs::path("levels") / name, level,
                                   {{"height.tga", FileBytes("height.tga")},
                                    {"map1.wmp", TileMapBytes(64, 64, [](int, int) { return 1; })},
@@ -191,6 +194,34 @@ TEST_F(LevelTerrain, AViewRangeTheHeightfieldCannotUseIsFatalAndMakesNoTerrain) 
     TW_FreeLevel();
     fs::current_path(dir_);
   }
+}
+
+// Each level says whether its terrain repeats: a repeating level after a
+// finite one shows the field's far side beyond its edges again.
+TEST_F(LevelTerrain, EachLevelSetsWhetherItsTerrainRepeats) {
+  std::unique_ptr<KX_Camera, void (*)(KX_Camera*)> camera(KX_AllocCamera(), KX_FreeCamera);
+  KX_InitializeCamera(camera.get());
+  KX_PositionCameraSource(camera.get(), 10, 500, 10);  // the window starts before the field
+  KX_SetActiveCamera(camera.get());
+  const struct {
+    const char* name;
+    uint32_t noWrap;
+  } levels[] = {{"finite.twl", 1}, {"endless.twl", 0}, {"finite.twl", 1}};
+  for (const auto& l : levels) {
+    SCOPED_TRACE(l.name);
+    ASSERT_NO_FATAL_FAILURE(WriteLevel(l.name, 256, 1, 8, l.noWrap));
+    TW_LoadLevel(l.name);
+    ASSERT_NE(Terrain_Globals.Terrain, nullptr);
+    EXPECT_EQ(KX_TerrainGlobals.NoWrap, int32_t(l.noWrap));
+    KX_UpdateTerrain(Terrain_Globals.Terrain);
+    const KX_TerrainTile& first = KX_TerrainState().Tiles[0];
+    EXPECT_EQ(first.Present, l.noWrap ? 0 : 1);
+    EXPECT_EQ(first.Material, l.noWrap ? -1 : 1);
+    TW_FreeLevel();
+    fs::current_path(dir_);
+  }
+  EXPECT_TRUE(Fatals().empty());
+  KX_SetActiveCamera(nullptr);
 }
 
 TEST_F(LevelTerrain, AMissingColourImageIsFatal) {
