@@ -10,17 +10,22 @@
 // crash signal raised while the front end runs, whose first frames name
 // glslang's namespaces (glslang::, spv::), is that refusal: the compile is
 // abandoned by a jump back here, and the input counts as refused. Every
-// other crash goes on to the sanitizer and libFuzzer as a finding. An
-// abandoned compile never frees what it allocated, so blocks allocated while
-// the front end runs are left out of the leak check (the child-process twin
-// checks no leaks of the front end either).
+// other crash goes on to the sanitizer and libFuzzer as a finding. The leak
+// check stays on for every compile: a block our front end or the parser
+// allocates and loses in a compile that ends is a finding. Only what an
+// abandoned compile leaves behind (its frames are gone, so what they held is
+// unreachable) is exempt: every block allocated while a compile runs is
+// noted, and those still allocated when it is abandoned are kept out of the
+// check.
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <ucontext.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,6 +105,37 @@ void InstallOnce() {
   }
 }
 
+// The blocks allocated on this thread while a compile runs, by address.
+// Frees are not noted: a block still allocated when a compile is abandoned
+// whose address is here was allocated during that compile, since any block
+// that stood there before it was freed first.
+thread_local bool t_noting = false;
+thread_local bool t_inHook = false;
+std::vector<const volatile void*>* g_noted;
+
+void OnMalloc(const volatile void* block, size_t) {
+  if (!t_noting || t_inHook) return;
+  t_inHook = true;  // the list's own growth allocates
+  g_noted->push_back(block);
+  t_inHook = false;
+}
+void OnFree(const volatile void*) {}
+
+void StartNoting() {
+  g_noted->clear();
+  t_noting = true;
+}
+
+// After an abandoned compile: what it left allocated is never freed, and
+// stays out of the leak check.
+void ExemptAbandoned() {
+  t_noting = false;
+  t_inHook = false;
+  // An address whose block was freed is no object: the call passes it by.
+  for (const volatile void* block : *g_noted) __lsan_ignore_object(const_cast<const void*>(block));
+  g_noted->clear();
+}
+
 struct Result {
   std::vector<uint32_t> spirv;
   std::string listing;
@@ -107,24 +143,32 @@ struct Result {
 };
 
 // Null when the front end crashed (its refusal). The result is made while
-// leaks are not checked: a compile abandoned half way may have left it
-// half written, so it is then never touched again.
+// the compile's blocks are noted: a compile abandoned half way may have left
+// it half written, so it is then never touched again.
 Result* Compile(const std::string& source) {
   InstallOnce();
-  __lsan_disable();
+  StartNoting();
   Result* result = new Result;
   if (sigsetjmp(g_abandon, 1) != 0) {
-    __lsan_enable();
+    ExemptAbandoned();
     return nullptr;
   }
   g_inFrontEnd = 1;
   result->compiled = kxp::cg::CompileToSpirv(source, "fuzz", result->spirv, result->listing);
   g_inFrontEnd = 0;
-  __lsan_enable();
+  t_noting = false;
   return result;
 }
 
 }  // namespace
+
+// Before libFuzzer starts its threads, as the allocator asks.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_noted = new std::vector<const volatile void*>;
+  g_noted->reserve(1 << 16);
+  if (!__sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree)) std::abort();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string source(reinterpret_cast<const char*>(data), size);
