@@ -122,6 +122,15 @@ TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
        "water(1) : error: parameter 1 of main has no name"},
       {"a global qualified in", "float4 scale;\nin float\nfloat4 main(float4 p : POSITION) : POSITION { return p; }",
        kCgDefaultVertex, "water(2) : error: 'in' qualifies parameters only"},
+      {"a local qualified out without a name",
+       "float4 main(float4 p : POSITION) : POSITION {\n  out float 0;\n  return p;\n}", kCgDefaultVertex,
+       "water(2) : error: 'out' qualifies parameters only"},
+      {"a declaration qualified out in a parameter's annotation",
+       "float4 main(float4 p : POSITION,\n            float4 c<out float 0>) : POSITION { return p + c; }",
+       kCgDefaultVertex, "water(2) : error: 'out' qualifies parameters only"},
+      {"a loop's declaration qualified inout",
+       "float4 main(float4 p : POSITION) : POSITION {\n  for (inout float 0;;) {}\n  return p;\n}", kCgDefaultVertex,
+       "water(2) : error: 'inout' qualifies parameters only"},
       {"a global named as a struct",
        "struct appin { float4 pos : POSITION; };\nfloat4 scale, appin;\n"
        "float4 main(appin IN) : POSITION { return IN.pos * scale; }",
@@ -134,6 +143,16 @@ TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
     EXPECT_EQ(r.listing.rfind(c.listing, 0), 0u) << r.listing;
     EXPECT_EQ(r.body, "");
   }
+}
+
+TEST(CgCompile, ParametersTakeTheirDirectionsPastOtherQualifiers) {
+  const kxp::cgtest::Compiled r = kxp::cgtest::Compile(R"(
+void scale(inout float4 v, const in float k) { v = v * k; }
+void main(in float4 p : POSITION, uniform in float k, const in float4 c : COLOR0,
+          out float4 o : POSITION, out float4 t : TEXCOORD0) {
+  o = p; scale(o, k); t = c;
+})", "water", kCgDefaultVertex);
+  EXPECT_TRUE(r.ok) << r.listing;
 }
 
 TEST(CgCompile, AnEntryOfNoParametersCompiles) {

@@ -169,19 +169,25 @@ bool CheckGlobalNames(const std::vector<Token>& tokens, const std::string& name,
   return true;
 }
 
-// In, out and inout qualify parameters only; the front end refuses them on a
-// global declaration, but crashes on some before it can.
-bool CheckGlobalDirections(const std::vector<Token>& tokens, const std::string& name, std::string& listing) {
-  int depth = 0;
-  bool starts = true;  // the token begins a declaration
-  for (const Token& t : tokens) {
-    const bool begins = starts && depth == 0;
-    starts = false;
-    if (IsOpener(t.text)) ++depth;
-    if (IsCloser(t.text)) --depth;
-    if (depth == 0 && (t.text == ";" || t.text == "}")) starts = true;
-    if (begins && t.identifier && IsQualifier(t.text)) starts = true;  // the declaration's next qualifier
-    if (begins && (t.text == "in" || t.text == "out" || t.text == "inout")) {
+// In, out and inout qualify parameters only: each begins one (past other
+// qualifiers) just inside a function's parameter list or after a comma in
+// it. The front end refuses them elsewhere, but on a declaration with no
+// name (a global, a local, one in an annotation's angle brackets) it
+// crashes before it can.
+bool CheckDirections(const std::vector<Token>& tokens, const std::string& name, std::string& listing) {
+  static const std::set<std::string> kStatements = {"for", "while", "if", "switch"};
+  std::vector<size_t> open;  // the open brackets' tokens
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (IsOpener(t.text)) open.push_back(i);
+    if (IsCloser(t.text) && !open.empty()) open.pop_back();
+    if (t.text != "in" && t.text != "out" && t.text != "inout") continue;
+    size_t before = i;
+    while (before > 0 && tokens[before - 1].identifier && IsQualifier(tokens[before - 1].text)) --before;
+    const bool listed = !open.empty() && tokens[open.back()].text == "(" && open.back() > 0 &&
+                        tokens[open.back() - 1].identifier && kStatements.count(tokens[open.back() - 1].text) == 0;
+    const bool begins = before > 0 && (tokens[before - 1].text == "(" || tokens[before - 1].text == ",");
+    if (!listed || !begins) {
       listing = ListingLine(name, t.line, "'" + t.text + "' qualifies parameters only");
       return false;
     }
@@ -194,7 +200,7 @@ bool CheckGlobalDirections(const std::vector<Token>& tokens, const std::string& 
 bool ScreenSource(const std::string& preprocessed, const std::string& name, std::string& listing) {
   const std::vector<Token> tokens = Tokenize(preprocessed);
   return CheckBrackets(tokens, name, listing) && CheckEntryParameters(tokens, name, listing) &&
-         CheckGlobalNames(tokens, name, listing) && CheckGlobalDirections(tokens, name, listing);
+         CheckGlobalNames(tokens, name, listing) && CheckDirections(tokens, name, listing);
 }
 
 }  // namespace kxp::cg
