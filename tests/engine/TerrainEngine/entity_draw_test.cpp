@@ -2,6 +2,7 @@
 // detail, the alpha pass around a selected instance, icons and the editor's
 // aids, seen from above on the frame tests' 64 x 64 window.
 #include "CHR_Character.h"
+#include "KXSE_Volume.h"
 #include "KX_ProgressiveMesh.h"
 #include "chrdata/ChrArchive.h"
 #include "chrdata/ChrFixtures.h"
@@ -201,6 +202,50 @@ TEST_F(EntityDraw, CollisionCylinderAndDirectionArrow) {
     EXPECT_LE(h.alongColumn ? row : column, 8);
   }
   Terrain_Globals.ShowDirectionArrows = 0;
+}
+
+// A built volume is made again in the scene pass only when it has to follow
+// its instance: a dynamic shadow while stencil shadows are on, a selected
+// instance, or one the wrap-around moved in this pass. Each instance is
+// moved 50 along z after its volume was built: a rebuilt volume is drawn
+// there.
+TEST_F(EntityDraw, AVolumeIsRebuiltOnlyWhenItMustFollowItsInstance) {
+  RangeTerrain(10, 100);  // a range of 1000; 19 x 19 cells repeat every 1900
+  terrain_->Width = terrain_->Height = 19;
+  OM_Object* type = CrateType();
+  type->Flags2 |= OM_STENCIL_SHADOW;
+  KX_SetD3DPipeline(1);
+  KX_ConvertObjectToTnL(type->LODMeshes[0]);
+  KX_SetD3DPipeline(0);
+  const struct {
+    const char* what;
+    uint16_t flags;
+    int32_t stencilShadows;
+    float x;
+    bool rebuilt;
+  } cases[] = {
+      {"dynamic", OM_SHADOW_DYNAMIC, 1, 100, true},
+      {"dynamic, stencil shadows off", OM_SHADOW_DYNAMIC, 0, 100, false},
+      {"static", OM_SHADOW_STATIC, 1, 100, false},
+      {"static, selected", OM_SHADOW_STATIC | OM_SELECTED, 1, 100, true},
+      {"static, brought next to the camera", OM_SHADOW_STATIC, 1, 950, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Terrain_Globals.StencilShadows = 1;
+    type->Flags = c.flags;
+    OM_Entity* e = Place(type, c.x, 0);
+    ASSERT_EQ(e->HasVolume, 1);
+    ASSERT_GT(e->Volume.PartCount, 0);
+    const KXSE_SegmentVolume& part = e->Volume.Parts[0];
+    ASSERT_EQ(part.DrawMatrix[14], 0.0f);
+    OM_PositionEntity(e, c.x, 0, 50);
+    Terrain_Globals.StencilShadows = c.stencilShadows;
+    TW_DrawWorld(1.0f);
+    ASSERT_EQ(e->Flags & OM_IN_VIEW_RANGE, OM_IN_VIEW_RANGE);
+    EXPECT_EQ(part.DrawMatrix[14], c.rebuilt ? 50.0f : 0.0f);
+    OM_RemoveEntity(e);
+  }
 }
 
 }  // namespace

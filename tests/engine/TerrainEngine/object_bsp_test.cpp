@@ -140,4 +140,33 @@ TEST_F(ObjectBSP, ABSPInstanceReachesAsFarAsItsLevelsLargestSide) {
   EXPECT_EQ(Add(house, 1000, 0, 1000)->VisNode->Size, 17);
 }
 
+// The scene pass finds the camera indoors when it is inside a BSP level whose
+// draw met no sky; the passes' visibility goes by the flag as it stood at
+// their start. Without a device the bare level draws nothing and keeps the
+// camera and sky flags set here.
+TEST_F(ObjectBSP, TheCameraIsIndoorsInsideALevelThatShowsNoSky) {
+  OM_Entity* e = Add(BSPType("House", {0, 0, 0}, {10, 10, 10}), 0, 0, 0);
+  e->Flags2 = OM_VISIBLE_OUTDOORS | OM_VISIBLE_INDOORS;
+  Terrain_Globals.DrawMode = 1;
+  const struct {
+    int32_t inside, sky, outdoors;
+  } cases[] = {{1, 0, 0}, {1, 1, 1}, {0, 0, 1}, {0, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "inside " << c.inside << ", sky " << c.sky);
+    Terrain_Globals.Outdoors = 1;
+    e->BSPEntity->CameraInside = c.inside;
+    e->BSPEntity->SkySeen = c.sky;
+    OM_DrawEntities(Terrain_Globals.Entities);
+    EXPECT_EQ(Terrain_Globals.Outdoors, c.outdoors);
+  }
+  // An instance seen only outdoors is passed over while the camera was
+  // indoors at the pass's start, and does not change the flag.
+  e->Flags2 = OM_VISIBLE_OUTDOORS;
+  e->BSPEntity->CameraInside = 1;
+  e->BSPEntity->SkySeen = 0;
+  Terrain_Globals.Outdoors = 0;
+  OM_DrawEntities(Terrain_Globals.Entities);
+  EXPECT_EQ(Terrain_Globals.Outdoors, 1);
+}
+
 }  // namespace

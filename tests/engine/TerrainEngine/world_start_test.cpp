@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "OM_ObjectManagerInternal.h"
 #include "kxp/sound_test.h"
@@ -60,6 +61,31 @@ TEST_F(WorldStart, WishZeroKeepsStencilShadowsOffAndClearsTheSwitch) {
   ASSERT_NO_FATAL_FAILURE(StartWorld(64, 64, 64, 64, 0));
   EXPECT_EQ(Terrain_Globals.StencilShadows, 0);
   EXPECT_EQ(KX_Settings.UseStencil, 0);
+}
+
+// Wished, stencil shadows follow the device: only an 8-bit stencil buffer
+// in the mode to be used switches them and the settings' switch on.
+TEST_F(WorldStart, AWishedStencilNeedsAnEightBitStencilBuffer) {
+  const struct {
+    const char* what;
+    std::vector<D3DFORMAT> depth;
+    uint8_t switchBefore;
+    int32_t on;
+  } cases[] = {
+      {"D24S8", {D3DFMT_D16, D3DFMT_D24S8}, 0, 1},
+      {"one stencil bit", {D3DFMT_D16, D3DFMT_D15S1}, 1, 0},
+      {"no stencil", {D3DFMT_D16, D3DFMT_D24X8}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    profile_.depthFormats = c.depth;
+    KX_Settings.UseStencil = c.switchBefore;
+    Terrain_Globals.StencilShadows = 1 - c.on;
+    ASSERT_NO_FATAL_FAILURE(StartWorld(64, 64, 64, 64, 1));
+    EXPECT_EQ(Terrain_Globals.StencilShadows, c.on);
+    EXPECT_EQ(KX_Settings.UseStencil, c.on);
+    StopWorld();
+  }
 }
 
 using WorldCharacters = WorldTest;
