@@ -184,8 +184,13 @@ TEST_F(SceneCamera, FreeCamerasAimByAnglesAndDistance) {
   float v[3] = {0, 0, 1};
   KX_FindDirectionVector(v, 90, 0, 0);
   EXPECT_NEAR(v[1], -1, 1e-6);
+  // The source turns about the origin, then scales: (1, 2, 3) turned 90
+  // degrees about z is (-2, 1, 3), and twice that (-4, 2, 6).
+  KX_PositionCameraSource(cam, 1, 2, 3);
   KX_TransformCamera(cam, 0, 0, 90, 2);
-  EXPECT_NEAR(cam->Source[0], 0, 1e-4);
+  EXPECT_NEAR(cam->Source[0], -4, 1e-4);
+  EXPECT_NEAR(cam->Source[1], 2, 1e-4);
+  EXPECT_NEAR(cam->Source[2], 6, 1e-4);
 }
 
 TEST_F(SceneCamera, DollyMovesATargetCameraTowardsItsTarget) {
