@@ -135,6 +135,31 @@ TEST_F(ProgressiveMeshTest, CollapsesStayInsideTheirRangeWhileAnythingElseRemain
   EXPECT_LE(o.rank[3], 1);
 }
 
+// Vertex 0 in the middle of a flat pinwheel of eight: each corner of the
+// ring lies beyond the far edge of a face it is not on, so moving the centre
+// onto any of them would fold that face over, and all its collapses cost
+// 1e7 though its quadric error is 0. Small, the ring's own collapses cost
+// less (about 8 and 10) and one of them goes first; a hundred times larger
+// they cost more (about 8e8 and 1e9), and the centre goes first, onto its
+// first neighbour (equal costs keep the earlier one).
+TEST_F(ProgressiveMeshTest, ACollapseThatFoldsAFaceCostsTenMillion) {
+  const float ring[8][2] = {{3, 0}, {0.3f, 1}, {0, 3}, {-1, 0.3f}, {-3, 0}, {-0.3f, -1}, {0, -3}, {1, -0.3f}};
+  std::vector<KX_PMeshTriangle> fan;
+  for (int32_t i = 0; i < 8; ++i) fan.push_back({{0, 1 + i, 1 + (i + 1) % 8}});
+  for (const float scale : {1.0f, 100.0f}) {
+    SCOPED_TRACE(scale);
+    std::vector<float> xyz = {0, 0, 0};
+    for (const auto& p : ring) xyz.insert(xyz.end(), {p[0] * scale, 0, p[1] * scale});
+    const Order o = Compute(xyz, fan);
+    if (scale == 1.0f) {
+      EXPECT_LT(o.rank[0], 8);
+    } else {
+      EXPECT_EQ(o.rank[0], 8);
+      EXPECT_EQ(o.map[0], 1);
+    }
+  }
+}
+
 TEST_F(ProgressiveMeshTest, TrianglesWithCornersOutsideTheVerticesAreLeftOut) {
   const Order o = Compute({0, 0, 0, 1, 0, 0}, {{{0, 1, 7}}, {{-1, 0, 1}}});
   // No face remains: both vertices are lonely and go in index order from the last.
