@@ -18,6 +18,9 @@ void SetDefaults(KX_Light& light) {
   light.Falloff = 1.0f;
   light.On = 0;
   for (int a = 0; a < 3; ++a) light.Position[a] = light.ViewPosition[a] = 0.0f;
+  // Stored as it stands, whatever ScaledLightStrength says: the switch scales
+  // what callers give KX_SetLightStrength, and a new light shines at full
+  // strength (step 1024) either way.
   light.Strength = 1.0f;
   light.Step = light.Strength * kLightUnit / light.Falloff;
   light.Type = KX_LIGHT_SEGMENT;

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "KX_Light.h"
+#include "engine_device.h"
+#include "present.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -25,20 +27,47 @@ class SceneLight : public SceneTest {
   KX_LightList list_{};
 };
 
+// ScaledLightStrength scales what callers give KX_SetLightStrength; a new
+// light's strength is stored as it stands, 1 with step 1024, either way.
 TEST_F(SceneLight, NewLightsAreOffWhiteAtTheOriginWithUnitStrength) {
-  KX_AllocLights(&list_, 3);
-  EXPECT_EQ(list_.NumAllocated, 3);
-  EXPECT_EQ(list_.NumUsed, 0);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(L(i).On, 0);
-    EXPECT_EQ(L(i).LightColor[1], 1.0f);
-    EXPECT_EQ(L(i).Position[2], 0.0f);
-    EXPECT_EQ(L(i).Strength, 1.0f);
-    EXPECT_EQ(L(i).Falloff, 1.0f);
-    EXPECT_EQ(L(i).Step, 1024.0f);
-    EXPECT_EQ(L(i).Type, 0);
-    EXPECT_FLOAT_EQ(L(i).Attenuation[1], 0.0027f);
+  for (const uint8_t scaled : {0, 1}) {
+    SCOPED_TRACE(int(scaled));
+    KX_Settings.ScaledLightStrength = scaled;
+    KX_AllocLights(&list_, 3);
+    EXPECT_EQ(list_.NumAllocated, 3);
+    EXPECT_EQ(list_.NumUsed, 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(L(i).On, 0);
+      EXPECT_EQ(L(i).LightColor[1], 1.0f);
+      EXPECT_EQ(L(i).Position[2], 0.0f);
+      EXPECT_EQ(L(i).Strength, 1.0f);
+      EXPECT_EQ(L(i).Falloff, 1.0f);
+      EXPECT_EQ(L(i).Step, 1024.0f);
+      EXPECT_EQ(L(i).Type, 0);
+      EXPECT_FLOAT_EQ(L(i).Attenuation[1], 0.0027f);
+    }
+    KX_FreeLights(&list_);
   }
+}
+
+// The device's ambient colour is one word: alpha 255, then red, green and
+// blue, each truncated to an integer.
+TEST_F(SceneLight, AmbientReachesTheDeviceAsAnOpaqueColourWord) {
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* device = nullptr;
+  ASSERT_NO_FATAL_FAILURE(InstallEngineDevice(kxtest::WindowedPresent(16, 16), &d3d, &device));
+  const struct {
+    float r, g, b;
+    DWORD word;
+  } cases[] = {{255, 128, 0, 0xFFFF8000u}, {10.9f, 0.5f, 254.99f, 0xFF0A00FEu}};
+  for (const auto& c : cases) {
+    KX_SetAmbientLight(c.r, c.g, c.b);
+    DWORD ambient = 0;
+    device->GetRenderState(D3DRS_AMBIENT, &ambient);
+    EXPECT_EQ(ambient, c.word) << std::hex << c.word;
+    EXPECT_EQ(KX_Globals.Ambient[1], c.g);
+  }
+  RemoveEngineDevice(d3d, device);
 }
 
 TEST_F(SceneLight, SettersAndTheStepRelation) {
