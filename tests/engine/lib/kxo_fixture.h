@@ -19,6 +19,7 @@
 #include "KX_Object.h"
 #include "KX_PixelShader.h"
 #include "KX_ProgressiveMesh.h"
+#include "KX_VertexBuffer.h"
 #include "KX_VertexShader.h"
 #include "scene_fixture.h"
 #include "texture_fixture.h"
@@ -32,6 +33,7 @@ class KxoTest : public TextureDeviceTest {
     TextureDeviceTest::SetUp();
     settings_ = KX_Settings;
     globals_ = new KX_GlobalsRecord(KX_Globals);
+    vertexProcessing_ = LastVertexProcessing;
     KX_Globals.CameraList = nullptr;
     KX_Globals.ActiveCamera = nullptr;
     KX_Globals.MaterialTable = nullptr;
@@ -52,6 +54,8 @@ class KxoTest : public TextureDeviceTest {
     KX_Globals = *globals_;
     delete globals_;
     KX_Settings = settings_;
+    // Loading device buffers switches the device's vertex processing.
+    LastVertexProcessing = vertexProcessing_;
     TextureDeviceTest::TearDown();
   }
 
@@ -239,4 +243,5 @@ class KxoTest : public TextureDeviceTest {
  private:
   KX_SettingsRecord settings_{};
   KX_GlobalsRecord* globals_ = nullptr;
+  int32_t vertexProcessing_ = -1;
 };

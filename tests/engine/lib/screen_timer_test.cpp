@@ -9,7 +9,12 @@ namespace {
 class ScreenTimer : public ::testing::Test {
  protected:
   void SetUp() override { kxp::UseTestClock(10000); }
-  void TearDown() override { kxp::UseSystemClock(); }
+  void TearDown() override {
+    // A rate of 0 puts the timer back as the program found it: not started,
+    // one tick a call.
+    KX_InitTimer(0);
+    kxp::UseSystemClock();
+  }
 };
 
 TEST_F(ScreenTimer, BeforeInitEveryCallIsOneTick) {
