@@ -156,6 +156,9 @@ KX_API uint8_t* KX_LoadBMP32bit(const char* name, int32_t* width, int32_t* heigh
     return nullptr;
   }
   const int64_t rowBytes = h.bits == 24 ? RoundUp4((int64_t)h.width * 3) : (int64_t)h.width * 4;
+  // The pixels start at the header's data offset, as for the palettised
+  // reader, not right after the 54 header bytes: a longer information header
+  // or a palette may come between.
   if (!SeekPixels(file, h.dataOffset, rowBytes, h.height)) {
     KXLIB_fclose(file);
     return nullptr;

@@ -76,6 +76,8 @@ bool KX_ReadPCXIndexed(KXLIB_File* file, uint8_t* palette, KX_IndexedImage* out)
         if (x < w) row[x] = c;
     }
   }
+  // A file whose palette tail (the marker byte and 256 entries) is cut short
+  // is refused, rather than read with part of a palette.
   if (palette) {
     uint8_t marker;
     if (!ReadByte(file, &marker) || !ReadExact(file, palette, 768)) {

@@ -441,6 +441,8 @@ int32_t KX_SaveKXO(const char* name, KX_Object* object, int32_t mode) {
   w.End();
   w.End();
 
+  // A stream of our own: the library's libfile is left alone, so a save
+  // never closes or replaces the archive a reader has open.
   FILE* file = kxp::fopen(name, "wb");
   if (!file) return 0;
   const bool written = std::fwrite(w.Bytes.data(), 1, w.Bytes.size(), file) == w.Bytes.size();

@@ -147,12 +147,17 @@ TEST_F(ImageBmp, PaletteFollowsLongerHeadersAndHonoursColoursUsed) {
   }
 }
 
+// The pixels start at the header's data offset, also behind a 124-byte
+// information header.
 TEST_F(ImageBmp, ThirtyTwoBitKeepsAlphaAndRowsBottomUp) {
-  WriteFile("a.bmp", MakeBMP(32, 2, 2, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}));
-  auto [ok, rgba] = Load(KX_LoadBMP32bit, "a.bmp");
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(rgba.pixels, (Bytes{3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}));
-  EXPECT_FALSE(ReadIndexed(KX_ReadBMPIndexed, "a.bmp").ok);  // no 32-bit palettised picture
+  for (const uint32_t infoSize : {40u, 124u}) {
+    SCOPED_TRACE(infoSize);
+    WriteFile("a.bmp", MakeBMP(32, 2, 2, {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}, {}, 0, infoSize));
+    auto [ok, rgba] = Load(KX_LoadBMP32bit, "a.bmp");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(rgba.pixels, (Bytes{3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}));
+    EXPECT_FALSE(ReadIndexed(KX_ReadBMPIndexed, "a.bmp").ok);  // no 32-bit palettised picture
+  }
 }
 
 TEST_F(ImageBmp, RunLengthCompressedIsRefusedByEveryReader) {
