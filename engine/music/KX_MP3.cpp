@@ -90,6 +90,9 @@ int KX_PlayMP3(const char* fileName, int loop) {
         g.MediaControl->Run();
     }
   }
+  // A failed swap takes the new source out of the graph as well as releasing
+  // it: left there, it would sit unconnected among the filters and be one more
+  // source in the graph at every later swap.
   if (!swapped && g.NewSource) {
     g.Graph->RemoveFilter(g.NewSource);
     KX_ReleaseAndClear(g.NewSource);
