@@ -9,11 +9,12 @@
 # KX_PLAYTHROUGH_PICTURES=<folder> in the environment writes each
 # checkpoint's picture there as <case's name>-<picture>.png.
 # Run after a build (scripts/run-tests.sh --build-only, or the target
-# test_playthrough).
+# test_playthrough). KX_TEST_BUILD=<tree> plays another tree's program
+# (e.g. build/release, scripts/run-release-tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-build=$top/build/test
+build=$top/${KX_TEST_BUILD:-build/test}
 twice=0
 if [ "${1:-}" = --twice ]; then
   twice=1

@@ -10,21 +10,29 @@
 # a whole game, whose globals are built before its entry point, so it runs
 # one case a process only (ctest, scripts/run-each-alone.sh). Run after
 # scripts/run-tests.sh.
+# KX_TEST_BUILD=<tree> runs another tree's programs (e.g. build/release,
+# scripts/run-release-tests.sh); the order still comes from the sanitizer
+# tree's record when that tree has none of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-build=$top/build/test
+tree=${KX_TEST_BUILD:-build/test}
+build=$top/$tree
 jobs=$(nproc)
 
 # Each program's expected time: the sum of its tests' times in the last run
 # of each test alone (scripts/run-each-alone.sh), or else in ctest's record
 # (the test names of a program are in the list ctest found in it).
-costs=$build/Testing/Temporary/CTestCostData.txt
+record=$build
+if [ ! -d "$record/alone-costs" ] && [ ! -f "$record/Testing/Temporary/CTestCostData.txt" ]; then
+  record=$top/build/test
+fi
+costs=$record/Testing/Temporary/CTestCostData.txt
 order=()
 while read -r _ name; do order+=("$name"); done < <(
   while read -r name; do
-    list=$build/${name}[1]_tests.cmake
-    alone=$build/alone-costs/$name.txt
+    list=$record/${name}[1]_tests.cmake
+    alone=$record/alone-costs/$name.txt
     total=0
     if [ -f "$alone" ]; then
       total=$(awk '{ t += $2 } END { printf "%d", t }' "$alone") || total=0
@@ -48,7 +56,7 @@ run_one() {
   if [ $status = 0 ]; then
     echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1) in $((SECONDS - start)) s"
   else
-    echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: build/test/whole-$name.log)"
+    echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: $tree/whole-$name.log)"
     # timeout's status: the test the limit ended.
     [ $status != 124 ] || grep -E '^\[ RUN      \]' "$log" | tail -1 | sed 's/^/  ended at the limit in: /'
     grep -E '^\[  FAILED  \]|ERROR: |SUMMARY: ' "$log" | sort -u | head -20 || tail -20 "$log"
@@ -56,5 +64,5 @@ run_one() {
   fi
 }
 export -f run_one
-export top build
+export top tree build
 printf '%s\n' "${order[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the test programs in the game command's release tree (build/release:
+# GCC, Release, no sanitizers; they share its objects) and runs each once
+# whole, as the whole-program phase runs the sanitizer tree's
+# (scripts/run-test-programs.sh), then the play-through's cases
+# (scripts/run-playthrough.sh). The tests otherwise run only under the
+# sanitizers, whose allocator, checks and clang build differ from the game
+# as shipped: a test that fails only here fails on the build players get.
+#   --build-only  builds them, runs nothing
+#   --no-build    runs those of the last build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=1 run=1
+case ${1:-} in
+  --build-only) run=0; shift ;;
+  --no-build) build=0; shift ;;
+esac
+if [ $build = 1 ]; then
+  bash scripts/install-deps.sh
+  # The game command configures this tree without the tests
+  # (scripts/run-game.sh); they are added to it here, the benchmarks stay as
+  # the tree has them, and the game's programs stay as they were.
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS=ON
+  cmake --build build/release -j "$(nproc)"
+fi
+[ $run = 1 ] || exit 0
+[ -s build/release/test-programs.txt ] || { echo "run-release-tests: no tests in build/release; build them first"; exit 2; }
+status=0
+KX_TEST_BUILD=build/release bash scripts/run-test-programs.sh || status=1
+KX_TEST_BUILD=build/release bash scripts/run-playthrough.sh || status=1
+exit $status
