@@ -9,6 +9,7 @@
 #include "KX_Math.h"
 #include "KX_Memory.h"
 #include "KX_RenderMethods.h"
+#include "KX_RenderMethodsInternal.h"
 #include "KX_TerrainInternal.h"
 #include "KX_TnL.h"
 #include "KX_Transform.h"
@@ -90,13 +91,8 @@ void DrawTerrainTile(KX_TerrainTile& tile) {
   g.MethodSetStates = 1;
   g.MethodLightVertices = 0;
   // A tile is drawn once: a two-pass member (a single-texture device's detail
-  // method) draws its first pass, binding its textures by its own pass count
-  // and flag, not by what the software path's last face left.
-  g.MethodPass = 1;
-  if (material->Method > 0 && material->Method < kMethodSlots) {
-    g.MethodPassCount = g.MethodTables.PassCount[material->Method];
-    g.MethodPassFlag = g.MethodTables.PassFlag[material->Method];
-  }
+  // method) draws its first pass.
+  KX_BeginFirstMethodPass(material->Method);
   g.MethodUVSetCount = tg.TexCoordSets - 1;
   KX_SetD3DMaterial(material);
   g.LastMethodMaterial = nullptr;

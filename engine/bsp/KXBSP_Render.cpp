@@ -15,6 +15,7 @@
 #include "KX_Material.h"
 #include "KX_Math.h"
 #include "KX_RenderMethods.h"
+#include "KX_RenderMethodsInternal.h"
 #include "KX_Texture.h"
 #include "KX_TnL.h"
 #include "KX_Transform.h"
@@ -237,13 +238,8 @@ void DrawSortedFaces(IDirect3DDevice8* device, KXBSP_Level& level, KXBSP_Entity*
     g.MethodSetStates = 1;
     g.MethodLightVertices = 0;
     // The face is drawn once: a two-pass member (a single-texture device's
-    // lightmap method) draws its first pass, whatever pass the software path
-    // left, and binds its textures by its own pass count and flag.
-    if (material->Method > 0 && material->Method < 256) {
-      g.MethodPass = 1;
-      g.MethodPassCount = g.MethodTables.PassCount[material->Method];
-      g.MethodPassFlag = g.MethodTables.PassFlag[material->Method];
-    }
+    // lightmap method) draws its first pass.
+    KX_BeginFirstMethodPass(material->Method);
     // The lightmap's coordinates are the vertices' one set beyond the first:
     // the methods bind the stage textures up to it.
     g.MethodUVSetCount = kExtraCoordinateSets;

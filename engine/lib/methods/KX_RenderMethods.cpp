@@ -128,6 +128,14 @@ void CreateValidationTexture(ValidationTexture& t) {
 
 }  // namespace
 
+void KX_BeginFirstMethodPass(int32_t id) {
+  KX_GlobalsRecord& g = KX_Globals;
+  g.MethodPass = 1;
+  if (id <= 0 || id >= kMethodSlots) return;
+  g.MethodPassCount = g.MethodTables.PassCount[id];
+  g.MethodPassFlag = g.MethodTables.PassFlag[id];
+}
+
 int32_t KX_RegisterRenderMethod(int32_t id, KX_RenderMethod method, int32_t translucent) {
   if (id < 0 || id >= kMethodSlots) return id;
   KX_LightMethod[id] = method;

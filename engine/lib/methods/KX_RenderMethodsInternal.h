@@ -21,6 +21,13 @@ void KX_ValidateRenderMethod(KX_Material* material, int32_t id, KX_RenderMethod 
                              KX_RenderMethod candidate2, KX_RenderMethod candidate3, int32_t passes1,
                              int32_t passes2, int32_t passes3, int32_t skip1, int32_t skip2, int32_t skip3);
 
+// Makes the method state the first pass of id's drawing, with id's pass
+// count and pass flag (for an id in the table). A drawer that draws a
+// material once (a device buffer, a terrain tile, an indoor face) calls it
+// before the method, so a two-pass member binds its textures by its own
+// passes, not by whatever the software path's last face left.
+void KX_BeginFirstMethodPass(int32_t id);
+
 // Registers slot source's method in slot destination (translucent 0) with
 // source's pass count and skip flag.
 void KX_CopyRenderMethod(int32_t destination, int32_t source);

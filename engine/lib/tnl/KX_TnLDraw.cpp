@@ -17,6 +17,7 @@
 #include "KX_Object.h"
 #include "KX_PixelShader.h"
 #include "KX_RenderMethods.h"
+#include "KX_RenderMethodsInternal.h"
 #include "KX_TnL.h"
 #include "KX_TnLInternal.h"
 #include "KX_VertexBuffer.h"
@@ -80,14 +81,8 @@ KX_Material* BeginBatch(const KX_MaterialBatch& batch) {
   if (material->Method == 0) return nullptr;
   g.MethodSetStates = 1;
   g.MethodLightVertices = 0;
-  // A batch is drawn once: a two-pass member draws its first pass, binding
-  // its textures by its own pass count and flag, not by what the software
-  // path's last face left.
-  g.MethodPass = 1;
-  if (material->Method > 0 && material->Method < kMethodCount) {
-    g.MethodPassCount = g.MethodTables.PassCount[material->Method];
-    g.MethodPassFlag = g.MethodTables.PassFlag[material->Method];
-  }
+  // A batch is drawn once: a two-pass member draws its first pass.
+  KX_BeginFirstMethodPass(material->Method);
   g.LastMethodMaterial = nullptr;
   KX_SetD3DMaterial(material);
   return material;

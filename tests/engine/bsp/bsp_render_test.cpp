@@ -3,6 +3,7 @@
 // pulled into the level, faces drawn once, animated stages, and the wall's
 // edge where the test's own projection puts it.
 #include "bsp_render_fixture.h"
+#include "method_pass.h"
 
 namespace {
 
@@ -334,18 +335,12 @@ TEST_F(BspRenderSingleTexture, ALightmappedFaceIsDrawnAsTheFirstPassWhateverTheS
   ASSERT_EQ(KX_Globals.MethodTables.PassCount[method], 2);
   // The pass fields a software face left behind, with its vertices in a
   // segment freed since.
-  const struct {
-    const char* what;
-    int32_t pass, passCount, passFlag;
-  } left[] = {{"pass 2 of a two-pass face", 2, 2, 0}, {"a one-pass face", 1, 1, 0}, {"no face yet", 0, 0, 0}};
-  for (const auto& c : left) {
+  for (const auto& c : kxtest::kLeftPasses) {
     SCOPED_TRACE(c.what);
     auto segment = std::make_unique<KX_TransformedVertex[]>(3);
     for (int i = 0; i < 3; ++i) KX_Globals.MethodVertices[i] = &segment[i];
     segment.reset();
-    KX_Globals.MethodPass = c.pass;
-    KX_Globals.MethodPassCount = c.passCount;
-    KX_Globals.MethodPassFlag = c.passFlag;
+    kxtest::SetMethodPassFields(c.fields);
     Draw();
     // The first pass: the picture alone, unblended.
     EXPECT_TRUE(Near(Pixel(32, 32), kWallColour));

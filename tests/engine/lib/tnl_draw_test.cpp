@@ -8,6 +8,7 @@
 #include "KX_RenderMethods.h"
 #include "KX_TnLInternal.h"
 #include "KX_VertexShader.h"
+#include "method_pass.h"
 #include "tnl_fixture.h"
 #include "KX_KXO.h"
 #include "KX_MethodPlain.h"
@@ -284,20 +285,17 @@ TEST_F(TnLDraw, LightmapBatchRestoresDepthWritesAndFogButNotOnLevelOfDetail) {
 // A batch is drawn once, as the first pass of its method with that id's pass
 // count and flag, whatever the software path's last face left.
 TEST_F(TnLDraw, ABatchIsTheFirstPassOfItsMethod) {
-  static int32_t seen[3];
+  static kxtest::MethodPassFields seen;
   KX_LightMethod[kCountingMethod] = [] {
-    const KX_GlobalsRecord& g = KX_Globals;
-    seen[0] = g.MethodPass, seen[1] = g.MethodPassCount, seen[2] = g.MethodPassFlag;
+    seen = kxtest::MethodPassFieldsNow();
     CountingMethod();
   };
   KX_Globals.MethodTables.PassCount[kCountingMethod] = 2;
   KX_Globals.MethodTables.PassFlag[kCountingMethod] = 1;
   KX_Entity* entity = Converted({Square(0, 0, 20)}, material_);
-  KX_Globals.MethodPass = 2, KX_Globals.MethodPassCount = 1, KX_Globals.MethodPassFlag = 0;
+  kxtest::SetMethodPassFields({2, 1, 0});
   Draw(entity);
-  EXPECT_EQ(seen[0], 1);
-  EXPECT_EQ(seen[1], 2);
-  EXPECT_EQ(seen[2], 1);
+  EXPECT_EQ(seen, (kxtest::MethodPassFields{1, 2, 1}));
 }
 
 // The level writer's block, loaded and converted as a level's packages are,
