@@ -19,7 +19,7 @@ constexpr double kFarCoordinate = 1.0e9;
 
 // Adds or subtracts the extent until the value lies in [0, extent] (the
 // extent itself stays), by the remainder.
-int32_t IntoRange(int32_t v, int32_t extent) {
+int64_t IntoRange(int64_t v, int64_t extent) {
   if (extent <= 0 || (v >= 0 && v <= extent)) return v;
   v %= extent;
   return v < 0 ? v + extent : v;
@@ -223,10 +223,11 @@ void KX_UpdateTerrain(KX_Terrain* t) {
   if (!t || !camera || t->Width <= 0 || t->Height <= 0 || t->CellSize <= 0) return;
   const KX_TerrainGlobalsRecord& g = KX_TerrainGlobals;
   const int32_t cell = t->CellSize, T = g.TileSize;
-  int32_t a = RoundCoordinate(camera->Source[2]), b = RoundCoordinate(camera->Source[0]);
+  // A field of large cells may span more units than 32 bits hold.
+  int64_t a = RoundCoordinate(camera->Source[2]), b = RoundCoordinate(camera->Source[0]);
   if (!g.NoWrap) {
-    a = IntoRange(a, cell * t->Width);
-    b = IntoRange(b, cell * t->Height);
+    a = IntoRange(a, int64_t(cell) * t->Width);
+    b = IntoRange(b, int64_t(cell) * t->Height);
   }
   const int64_t span = int64_t(cell) * T;
   t->CameraTileColumn = TileModulo(a / span + int64_t(t->Width / 2) * cell, t->Width);

@@ -294,6 +294,18 @@ TEST_F(TerrainTiles, NoWrapLeavesTilesBeyondTheFieldUndrawn) {
   EXPECT_EQ(Tile(4).Material, 12);
 }
 
+TEST_F(TerrainTiles, AFieldWiderThan32BitsOfUnitsStillWrapsTheCamera) {
+  // 16 cells of 2^27 units span 2^31: just before the field's start is in
+  // its last tile of four, just after it in its first.
+  KX_Terrain* t = Make(4, 1 << 27, 2, "h.pcx", "m.wmp");
+  for (const auto& [at, tile] : {std::pair<float, int32_t>{-100, 3}, {100, 0}}) {
+    LookDown(at, 500, at);
+    KX_UpdateTerrain(t);
+    EXPECT_EQ(t->CameraTileColumn, tile) << at;
+    EXPECT_EQ(t->CameraTileRow, tile) << at;
+  }
+}
+
 TEST_F(TerrainTiles, RebuildsOnlyOnATileCrossingOrAfterModify) {
   const int32_t lit = AddMaterial(kCountingMethod, 255, 255, 255);
   WriteMap("m.wmp", 16, 16, [=](int, int) { return lit; });
