@@ -175,6 +175,15 @@ void DrawFrom(const Place& place) {
 
 }  // namespace
 
+// Now and then (once in some thousands of inputs, and never when one of them
+// is replayed alone) LeakSanitizer finds one of the software rasteriser's
+// resource records, allocated inside Mesa's driver, unreachable, and finds
+// it reachable or gone again at the next check: a pointer the driver keeps
+// where the scan does not look. The driver has no symbols to name a
+// function by, so its blocks are left out of this target's leak check;
+// every block our code allocates stays in it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const World& world = StartWorldOnce();
   fs::current_path(world.Folder);
