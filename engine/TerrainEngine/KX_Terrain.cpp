@@ -75,7 +75,7 @@ void ComputeCellsPerTexture(const KX_Terrain* terrain) {
   int32_t cells = pixelsPerCell > 0 ? kTexturePixels / pixelsPerCell : kTexturePixels + 1;
   if (cells < 1 || cells > kTexturePixels) {
     KX_LOG("Terrain: width %i does not fit colour image size %i; cells per texture kept in 1..128",
-                  terrain->Width, g.ColourImageSize);
+           terrain->Width, g.ColourImageSize);
     cells = cells < 1 ? 1 : kTexturePixels;
   }
   g.CellsPerTexture = cells;
@@ -127,7 +127,7 @@ KX_Terrain* KX_AllocateTerrainRecord(int32_t viewRange, uint32_t flags, int32_t 
   g_module = {};
   if (viewRange < 0 || viewRange > KX_MAX_TERRAIN_VIEW_RANGE) {
     KX_LOG("Terrain: a view range of %i cells is outside 0..%i; no terrain is made", viewRange,
-                  KX_MAX_TERRAIN_VIEW_RANGE);
+           KX_MAX_TERRAIN_VIEW_RANGE);
     return nullptr;
   }
   auto* t = static_cast<KX_Terrain*>(KX_malloc(sizeof(KX_Terrain)));
@@ -159,7 +159,7 @@ bool KX_CreateTerrainWindow(KX_Terrain* t) {
   if (vertices > int64_t(UINT16_MAX) + 1 || indices * 2 > int64_t(UINT32_MAX) ||
       tiles * int64_t(sizeof(KX_TerrainTile)) > int64_t(UINT32_MAX)) {
     KX_LOG("Terrain: tiles of %i cells in a view range of %i cells do not fit; no tile is made",
-                  g.TileSize, t->ViewRange);
+           g.TileSize, t->ViewRange);
     return false;
   }
   g.TilesPerSide = int32_t(n);

@@ -154,7 +154,7 @@ KX_Terrain* MakeTerrain(const TW_LevelInfoRecord& li) {
   const int64_t side = 2 * int64_t(range);
   if (side > t->Width || side > t->Height) {
     KX_LOG("Terrain: a view range of %i cells makes a window of %lli cells; the heightfield is %i x %i",
-                  range, (long long)side, t->Width, t->Height);
+           range, (long long)side, t->Width, t->Height);
     KX_FreeTerrain(t);
     KX_FatalError("Terrain view range does not fit the heightfield", "TW_LoadTerrain");
     return nullptr;

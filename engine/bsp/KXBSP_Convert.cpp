@@ -33,7 +33,6 @@ constexpr size_t kHeaderBytes = 8 + size_t(kLumps) * 8;
 constexpr size_t kLightmapBytes = KXBSP_LIGHTMAP_SIZE * KXBSP_LIGHTMAP_SIZE * 3;
 constexpr int32_t kLightmapFactor = 4;
 constexpr int32_t kCameraClusterUnknown = -3;
-constexpr char kLevelTextures[] = "leveltex";
 constexpr char kLevelData[] = "BSP.DAT";
 constexpr char kShaderData[] = "SHADERS.DAT";
 constexpr char kBaseTexture[] = "kx.pcx";
@@ -213,7 +212,7 @@ KXBSP_Level* KXBSP_Convert(const char* quakeFile, const char* archiveName, const
   KXBSP_StartEngineOnce();
   // The source tree's folders are read once each for the whole conversion.
   KXBSP_FolderListings listings;
-  _mkdir(kLevelTextures);  // an existing folder is fine
+  _mkdir(KXBSP_LEVEL_TEXTURES);  // an existing folder is fine
   KX_RegisterRenderMethod(KXBSP_STAGE_METHOD, KXBSP_ShaderStageMethod, 0);
 
   MapFile map;

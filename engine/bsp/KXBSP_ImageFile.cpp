@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr char kLevelTextures[] = "leveltex";
-
 // The kinds of picture, in the order they are searched.
 enum Kind { kTga, kJpg, kKinds };
 constexpr const char* kPatterns[kKinds] = {"*.tga", "*.jpg"};
@@ -165,7 +163,7 @@ KXBSP_FolderListings::~KXBSP_FolderListings() {
 }
 
 bool KXBSP_CopyToLevelTextures(const char* fileName) {
-  const std::string folder = std::string(origpath) + "\\" + kLevelTextures;
+  const std::string folder = std::string(origpath) + "\\" + KXBSP_LEVEL_TEXTURES;
   if (!CopyFileA(fileName, (folder + "\\" + fileName).c_str(), TRUE)) return false;  // a file already there is kept
   ForgetFolder(folder);
   return true;

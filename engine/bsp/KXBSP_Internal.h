@@ -18,6 +18,9 @@
 #define KXBSP_STAGE_MARKER 200  // the last-method marker a stage leaves
 #define KXBSP_BUMP_METHOD 249
 
+// The folder below the start folder that a level's pictures are kept in.
+#define KXBSP_LEVEL_TEXTURES "leveltex"
+
 // Starts the module with its defaults unless it has been started (the first
 // load, conversion or draw calls it).
 void KXBSP_StartEngineOnce(void);

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr char kLevelTextures[] = "leveltex";
 constexpr int32_t kLightmapBytes = KXBSP_LIGHTMAP_SIZE * KXBSP_LIGHTMAP_SIZE * 4;
 
 KXBSP_PackingTables g_packing;
@@ -93,7 +92,7 @@ void KXBSP_FindTextures(KXBSP_Level* level) {
     const char* fileName = slash ? slash + 1 : textureName;
     KX_GoStartPath();
     char found[KXBSP_PATH_SIZE];
-    if (_chdir(kLevelTextures) != 0 || !KXBSP_FindImageFile(fileName, found)) {
+    if (_chdir(KXBSP_LEVEL_TEXTURES) != 0 || !KXBSP_FindImageFile(fileName, found)) {
       level->TextureImages[i] = 0;
       continue;
     }

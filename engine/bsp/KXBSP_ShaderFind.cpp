@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr char kLevelTextures[] = "leveltex";
 constexpr char kScriptsFolder[] = "scripts";
 
 // The picture of one frame: found in the folder the caller is in, loaded,
@@ -61,7 +60,7 @@ void KXBSP_LoadStageTextures(int32_t index, bool fromSourceTree) {
         // The frame's own folder; a frame without one is looked for in the start folder.
         there = !slash || _chdir(std::string(name, (size_t)(slash - name)).c_str()) == 0;
       } else {
-        there = _chdir(kLevelTextures) == 0;
+        there = _chdir(KXBSP_LEVEL_TEXTURES) == 0;
       }
       stage.FrameTextures[f] = there ? LoadFrame(name, fileName, fromSourceTree) : 0;
       KX_GoStartPath();

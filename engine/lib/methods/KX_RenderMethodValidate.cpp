@@ -46,9 +46,7 @@ bool TestSlot(int32_t id) {
     return false;
   }
   g.MethodId = id;
-  g.MethodPass = 1;
-  g.MethodPassCount = g.MethodTables.PassCount[id];
-  g.MethodPassFlag = g.MethodTables.PassFlag[id];
+  KX_BeginFirstMethodPass(id);
   method();
   g.LastMethodState = 0;
   DWORD passes = 0;
