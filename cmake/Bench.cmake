@@ -57,6 +57,9 @@ foreach(f ${KX_BENCH_FILES})
   if(stem MATCHES "^bsp_")
     target_link_libraries(bench_${stem} PRIVATE KxBspMake)  # the generated level
   endif()
+  if(stem MATCHES "^cg_")
+    target_link_libraries(bench_${stem} PRIVATE KxCgFrontEnd)  # the compiler's own passes
+  endif()
   if(stem STREQUAL "world_lists" AND TARGET KxLevelMake)
     target_link_libraries(bench_${stem} PRIVATE KxLevelMake)  # the level and package writers
   endif()

@@ -22,9 +22,9 @@
 
 namespace {
 
-// The kinds of picture, in the order they are searched.
+// The kinds of picture, in the order they are searched, by extension.
 enum Kind { kTga, kJpg, kKinds };
-constexpr const char* kPatterns[kKinds] = {"*.tga", "*.jpg"};
+constexpr const char* kExtensions[kKinds] = {".tga", ".jpg"};
 
 std::string Stem(const std::string& file) { return file.substr(0, file.rfind('.')); }
 
@@ -33,12 +33,29 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The current folder's pictures of each kind in listing order, with the
-// indexes a search needs made on its first use.
+// Whether a file is of the kind, as the listing's pattern "*.tga" matches
+// names: by the extension, without regard to case.
+bool IsKind(int kind, const std::string& file) {
+  const std::string extension = kExtensions[kind];
+  return file.size() >= extension.size() && Lower(file.substr(file.size() - extension.size())) == extension;
+}
+
+// Whether a comes before b in a folder's listing, which gives names in order
+// without regard to case (and, of two that differ only in case, by their
+// characters' codes).
+bool ListedBefore(const std::string& a, const std::string& b) {
+  const std::string lowerA = Lower(a), lowerB = Lower(b);
+  return lowerA != lowerB ? lowerA < lowerB : a < b;
+}
+
+// The current folder's pictures of each kind, with the indexes a search
+// needs made on its first use. Files are kept in listing order, then those
+// the listing's owner added since; an index names, for each of its keys, the
+// file a fresh listing would show first.
 class Listing {
  public:
   Listing() {
-    for (int k = 0; k < kKinds; ++k) files_[k] = List(kPatterns[k]);
+    for (int k = 0; k < kKinds; ++k) files_[k] = List(("*" + std::string(kExtensions[k])).c_str());
   }
 
   // The first file of the kind whose name without extension is name.
@@ -46,7 +63,7 @@ class Listing {
     std::unordered_map<std::string, size_t>& index = exact_[kind];
     if (!exactMade_[kind]) {
       exactMade_[kind] = true;
-      for (size_t i = 0; i < files_[kind].size(); ++i) index.emplace(Stem(files_[kind][i]), i);  // the first stays
+      for (size_t i = 0; i < files_[kind].size(); ++i) Keep(kind, index, Stem(files_[kind][i]), i);
     }
     const auto found = index.find(name);
     return found == index.end() ? nullptr : &files_[kind][found->second];
@@ -58,13 +75,24 @@ class Listing {
     auto made = near_[kind].find(n);
     if (made == near_[kind].end()) {
       made = near_[kind].emplace(n, std::unordered_map<std::string, size_t>()).first;
-      for (size_t i = 0; i < files_[kind].size(); ++i) {
-        const std::string stem = Stem(files_[kind][i]);
-        if (stem.size() >= n) made->second.emplace(Lower(stem.substr(0, n)), i);
-      }
+      for (size_t i = 0; i < files_[kind].size(); ++i) KeepNear(kind, made->first, made->second, i);
     }
     const auto found = made->second.find(Lower(name.substr(0, n)));
     return found == made->second.end() ? nullptr : &files_[kind][found->second];
+  }
+
+  // A file just made in the folder: searches find it as they would in a
+  // listing read anew, without the folder being read again.
+  void Add(const std::string& file) {
+    if (file.size() >= KXBSP_PATH_SIZE) return;  // as the listing leaves it out
+    if (allMade_) all_.insert(Lower(file));
+    for (int k = 0; k < kKinds; ++k) {
+      if (!IsKind(k, file)) continue;
+      files_[k].push_back(file);
+      const size_t i = files_[k].size() - 1;
+      if (exactMade_[k]) Keep(k, exact_[k], Stem(file), i);
+      for (auto& [n, index] : near_[k]) KeepNear(k, n, index, i);
+    }
   }
 
   // Whether the folder holds a file of that name, without regard to case
@@ -91,6 +119,18 @@ class Listing {
     } while (FindNextFileA(find, &found));
     FindClose(find);
     return names;
+  }
+
+  // The kind's file i under key, unless a file listed before it is there.
+  void Keep(int kind, std::unordered_map<std::string, size_t>& index, std::string key, size_t i) {
+    const auto [at, added] = index.emplace(std::move(key), i);
+    if (!added && ListedBefore(files_[kind][i], files_[kind][at->second])) at->second = i;
+  }
+
+  // The same in the index of names that agree in their first n characters.
+  void KeepNear(int kind, size_t n, std::unordered_map<std::string, size_t>& index, size_t i) {
+    const std::string stem = Stem(files_[kind][i]);
+    if (stem.size() >= n) Keep(kind, index, Lower(stem.substr(0, n)), i);
   }
 
   std::vector<std::string> files_[kKinds];
@@ -136,14 +176,18 @@ Listing* KeptListing() {
   return listing.get();
 }
 
-// The folder's kept listing is dropped (all of them when the folder cannot
-// be named as the listings name it).
-void ForgetFolder(const std::string& folder) {
+// A file just copied into the folder joins the folder's kept listing, if one
+// is kept. Every listing is dropped when the folder cannot be named as the
+// listings name it, or the file's name holds a folder of its own.
+void AddToKeptListing(const std::string& folder, const char* fileName) {
   if (!g_listings) return;
   const std::string here = CurrentFolder();
-  if (!here.empty() && _chdir(folder.c_str()) == 0) {
-    g_listings->erase(CurrentFolder());
-    if (_chdir(here.c_str()) == 0) return;
+  if (!here.empty() && !std::strpbrk(fileName, "/\\:") && _chdir(folder.c_str()) == 0) {
+    const auto kept = g_listings->find(CurrentFolder());
+    if (_chdir(here.c_str()) == 0) {
+      if (kept != g_listings->end() && kept->second) kept->second->Add(fileName);
+      return;
+    }
   }
   g_listings->clear();
 }
@@ -165,7 +209,7 @@ KXBSP_FolderListings::~KXBSP_FolderListings() {
 bool KXBSP_CopyToLevelTextures(const char* fileName) {
   const std::string folder = std::string(origpath) + "\\" + KXBSP_LEVEL_TEXTURES;
   if (!CopyFileA(fileName, (folder + "\\" + fileName).c_str(), TRUE)) return false;  // a file already there is kept
-  ForgetFolder(folder);
+  AddToKeptListing(folder, fileName);
   return true;
 }
 

@@ -1,14 +1,29 @@
 // Seeds for the map source target: the test rooms as a map with its
 // scripts and pictures where their names put them, written by bspmake's
-// map writer and bundled as the target reads them.
+// map writer and bundled as the target reads them; and a map whose records
+// take turns between a picture copied into "leveltex" and a search there,
+// which once read that folder again after every copy (kept as a regression,
+// made here because its bundle is large).
 #include "BspQuakeMap.h"
 #include "bsp_world.h"
+
+namespace {
+
+constexpr int32_t kAlternatingPairs = 1000;
+
+void SaveSource(const char* seed, bool (*write)(const std::filesystem::path&)) {
+  const std::filesystem::path folder = std::filesystem::current_path() / "source.tree";
+  std::filesystem::create_directories(folder);
+  if (write(folder)) kxfuzz::SaveSeed(seed, bspfuzz::MakeBundle(folder));
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
 
 void KxFuzzMakeSeeds() {
   kxfuzz::StartEngineOnce();
   kxfuzz::OpenDeviceOnce();
-  const std::filesystem::path folder = std::filesystem::current_path() / "rooms.tree";
-  std::filesystem::create_directories(folder);
-  if (bspmake::WriteRoomsSource(folder)) kxfuzz::SaveSeed("rooms.bundle", bspfuzz::MakeBundle(folder));
-  std::filesystem::remove_all(folder);
+  SaveSource("rooms.bundle", bspmake::WriteRoomsSource);
+  SaveSource("1000-pairs-copied-and-searched-in-leveltex.bundle",
+             [](const std::filesystem::path& folder) { return bspmake::WriteAlternatingSource(folder, kAlternatingPairs); });
 }

@@ -1,7 +1,8 @@
 // A level whose texture records name no shader, beside a folder crowded with
 // pictures: every tenth record finds its picture, the others none. The shape
 // of a level that finds its pictures by searching the folder, at the
-// caller's sizes.
+// caller's sizes; and a map whose records take turns between a picture the
+// conversion copies into "leveltex" and a search of that folder.
 #include <cstdio>
 
 #include "BspLevels.h"
@@ -25,6 +26,12 @@ std::string RecordName(int32_t r) {
   return kCrowdedFolder + (r % kCrowdedFoundEvery == 0 ? Numbered("pic", r / kCrowdedFoundEvery) : Numbered("none", r));
 }
 
+// Record 2p names picture p of the source tree, record 2p + 1 a name that no
+// picture in "leveltex" agrees with.
+std::string AlternatingName(int32_t r) {
+  return r % 2 == 0 ? kCrowdedFolder + Numbered("pic", r / 2) : std::string(kLevelTextures) + "/" + Numbered("none", r);
+}
+
 std::vector<Picture> PicturesIn(const std::string& folder, int32_t pictures) {
   std::vector<Picture> out;
   for (int32_t p = 0; p < pictures; ++p)
@@ -32,11 +39,11 @@ std::vector<Picture> PicturesIn(const std::string& folder, int32_t pictures) {
   return out;
 }
 
-}  // namespace
-
-LevelBuilder CrowdedLevel(int32_t records) {
+// One room whose floor takes the first of the records.
+template <class Name>
+LevelBuilder OneRoom(int32_t records, Name name) {
   LevelBuilder l(kCrowdedId);
-  for (int32_t r = 0; r < records; ++r) l.Texture(RecordName(r));
+  for (int32_t r = 0; r < records; ++r) l.Texture(name(r));
   // One room: a floor of the first record over a solid box.
   const int32_t floor = l.Quad(KXBSP_FACE_POLYGON, 0, {{{0, 0, 0}, {kSide, 0, 0}, {kSide, kSide, 0}, {0, kSide, 0}}});
   const int32_t brush = l.BoxBrush({0, 0, -16}, {kSide, kSide, 0}, 0);
@@ -47,6 +54,10 @@ LevelBuilder CrowdedLevel(int32_t records) {
   return l;
 }
 
+}  // namespace
+
+LevelBuilder CrowdedLevel(int32_t records) { return OneRoom(records, RecordName); }
+
 std::vector<Picture> CrowdedPictures(int32_t pictures) { return PicturesIn("", pictures); }
 
 bool WriteCrowded(const std::filesystem::path& folder, int32_t records, int32_t pictures) {
@@ -56,6 +67,11 @@ bool WriteCrowded(const std::filesystem::path& folder, int32_t records, int32_t 
 
 bool WriteCrowdedSource(const std::filesystem::path& folder, int32_t records, int32_t pictures) {
   return WriteQuakeSource(folder, "crowded", CrowdedLevel(records), {}, PicturesIn(kCrowdedFolder, pictures));
+}
+
+bool WriteAlternatingSource(const std::filesystem::path& folder, int32_t pairs) {
+  return WriteQuakeSource(folder, kAlternatingMap, OneRoom(2 * pairs, AlternatingName), {},
+                          PicturesIn(kCrowdedFolder, pairs));
 }
 
 }  // namespace bspmake

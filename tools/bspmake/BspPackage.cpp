@@ -164,7 +164,7 @@ bool WritePicture(const fs::path& file, const Picture& p) {
 }
 
 bool WritePictures(const fs::path& folder, const std::vector<Picture>& pictures) {
-  const fs::path leveltex = folder / "leveltex";
+  const fs::path leveltex = folder / kLevelTextures;
   fs::create_directories(leveltex);
   for (const Picture& p : pictures)
     if (!WritePicture(leveltex / p.file, p)) return false;

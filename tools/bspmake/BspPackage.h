@@ -29,6 +29,9 @@ struct ShaderScript {
 bool WritePackage(const std::filesystem::path& folder, const std::string& archive, const LevelBuilder& level,
                   const std::vector<ShaderScript>& scripts, const std::function<void()>& fillTable = {});
 
+// The folder beside a package that holds its pictures.
+constexpr char kLevelTextures[] = "leveltex";
+
 // A picture for "leveltex": the writer is chosen by the file's extension
 // (".tga" our TGA writer, ".jpg" the engine's JPEG writer, ".pcx" the
 // engine's PCX writer, 8 bits: the red channel as the palette index).

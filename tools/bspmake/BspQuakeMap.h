@@ -39,4 +39,11 @@ bool WriteRoomsSource(const std::filesystem::path& folder);
 // pictures in "textures/crowded".
 bool WriteCrowdedSource(const std::filesystem::path& folder, int32_t records, int32_t pictures);
 
+// The map "maps/alternating.bsp" of 2 x pairs texture records that take
+// turns: record 2p names the picture "textures/crowded/pic<p>" (four digits,
+// in the tree, so a conversion copies it into "leveltex"), record 2p + 1
+// "leveltex/none<2p + 1>", a search of that folder that finds nothing.
+constexpr char kAlternatingMap[] = "alternating";
+bool WriteAlternatingSource(const std::filesystem::path& folder, int32_t pairs);
+
 }  // namespace bspmake

@@ -115,7 +115,10 @@ bool CheckEntryParameters(const std::vector<Token>& tokens, const std::string& n
     size_t j = i + 2;
     for (; j < tokens.size(); ++j) {
       const std::string& s = tokens[j].text;
-      if (nested == 0 && angle == 0 && s == ")") break;
+      // The list's own closing bracket ends it even inside an unclosed '<':
+      // scanning on past it would cost the rest of the source at every
+      // entry of that shape.
+      if (nested == 0 && s == ")") break;
       if (IsOpener(s)) ++nested;
       if (IsCloser(s)) --nested;
       if (nested == 0 && angle == 0 && s == ",") {
@@ -177,13 +180,19 @@ bool CheckGlobalNames(const std::vector<Token>& tokens, const std::string& name,
 bool CheckDirections(const std::vector<Token>& tokens, const std::string& name, std::string& listing) {
   static const std::set<std::string> kStatements = {"for", "while", "if", "switch"};
   std::vector<size_t> open;  // the open brackets' tokens
+  // The first of the qualifiers just before the current token (the token
+  // itself when none are), carried forward so that a long run of them is
+  // not walked back over at each of its words.
+  size_t before = 0;
+  bool afterQualifier = false;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     if (IsOpener(t.text)) open.push_back(i);
     if (IsCloser(t.text) && !open.empty()) open.pop_back();
+    const bool qualifier = t.identifier && IsQualifier(t.text);
+    if (!afterQualifier) before = i;
+    afterQualifier = qualifier;
     if (t.text != "in" && t.text != "out" && t.text != "inout") continue;
-    size_t before = i;
-    while (before > 0 && tokens[before - 1].identifier && IsQualifier(tokens[before - 1].text)) --before;
     const bool listed = !open.empty() && tokens[open.back()].text == "(" && open.back() > 0 &&
                         tokens[open.back() - 1].identifier && kStatements.count(tokens[open.back() - 1].text) == 0;
     const bool begins = before > 0 && (tokens[before - 1].text == "(" || tokens[before - 1].text == ",");
