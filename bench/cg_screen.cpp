@@ -72,4 +72,10 @@ BENCHMARK(BM_OpenAnnotations)->Iterations(kxbench::Rounds(11))->Unit(benchmark::
 
 }  // namespace
 
-int main(int argc, char** argv) { return paired::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // The heap keeps its pages between rounds, so that the large size does not
+  // pay alone for fresh pages that the small one finds warm: the ratio is the
+  // screen's own growth.
+  paired::KeepHeapAsTheDevice();
+  return paired::Main(argc, argv);
+}

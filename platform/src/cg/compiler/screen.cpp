@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../listing.h"
@@ -14,9 +15,10 @@ namespace {
 
 constexpr char kEntry[] = "main";
 
-// An identifier, a number or one punctuation character, with its line.
+// An identifier, a number or one punctuation character, with its line; its
+// text lies in the screened source.
 struct Token {
-  std::string text;
+  std::string_view text;
   int line = 0;
   bool identifier = false;
 };
@@ -46,14 +48,14 @@ std::vector<Token> Tokenize(const std::string& text) {
       i = end;
     } else {
       lineStart = false;
-      Token t{std::string(), line, IsWordStart(ch)};
+      Token t{std::string_view(), line, IsWordStart(ch)};
       const size_t start = i;
       if (t.identifier || std::isdigit(static_cast<unsigned char>(ch))) {
         while (i < text.size() && (IsWordPart(text[i]) || text[i] == '.')) ++i;
       } else {
         ++i;
       }
-      t.text = text.substr(start, i - start);
+      t.text = std::string_view(text).substr(start, i - start);
       tokens.push_back(std::move(t));
     }
   }
@@ -61,16 +63,19 @@ std::vector<Token> Tokenize(const std::string& text) {
 }
 
 // Words that qualify a declaration without being its type or its name.
-bool IsQualifier(const std::string& word) {
-  static const std::set<std::string> kQualifiers = {
+bool IsQualifier(std::string_view word) {
+  static const std::set<std::string, std::less<>> kQualifiers = {
       "in",     "out",   "inout",   "uniform", "const",     "static",       "extern",          "volatile",
       "shared", "groupshared", "precise", "inline", "row_major", "column_major", "nointerpolation", "noperspective",
       "linear", "centroid", "sample", "unsigned", "snorm",    "unorm"};
   return kQualifiers.count(word) != 0;
 }
 
-bool IsOpener(const std::string& s) { return s == "(" || s == "[" || s == "{"; }
-bool IsCloser(const std::string& s) { return s == ")" || s == "]" || s == "}"; }
+bool IsOpener(std::string_view s) { return s == "(" || s == "[" || s == "{"; }
+bool IsCloser(std::string_view s) { return s == ")" || s == "]" || s == "}"; }
+
+// The token's text for a listing, quoted.
+std::string Quoted(const Token& t) { return "'" + std::string(t.text) + "'"; }
 
 // Every bracket closed by its own kind, in order.
 bool CheckBrackets(const std::vector<Token>& tokens, const std::string& name, std::string& listing) {
@@ -81,18 +86,18 @@ bool CheckBrackets(const std::vector<Token>& tokens, const std::string& name, st
     } else if (IsCloser(t.text)) {
       static const std::string kPairs = "()[]{}";
       if (open.empty()) {
-        listing = ListingLine(name, t.line, "'" + t.text + "' closes nothing");
+        listing = ListingLine(name, t.line, Quoted(t) + " closes nothing");
         return false;
       }
       if (kPairs[kPairs.find(open.back()->text) + 1] != t.text[0]) {
-        listing = ListingLine(name, open.back()->line, "'" + open.back()->text + "' is not closed");
+        listing = ListingLine(name, open.back()->line, Quoted(*open.back()) + " is not closed");
         return false;
       }
       open.pop_back();
     }
   }
   if (!open.empty()) {
-    listing = ListingLine(name, open.back()->line, "'" + open.back()->text + "' is not closed");
+    listing = ListingLine(name, open.back()->line, Quoted(*open.back()) + " is not closed");
     return false;
   }
   return true;
@@ -109,12 +114,12 @@ bool CheckEntryParameters(const std::vector<Token>& tokens, const std::string& n
     if (depth != 0 || tokens[i].text != kEntry || tokens[i + 1].text != "(") continue;
     // Each parameter's words before its semantic, array size or default
     // value, leaving out qualifiers and a template type's arguments.
-    std::vector<std::vector<std::string>> parameters(1);
+    std::vector<std::vector<std::string_view>> parameters(1);
     bool declaring = true;
     int nested = 0, angle = 0;
     size_t j = i + 2;
     for (; j < tokens.size(); ++j) {
-      const std::string& s = tokens[j].text;
+      const std::string_view s = tokens[j].text;
       // The list's own closing bracket ends it even inside an unclosed '<':
       // scanning on past it would cost the rest of the source at every
       // entry of that shape.
@@ -153,7 +158,7 @@ bool CheckEntryParameters(const std::vector<Token>& tokens, const std::string& n
 // No global variable takes a struct's name: the front end crashes when it
 // gathers the globals into their block.
 bool CheckGlobalNames(const std::vector<Token>& tokens, const std::string& name, std::string& listing) {
-  std::set<std::string> structs;
+  std::set<std::string_view> structs;
   for (size_t i = 0; i + 1 < tokens.size(); ++i)
     if (tokens[i].text == "struct" && tokens[i + 1].identifier) structs.insert(tokens[i + 1].text);
   int depth = 0;
@@ -165,7 +170,7 @@ bool CheckGlobalNames(const std::vector<Token>& tokens, const std::string& name,
     if (depth != 0 || !t.identifier || structs.count(t.text) == 0) continue;
     const bool declared = before.text == "," || (before.identifier && before.text != "struct" && !IsQualifier(before.text));
     if (declared) {
-      listing = ListingLine(name, t.line, "'" + t.text + "' names a struct and a global");
+      listing = ListingLine(name, t.line, Quoted(t) + " names a struct and a global");
       return false;
     }
   }
@@ -178,7 +183,7 @@ bool CheckGlobalNames(const std::vector<Token>& tokens, const std::string& name,
 // name (a global, a local, one in an annotation's angle brackets) it
 // crashes before it can.
 bool CheckDirections(const std::vector<Token>& tokens, const std::string& name, std::string& listing) {
-  static const std::set<std::string> kStatements = {"for", "while", "if", "switch"};
+  static const std::set<std::string, std::less<>> kStatements = {"for", "while", "if", "switch"};
   std::vector<size_t> open;  // the open brackets' tokens
   // The first of the qualifiers just before the current token (the token
   // itself when none are), carried forward so that a long run of them is
@@ -197,7 +202,7 @@ bool CheckDirections(const std::vector<Token>& tokens, const std::string& name, 
                         tokens[open.back() - 1].identifier && kStatements.count(tokens[open.back() - 1].text) == 0;
     const bool begins = before > 0 && (tokens[before - 1].text == "(" || tokens[before - 1].text == ",");
     if (!listed || !begins) {
-      listing = ListingLine(name, t.line, "'" + t.text + "' qualifies parameters only");
+      listing = ListingLine(name, t.line, Quoted(t) + " qualifies parameters only");
       return false;
     }
   }
