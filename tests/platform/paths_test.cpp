@@ -152,9 +152,9 @@ class FolderListingsTest : public kxtest::TempFolderTest {
 };
 
 // Every name the changes below make, move or remove, in some other case.
-const char* const kQueries[] = {"Back.bmp", "back.bmp", "BACK.BMP", "hud",         "twin.bmp",   "TWIN.BMP",
-                                "Twin.bmp", "COPIED.bmp", "made",   "DIR2",        "written.TXT", "moved.bmp",
-                                "FRONT.bmp", "behind.BMP", "other.bmp", "missing.bmp"};
+const char* const kQueries[] = {"Back.bmp",  "back.bmp",   "BACK.BMP",    "hud",       "twin.bmp",   "TWIN.BMP",
+                                "Twin.bmp",  "COPIED.bmp", "made",        "DIR2",      "written.TXT", "moved.bmp",
+                                "FRONT.bmp", "behind.BMP", "other.bmp",   "missing.bmp"};
 
 bool Exchange(const char* a, const char* b) {
   return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0;

@@ -38,12 +38,12 @@
 //   into a folder join its listing without a reading each: folding in only
 //   the names the layer itself makes would miss a name another program, or
 //   this one through other calls, made in the same tick, since a folder's
-//   stamps would not tell the two states apart. Only file systems of this
-//   machine are watched: on a network file system, changes made by another
-//   machine are not reported. A changed stamp with no report since the last
-//   use, or a change of the folder's own permissions, means a change the
-//   reports did not cover: the folder is read again.
-// - Not watched (no watch could be placed, or a network file system): the
+//   stamps would not tell the two states apart. Only file systems known to
+//   be this machine's alone are watched: on a network file system, changes
+//   made by another machine are not reported. A changed stamp with no report
+//   since the last use, or a change of the folder's own permissions, means a
+//   change the reports did not cover: the folder is read again.
+// - Not watched (no watch could be placed, or another file system): the
 //   listing answers while the folder's stamp (device, inode, permissions,
 //   size, link count, change and modification times to the nanosecond) is
 //   the one it had when it was read. A folder's times come from the kernel's
@@ -51,7 +51,7 @@
 //   the file system keeps: whole seconds on some, two seconds on FAT. A name
 //   made right after the reading, in the same tick, leaves the stamp as it
 //   was. So such a listing is kept only when the folder's last change is
-//   older than the moment before the reading by more than kSettle: a later
+//   older than the moment before the reading by more than kSettleNs: a later
 //   change then gets a later time. A folder changed in the last seconds is
 //   read on every search, as before.
 //
