@@ -7,13 +7,29 @@
 // _chdir, _mkdir, fopen, remove and rename.
 // Every path goes through kxp::ResolvePath (kxp/paths.h): backslashes
 // and any letter case reach the native file; drive letters map onto folders.
-// Backed by: POSIX (stat, opendir, rename, unlink).
+// Its search without regard to case keeps what it read of recent folders
+// (folder_listings.cpp), checked against each folder's stat and the
+// kernel's reports of changes in it.
+// Backed by: POSIX (stat, opendir, rename, unlink) and inotify.
 // Not covered yet: CreateFileA handles, file times written back, share
 // modes, setting attributes (folder, archive, read-only and hidden are read).
 // Beside them, the layer's own PNG and WAV writers (kxp/file_writers.h,
 // libpng), the one writer of each format in the tree.
-// Tests look inside through the native files themselves, in a temporary folder.
+// Tests look inside through the native files themselves, in a temporary
+// folder, and switch how folder listings are kept (kxp/paths_test.h).
 #pragma once
+
+#include <string>
 
 #include "kxp/paths.h"
 #include "windows.h"
+
+namespace kxp {
+
+// The first name in folder dir (a path; "." for the current folder),
+// in the order a reading of the folder gives, that equals name without
+// regard to case (as strcasecmp compares); empty when there is none or the
+// folder cannot be read.
+std::string FindNameInFolder(const std::string& dir, const std::string& name);
+
+}  // namespace kxp

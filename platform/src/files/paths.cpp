@@ -2,14 +2,14 @@
 // letter case resolved component by component.
 #include "kxp/paths.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <vector>
+
+#include "files_internal.h"
 
 namespace kxp {
 namespace {
@@ -45,17 +45,7 @@ std::string Join(const std::string& dir, const std::string& name) {
 std::string MatchComponent(const std::string& dir, const std::string& name) {
   const std::string here = dir.empty() ? "." : dir;
   if (Exists(Join(here, name))) return name;
-  std::string found;
-  if (DIR* d = opendir(here.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, name.c_str()) == 0) {
-        found = e->d_name;
-        break;
-      }
-    }
-    closedir(d);
-  }
-  return found;
+  return FindNameInFolder(here, name);
 }
 
 // Walks the components below base, matching each as it goes. ".." steps back
