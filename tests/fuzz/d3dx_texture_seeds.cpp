@@ -1,9 +1,13 @@
 // Seeds for the D3DX picture target, one of each format the loader reads, of
 // a menu picture's size: PNG and TGA from the data writers, JPEG from the
 // engine's writer, BMP from its indexed writer and turned into 24 bits, and
-// a run-length TGA built here (the writer makes raw ones).
+// a run-length TGA built here (the writer makes raw ones); also a progressive
+// JPEG from libjpeg, whose scans are what a file can repeat.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <jpeglib.h>
 
 #include <kxp/byte_order.h>
 
@@ -38,6 +42,37 @@ Bytes RunLengthTga() {
   return b;
 }
 
+// The picture in libjpeg's own progression of scans (our writer makes
+// baseline files only).
+Bytes ProgressiveJpeg(const Bytes& rgba) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = kWidth;
+  c.image_height = kHeight;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 80, TRUE);
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  Bytes row(size_t(kWidth) * 3);
+  while (c.next_scanline < c.image_height) {
+    for (size_t x = 0; x < size_t(kWidth) * 3; ++x) row[x] = rgba[(size_t(c.next_scanline) * kWidth + x / 3) * 4 + x % 3];
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(mem, mem + size);
+  std::free(mem);
+  return out;
+}
+
 }  // namespace
 
 void KxFuzzMakeSeeds() {
@@ -48,6 +83,7 @@ void KxFuzzMakeSeeds() {
   kxfuzz::SaveSeed("picture.tga", kxdata::TgaBytes(canvas));
   kxfuzz::SaveSeed("runs.tga", RunLengthTga());
   KX_SaveJPG("picture.jpg", 80, rgba.data(), kWidth, kHeight);
+  kxfuzz::SaveSeed("progressive.jpg", ProgressiveJpeg(rgba));
   Bytes pixels(size_t(kWidth) * kHeight), palette(768);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % kWidth / 6 + i / kWidth / 8 * 16);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i * 7);

@@ -29,6 +29,20 @@ constexpr size_t kInputBufferSize = 4096;
 constexpr int64_t kMaxPixelsPerByte = 4096;
 constexpr int64_t kPixelSlack = 64 * 64;
 
+// A progressive file may repeat a scan of a few bytes as often as it likes,
+// and the library goes over every block of the picture for each one, so a
+// file of some kilobytes could take minutes. Reading stops at the first scan
+// past this number, as the library's own decoder does when told to (its
+// -maxscans) and its own fuzzing does at this same hundred. No encoder we
+// know of comes near it: libjpeg's progression writes 10 scans for a colour
+// picture, 6 for a grey one and 18 for CMYK, and finer scripts stay within a
+// few dozen. So the work is at most a hundred passes over a picture whose
+// size the file's size already bounds.
+constexpr int kMaxScans = 100;
+// Our message, numbered past the library's own.
+constexpr int kTooManyScans = 1000;
+const char* const kMessages[] = {"JPEG file has more than %d scans"};
+
 struct LayerSource {
   jpeg_source_mgr pub;
   KXLIB_File* file;
@@ -65,6 +79,11 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
   }
   src->next_input_byte += count;
   src->bytes_in_buffer -= (size_t)count;
+}
+
+// Called as the library reads on, with the number of the scan it is in.
+void LimitScans(j_common_ptr cinfo) {
+  if (((j_decompress_ptr)cinfo)->input_scan_number > kMaxScans) ERREXIT1(cinfo, kTooManyScans, kMaxScans);
 }
 
 // Deliberately empty: the buffer lives in libjpeg's pool and the reader closes the file.
@@ -146,6 +165,10 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
   FatalErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = ErrorExit;
+  err.pub.addon_message_table = kMessages;
+  err.pub.first_addon_message = err.pub.last_addon_message = kTooManyScans;
+  jpeg_progress_mgr progress = {};
+  progress.progress_monitor = LimitScans;
   // Written after setjmp and freed after an error jumps back.
   uint8_t* volatile pixels = nullptr;
   uint8_t* volatile row = nullptr;
@@ -157,6 +180,7 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
   UseLayerSource(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
   // Refused before the library sets up its buffers for the picture.

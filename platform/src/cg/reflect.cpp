@@ -125,9 +125,15 @@ std::string ToBody(const char* text, const Reflected& reflected) {
     out += line + "\n";
   }
   // A position written through SV_Position is the front end's built-in.
-  for (size_t at = out.find("gl_Position"); at != std::string::npos; at = out.find("gl_Position", at))
-    out.replace(at, 11, "oPos");
-  return out;
+  const std::string position = "gl_Position";
+  std::string body;
+  body.reserve(out.size());
+  size_t from = 0;
+  for (size_t at = out.find(position); at != std::string::npos; at = out.find(position, from)) {
+    body.append(out, from, at - from).append("oPos");
+    from = at + position.size();
+  }
+  return body.append(out, from);
 }
 
 // True for a name the device's text or this wrapper declares: a program's

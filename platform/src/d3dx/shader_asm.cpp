@@ -187,8 +187,9 @@ class Assembler {
     if (s[0] == '+') {
       if (vertex_) return Fail("co-issue '+' is for pixel shaders");
       coissue = true;
-      s.erase(0, 1);
-      while (!s.empty() && std::isspace((unsigned char)s[0])) s.erase(0, 1);
+      size_t start = 1;
+      while (start < s.size() && std::isspace((unsigned char)s[start])) ++start;
+      s.erase(0, start);
     }
     size_t sp = 0;
     while (sp < s.size() && !std::isspace((unsigned char)s[sp])) ++sp;
@@ -203,13 +204,14 @@ class Assembler {
       return true;
     }
     if (word == "def") return Define(args);
-    // Result modifiers follow the instruction's name.
+    // Result modifiers follow the instruction's name, each after its own '_',
+    // and are taken in order.
     uint32_t shift = 0, sat = 0;
-    for (size_t u = word.find('_'); u != std::string::npos; u = word.find('_')) {
-      std::string rest = word.substr(u + 1);
-      const size_t next = rest.find('_');
-      const std::string mod = rest.substr(0, next);
-      word = word.substr(0, u) + (next == std::string::npos ? "" : rest.substr(next));
+    const size_t name = word.find('_');
+    for (size_t u = name; u != std::string::npos;) {
+      const size_t next = word.find('_', u + 1);
+      const std::string mod = word.substr(u + 1, next == std::string::npos ? std::string::npos : next - u - 1);
+      u = next;
       if (mod == "sat") sat = 1;
       else if (vertex_) return Fail("instruction modifier _" + mod + " in a vertex shader");
       else if (mod == "x2") shift = 1;
@@ -220,6 +222,7 @@ class Assembler {
       else if (mod == "d8" && minor_ == 4) shift = 0xD;
       else return Fail("unknown instruction modifier _" + mod);
     }
+    if (name != std::string::npos) word.erase(name);
     const Op* op = Find(word);
     if (!op) return Fail("unknown instruction '" + word + "'");
     if (coissue && op->tex) return Fail("a texture instruction cannot be co-issued");

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <setjmp.h>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,18 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 64;
 constexpr uint64_t kMaxJpegPixelsPerByte = 4096;
 constexpr uint64_t kJpegPixelSlack = 64 * 64;
+// A progressive JPEG may repeat a scan of a few bytes as often as it likes,
+// and libjpeg goes over every block of the picture for each one, so a file of
+// some kilobytes could take minutes. Decoding stops at the first scan past
+// this number, as the library's own decoder does when told to (its
+// -maxscans) and its own fuzzing does at this same hundred. No encoder we
+// know of comes near it: libjpeg's progression writes 10 scans for a colour
+// picture, 6 for a grey one and 18 for CMYK, and finer scripts stay within a
+// few dozen. So the work is at most a hundred passes over a picture whose
+// size the file's size already bounds.
+constexpr int kMaxJpegScans = 100;
+constexpr int kJpegTooManyScans = 1000;  // our message's code, past the library's own
+const char* const kJpegMessages[] = {"JPEG file has more than %d scans"};
 constexpr UINT kMaxSide = 16384;
 
 std::atomic<uint64_t> g_largestBuffer{0};
@@ -276,6 +289,11 @@ struct JpegError {
 };
 void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void JpegSilence(j_common_ptr, int) {}
+// Called as the library reads on, with the number of the scan it is in.
+void JpegLimitScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+    ERREXIT1(cinfo, kJpegTooManyScans, kMaxJpegScans);
+}
 
 bool DecodeJpeg(const std::vector<uint8_t>& f, Image& img) {
   if (f.size() < 4 || f[0] != 0xFF || f[1] != 0xD8) return false;
@@ -284,12 +302,17 @@ bool DecodeJpeg(const std::vector<uint8_t>& f, Image& img) {
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegErrorExit;
   err.mgr.emit_message = JpegSilence;
+  err.mgr.addon_message_table = kJpegMessages;
+  err.mgr.first_addon_message = err.mgr.last_addon_message = kJpegTooManyScans;
+  jpeg_progress_mgr progress = {};
+  progress.progress_monitor = JpegLimitScans;
   std::vector<uint8_t> row;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, const_cast<unsigned char*>(f.data()), (unsigned long)f.size());
   jpeg_read_header(&cinfo, TRUE);
   // Refused before the library sets up its buffers for the picture.

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <set>
+#include <unordered_map>
 
 #include "../sound/audio_core.h"
 #include "kxp/clock_test.h"
@@ -36,6 +38,71 @@ struct Event {
   LONG_PTR param1, param2;
 };
 
+// The names the filters of a graph go by. A filter that wants a name in use
+// gets the name followed by the lowest number from 1 up that no filter goes
+// by; the numbers known to be taken are kept, so the k-th filter of one name
+// does not try the k - 1 numbers before its own again.
+class FilterNames {
+ public:
+  // The wanted name when it is free, else its first free numbered form.
+  std::wstring Unused(const std::wstring& wanted) {
+    if (!InUse(wanted)) return wanted;
+    Numbering& numbers = numbering_[wanted];
+    if (!numbers.free.empty()) return Numbered(wanted, *numbers.free.begin());
+    while (InUse(Numbered(wanted, numbers.next))) ++numbers.next;
+    return Numbered(wanted, numbers.next);
+  }
+
+  // A filter joined under the name; Give: a filter under it left.
+  void Take(const std::wstring& name) {
+    if (++uses_[name] > 1) return;
+    int n = 0;
+    if (Numbering* numbers = NumberingOf(name, &n)) numbers->free.erase(n);
+  }
+
+  void Give(const std::wstring& name) {
+    auto it = uses_.find(name);
+    if (it == uses_.end() || --it->second > 0) return;
+    uses_.erase(it);
+    int n = 0;
+    if (Numbering* numbers = NumberingOf(name, &n)) numbers->free.insert(n);
+  }
+
+ private:
+  // For a name wanted while in use: every "name n" with n below next is in
+  // use, except the numbers in free.
+  struct Numbering {
+    int next = 1;
+    std::set<int> free;
+  };
+
+  bool InUse(const std::wstring& name) const { return uses_.count(name) != 0; }
+
+  static std::wstring Numbered(const std::wstring& base, int n) { return base + L" " + std::to_wstring(n); }
+
+  // The numbering a name of the form "base n" falls under, with n, when n is
+  // below its next; else null.
+  Numbering* NumberingOf(const std::wstring& name, int* number) {
+    constexpr size_t kMaxDigits = 9;  // fits an int; no graph numbers that far
+    const size_t space = name.rfind(L' ');
+    if (space == std::wstring::npos) return nullptr;
+    const size_t digits = name.size() - space - 1;
+    if (digits == 0 || digits > kMaxDigits || name[space + 1] == L'0') return nullptr;
+    int n = 0;
+    for (size_t i = space + 1; i < name.size(); ++i) {
+      if (name[i] < L'0' || name[i] > L'9') return nullptr;
+      n = n * 10 + int(name[i] - L'0');
+    }
+    auto it = numbering_.find(name.substr(0, space));
+    if (it == numbering_.end() || n >= it->second.next) return nullptr;
+    *number = n;
+    return &it->second;
+  }
+
+  std::unordered_map<std::wstring, int> uses_;  // how many filters go by each name
+  std::unordered_map<std::wstring, Numbering> numbering_;
+};
+
 // Waits on wake until ready holds: for ever when milliseconds is negative, not
 // at all when it is 0.
 template <class Ready>
@@ -58,12 +125,19 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
       if (e.filter == filter) return VFW_E_DUPLICATE_NAME;
     }
     std::wstring wanted = name && *name ? name : L"Filter";
-    std::wstring unique = wanted;
-    for (int n = 1; Find(unique); ++n) unique = wanted + L" " + std::to_wstring(n);
+    std::wstring unique = names_.Unused(wanted);
     filter->AddRef();
     filters_.push_back({filter, NodeOf(filter)});
     filter->JoinFilterGraph(this, unique.c_str());
     if (Node* node = filters_.back().node) node->graph_ = this;
+    // Kept as the filter answers with it (a long name cut short), which is
+    // what FindFilterByName matches.
+    FILTER_INFO info{};
+    if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
+      if (info.pGraph) info.pGraph->Release();
+      joinedAs_[filter] = info.achName;
+      names_.Take(info.achName);
+    }
     return unique == wanted ? S_OK : VFW_S_DUPLICATE_NAME;
   }
 
@@ -78,6 +152,10 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
         node->graph_ = nullptr;
       }
       filter->JoinFilterGraph(nullptr, nullptr);
+      if (auto joined = joinedAs_.find(filter); joined != joinedAs_.end()) {
+        names_.Give(joined->second);
+        joinedAs_.erase(joined);
+      }
       filters_.erase(filters_.begin() + long(i));
       filter->Release();
       return S_OK;
@@ -544,6 +622,8 @@ class FilterGraph final : public com::Unknown<IGraphBuilder, IMediaControl, IMed
 
   std::recursive_mutex api_;
   std::vector<Entry> filters_;
+  FilterNames names_;
+  std::unordered_map<IBaseFilter*, std::wstring> joinedAs_;  // the name each filter answered with on joining
   bool running_ = false;
   std::atomic<bool> streaming_{false};
   std::atomic<Node*> clockNode_{nullptr};

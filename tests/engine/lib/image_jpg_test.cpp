@@ -1,5 +1,6 @@
-// JPEG: the writer's round trip, grey pictures, truncated files that decode
-// with a warning, decoding errors that are fatal, and the writer's exit.
+// JPEG: the writer's round trip, grey pictures, progressive files and the
+// limit on their scans, truncated files that decode with a warning, decoding
+// errors that are fatal, and the writer's exit.
 #include <cstdio>
 #include <functional>
 
@@ -24,10 +25,11 @@ Bytes Gradient(int w, int h) {
   return p;
 }
 
-// A grey (one component) or CMYK (four) picture written with libjpeg itself,
-// kept in the file in fileSpace; sample(x, y, c) gives each byte.
+// A grey (one component), RGB (three) or CMYK (four) picture written with
+// libjpeg itself, kept in the file in fileSpace, baseline or with the
+// library's own progression of scans; sample(x, y, c) gives each byte.
 Bytes LibJpeg(int w, int h, int components, J_COLOR_SPACE fileSpace,
-              const std::function<uint8_t(int x, int y, int c)>& sample) {
+              const std::function<uint8_t(int x, int y, int c)>& sample, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr e;
   c.err = jpeg_std_error(&e);
@@ -38,10 +40,11 @@ Bytes LibJpeg(int w, int h, int components, J_COLOR_SPACE fileSpace,
   c.image_width = (JDIMENSION)w;
   c.image_height = (JDIMENSION)h;
   c.input_components = components;
-  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_CMYK;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&c);
   jpeg_set_colorspace(&c, fileSpace);
   jpeg_set_quality(&c, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   Bytes row((size_t)w * components);
   while (c.next_scanline < c.image_height) {
@@ -61,6 +64,30 @@ size_t FrameSizeOffset(const Bytes& b) {
   for (size_t i = 2; i + 8 < b.size(); ++i)
     if (b[i] == 0xFF && b[i + 1] == 0xC0) return i + 5;
   return 0;
+}
+
+// Offsets of the bytes 0xFF, marker: the segments with that marker, as in
+// coded data a 0xFF is followed by 0 or a restart marker (and the tables of
+// the files made here hold no 0xFF).
+std::vector<size_t> MarkerOffsets(const Bytes& b, uint8_t marker) {
+  std::vector<size_t> at;
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == marker) at.push_back(i);
+  return at;
+}
+
+// The colour progressive file's scans, and copies of its last one (an
+// ordinary scan of the luminance's last bit) before the end of the image,
+// for `scans` scans in all.
+Bytes WithScans(const Bytes& progressive, size_t scans) {
+  const std::vector<size_t> starts = MarkerOffsets(progressive, 0xDA);
+  EXPECT_EQ(starts.size(), 10u);  // libjpeg's progression of a colour picture
+  EXPECT_GE(scans, starts.size());
+  const size_t last = starts.back(), end = progressive.size() - 2;  // before the end-of-image marker
+  Bytes out(progressive.begin(), progressive.begin() + (long)end);
+  for (size_t k = starts.size(); k < scans; ++k) out.insert(out.end(), progressive.begin() + (long)last, progressive.begin() + (long)end);
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
 }
 
 class ImageJpg : public ImageTest {};
@@ -135,6 +162,48 @@ TEST_F(ImageJpg, CmykAndYcckPicturesConvertFromInvertedInks) {
       EXPECT_NEAR(p[2], c.blue, 3);
       EXPECT_EQ(p[3], 255);
     }
+}
+
+// A progressive file holds the same coefficients as the baseline one, in
+// several scans: both decode to the same pixels.
+TEST_F(ImageJpg, ProgressivePicturesGiveTheBaselinePixels) {
+  const auto colour = [](int x, int y, int c) { return (uint8_t)(x * (5 + c) + y * (9 - c) + ((x / 8 + y / 8) % 2) * 60); };
+  for (int components : {1, 3}) {
+    SCOPED_TRACE(components == 1 ? "grey" : "colour");
+    const J_COLOR_SPACE space = components == 1 ? JCS_GRAYSCALE : JCS_YCbCr;
+    const Bytes progressive = LibJpeg(45, 27, components, space, colour, true);
+    ASSERT_EQ(MarkerOffsets(progressive, 0xC2).size(), 1u);  // a progressive frame
+    ASSERT_EQ(MarkerOffsets(progressive, 0xDA).size(), components == 1 ? 6u : 10u);
+    WriteFile("baseline.jpg", LibJpeg(45, 27, components, space, colour));
+    WriteFile("progressive.jpg", progressive);
+    auto [baselineOk, baseline] = Load(KX_LoadJPG, "baseline.jpg");
+    auto [ok, img] = Load(KX_LoadJPG, "progressive.jpg");
+    ASSERT_TRUE(baselineOk);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(img.width, 45);
+    EXPECT_EQ(img.height, 27);
+    EXPECT_EQ(img.pixels, baseline.pixels);
+  }
+  EXPECT_TRUE(Fatals().empty());
+}
+
+// Each scan costs the library a pass over the whole picture, so a file of
+// repeated scans is read up to a hundred scans and refused past that, as any
+// decoding error.
+TEST_F(ImageJpg, MoreThanAHundredScansAreAFatalError) {
+  const Bytes progressive = LibJpeg(64, 48, 3, JCS_YCbCr, [](int x, int y, int c) { return (uint8_t)(x * 3 + y * c); }, true);
+  WriteFile("hundred.jpg", WithScans(progressive, 100));
+  EXPECT_TRUE(Load(KX_LoadJPG, "hundred.jpg").first);
+  EXPECT_TRUE(Fatals().empty());
+
+  for (size_t scans : {101, 1000}) {
+    SCOPED_TRACE(scans);
+    Fatals().clear();
+    WriteFile("more.jpg", WithScans(progressive, scans));
+    EXPECT_FALSE(Load(KX_LoadJPG, "more.jpg").first);
+    ASSERT_EQ(Fatals().size(), 1u);
+    EXPECT_EQ(Fatals()[0].message, "Error reading jpeg file");
+  }
 }
 
 TEST_F(ImageJpg, TruncatedFileDecodesToTheEndWithAWarningOnly) {

@@ -59,6 +59,7 @@ TEST(CgCompile, ProgramsBecomeDeclarationsRegistersAndGlsl) {
     EXPECT_EQ(r.declaration, c.declaration);
     EXPECT_EQ(r.parameters, c.parameters);
     for (const char* piece : c.body) EXPECT_NE(r.body.find(piece), std::string::npos) << piece << "\n" << r.body;
+    EXPECT_EQ(r.body.find("gl_Position"), std::string::npos) << r.body;
   }
 }
 

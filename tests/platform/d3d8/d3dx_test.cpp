@@ -109,6 +109,36 @@ std::vector<uint8_t> TgaRle() {
   return b;
 }
 
+// A 16 x 8 grey progressive JPEG with `scans` scans and quantiser 1: a scan
+// of the two blocks' DC values (400 and 96, so 128 + 400 / 8 = 178 and
+// 128 + 96 / 8 = 140 grey everywhere in them), then scans of all their AC
+// coefficients, each block's coded as an end of block at once.
+std::vector<uint8_t> ProgressiveGrey(int scans) {
+  std::vector<uint8_t> b = {0xFF, 0xD8};
+  auto segment = [&b](uint8_t marker, std::initializer_list<int> body) {
+    b.insert(b.end(), {0xFF, marker});
+    kxtest::PutB16(b, uint32_t(body.size() + 2));
+    kxtest::PutBytes(b, body);
+  };
+  b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});  // quantiser 0: all ones
+  b.insert(b.end(), 64, 1);
+  segment(0xC2, {8, 0, 8, 0, 16, 1, 1, 0x11, 0});  // progressive frame, one component
+  // DC table 0: category 0 is "0", category 9 "10". AC table 0: end of block is "0".
+  segment(0xC4, {0x00, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9,
+                 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+  // DC differences +400 and -304, both of category 9; a negative one is
+  // sent as itself plus 511. Padded with ones: 10 110010000 10 011001111 11.
+  segment(0xDA, {1, 1, 0x00, 0, 0, 0x00});
+  const uint32_t bits = (0b10u << 22) | (400u << 13) | (0b10u << 11) | ((511u - 304u) << 2) | 0b11u;
+  b.insert(b.end(), {uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)});
+  for (int k = 1; k < scans; ++k) {
+    segment(0xDA, {1, 1, 0x00, 1, 63, 0x00});
+    b.push_back(0x3F);  // "0" "0", padded
+  }
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
 }  // namespace
 
 // The fixture of this file, so a filter on its suite selects this file.
@@ -297,6 +327,24 @@ TEST_F(D3DXTest, HeadersTheFileCannotBackAllocateNothing) {
   ASSERT_EQ(D3DXCreateTextureFromFileA(dev, WriteTemp("pic.tga", TgaRle()).c_str(), &t), D3D_OK);
   EXPECT_EQ(kxp::d3dtest::LargestPictureBuffer(), 2u * 2 * 4);
   t->Release();
+}
+
+// Each scan of a progressive JPEG costs the library a pass over the whole
+// picture, so a file of repeated scans is read up to a hundred scans and
+// refused past that, as any picture that does not decode.
+TEST_F(D3DXTest, AJpegOfMoreThanAHundredScansIsRefused) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileA(dev, WriteTemp("hundred.jpg", ProgressiveGrey(100)).c_str(), &t), D3D_OK);
+  for (UINT y : {0u, 7u})
+    for (UINT x = 0; x < 16; ++x) EXPECT_EQ(Texel(t, x, y) & 0xFFFFFF, x < 8 ? 0xB2B2B2u : 0x8C8C8Cu) << x << ", " << y;
+  t->Release();
+  for (int scans : {101, 1000}) {
+    t = nullptr;
+    EXPECT_EQ(D3DXCreateTextureFromFileA(dev, WriteTemp("more.jpg", ProgressiveGrey(scans)).c_str(), &t),
+              D3DXERR_INVALIDDATA)
+        << scans;
+    EXPECT_EQ(t, nullptr);
+  }
 }
 
 TEST_F(D3DXTest, BrokenPicturesFailCleanly) {

@@ -83,6 +83,52 @@ TEST(ShaderAssemble, TheBumpWaterShaderAssembles) {
   EXPECT_EQ(r.tokens[r.tokens.size() - 2], 0xA0FF0008u);  // .w replicated
 }
 
+// An instruction's result modifiers are read left to right (a later shift
+// replaces an earlier one), and a co-issued one may have any blanks after its
+// '+'. Destination words: register | write mask << 16 | saturate << 20 |
+// shift << 24.
+TEST(ShaderAssemble, ModifiersAndCoIssueBlanksGiveTheSameWordsAndErrors) {
+  std::string manySat = "ps.1.4\nmov";
+  for (int i = 0; i < 5000; ++i) manySat += "_sat";
+  manySat += "_x4 r0, v0";
+  struct Case {
+    std::string text;
+    std::vector<uint32_t> tokens;  // empty: refused with `error`
+    const char* error;
+  } cases[] = {
+      {"ps.1.4\nmov_sat_x2 r0, v0", {0xFFFF0104, 0x1, 0x811F0000, 0x90E40000, 0xFFFF}, ""},
+      {"ps.1.4\nmov_x2_sat r0, v0", {0xFFFF0104, 0x1, 0x811F0000, 0x90E40000, 0xFFFF}, ""},
+      {"ps.1.4\nmov_x2_d8 r0, v0", {0xFFFF0104, 0x1, 0x8D0F0000, 0x90E40000, 0xFFFF}, ""},
+      {"ps.1.1\nmov_sat_sat r0, v0", {0xFFFF0101, 0x1, 0x801F0000, 0x90E40000, 0xFFFF}, ""},
+      {"vs.1.1\nmov_sat r0, v0", {0xFFFE0101, 0x1, 0x801F0000, 0x90E40000, 0xFFFF}, ""},
+      {manySat, {0xFFFF0104, 0x1, 0x821F0000, 0x90E40000, 0xFFFF}, ""},
+      {"ps.1.1\n+ \t mov r0.a, v0", {0xFFFF0101, 0x40000001, 0x80080000, 0x90E40000, 0xFFFF}, ""},
+      {"ps.1.1\n+mov_d2 r0.a, v0", {0xFFFF0101, 0x40000001, 0x8F080000, 0x90E40000, 0xFFFF}, ""},
+      {"ps.1.4\nmov_sat_x3_x9 r0, v0", {}, "(2): unknown instruction modifier _x3"},
+      {"ps.1.1\nmov_x8 r0, v0", {}, "(2): unknown instruction modifier _x8"},
+      {"ps.1.1\nmov__sat r0, v0", {}, "(2): unknown instruction modifier _"},
+      {"ps.1.1\nmov_ r0, v0", {}, "(2): unknown instruction modifier _"},
+      {"ps.1.1\nfoo_x9 r0, v0", {}, "(2): unknown instruction modifier _x9"},
+      {"ps.1.1\nmovv_sat_x2 r0, v0", {}, "(2): unknown instruction 'movv'"},
+      {"ps.1.1\n_sat r0, v0", {}, "(2): unknown instruction ''"},
+      {"vs.1.1\nmov_sat_x2 r0, v0", {}, "(2): instruction modifier _x2 in a vertex shader"},
+      {"ps.1.1\n+   ", {}, "(2): unknown instruction ''"},
+      {"ps.1.1\n+ \t tex t0", {}, "(2): a texture instruction cannot be co-issued"},
+      {"vs.1.1\n+ mov r0, v0", {}, "(2): co-issue '+' is for pixel shaders"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const Result r = Assemble(c.text);
+    if (c.tokens.empty()) {
+      EXPECT_TRUE(FAILED(r.hr));
+      EXPECT_EQ(r.error, c.error);
+    } else {
+      ASSERT_EQ(r.hr, D3D_OK) << r.error;
+      EXPECT_EQ(r.tokens, c.tokens);
+    }
+  }
+}
+
 TEST(ShaderAssemble, BadTextGivesTheLineAndNoCode) {
   std::string longVertex = "vs.1.1\n";
   for (int i = 0; i < 129; ++i) longVertex += "mov r0, v0\n";

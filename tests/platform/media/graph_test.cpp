@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <streams.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,86 @@ class GraphTest : public kxtest::TempFolderTest {
   IGraphBuilder* graph_ = nullptr;
   SizeRecorder* renderer_ = nullptr;
 };
+
+// A sound renderer, as a filter to add by hand.
+IBaseFilter* NewFilter() {
+  IBaseFilter* f = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                             reinterpret_cast<void**>(&f)),
+            S_OK);
+  return f;
+}
+
+std::wstring NameOf(IBaseFilter* f) {
+  FILTER_INFO info{};
+  EXPECT_EQ(f->QueryFilterInfo(&info), S_OK);
+  return info.achName;
+}
+
+// A filter whose name is taken goes by that name followed by the lowest number
+// from 1 up that no filter of the graph goes by (VFW_S_DUPLICATE_NAME); a
+// filter that leaves frees its name. No name asked for is "Filter".
+TEST_F(GraphTest, AFilterWhoseNameIsTakenGetsTheLowestFreeNumber) {
+  struct Step {
+    const wchar_t* add;  // the name asked for
+    int remove;          // or the step whose filter leaves (-1: none)
+    const wchar_t* given;
+  } steps[] = {
+      {L"A", -1, L"A"},         {L"A", -1, L"A 1"},       {L"A", -1, L"A 2"},       {L"A 1", -1, L"A 1 1"},
+      {nullptr, 1, nullptr},    {L"A", -1, L"A 1"},       {L"A 5", -1, L"A 5"},     {L"A", -1, L"A 3"},
+      {L"A", -1, L"A 4"},       {L"A", -1, L"A 6"},       {nullptr, 0, nullptr},    {L"A", -1, L"A"},
+      {nullptr, 2, nullptr},    {nullptr, 7, nullptr},    {L"A", -1, L"A 2"},       {L"A", -1, L"A 3"},
+      {L"A", -1, L"A 7"},       {nullptr, -1, L"Filter"}, {L"", -1, L"Filter 1"},   {L"VIDEO", -1, L"VIDEO 1"},
+      {L"A 1 1", -1, L"A 1 1 1"},
+  };
+  std::vector<IBaseFilter*> filters(std::size(steps), nullptr);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE(i);
+    if (!s.given) {
+      ASSERT_EQ(graph_->RemoveFilter(filters[size_t(s.remove)]), S_OK);
+      continue;
+    }
+    filters[i] = NewFilter();
+    const std::wstring asked = s.add && *s.add ? s.add : L"Filter";
+    ASSERT_EQ(graph_->AddFilter(filters[i], s.add), asked == s.given ? S_OK : VFW_S_DUPLICATE_NAME);
+    EXPECT_EQ(NameOf(filters[i]), s.given);
+  }
+  // Each filter still in the graph is found by the name it was given.
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const bool left =
+        std::any_of(std::begin(steps), std::end(steps), [&](const Step& s) { return !s.given && s.remove == int(i); });
+    if (!filters[i] || left) continue;
+    IBaseFilter* found = nullptr;
+    EXPECT_EQ(graph_->FindFilterByName(steps[i].given, &found), S_OK) << i;
+    EXPECT_EQ(found, filters[i]) << i;
+    if (found) found->Release();
+  }
+  for (IBaseFilter* f : filters)
+    if (f) f->Release();
+}
+
+// Many filters of one name: each freed number is given again, lowest first,
+// before the numbers past the highest.
+TEST_F(GraphTest, FreedNumbersAreGivenAgainLowestFirst) {
+  constexpr int kCount = 200;
+  std::vector<IBaseFilter*> filters;
+  for (int i = 0; i < kCount; ++i) {
+    filters.push_back(NewFilter());
+    graph_->AddFilter(filters.back(), L"S");
+    ASSERT_EQ(NameOf(filters.back()), i == 0 ? std::wstring(L"S") : L"S " + std::to_wstring(i));
+  }
+  for (int i = kCount - 1; i > 0; i -= 2) ASSERT_EQ(graph_->RemoveFilter(filters[size_t(i)]), S_OK);
+  std::vector<int> expected;
+  for (int n = 1; n < kCount; n += 2) expected.push_back(n);
+  expected.push_back(kCount);
+  for (int n : expected) {
+    filters.push_back(NewFilter());
+    EXPECT_EQ(graph_->AddFilter(filters.back(), L"S"), VFW_S_DUPLICATE_NAME);
+    EXPECT_EQ(NameOf(filters.back()), L"S " + std::to_wstring(n));
+  }
+  for (IBaseFilter* f : filters) f->Release();
+}
 
 // MPEG-4 video with packed B-frames (as DivX and Xvid write AVI files) gives
 // its last frame no time: it follows the frame before it, never time 0.
