@@ -210,8 +210,10 @@ void WriteLightmaps(KXBSP_Level& level) {
 
 KXBSP_Level* KXBSP_Convert(const char* quakeFile, const char* archiveName, const char* id) {
   KXBSP_StartEngineOnce();
-  // The source tree's folders are read once each for the whole conversion.
+  // The source tree's folders and scripts are read once each for the whole
+  // conversion.
   KXBSP_FolderListings listings;
+  KXBSP_KeptScripts scripts;
   _mkdir(KXBSP_LEVEL_TEXTURES);  // an existing folder is fine
   KX_RegisterRenderMethod(KXBSP_STAGE_METHOD, KXBSP_ShaderStageMethod, 0);
 
