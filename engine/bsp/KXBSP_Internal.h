@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -143,6 +144,31 @@ bool KXBSP_CopyToLevelTextures(const char* fileName);
 // Whether the current folder holds a file of that name (KX_FileExists, or
 // the kept listing of the folder while one is kept).
 bool KXBSP_HasFile(const char* fileName);
+
+// --- Package writing ---
+
+// Adds a run of files of the current folder to the remembered archive (see
+// KXBSP_AddToProject) reading and writing the archive once: it ends as an
+// add of each file in turn would leave it, provided nothing else writes the
+// archive meanwhile and no file added is the archive itself. Each file is
+// read when it is added (it may be deleted after) and reported then, as
+// its own add would report it; the archive is written by Write.
+class KXBSP_ProjectBatch {
+ public:
+  KXBSP_ProjectBatch();
+  ~KXBSP_ProjectBatch();
+  KXBSP_ProjectBatch(const KXBSP_ProjectBatch&) = delete;
+  KXBSP_ProjectBatch& operator=(const KXBSP_ProjectBatch&) = delete;
+
+  void Add(const char* fileName);
+  // Writes what the adds since the last Write hold. When the archive cannot
+  // be replaced in one write, the members go in one add at a time.
+  void Write();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // --- Shader table ---
 
