@@ -4,6 +4,7 @@
 // written as TGA members, then BSP.DAT, SHADERS.DAT and the object
 // description added to the archive. The record is returned ready to draw.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -195,23 +196,57 @@ void AddAndDelete(const char* fileName) {
   kxp::remove(fileName);
 }
 
-void WriteLightmaps(KXBSP_Level& level) {
+// The lightmap's file name.
+std::string LightmapFile(const KXBSP_Level& level, uint32_t i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%slm%u.tga", level.Id, i);
+  return name;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower((unsigned char)c));
+  return text;
+}
+
+// Whether a lightmap's file could be the archive itself: one of its name,
+// in any case, with or without a folder.
+bool MayBeArchive(const KXBSP_Level& level, const std::string& archiveName) {
+  const std::string base = Lower(archiveName.substr(archiveName.find_last_of("/\\:") + 1));
+  for (uint32_t i = 0; i < level.NumLightmaps; ++i)
+    if (Lower(LightmapFile(level, i)) == base) return true;
+  return false;
+}
+
+// The lightmaps go into the archive in one pass over it, not one pass each;
+// one by one when a lightmap's file could overwrite the archive, since each
+// add then reads what the one before it left.
+void WriteLightmaps(KXBSP_Level& level, const char* archiveName) {
   KX_GoStartPath();
+  const bool oneByOne = MayBeArchive(level, archiveName);
+  KXBSP_ProjectBatch batch;
   for (uint32_t i = 0; i < level.NumLightmaps; ++i) {
     uint8_t* pixels = level.LightmapPixels + size_t(i) * kLightmapBytes;
     for (size_t b = 0; b < kLightmapBytes; ++b) pixels[b] = uint8_t(std::min(pixels[b] * kLightmapFactor, 255));
-    char name[32];
-    std::snprintf(name, sizeof name, "%slm%u.tga", level.Id, i);
-    if (KXBSP_SaveLightmap(name, pixels)) AddAndDelete(name);
+    const std::string name = LightmapFile(level, i);
+    if (!KXBSP_SaveLightmap(name.c_str(), pixels)) continue;
+    if (oneByOne) {
+      AddAndDelete(name.c_str());
+    } else {
+      batch.Add(name.c_str());
+      kxp::remove(name.c_str());
+    }
   }
+  batch.Write();
 }
 
 }  // namespace
 
 KXBSP_Level* KXBSP_Convert(const char* quakeFile, const char* archiveName, const char* id) {
   KXBSP_StartEngineOnce();
-  // The source tree's folders are read once each for the whole conversion.
+  // The source tree's folders and scripts are read once each for the whole
+  // conversion.
   KXBSP_FolderListings listings;
+  KXBSP_KeptScripts scripts;
   _mkdir(KXBSP_LEVEL_TEXTURES);  // an existing folder is fine
   KX_RegisterRenderMethod(KXBSP_STAGE_METHOD, KXBSP_ShaderStageMethod, 0);
 
@@ -250,7 +285,7 @@ KXBSP_Level* KXBSP_Convert(const char* quakeFile, const char* archiveName, const
   level->FaceDraws = (KXBSP_FaceDraw*)KX_malloc(level->NumFaces * sizeof(KXBSP_FaceDraw));
   KXBSP_ScanShaderScripts();
   FindSourceTextures(*level);
-  WriteLightmaps(*level);
+  WriteLightmaps(*level, archiveName);
 
   KXLIB_OpenLibrary(archiveName);
   KXBSP_LoadLightmaps(level);

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "KXBSP.h"
@@ -143,6 +145,31 @@ bool KXBSP_CopyToLevelTextures(const char* fileName);
 // the kept listing of the folder while one is kept).
 bool KXBSP_HasFile(const char* fileName);
 
+// --- Package writing ---
+
+// Adds a run of files of the current folder to the remembered archive (see
+// KXBSP_AddToProject) reading and writing the archive once: it ends as an
+// add of each file in turn would leave it, provided nothing else writes the
+// archive meanwhile and no file added is the archive itself. Each file is
+// read when it is added (it may be deleted after) and reported then, as
+// its own add would report it; the archive is written by Write.
+class KXBSP_ProjectBatch {
+ public:
+  KXBSP_ProjectBatch();
+  ~KXBSP_ProjectBatch();
+  KXBSP_ProjectBatch(const KXBSP_ProjectBatch&) = delete;
+  KXBSP_ProjectBatch& operator=(const KXBSP_ProjectBatch&) = delete;
+
+  void Add(const char* fileName);
+  // Writes what the adds since the last Write hold. When the archive cannot
+  // be replaced in one write, the members go in one add at a time.
+  void Write();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // --- Shader table ---
 
 // The first entry of that exact name, or -1 (the table itself is searched
@@ -177,8 +204,47 @@ std::vector<std::string> KXBSP_ScriptLines(const uint8_t* data, size_t size);
 // what the entries record). False when the table filled and the fatal error
 // returned.
 bool KXBSP_RegisterScript(const std::vector<std::string>& lines, const char* fileName);
-// Parses the definition of name from the lines into the record.
+// Parses the definition of name from the lines into the record: the whole
+// of the lines walked, so a name defined twice gets both definitions.
 void KXBSP_ParseScript(const std::vector<std::string>& lines, const char* name, KXBSP_ShaderRecord* record);
+// Where each definition of a script's lines begins, by the name it is under
+// (the last line that is not a brace line, empty for none): the line of
+// the '{' that opens it at depth 0, in order, as KXBSP_ParseScript walks.
+using KXBSP_Definitions = std::unordered_map<std::string, std::vector<size_t>>;
+KXBSP_Definitions KXBSP_FindDefinitions(const std::vector<std::string>& lines);
+// Parses the definitions of name that begin at starts (its entry of
+// KXBSP_FindDefinitions) into the record, walking only their lines: the
+// record KXBSP_ParseScript gives.
+void KXBSP_ParseDefinitions(const std::vector<std::string>& lines, const std::vector<size_t>& starts, const char* name,
+                            KXBSP_ShaderRecord* record);
+
+// Reads a script file of the current folder whole; false when it cannot.
+bool KXBSP_ReadScript(const char* fileName, std::vector<uint8_t>& out);
+// A script file as a conversion keeps it.
+struct KXBSP_Script {
+  bool Read = false;  // false: the file could not be read, and nothing below
+  std::vector<std::string> Lines;  // KXBSP_ScriptLines
+  KXBSP_Definitions Definitions;
+};
+// While one lives, KXBSP_ParseShader on this thread reads and splits each
+// script file once and walks only the lines of the definitions it parses,
+// so a conversion's shaders cost one reading of their scripts, not one
+// each. A conversion holds one from its start to its end (no script
+// changes while it parses): the next reads the scripts as they are then.
+// One made while another lives keeps nothing of its own.
+class KXBSP_KeptScripts {
+ public:
+  KXBSP_KeptScripts();
+  ~KXBSP_KeptScripts();
+  KXBSP_KeptScripts(const KXBSP_KeptScripts&) = delete;
+  KXBSP_KeptScripts& operator=(const KXBSP_KeptScripts&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+// The kept script file of that name in the current folder, read now if it
+// is not kept yet; null when scripts are not kept.
+const KXBSP_Script* KXBSP_KeptScript(const char* fileName);
 
 // --- Drawing ---
 

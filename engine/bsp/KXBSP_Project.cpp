@@ -1,10 +1,13 @@
 // Writing a level package: the library archive that holds a level's data
-// files, lightmaps and object description, built one member at a time.
+// files, lightmaps and object description, built one member at a time or,
+// for a run of members, in one pass.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <direct.h>
@@ -64,27 +67,89 @@ void CouldNotOpen(const char* fileName) {
   MessageBoxA(nullptr, text, nullptr, MB_OK);
 }
 
-// The archive's members without the one named name (upper-cased), after
+// The archive's members without those named in names (upper-cased), after
 // the header; false when a member runs past the end of the archive.
-bool KeepOtherMembers(const std::vector<uint8_t>& archive, const std::string& name, std::vector<uint8_t>& out) {
+bool KeepOtherMembers(const std::vector<uint8_t>& archive, const std::unordered_set<std::string>& names,
+                      std::vector<uint8_t>& out) {
   if (archive.size() < NTK_HEADER_SIZE) return false;
   out.assign(archive.begin(), archive.begin() + NTK_HEADER_SIZE);
   const int32_t seed = (int32_t)kxp::LE32(&archive[2]);
   size_t at = NTK_HEADER_SIZE;
+  std::string stored;
   while (at < archive.size()) {
     if (archive.size() - at < NTK_LONG_RECORD_SIZE) return false;
     const uint8_t* head = &archive[at];
     const uint64_t size = kxp::LE32(head + NTK_LONG_RECORD_SIZE - 4);
     if (size > archive.size() - at - NTK_LONG_RECORD_SIZE) return false;
     const int length = (int8_t)head[0];
-    bool same = length >= 0 && length <= (int)NTK_LONG_NAME_MAX && (size_t)length == name.size();
-    int32_t state = seed;
-    for (int i = 0; same && i < length; ++i) same = (char)(head[1 + i] - NTK_ScrambleStep(&state)) == name[(size_t)i];
+    bool named = false;
+    if (length >= 0 && length <= (int)NTK_LONG_NAME_MAX) {
+      stored.resize((size_t)length);
+      int32_t state = seed;
+      for (int i = 0; i < length; ++i) stored[(size_t)i] = (char)(head[1 + i] - NTK_ScrambleStep(&state));
+      named = names.count(stored) != 0;
+    }
     const size_t next = at + NTK_LONG_RECORD_SIZE + (size_t)size;
-    if (!same) out.insert(out.end(), archive.begin() + (ptrdiff_t)at, archive.begin() + (ptrdiff_t)next);
+    if (!named) out.insert(out.end(), archive.begin() + (ptrdiff_t)at, archive.begin() + (ptrdiff_t)next);
     at = next;
   }
   return true;
+}
+
+// Reads a file of the current folder to be added under its upper-cased
+// name; false, after saying why, when it cannot be.
+bool ReadMemberFile(const char* fileName, std::string& name, std::vector<uint8_t>& data) {
+  name = fileName;
+  for (char& c : name) c = (char)std::toupper((unsigned char)c);
+  const Read read = name.empty() || name.size() > NTK_LONG_NAME_MAX ? Read::Missing : ReadWhole(fileName, data);
+  if (read == Read::Failed) KX_FatalError("Out of memory creating project data files", "TWRKSHP");
+  if (read == Read::Missing) CouldNotOpen(fileName);
+  return read == Read::Done;
+}
+
+// The remembered archive's bytes, the archive made anew when it is missing;
+// false when there is none to read.
+bool ReadArchive(std::string& archiveName, std::vector<uint8_t>& archive) {
+  archiveName = Archive();
+  if (ReadWhole(archiveName.c_str(), archive) == Read::Done) return true;
+  return KXBSP_CreateProject(archiveName.c_str()) && ReadWhole(archiveName.c_str(), archive) == Read::Done;
+}
+
+// The member's head and data as an archive of that seed holds them.
+bool EncodeMember(int32_t seed, const std::string& name, const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
+  const NTK_WriteMember member = {name.c_str(), data.data(), (uint32_t)data.size()};
+  if (!NTK_EncodeLibrary(out, NTK_LONG_FORM, seed, &member, 1)) return false;
+  out.erase(out.begin(), out.begin() + NTK_HEADER_SIZE);
+  return true;
+}
+
+// A member read from its file put into the remembered archive, replacing
+// one of its name: what KXBSP_AddToProject does once the file is read.
+int32_t AddMember(const std::string& name, const std::vector<uint8_t>& data) {
+  std::string archiveName;
+  std::vector<uint8_t> archive;
+  if (!ReadArchive(archiveName, archive)) return 0;
+  std::vector<uint8_t> out;
+  if (!KeepOtherMembers(archive, {name}, out)) {
+    KX_LOG("Project %s is damaged: %s not added", archiveName.c_str(), name.c_str());
+    return 0;
+  }
+  std::vector<uint8_t> member;
+  if (!EncodeMember((int32_t)kxp::LE32(&archive[2]), name, data, member)) return 0;
+  out.insert(out.end(), member.begin(), member.end());
+
+  if (!WriteWhole(kWorkFile, out)) {
+    kxp::remove(kWorkFile);
+    KX_LOG("Project %s cannot be written: %s not added", archiveName.c_str(), name.c_str());
+    KX_FatalError(kCreateFailed, kCreateTitle);
+    return 0;
+  }
+  kxp::remove(archiveName.c_str());
+  if (kxp::rename(kWorkFile, archiveName.c_str()) != 0) {
+    KX_LOG("Project %s cannot be replaced", archiveName.c_str());
+    return 0;
+  }
+  return 1;
 }
 
 std::string BaseName(const char* path) {
@@ -114,49 +179,91 @@ int32_t KXBSP_CreateProject(const char* archiveName) {
 
 int32_t KXBSP_AddToProject(const char* fileName) {
   if (!fileName) return 0;
-  std::string name = fileName;
-  for (char& c : name) c = (char)std::toupper((unsigned char)c);
   // The member is read before the archive is touched, so a file that cannot
   // be added leaves the member it would replace where it is.
+  std::string name;
   std::vector<uint8_t> data;
-  const Read read = name.empty() || name.size() > NTK_LONG_NAME_MAX ? Read::Missing : ReadWhole(fileName, data);
-  if (read == Read::Failed) {
-    KX_FatalError("Out of memory creating project data files", "TWRKSHP");
-    return 0;
-  }
-  if (read == Read::Missing) {
-    CouldNotOpen(fileName);
-    return 0;
-  }
+  if (!ReadMemberFile(fileName, name, data)) return 0;
+  return AddMember(name, data);
+}
 
-  const std::string archiveName = Archive();
+// What a run of adds holds until it is written: the remembered archive as
+// read when the first file was added, and each member added since, in
+// order.
+struct KXBSP_ProjectBatch::State {
+  bool read = false;     // the archive below was read
+  bool damaged = false;  // a member of it runs past its end
+  std::string archiveName;
   std::vector<uint8_t> archive;
-  if (ReadWhole(archiveName.c_str(), archive) != Read::Done) {
-    if (!KXBSP_CreateProject(archiveName.c_str()) || ReadWhole(archiveName.c_str(), archive) != Read::Done)
-      return 0;
-  }
-  std::vector<uint8_t> out;
-  if (!KeepOtherMembers(archive, name, out)) {
-    KX_LOG("Project %s is damaged: %s not added", archiveName.c_str(), name.c_str());
-    return 0;
-  }
-  const NTK_WriteMember member = {name.c_str(), data.data(), (uint32_t)data.size()};
-  std::vector<uint8_t> encoded;
-  if (!NTK_EncodeLibrary(encoded, NTK_LONG_FORM, (int32_t)kxp::LE32(&archive[2]), &member, 1)) return 0;
-  out.insert(out.end(), encoded.begin() + NTK_HEADER_SIZE, encoded.end());
+  struct Member {
+    std::string name;
+    std::vector<uint8_t> encoded;  // head and data, under the archive's seed
+  };
+  std::vector<Member> added;
+};
 
+KXBSP_ProjectBatch::KXBSP_ProjectBatch() : state_(std::make_unique<State>()) {}
+
+KXBSP_ProjectBatch::~KXBSP_ProjectBatch() = default;
+
+void KXBSP_ProjectBatch::Add(const char* fileName) {
+  if (!fileName) return;
+  State& s = *state_;
+  std::string name;
+  std::vector<uint8_t> data;
+  if (!ReadMemberFile(fileName, name, data)) return;
+  // Read as the first add that gets this far reads it; until Write, what
+  // each add would have written is only held here.
+  if (!s.read) {
+    if (!ReadArchive(s.archiveName, s.archive)) return;
+    s.read = true;
+    std::vector<uint8_t> ignored;
+    s.damaged = !KeepOtherMembers(s.archive, {}, ignored);
+  }
+  if (s.damaged) {
+    KX_LOG("Project %s is damaged: %s not added", s.archiveName.c_str(), name.c_str());
+    return;
+  }
+  State::Member member{name, {}};
+  if (!EncodeMember((int32_t)kxp::LE32(&s.archive[2]), name, data, member.encoded)) return;
+  s.added.push_back(std::move(member));
+}
+
+void KXBSP_ProjectBatch::Write() {
+  State s = std::move(*state_);
+  *state_ = State();
+  if (s.added.empty()) return;
+  // The archive's members of other names, then each name's last member in
+  // the order of those last adds: where a replaced member moves.
+  std::unordered_map<std::string, size_t> last;
+  for (size_t i = 0; i < s.added.size(); ++i) last[s.added[i].name] = i;
+  std::unordered_set<std::string> names;
+  for (const auto& entry : last) names.insert(entry.first);
+  std::vector<uint8_t> out;
+  KeepOtherMembers(s.archive, names, out);
+  for (size_t i = 0; i < s.added.size(); ++i)
+    if (last[s.added[i].name] == i) out.insert(out.end(), s.added[i].encoded.begin(), s.added[i].encoded.end());
+
+  // When the one write fails, the adds are made one at a time from where
+  // they would have stood, so they end and report as they would have.
+  auto addEach = [&](size_t from) {
+    for (size_t i = from; i < s.added.size(); ++i) {
+      const std::vector<uint8_t>& encoded = s.added[i].encoded;
+      AddMember(s.added[i].name, std::vector<uint8_t>(encoded.begin() + NTK_LONG_RECORD_SIZE, encoded.end()));
+    }
+  };
   if (!WriteWhole(kWorkFile, out)) {
-    kxp::remove(kWorkFile);
-    KX_LOG("Project %s cannot be written: %s not added", archiveName.c_str(), name.c_str());
-    KX_FatalError(kCreateFailed, kCreateTitle);
-    return 0;
+    // The archive is untouched; the first add meets what kept the work
+    // file from being written and clears it away as it would have.
+    addEach(0);
+    return;
   }
-  kxp::remove(archiveName.c_str());
-  if (kxp::rename(kWorkFile, archiveName.c_str()) != 0) {
-    KX_LOG("Project %s cannot be replaced", archiveName.c_str());
-    return 0;
+  kxp::remove(s.archiveName.c_str());
+  if (kxp::rename(kWorkFile, s.archiveName.c_str()) != 0) {
+    // As the first add would have left it: the archive deleted, not replaced.
+    KX_LOG("Project %s cannot be replaced", s.archiveName.c_str());
+    addEach(1);
   }
-  return 1;
 }
 
 void KXBSP_WriteDescription(const char* archiveName) {

@@ -208,17 +208,45 @@ void StageLine(const std::vector<std::string_view>& w, int32_t current, KXBSP_Sh
   }
 }
 
-// Reads a script file of the current folder whole; false when it cannot.
-bool ReadScript(const char* fileName, std::vector<uint8_t>& out) {
-  FILE* file = fileName ? kxp::fopen(fileName, "rb") : nullptr;
-  if (!file) return false;
-  out.clear();
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out.insert(out.end(), chunk, chunk + got);
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
+// The parser's walk over the lines from begin, at depth 0 with last as the
+// last non-brace line: every definition of name it meets is parsed into the
+// record. With once, the walk ends where the first definition it parses
+// ends.
+void WalkScript(const std::vector<std::string>& lines, size_t begin, std::string_view last, const char* name,
+                KXBSP_ShaderRecord* record, bool once) {
+  int32_t depth = 0;
+  bool matched = false;
+  int32_t stage = 0;
+  for (size_t i = begin; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (matched) {
+      const std::vector<std::string_view> w = Words(line);
+      if (depth == 1 && w.size() >= 2 && SameText(w[0], "surfaceparm") && SameText(w[1], "sky"))
+        record->Flags |= KXBSP_SHADER_SKY;
+      // The record holds eight stages; further stages are left out.
+      if (depth == 2 && stage < KXBSP_MAX_STAGES) StageLine(w, stage, *record);
+    }
+    if (line[0] == '{') {
+      if (depth == 0 && last == name) {
+        matched = true;
+        stage = 0;
+      }
+      ++depth;
+    } else if (line[0] == '}') {
+      if (depth == 0) continue;
+      --depth;
+      if (depth == 0) {
+        if (matched && once) return;
+        matched = false;
+        stage = 0;
+        last = {};
+      } else if (matched && depth == 1) {
+        ++stage;
+      }
+    } else {
+      last = line;
+    }
+  }
 }
 
 }  // namespace
@@ -268,39 +296,33 @@ bool KXBSP_RegisterScript(const std::vector<std::string>& lines, const char* fil
   return true;
 }
 
-void KXBSP_ParseScript(const std::vector<std::string>& lines, const char* name, KXBSP_ShaderRecord* record) {
+KXBSP_Definitions KXBSP_FindDefinitions(const std::vector<std::string>& lines) {
+  KXBSP_Definitions definitions;
   int32_t depth = 0;
-  bool matched = false;
-  int32_t stage = 0;
-  std::string last;
-  for (const std::string& line : lines) {
-    if (matched) {
-      const std::vector<std::string_view> w = Words(line);
-      if (depth == 1 && w.size() >= 2 && SameText(w[0], "surfaceparm") && SameText(w[1], "sky"))
-        record->Flags |= KXBSP_SHADER_SKY;
-      // The record holds eight stages; further stages are left out.
-      if (depth == 2 && stage < KXBSP_MAX_STAGES) StageLine(w, stage, *record);
-    }
+  std::string_view last;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (line[0] == '{') {
-      if (depth == 0 && last == name) {
-        matched = true;
-        stage = 0;
-      }
+      if (depth == 0) definitions[std::string(last)].push_back(i);
       ++depth;
     } else if (line[0] == '}') {
-      if (depth == 0) continue;
-      --depth;
-      if (depth == 0) {
-        matched = false;
-        stage = 0;
-        last.clear();
-      } else if (matched && depth == 1) {
-        ++stage;
-      }
+      if (depth > 0 && --depth == 0) last = {};
     } else {
       last = line;
     }
   }
+  return definitions;
+}
+
+void KXBSP_ParseScript(const std::vector<std::string>& lines, const char* name, KXBSP_ShaderRecord* record) {
+  WalkScript(lines, 0, {}, name, record, false);
+}
+
+void KXBSP_ParseDefinitions(const std::vector<std::string>& lines, const std::vector<size_t>& starts, const char* name,
+                            KXBSP_ShaderRecord* record) {
+  // At each start the whole walk stands at depth 0 under name, and between
+  // two definitions it changes nothing in the record.
+  for (size_t start : starts) WalkScript(lines, start, name, name, record, true);
 }
 
 void KXBSP_ScanShaderScripts(void) {
@@ -322,7 +344,7 @@ void KXBSP_ScanShaderScripts(void) {
   }
   std::vector<uint8_t> text;
   for (const std::string& file : files) {
-    if (!ReadScript(file.c_str(), text)) continue;
+    if (!KXBSP_ReadScript(file.c_str(), text)) continue;
     if (!KXBSP_RegisterScript(KXBSP_ScriptLines(text.data(), text.size()), file.c_str())) break;
   }
   _chdir("..");
@@ -334,8 +356,10 @@ void KXBSP_ParseShader(int32_t index) {
   if (index < 0 || index >= b.NumShaders || index >= KXBSP_MAX_SHADERS) return;
   KXBSP_Shader& s = b.Shaders[index];
   if (!s.Name) return;
+  // During a conversion the script is read once for all its shaders.
+  const KXBSP_Script* kept = s.ScriptFile ? KXBSP_KeptScript(s.ScriptFile) : nullptr;
   std::vector<uint8_t> text;
-  if (!ReadScript(s.ScriptFile, text)) {
+  if (kept ? !kept->Read : !KXBSP_ReadScript(s.ScriptFile, text)) {
     KX_LOG("Shader script %s of %s cannot be opened", s.ScriptFile ? s.ScriptFile : "(none)", s.Name);
     return;
   }
@@ -344,5 +368,10 @@ void KXBSP_ParseShader(int32_t index) {
   if (s.Record) KX_free(s.Record);
   s.Record = record;
   s.Loaded = 1;
-  KXBSP_ParseScript(KXBSP_ScriptLines(text.data(), text.size()), s.Name, record);
+  if (!kept) {
+    KXBSP_ParseScript(KXBSP_ScriptLines(text.data(), text.size()), s.Name, record);
+    return;
+  }
+  const auto found = kept->Definitions.find(s.Name);
+  if (found != kept->Definitions.end()) KXBSP_ParseDefinitions(kept->Lines, found->second, s.Name, record);
 }

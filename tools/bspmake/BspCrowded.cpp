@@ -1,8 +1,9 @@
 // A level whose texture records name no shader, beside a folder crowded with
 // pictures: every tenth record finds its picture, the others none. The shape
 // of a level that finds its pictures by searching the folder, at the
-// caller's sizes; and a map whose records take turns between a picture the
-// conversion copies into "leveltex" and a search of that folder.
+// caller's sizes; a map whose records take turns between a picture the
+// conversion copies into "leveltex" and a search of that folder; and a map
+// whose records each name a shader of one long script.
 #include <cstdio>
 
 #include "BspLevels.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr float kSide = 256, kHeight = 128;
 constexpr char kCrowdedFolder[] = "textures/crowded/";
+constexpr char kShadedPicture[] = "textures/shaded/base.tga";
 
 std::string Numbered(const char* stem, int32_t i) {
   char name[32];
@@ -30,6 +32,16 @@ std::string RecordName(int32_t r) {
 // picture in "leveltex" agrees with.
 std::string AlternatingName(int32_t r) {
   return r % 2 == 0 ? kCrowdedFolder + Numbered("pic", r / 2) : std::string(kLevelTextures) + "/" + Numbered("none", r);
+}
+
+std::string ShaderName(int32_t r) { return "textures/shaded/" + Numbered("s", r); }
+
+// Shader r: body lines the parser passes over, a stage of the one picture,
+// then the lightmap laid over it.
+std::string ShaderText(int32_t r, int32_t bodyLines) {
+  std::string text = ShaderName(r) + "\n{\n";
+  for (int32_t i = 0; i < bodyLines; ++i) text += "\tsurfaceparm nodraw\n";
+  return text + "\t{\n\t\tmap " + kShadedPicture + "\n\t}\n\t{\n\t\tmap $lightmap\n\t\tblendFunc filter\n\t}\n}\n";
 }
 
 std::vector<Picture> PicturesIn(const std::string& folder, int32_t pictures) {
@@ -72,6 +84,13 @@ bool WriteCrowdedSource(const std::filesystem::path& folder, int32_t records, in
 bool WriteAlternatingSource(const std::filesystem::path& folder, int32_t pairs) {
   return WriteQuakeSource(folder, kAlternatingMap, OneRoom(2 * pairs, AlternatingName), {},
                           PicturesIn(kCrowdedFolder, pairs));
+}
+
+bool WriteShadedSource(const std::filesystem::path& folder, int32_t records, int32_t bodyLines) {
+  std::string script;
+  for (int32_t r = 0; r < records; ++r) script += ShaderText(r, bodyLines);
+  return WriteQuakeSource(folder, kShadedMap, OneRoom(records, ShaderName), {{"shaded.shader", script}},
+                          {Plain(kShadedPicture, 1, 1, 0xFF406080u)});
 }
 
 }  // namespace bspmake

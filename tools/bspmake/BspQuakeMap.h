@@ -46,4 +46,12 @@ bool WriteCrowdedSource(const std::filesystem::path& folder, int32_t records, in
 constexpr char kAlternatingMap[] = "alternating";
 bool WriteAlternatingSource(const std::filesystem::path& folder, int32_t pairs);
 
+// The map "maps/shaded.bsp" of records texture records (at most 4,095),
+// record r naming the shader "textures/shaded/s<r>" (four digits or more),
+// each defined in turn in the one script "scripts/shaded.shader": bodyLines
+// lines "surfaceparm nodraw", a stage of the picture
+// "textures/shaded/base.tga", then the lightmap as a filter.
+constexpr char kShadedMap[] = "shaded";
+bool WriteShadedSource(const std::filesystem::path& folder, int32_t records, int32_t bodyLines);
+
 }  // namespace bspmake

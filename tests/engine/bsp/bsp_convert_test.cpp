@@ -1,7 +1,8 @@
 // Converting BSP map files: the rooms' map (a patch, lightmaps with bytes
 // above 63, 16 bytes of visibility, a script) becomes a package that loads
-// with the same arrays, converting twice replaces every member, and broken
-// maps are refused whole.
+// with the same arrays, converting twice replaces every member, the
+// lightmaps end as one add each would put them, and broken maps are refused
+// whole.
 #include <kxp/byte_order.h>
 
 #include "BspLevels.h"
@@ -147,6 +148,43 @@ TEST_F(BspConvert, APictureCopiedIntoLevelTexturesIsFoundThereLaterInTheConversi
   EXPECT_EQ(level_->TextureImages[1], 0);
   EXPECT_EQ(level_->TextureImages[2], brick);
   EXPECT_EQ(level_->TextureImages[3], brick);
+}
+
+TEST_F(BspConvert, TheLightmapsGoInAsOneAddEachWouldPutThem) {
+  constexpr uint32_t kLightmaps = 5;
+  LevelBuilder l("lt");
+  l.Texture("textures/none/floor");
+  for (uint32_t i = 0; i < kLightmaps; ++i) l.Lightmap(bspmake::GradientLightmap(0x102030u * (i + 1), 0x0A0B0Cu * i));
+  const int32_t floor = l.Quad(KXBSP_FACE_POLYGON, 0, {{{0, 0, 0}, {64, 0, 0}, {64, 64, 0}, {0, 64, 0}}}, {4, 0, 0, 8, 8});
+  const int32_t room = l.Leaf(0, {0, 0, -16}, {64, 64, 64}, {floor}, {l.BoxBrush({0, 0, -16}, {64, 64, 0}, 0)});
+  const int32_t outside = l.Leaf(-1, {0, 0, 0}, {0, 0, 0}, {}, {});
+  l.Node(l.Plane({1, 0, 0}, 64), -1 - outside, -1 - room, {0, 0, -16}, {64, 64, 64});
+  l.Visibility(1, 1, {{0}});
+  ASSERT_TRUE(bspmake::WriteQuakeSource(std::filesystem::current_path(), "lit", l, {}, {}));
+  level_ = KXBSP_Convert("maps/lit.bsp", "lit.pbs", "lt");
+  ASSERT_NE(level_, nullptr);
+  EXPECT_EQ(MemberNames("lit.pbs"), (std::vector<std::string>{"LTLM0.TGA", "LTLM1.TGA", "LTLM2.TGA", "LTLM3.TGA",
+                                                               "LTLM4.TGA", "BSP.DAT", "SHADERS.DAT", "LIT.TW"}));
+
+  // The same lightmaps, brightened four times, added one by one to a
+  // project of their own: the package begins with the same bytes.
+  std::filesystem::create_directories("each");
+  std::filesystem::current_path("each");
+  ASSERT_EQ(KXBSP_CreateProject("each.pbs"), 1);
+  for (uint32_t i = 0; i < kLightmaps; ++i) {
+    std::vector<uint8_t> rgb = l.Lightmaps()[i];
+    for (uint8_t& b : rgb) b = uint8_t(std::min(b * 4, 255));
+    const std::string name = "ltlm" + std::to_string(i) + ".tga";
+    ASSERT_EQ(KXBSP_SaveLightmap(name.c_str(), rgb.data()), 1);
+    ASSERT_EQ(KXBSP_AddToProject(name.c_str()), 1);
+    std::filesystem::remove(name);
+  }
+  std::filesystem::current_path("..");
+  const Bytes each = ReadBytes("each/each.pbs");
+  const Bytes package = ReadBytes("lit.pbs");
+  ASSERT_GT(package.size(), each.size());
+  EXPECT_TRUE(std::equal(each.begin(), each.end(), package.begin()));
+  EXPECT_FALSE(std::filesystem::exists("work.tmp"));
 }
 
 TEST_F(BspConvert, BrokenMapsAreRefusedWhole) {

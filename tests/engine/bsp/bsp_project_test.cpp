@@ -1,8 +1,11 @@
-// The package writers: the archive built one member at a time, replaced
-// members, files that cannot be added, damaged archives, the object
-// description and the lightmap pictures.
+// The package writers: the archive built one member at a time or a run of
+// members in one pass, replaced members, files that cannot be added,
+// damaged archives, the object description and the lightmap pictures.
 #include <kxp/byte_order.h>
 #include <kxp/window_test.h>
+
+#include <functional>
+#include <sstream>
 
 #include "KXLIB.h"
 #include "KX_Image.h"
@@ -113,6 +116,114 @@ TEST_F(BspProject, ADamagedArchiveIsLeftAlone) {
     EXPECT_EQ(KXBSP_AddToProject("a.txt"), 0);
     EXPECT_EQ(ReadBytes("p.pbs"), damaged);
   }
+}
+
+// What a run of adds leaves behind: the archive's bytes (none when it is
+// gone), the message boxes, the fatal errors and the log lines without
+// their times.
+struct AddsOutcome {
+  Bytes archive;
+  std::vector<std::string> boxes, fatals, log;
+  bool operator==(const AddsOutcome&) const = default;
+};
+
+void PrintTo(const AddsOutcome& o, std::ostream* out) {
+  *out << o.archive.size() << " archive bytes; boxes:";
+  for (const auto& b : o.boxes) *out << " \"" << b << "\"";
+  *out << "; fatals:";
+  for (const auto& f : o.fatals) *out << " \"" << f << "\"";
+  *out << "; log:";
+  for (const auto& l : o.log) *out << " \"" << l << "\"";
+}
+
+// The files of one run of adds, made in the folder before it starts.
+using AddedFiles = std::vector<std::pair<std::string, std::string>>;
+
+// In a folder of its own: the project "p.pbs" made, prepare run, the files
+// written, then each name added, one KXBSP_AddToProject each or through one
+// KXBSP_ProjectBatch.
+AddsOutcome RunAdds(const std::string& folder, const std::function<void()>& prepare, const AddedFiles& files,
+                    const std::vector<std::string>& names, bool batch) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  EXPECT_EQ(KXBSP_CreateProject("p.pbs"), 1);
+  prepare();
+  for (const auto& [name, text] : files) std::ofstream(name, std::ios::binary) << text;
+  kxp::ClearMessageBoxes();
+  kxtest::Fatals().clear();
+  const uint8_t logging = KX_Settings.LogEnabled;
+  KX_Settings.LogEnabled = 1;
+  if (batch) {
+    KXBSP_ProjectBatch adds;
+    for (const std::string& name : names) adds.Add(name.c_str());
+    adds.Write();
+  } else {
+    for (const std::string& name : names) KXBSP_AddToProject(name.c_str());
+  }
+  KX_Settings.LogEnabled = logging;
+  AddsOutcome out;
+  out.archive = ReadBytes("p.pbs");
+  for (const auto& box : kxp::MessageBoxes()) out.boxes.push_back(box.text);
+  for (const auto& fatal : kxtest::Fatals()) out.fatals.push_back(fatal.message);
+  std::istringstream log(kxtest::FileText("kx.log"));
+  for (std::string line; std::getline(log, line);) out.log.push_back(line.substr(std::min(line.size(), size_t(9))));
+  std::filesystem::current_path("..");
+  return out;
+}
+
+TEST_F(BspProject, ABatchOfAddsEndsAsEachAddInTurn) {
+  const std::string longName(120, 'n');
+  auto members = [](const AddedFiles& list) {
+    return [list] {
+      for (const auto& [name, text] : list) {
+        std::ofstream(name, std::ios::binary) << text;
+        ASSERT_EQ(KXBSP_AddToProject(name.c_str()), 1);
+      }
+    };
+  };
+  auto then = [](std::function<void()> first, std::function<void()> second) {
+    return [first, second] {
+      first();
+      second();
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"members replaced, a name added twice, files that cannot be added",
+       members({{"a.txt", "old a"}, {"keep.txt", "kept"}, {"c.txt", "old c"}}),
+       {"a.txt", "b.txt", "missing.txt", longName, "A.TXT", "c.txt"}},
+      {"no archive", [] { std::filesystem::remove("p.pbs"); }, {"a.txt", "b.txt"}},
+      {"a damaged archive",
+       then(members({{"keep.txt", "kept"}}), [] { std::filesystem::resize_file("p.pbs", 21 + 100); }),
+       {"a.txt", "missing.txt", "b.txt"}},
+      {"nothing that can be added", members({{"keep.txt", "kept"}}), {"missing.txt"}},
+      // The one write fails and the folder in its way goes: the adds after
+      // the first get in, as they would one by one.
+      {"a folder where the work file goes",
+       then(members({{"keep.txt", "kept"}}), [] { std::filesystem::create_directory("work.tmp"); }),
+       {"a.txt", "b.txt", "c.txt"}},
+  };
+  const AddedFiles files = {{"a.txt", "new a"}, {"b.txt", "b"}, {"c.txt", "new c"}, {longName, "too long"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AddsOutcome each = RunAdds(std::string("each_") + std::to_string(&c - cases), c.prepare, files, c.names, false);
+    const AddsOutcome batch = RunAdds(std::string("batch_") + std::to_string(&c - cases), c.prepare, files, c.names, true);
+    EXPECT_EQ(batch, each);
+  }
+  // Worked out by hand for the first: a replaced member moves to the end.
+  std::filesystem::current_path("batch_0");
+  EXPECT_EQ(Members("p.pbs"),
+            (MemberList{{"KEEP.TXT", "kept"}, {"B.TXT", "b"}, {"A.TXT", "new a"}, {"C.TXT", "new c"}}));
+  std::filesystem::current_path("..");
+  const AddsOutcome damaged = RunAdds("damaged", cases[2].prepare, files, cases[2].names, true);
+  EXPECT_EQ(damaged.boxes, std::vector<std::string>{"Could not open missing.txt"});
+  EXPECT_EQ(damaged.log, (std::vector<std::string>{"Project p.pbs is damaged: A.TXT not added",
+                                                   "Project p.pbs is damaged: B.TXT not added"}));
+  const AddsOutcome blocked = RunAdds("blocked", cases[4].prepare, files, cases[4].names, true);
+  EXPECT_EQ(blocked.fatals, std::vector<std::string>{"Cannot create project"});
 }
 
 TEST_F(BspProject, AMissingArchiveIsCreatedAgain) {

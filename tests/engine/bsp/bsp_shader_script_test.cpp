@@ -1,6 +1,9 @@
 // Shader scripts: how lines are read, what each keyword line sets in a
 // stage, and how the scan registers definitions across script files.
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <d3d8.h>
 
@@ -27,6 +30,37 @@ class BspShaderScript : public BspTest {
     const KXBSP_ShaderRecord record = *fresh;
     KX_free(fresh);
     return record;
+  }
+
+  // The same record from the lines of the name's definitions alone.
+  static KXBSP_ShaderRecord ParseDefinitions(const std::string& script, const char* name) {
+    const Lines lines = LinesOf(script);
+    const KXBSP_Definitions definitions = KXBSP_FindDefinitions(lines);
+    KXBSP_ShaderRecord* fresh = KXBSP_NewShaderRecord();
+    if (const auto found = definitions.find(name); found != definitions.end())
+      KXBSP_ParseDefinitions(lines, found->second, name, fresh);
+    const KXBSP_ShaderRecord record = *fresh;
+    KX_free(fresh);
+    return record;
+  }
+
+  static bool SameRecord(const KXBSP_ShaderRecord& a, const KXBSP_ShaderRecord& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  }
+
+  // Each entry's record after KXBSP_ParseShader from the scripts folder
+  // (null when it got none), in table order.
+  static std::vector<std::unique_ptr<KXBSP_ShaderRecord>> ParseEveryShader() {
+    std::vector<std::unique_ptr<KXBSP_ShaderRecord>> records;
+    std::filesystem::current_path("scripts");
+    for (int32_t i = 0; i < KXBSP_Globals.NumShaders; ++i) {
+      KXBSP_ParseShader(i);
+      const KXBSP_Shader& s = KXBSP_Globals.Shaders[i];
+      EXPECT_EQ(s.Loaded, s.Record ? 1 : 0) << s.Name;
+      records.push_back(s.Record ? std::make_unique<KXBSP_ShaderRecord>(*s.Record) : nullptr);
+    }
+    std::filesystem::current_path("..");
+    return records;
   }
 
   static void WriteScript(const std::string& file, const std::string& text) {
@@ -260,6 +294,122 @@ TEST_F(BspShaderScript, StagesPastTheEighthAreLeftOut) {
   EXPECT_EQ(r.NumStages, 8);
   EXPECT_STREQ(r.Stages[7].FrameNames[0], "stage7");
   EXPECT_EQ(r.Flags, 8u * KXBSP_SHADER_ADDITIVE);
+}
+
+// Scripts whose line walk has odd turns, each with what it gives by hand.
+struct OddScript {
+  const char* what;
+  std::string text;
+  std::function<void(const char* name, const KXBSP_ShaderRecord&)> check;
+};
+
+std::vector<OddScript> OddScripts() {
+  std::string tenStages = "s\n{\n";
+  for (int i = 0; i < 10; ++i) tenStages += "{\nmap stage" + std::to_string(i) + "\nblendFunc add\n}\n";
+  tenStages += "}\n";
+  using R = const KXBSP_ShaderRecord&;
+  auto named = [](const char* want, auto check) {
+    return [want, check](const char* name, R r) {
+      if (std::string(name) == want) check(r);
+    };
+  };
+  return {
+      // The second definition is walked into the same record: its stages
+      // start again at the first.
+      {"a name defined twice",
+       "s\n{\n{\nmap a\n}\n{\nmap b\n}\n}\nt\n{\n}\ns\n{\nsurfaceparm sky\n{\nmap c\nblendFunc add\n}\n}\n",
+       named("s",
+             [](R r) {
+               EXPECT_EQ(r.NumStages, 2);
+               EXPECT_STREQ(r.Stages[0].FrameNames[0], "c");
+               EXPECT_STREQ(r.Stages[1].FrameNames[0], "b");
+               EXPECT_EQ(r.Flags, uint32_t(KXBSP_SHADER_SKY | KXBSP_SHADER_ADDITIVE));
+             })},
+      {"stages past the eighth", tenStages, named("s", [](R r) { EXPECT_EQ(r.NumStages, 8); })},
+      // Never closed: the name's lines inside it are lines of the body.
+      {"a definition never closed", "s\n{\n{\nmap a\n}\nt\n{\nmap inner\n}\ns\n{\n{\nmap b\n",
+       named("s",
+             [](R r) {
+               EXPECT_EQ(r.NumStages, 2);
+               EXPECT_STREQ(r.Stages[1].FrameNames[0], "inner");
+             })},
+      {"braces at odd depths", "}\n}\ns\n{\n{\n{\nmap deep\n}\nmap two\n}\n}\n}\n{\nmap nameless\n}\n{\n{\nmap x\n}\n}\n",
+       named("s", [](R r) { EXPECT_STREQ(r.Stages[0].FrameNames[0], "two"); })},
+      // A brace closing nothing keeps the line before it.
+      {"a stray brace between name and body", "s\n}\n{\n{\nmap kept\n}\n}\n",
+       named("s", [](R r) { EXPECT_STREQ(r.Stages[0].FrameNames[0], "kept"); })},
+      {"the last line that is not a brace", "s\nt\n{\n{\nmap under_t\n}\n}\na\n{\ns\n}\n{\n{\nmap nameless\n}\n}\n",
+       named("s", [](R r) { EXPECT_EQ(r.NumStages, 0); })},
+      {"names and keywords in other cases", "S\n{\n{\nMAP upper\n}\n}\ns\n{\n{\nBlendFunc ADD\nmap lower\n}\n}\n",
+       named("S", [](R r) { EXPECT_STREQ(r.Stages[0].FrameNames[0], "upper"); })},
+      {"brace lines with words", "s\n{ map not_a_stage\n{\tmap also_not\nmap yes\n}\n}\n",
+       named("s", [](R r) { EXPECT_STREQ(r.Stages[0].FrameNames[0], "yes"); })},
+      {"a name with a trailing tab", "s\t\n{\n{\nmap tab\n}\n}\n",
+       named("s", [](R r) { EXPECT_EQ(r.NumStages, 0); })},
+  };
+}
+
+constexpr const char* kOddNames[] = {"s", "t", "S", "a", "", "s\t", "none"};
+
+TEST_F(BspShaderScript, ADefinitionsOwnLinesGiveTheRecordOfTheWholeWalk) {
+  for (const OddScript& c : OddScripts())
+    for (const char* name : kOddNames) {
+      SCOPED_TRACE(std::string(c.what) + ", name \"" + name + "\"");
+      const KXBSP_ShaderRecord whole = Parse(c.text, name);
+      EXPECT_TRUE(SameRecord(ParseDefinitions(c.text, name), whole));
+      c.check(name, whole);
+    }
+}
+
+TEST_F(BspShaderScript, KeptScriptsGiveTheRecordsOfEachFileReadAnew) {
+  std::string odd;
+  for (const OddScript& c : OddScripts()) odd += c.text + "}\n}\n}\n";  // back to depth 0 for the next
+  WriteScript("a.shader", odd);
+  WriteScript("b.shader", "s\n{\n{\nmap from_b\n}\n}\nonly_b\n{\n{\nmap b\n}\n}\n");
+  WriteScript("gone.shader", "lost\n{\n}\nlost_too\n{\n}\n");
+  KXBSP_ScanShaderScripts();
+  ASSERT_GT(KXBSP_Globals.NumShaders, 10);
+  std::filesystem::remove("scripts/gone.shader");
+
+  const auto anew = ParseEveryShader();
+  std::optional<KXBSP_KeptScripts> kept(std::in_place);
+  const auto once = ParseEveryShader();
+  kept.reset();
+  ASSERT_EQ(once.size(), anew.size());
+  for (size_t i = 0; i < anew.size(); ++i) {
+    SCOPED_TRACE(KXBSP_Globals.Shaders[i].Name);
+    ASSERT_EQ(once[i] == nullptr, anew[i] == nullptr);
+    if (anew[i]) EXPECT_TRUE(SameRecord(*once[i], *anew[i]));
+  }
+  // Each file's own definition; the file that could not be read gives none.
+  const int32_t fromB = KXBSP_Globals.NumShaders - 4;
+  ASSERT_STREQ(KXBSP_Globals.Shaders[fromB].Name, "s");
+  EXPECT_STREQ(once[size_t(fromB)]->Stages[0].FrameNames[0], "from_b");
+  EXPECT_EQ(once.back(), nullptr);
+}
+
+TEST_F(BspShaderScript, KeptScriptsAreReadOnceWhileKept) {
+  WriteScript("a.shader", "x\n{\n{\nmap one\n}\n}\ny\n{\n{\nmap two\n}\n}\n");
+  KXBSP_ScanShaderScripts();
+  ASSERT_EQ(KXBSP_Globals.NumShaders, 2);
+  auto parse = [](int32_t i) {
+    std::filesystem::current_path("scripts");
+    KXBSP_ParseShader(i);
+    std::filesystem::current_path("..");
+    return std::string(KXBSP_Globals.Shaders[i].Record->Stages[0].FrameNames[0]);
+  };
+  {
+    KXBSP_KeptScripts kept;
+    EXPECT_EQ(parse(0), "one");
+    WriteScript("a.shader", "x\n{\n}\ny\n{\n{\nmap changed\n}\n}\n");
+    EXPECT_EQ(parse(1), "two");
+    // One made while another lives leaves the first one's scripts kept.
+    { KXBSP_KeptScripts inner; }
+    EXPECT_EQ(parse(1), "two");
+  }
+  // The next one reads the script as it is then.
+  KXBSP_KeptScripts next;
+  EXPECT_EQ(parse(1), "changed");
 }
 
 TEST_F(BspShaderScript, ScanRegistersEveryDefinitionInListingOrder) {
