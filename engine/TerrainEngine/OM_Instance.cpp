@@ -1,6 +1,7 @@
 // Entity instances: creation with their backing entity and shadow volume,
 // numbering, and the first step of the two-step destruction.
 #include <cstring>
+#include <vector>
 
 #include "CHR_Animate.h"
 #include "CHR_Character.h"
@@ -128,6 +129,25 @@ void BuildVolume(OM_Entity* e, Kind kind) {
   KXSE_BuildVolume(&e->Volume, g.LightPosition[0], g.LightPosition[1], g.LightPosition[2]);
 }
 
+// The smallest number from n on that no instance of the name has. One walk
+// gathers how far above n the name's numbers lie; with k of them at or above
+// n the answer is at most n + k, so marking those within k finds the first
+// gap. A saved game's node that names a number low among many instances of
+// its type thus costs one walk, not one walk per number taken.
+int32_t FirstFreeNumber(const char* objectName, int32_t n) {
+  std::vector<uint32_t> above;
+  for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next)
+    if (e->Number >= n && std::strncmp(e->ObjectName, objectName, sizeof e->ObjectName) == 0)
+      above.push_back(uint32_t(int64_t(e->Number) - n));
+  if (above.empty()) return n;
+  std::vector<bool> taken(above.size() + 1, false);
+  for (const uint32_t step : above)
+    if (step < taken.size()) taken[step] = true;
+  size_t free = 0;
+  while (taken[free]) ++free;
+  return int32_t(int64_t(n) + int64_t(free));
+}
+
 }  // namespace
 
 uint32_t OM_ShadowVolumeMode(uint16_t flags, uint8_t flags2) {
@@ -152,20 +172,14 @@ void OM_CharacterTypeName(const char* meshFile, char* out, size_t size) {
 int32_t OM_NextInstanceNumber(OM_Entity* instance, int32_t hint) {
   int32_t n = hint < 1 ? 1 : hint;
   if (!instance) return n;
-  for (bool taken = true; taken;) {
-    taken = false;
-    for (const OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next) {
-      if (e->Number == n && std::strncmp(e->ObjectName, instance->ObjectName, sizeof e->ObjectName) == 0) {
-        taken = true;
-        ++n;
-        break;
-      }
-    }
-  }
+  n = FirstFreeNumber(instance->ObjectName, n);
   char name[sizeof instance->ObjectName + 1];
   std::memcpy(name, instance->ObjectName, sizeof instance->ObjectName);
   name[sizeof instance->ObjectName] = 0;
-  if (OM_Object* type = OM_FindObjectName(name, Terrain_Globals.Objects)) type->NextInstance = n + 1;
+  // Past the largest number (a saved name may carry it) the hint wraps below
+  // 1, so the type's next instance looks from 1 again.
+  if (OM_Object* type = OM_FindObjectName(name, Terrain_Globals.Objects))
+    type->NextInstance = int32_t(uint32_t(n) + 1u);
   return n;
 }
 

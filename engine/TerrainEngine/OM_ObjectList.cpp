@@ -46,6 +46,7 @@ class Tail {
 };
 
 Tail<OM_Entity> g_entityTail;
+OM_EntityWalk* g_walks = nullptr;  // the innermost walk running, linked to the ones outside it
 Tail<OM_Object> g_objectTail;
 
 Tail<OM_Entity>* TailOf(OM_Entity** head) { return head == &Terrain_Globals.Entities ? &g_entityTail : nullptr; }
@@ -97,6 +98,7 @@ Record* Unlink(int32_t position, Record** head) {
 
 void OM_ForgetEntity(const OM_Entity* instance) {
   g_entityTail.Forget(instance);
+  OM_EntityWalk::Forget(instance);
   OM_ForgetEntityName(instance);
 }
 
@@ -137,4 +139,37 @@ void OM_RemoveEntity(OM_Entity* instance) {
       return;
     }
   }
+}
+
+// --- Removing while walking ---
+
+OM_EntityWalk::OM_EntityWalk(const OM_Entity* first)
+    : inWorld_(first && first == Terrain_Globals.Entities), holds_(inWorld_), outer_(g_walks) {
+  g_walks = this;
+}
+
+OM_EntityWalk::~OM_EntityWalk() {
+  // Walks end in the reverse order they began.
+  g_walks = outer_;
+}
+
+void OM_EntityWalk::Keep(OM_Entity* instance) {
+  kept_ = instance;
+  holds_ = inWorld_;
+}
+
+void OM_EntityWalk::Remove(OM_Entity* instance) {
+  OM_Entity** link = holds_ ? (kept_ ? &kept_->Next : &Terrain_Globals.Entities) : nullptr;
+  if (!instance || !link || *link != instance) {
+    OM_RemoveEntity(instance);
+    return;
+  }
+  // What OM_DeleteEntity does at the instance's position.
+  *link = instance->Next;
+  OM_FreeEntity(instance);
+}
+
+void OM_EntityWalk::Forget(const OM_Entity* instance) {
+  for (OM_EntityWalk* walk = g_walks; walk; walk = walk->outer_)
+    if (instance && walk->holds_ && walk->kept_ == instance) walk->holds_ = false;
 }

@@ -31,6 +31,35 @@ void OM_ForgetObject(const OM_Object* object);
 void OM_ForgetEntityName(const OM_Entity* instance);
 void OM_ForgetObjectName(const OM_Object* object);
 
+// --- Removing while walking ---
+// A walk of the world's entity list that frees instances as it passes them
+// (the frame's update) holds the last record it kept, so that a removal
+// unlinks there instead of looking for the instance from the head. A walk
+// knows that record only when it began at the world's head; a record freed
+// meanwhile (a callback may free any instance) is let go, and the removal
+// then looks from the head as OM_RemoveEntity does.
+class OM_EntityWalk {
+ public:
+  explicit OM_EntityWalk(const OM_Entity* first);
+  ~OM_EntityWalk();
+  OM_EntityWalk(const OM_EntityWalk&) = delete;
+  OM_EntityWalk& operator=(const OM_EntityWalk&) = delete;
+
+  // The walk passes the instance and leaves it in the list.
+  void Keep(OM_Entity* instance);
+  // OM_RemoveEntity(instance), unlinked after the record kept last when the
+  // instance follows it.
+  void Remove(OM_Entity* instance);
+  // The record's memory goes (OM_ForgetEntity calls it): no walk holds it.
+  static void Forget(const OM_Entity* instance);
+
+ private:
+  bool inWorld_;            // the walk began at the world's head
+  bool holds_;              // kept_ is a record of the world's list, alive
+  OM_Entity* kept_ = nullptr;  // the record kept last; null before the first
+  OM_EntityWalk* outer_;    // a walk that was running when this one began
+};
+
 // The engine entity that shows the instance (a character's first layer
 // entity), or null.
 KX_Entity* OM_ShownEntity(const OM_Entity* instance);

@@ -39,6 +39,7 @@ void PlayKeyFrames(OM_Entity* e, float elapsed) {
 }  // namespace
 
 void OM_UpdateEntities(OM_Entity* first, float elapsed) {
+  OM_EntityWalk walk(first);
   for (OM_Entity* e = first; e;) {
     const OM_Object* type = e->Object;
     if (type && (type->CallbackMask & OM_CALLBACK_UPDATE) && type->Update) type->Update(e, elapsed);
@@ -51,7 +52,10 @@ void OM_UpdateEntities(OM_Entity* first, float elapsed) {
     // The instance is freed only after its own update, so a callback may
     // destroy the instance it was called for.
     OM_Entity* next = e->Next;
-    if (e->Flags & OM_DELETE_PENDING) OM_RemoveEntity(e);
+    if (e->Flags & OM_DELETE_PENDING)
+      walk.Remove(e);
+    else
+      walk.Keep(e);
     e = next;
   }
 }

@@ -128,10 +128,14 @@ int GameHUD::SetWeapon(int index) {
 }
 
 bool GameHUD::AddWeaponIcon(const std::string& file, float width, float height) {
-  const bool added = weapons_.AddFile(file, width, height);
-  weapons_.SetScale(GetScaleX(), GetScaleY());
-  weapons_.SetDepth(kFrontDepth);
-  return added;
+  if (!weapons_.AddFile(file, width, height)) return false;
+  // The icons before it already stand at the HUD's scale (SetScale gives it
+  // to all of them) and in front: only the new one is placed so, and a hero
+  // with many weapons does not move every earlier icon once per icon.
+  Image* icon = weapons_.GetImage(weapons_.Count() - 1);
+  icon->SetScale(GetScaleX(), GetScaleY());
+  icon->SetDepth(kFrontDepth);
+  return true;
 }
 
 void GameHUD::ClearWeaponIcons() { weapons_.Clear(); }

@@ -28,6 +28,51 @@ TEST_F(ObjectInstance, NumbersCountUpAndADeletedNumberIsNotTakenAgain) {
   EXPECT_EQ(Add(AddType("Barrel"), 0, 0, 0)->Number, 1);
 }
 
+// The number is the smallest from the hint on (1 for a hint below 1) that no
+// instance of the same object name has, the new instance included; the type
+// then hints one past it.
+TEST_F(ObjectInstance, TheNextNumberIsTheFirstFreeOneFromTheHint) {
+  OM_Object* crate = AddType("Crate");
+  // Crate numbers 1, 2, 2, 3, 5, 6, 9, -4; Barrel holds 4 and 7; the wide
+  // name fills its field and differs from "Crate" only past it.
+  for (const int32_t number : {1, 2, 2, 3, 5, 6, 9, -4}) Add(crate, 0, 0, 0)->Number = number;
+  OM_Object* barrel = AddType("Barrel");
+  for (const int32_t number : {4, 7}) Add(barrel, 0, 0, 0)->Number = number;
+  OM_Entity* wide = Add(AddType("Wide"), 0, 0, 0);
+  std::memcpy(wide->ObjectName, "CrateABCDEFGHIJK", sizeof wide->ObjectName);  // no terminator
+  wide->Number = 10;
+  OM_Entity* fresh = Add(crate, 0, 0, 0);
+  const struct {
+    int32_t hint, own, number;
+  } cases[] = {
+      {1, 0, 4},   {-7, 0, 4},  {0, 0, 4}, {4, 0, 4},    {5, 0, 7},   {7, 0, 7},
+      {9, 0, 10},  {10, 0, 10}, {2, 0, 4}, {4, 4, 7},    {7, 7, 8},   {40, 0, 40},
+      {-4, 0, 4},  {6, 8, 7},   {8, 8, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hint " << c.hint << ", own number " << c.own);
+    fresh->Number = c.own;
+    EXPECT_EQ(OM_NextInstanceNumber(fresh, c.hint), c.number);
+    EXPECT_EQ(crate->NextInstance, c.number + 1);
+  }
+  const int32_t barrelNext = barrel->NextInstance;
+  // A run of many taken numbers is passed in one step.
+  fresh->Number = 0;
+  for (int32_t n = 10; n < 300; ++n) Add(crate, 0, 0, 0)->Number = n;
+  EXPECT_EQ(OM_NextInstanceNumber(fresh, 2), 4);
+  EXPECT_EQ(OM_NextInstanceNumber(fresh, 5), 7);
+  EXPECT_EQ(OM_NextInstanceNumber(fresh, 9), 300);
+  EXPECT_EQ(OM_NextInstanceNumber(nullptr, -2), 1);
+  EXPECT_EQ(barrel->NextInstance, barrelNext);  // only the instance's own type is told
+
+  // The largest number leaves no next one to hint: the type's next instance
+  // looks from 1 again.
+  fresh->Number = 0;
+  EXPECT_EQ(OM_NextInstanceNumber(fresh, 2147483647), 2147483647);
+  fresh->Number = 2147483647;
+  EXPECT_EQ(Add(crate, 0, 0, 0)->Number, 4);
+}
+
 // An instance's name is its object name followed by its number as "%i"
 // writes it, the whole of both.
 TEST_F(ObjectInstance, FindingByNameMatchesTheWholeNameAndNumber) {

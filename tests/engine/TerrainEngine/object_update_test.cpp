@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -91,6 +92,107 @@ TEST_F(ObjectUpdate, AnInstanceDestroyingItselfIsAnimatedAndFreedAtTheEnd) {
   Updated().clear();
   OM_UpdateEntities(Terrain_Globals.Entities, 1);
   EXPECT_TRUE(Updated().empty());
+}
+
+// Instances whose number is in the set destroy themselves when updated.
+std::vector<int32_t>& Doomed() {
+  static std::vector<int32_t> doomed;
+  return doomed;
+}
+void DestroyIfDoomed(OM_Entity* e, float elapsed) {
+  NoteUpdate(e, elapsed);
+  if (std::find(Doomed().begin(), Doomed().end(), e->Number) != Doomed().end()) OM_DestroyEntity(e);
+}
+
+std::vector<OM_Entity*> Listed(OM_Entity* head) {
+  std::vector<OM_Entity*> listed;
+  for (OM_Entity* e = head; e; e = e->Next) listed.push_back(e);
+  return listed;
+}
+
+// Every instance from the first one on is updated once, in list order, and
+// each one destroyed leaves the list right after its own update; the rest
+// keep their order, wherever in the list the walk began.
+TEST_F(ObjectUpdate, DestroyedInstancesLeaveTheListAndTheRestKeepTheirOrder) {
+  const struct {
+    const char* what;
+    std::vector<int32_t> doomed;
+    size_t first;
+  } cases[] = {
+      {"none", {}, 0},
+      {"all", {1, 2, 3, 4, 5, 6, 7, 8}, 0},
+      {"the head, a run of three and the last", {1, 4, 5, 6, 8}, 0},
+      {"every other one", {2, 4, 6, 8}, 0},
+      {"from the middle: the one begun at and a run", {4, 6, 7}, 3},
+      {"from the middle: all that are passed", {5, 6, 7, 8}, 4},
+  };
+  OM_Object* walker = AddType("Walker");
+  walker->Update = DestroyIfDoomed;
+  walker->CallbackMask = OM_CALLBACK_UPDATE;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    walker->NextInstance = 1;
+    std::vector<OM_Entity*> all;
+    for (int i = 0; i < 8; ++i) all.push_back(Add(walker, 0, 0, 0));
+    Doomed() = c.doomed;
+    Updated().clear();
+    OM_UpdateEntities(all[c.first], 1);
+    EXPECT_EQ(Updated(), std::vector<OM_Entity*>(all.begin() + std::ptrdiff_t(c.first), all.end()));
+    std::vector<OM_Entity*> kept;
+    for (OM_Entity* e : all)
+      if (std::find(c.doomed.begin(), c.doomed.end(), e->Number) == c.doomed.end()) kept.push_back(e);
+    EXPECT_EQ(Listed(Terrain_Globals.Entities), kept);
+    EXPECT_EQ(OM_FindLastEntity(Terrain_Globals.Entities), kept.empty() ? nullptr : kept.back());
+    while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
+  }
+
+  // A list of the host's own: its destroyed instances are not the world's
+  // to free, and stay in it marked.
+  OM_Entity* own = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    OM_Entity* e = OM_AppendEntity(&own);
+    e->Object = walker;
+    e->Number = i + 1;
+  }
+  Doomed() = {1, 2};
+  OM_UpdateEntities(own, 1);
+  EXPECT_EQ(Listed(own).size(), 3u);
+  EXPECT_TRUE(own->Flags & OM_DELETE_PENDING);
+  while (own) OM_DeleteEntity(0, &own);
+  Doomed().clear();
+}
+
+// An update callback may free other instances itself: the one the walk kept
+// just before the instance it is at, too. (The engine's allocator gives
+// freed records back, so the sanitizers see any later read of them.)
+void FreeThePreviousAndGo(OM_Entity* e, float elapsed) {
+  NoteUpdate(e, elapsed);
+  OM_Entity* previous = nullptr;
+  for (OM_Entity* p = Terrain_Globals.Entities; p && p != e; p = p->Next) previous = p;
+  if (previous) OM_RemoveEntity(previous);
+  OM_DestroyEntity(e);
+}
+
+TEST_F(ObjectUpdate, ACallbackFreeingTheInstanceBeforeItLeavesTheWalkSound) {
+  OM_Object* plain = AddType("Plain");
+  plain->Update = NoteUpdate;
+  plain->CallbackMask = OM_CALLBACK_UPDATE;
+  OM_Object* greedy = AddType("Greedy");
+  greedy->Update = FreeThePreviousAndGo;
+  greedy->CallbackMask = OM_CALLBACK_UPDATE;
+  // a b C d e F G h: each capital frees the one before it and goes itself.
+  OM_Entity* a = Add(plain, 0, 0, 0);
+  OM_Entity* b = Add(plain, 0, 0, 0);
+  OM_Entity* c = Add(greedy, 0, 0, 0);
+  OM_Entity* d = Add(plain, 0, 0, 0);
+  OM_Entity* e = Add(plain, 0, 0, 0);
+  OM_Entity* f = Add(greedy, 0, 0, 0);
+  OM_Entity* g = Add(greedy, 0, 0, 0);
+  OM_Entity* h = Add(plain, 0, 0, 0);
+  Updated().clear();
+  OM_UpdateEntities(Terrain_Globals.Entities, 1);
+  EXPECT_EQ(Updated(), (std::vector<OM_Entity*>{a, b, c, d, e, f, g, h}));
+  EXPECT_EQ(Listed(Terrain_Globals.Entities), (std::vector<OM_Entity*>{a, h}));
 }
 
 TEST_F(ObjectUpdate, FloatingWavesRockMeshesOnTheWaterEveryFrame) {

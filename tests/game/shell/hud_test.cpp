@@ -133,6 +133,47 @@ TEST_P(HudTest, WeaponIndexOutsideTheIconsKeepsTheIconAndShowsZero) {
   hud.Render();  // nothing current: still draws the rest
 }
 
+// Each icon stands at the weapon slot at the HUD's scale and in front of the
+// frame, whether it was added before or after the scale changed; an icon
+// given a size keeps it, scaled.
+TEST_P(HudTest, EveryWeaponIconStandsAtTheSlotAtTheHudsScale) {
+  GameHUD hud(dev, GameHudName);
+  const char* sword = "Gfx\\HUD\\Weapon\\Sword.png";
+  const char* axe = "Gfx\\HUD\\Weapon\\Axe.png";
+  const struct {
+    float width, height;  // as the icon was added; 0 takes the texture's 64
+  } added[] = {{0, 0}, {0, 0}, {0, 0}, {32, 16}};
+  const auto expectPlaced = [&](float sx, float sy, int count) {
+    const ImageList& icons = hud.GetWeaponIcons();
+    ASSERT_EQ(icons.Count(), count);
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(i);
+      const Image* icon = icons.GetImage(i);
+      const float width = (added[i].width == 0 ? 64 : added[i].width) * sx;
+      const float height = (added[i].height == 0 ? 64 : added[i].height) * sy;
+      EXPECT_FLOAT_EQ(icon->GetX(), HudWeaponSlotX * sx);
+      EXPECT_FLOAT_EQ(icon->GetY(), HudSlotsY * sy);
+      EXPECT_FLOAT_EQ(icon->GetWidth(), width);
+      EXPECT_FLOAT_EQ(icon->GetHeight(), height);
+      EXPECT_EQ(icon->GetZ(), 0.09f);
+      // The quad drawn spans the same.
+      EXPECT_FLOAT_EQ(icon->GetQuad()[3].x, HudWeaponSlotX * sx + width - 1);
+      EXPECT_FLOAT_EQ(icon->GetQuad()[3].y, HudSlotsY * sy + height - 1);
+      EXPECT_EQ(icon->GetQuad()[3].z, 0.09f);
+    }
+  };
+  ASSERT_TRUE(hud.AddWeaponIcon(sword, 0, 0));
+  ASSERT_TRUE(hud.AddWeaponIcon(axe, 0, 0));
+  expectPlaced(width_ / 800.0f, height_ / 600.0f, 2);
+  hud.SetScale(2, 1.5f);
+  ASSERT_TRUE(hud.AddWeaponIcon(sword, 0, 0));
+  EXPECT_FALSE(hud.AddWeaponIcon("Gfx\\HUD\\Weapon\\None.png", 0, 0));
+  ASSERT_TRUE(hud.AddWeaponIcon(axe, 32, 16));
+  expectPlaced(2, 1.5f, 4);
+  hud.SetScale(0.5f, 0.25f);
+  expectPlaced(0.5f, 0.25f, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, HudTest,
                          ::testing::Values(std::pair<UINT, UINT>{800, 600}, std::pair<UINT, UINT>{1024, 768}),
                          [](const auto& info) {
