@@ -185,16 +185,21 @@ void BridgeItem::ShowWeaponChild(BridgeItem* child, bool alignToAnimation) {
 }
 
 void BridgeItem::UpdateWeaponChildren() {
-  if (!Character || Children.empty() || !router_) return;
+  if (!Character || Children.empty() || !router_ || showingWeapons_) return;
+  showingWeapons_ = true;
   const std::string key = CurrentWeaponKey(*Character);
+  // A child that is showing its own weapons already (the object itself or
+  // one above it in a loop of children) is left as it is: showing it would
+  // come back here without end.
   for (std::uint32_t id : std::vector<std::uint32_t>(Children)) {
     BridgeItem* child = router_->FindItem(id);
-    if (!child) continue;
+    if (!child || child->showingWeapons_) continue;
     if (child->Item && child->Item->TypeItemId == key && Item && Item->Enabled)
       ShowWeaponChild(child, true);
     else
       child->SendMessage(MSG_HIDE_OBJECT, "", child->GetId(), "", nullptr, true, 0);
   }
+  showingWeapons_ = false;
 }
 
 void BridgeItem::SyncCurrentWeaponChild() {

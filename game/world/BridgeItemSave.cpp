@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "BackendItem.h"
@@ -114,7 +115,13 @@ void BridgeItem::Load(Section* section) {
   if (Section* children = section->GetSection("Childrens")) {
     Section::KeyList keys;
     children->GetKeyNamesOfType(keys, Section::TypeInt);
-    for (const std::string& key : keys) Children.push_back(static_cast<std::uint32_t>(children->GetInt(key)));
+    // A message passed to the children reaches each listed id: an id listed
+    // twice would pass it on twice, and the object's own id back to itself.
+    std::set<std::uint32_t> listed;
+    for (const std::string& key : keys) {
+      const auto id = static_cast<std::uint32_t>(children->GetInt(key));
+      if (id != GetId() && listed.insert(id).second) Children.push_back(id);
+    }
   }
 
   Control = new ControlMgr(this);

@@ -161,4 +161,21 @@ TEST_F(WeaponChildren, AWeaponTypeTheWorldLacksGivesAChildWithoutEntities) {
   object->HideChildren();
 }
 
+TEST_F(WeaponChildren, ACharacterListedAsItsOwnWeaponChildShowsOnce) {
+  // Its own type is its current weapon: showing it shows its "child", which
+  // is itself, which would show itself again without end.
+  auto* wolf = static_cast<gb::Character*>(gb::CreateBackendItem(gb::ItemClassCreature));
+  wolf->TypeItemId = "Wolf";
+  wolf->BaseWeapon.reset();
+  RecordingItem* object = new RecordingItem(&router);
+  object->Init(wolf, {Solid("Wolf")});
+  wolf->SetCurrentWeaponId("Wolf");
+  object->Children = {object->GetId()};
+  router.PostMessage(MSG_SHOW_OBJECT, "", 0, "", object->GetId(), "", nullptr, true, 0);
+  EXPECT_EQ(object->Codes(), std::vector<std::int32_t>{MSG_SHOW_OBJECT});
+  EXPECT_TRUE(wolf->Enabled);
+  object->SyncCurrentWeaponChild();
+  EXPECT_TRUE(wolf->Enabled);
+}
+
 }  // namespace
