@@ -88,6 +88,31 @@ TEST_F(WeaponChildren, AHeroWalksItsWeaponListPastAGapButNotFromOne) {
   }
 }
 
+TEST_F(WeaponChildren, AListNamingATypeTwiceTakesItsRecordsInInventoryOrder) {
+  for (const bool twoSwords : {true, false}) {
+    SCOPED_TRACE(twoSwords ? "two swords carried" : "one sword carried");
+    router.Clear();
+    auto* gbHero = new gb::Hero;
+    gbHero->TypeItemId = "Prince";
+    gbHero->WeaponsList = {"", "Sword", "Sword", "Bow"};
+    const std::vector<std::string> carriedIds =
+        twoSwords ? std::vector<std::string>{"Sword", "Bow", "Sword"} : std::vector<std::string>{"Sword", "Bow"};
+    Arm(gbHero, "Fist", carriedIds);
+    RecordingItem* hero = new RecordingItem(&router);
+    hero->Init(gbHero, {Solid("Prince")});
+    EXPECT_EQ(Children(hero), twoSwords ? (Ids{"Fist", "Sword", "Sword", "Bow"}) : (Ids{"Fist", "Sword", "Bow"}));
+    // The children are bound to the carried records in inventory order, each once.
+    std::vector<const gb::BackendItem*> carried(gbHero->Inventory->Stuff.begin(), gbHero->Inventory->Stuff.end());
+    std::vector<const gb::BackendItem*> bound;
+    for (std::size_t i = 1; i < hero->Children.size(); ++i) bound.push_back(router.FindItem(hero->Children[i])->Item);
+    if (twoSwords)
+      EXPECT_EQ(bound, (std::vector<const gb::BackendItem*>{carried[0], carried[2], carried[1]}));
+    else
+      EXPECT_EQ(bound, (std::vector<const gb::BackendItem*>{carried[0], carried[1]}));
+    EXPECT_EQ(gbHero->NextWeaponIndex, twoSwords ? 4 : 3);
+  }
+}
+
 TEST_F(WeaponChildren, AnEarlierChoiceIsKeptWhenTheHeroOwnsIt) {
   auto* gbHero = new gb::Hero;
   gbHero->TypeItemId = "Prince";
