@@ -44,6 +44,8 @@ void Inventory::MakeGrid(std::int32_t width, std::int32_t height) {
   Width = width;
   Height = height;
   grid_.assign(static_cast<std::size_t>(cells), 0);
+  occupied_ = 0;
+  ForgetSearches();
 }
 
 bool Inventory::IsInside(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) const {
@@ -69,9 +71,56 @@ void Inventory::Mark(const BackendItem* item, std::uint8_t value) {
   const std::int64_t w = Span(item->WidthInInventory);
   const std::int64_t h = Span(item->HeightInInventory);
   if (!IsInside(item->SlotX, item->SlotY, w, h)) return;
+  if (!value) ForgetSearches();
   for (std::int64_t cx = item->SlotX; cx < item->SlotX + w; ++cx)
-    for (std::int64_t cy = item->SlotY; cy < item->SlotY + h; ++cy)
-      grid_[static_cast<std::size_t>(cx * Height + cy)] = value;
+    for (std::int64_t cy = item->SlotY; cy < item->SlotY + h; ++cy) {
+      std::uint8_t& cell = grid_[static_cast<std::size_t>(cx * Height + cy)];
+      occupied_ += (value ? 1 : 0) - (cell ? 1 : 0);
+      cell = value;
+    }
+}
+
+void Inventory::MarkOverlapping(const std::vector<const BackendItem*>& items) {
+  // A sweep along the longer side of the grid; across it, a count of the
+  // regions over each cell, kept as the differences between neighbours.
+  const bool byColumn = Height <= Width;
+  const std::int64_t along = byColumn ? Width : Height;
+  const std::int64_t across = byColumn ? Height : Width;
+  struct Edge {
+    std::int64_t at;           // where along the sweep a region starts or ends
+    std::int64_t from, to;     // the cells across it that it covers
+    std::int64_t change;       // +1 at its start, -1 past its end
+  };
+  std::vector<Edge> edges;
+  edges.reserve(items.size() * 2);
+  for (const BackendItem* item : items) {
+    const std::int64_t x = item->SlotX, y = item->SlotY;
+    const std::int64_t w = Span(item->WidthInInventory), h = Span(item->HeightInInventory);
+    if (byColumn) {
+      edges.push_back({x, y, y + h, 1});
+      edges.push_back({x + w, y, y + h, -1});
+    } else {
+      edges.push_back({y, x, x + w, 1});
+      edges.push_back({y + h, x, x + w, -1});
+    }
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+  std::vector<std::int64_t> differences(static_cast<std::size_t>(across + 1), 0);
+  auto edge = edges.begin();
+  for (std::int64_t i = 0; i < along; ++i) {
+    for (; edge != edges.end() && edge->at == i; ++edge) {
+      differences[static_cast<std::size_t>(edge->from)] += edge->change;
+      differences[static_cast<std::size_t>(edge->to)] -= edge->change;
+    }
+    std::int64_t over = 0;
+    for (std::int64_t k = 0; k < across; ++k) {
+      over += differences[static_cast<std::size_t>(k)];
+      if (over <= 0) continue;
+      std::uint8_t& cell = grid_[static_cast<std::size_t>(byColumn ? i * Height + k : k * Height + i)];
+      if (!cell) ++occupied_;
+      cell = 1;
+    }
+  }
 }
 
 bool Inventory::Contains(const BackendItem* item) const {
@@ -79,20 +128,13 @@ bool Inventory::Contains(const BackendItem* item) const {
 }
 
 bool Inventory::FindFreePlace(std::int32_t width, std::int32_t height, POINT* out) const {
-  const std::int64_t w = Span(width);
-  const std::int64_t h = Span(height);
-  for (std::int64_t x = 0; x + w <= Width; ++x) {
-    for (std::int64_t y = 0; y + h <= Height; ++y) {
-      if (IsFree(x, y, w, h)) {
-        if (out) {
-          out->x = static_cast<LONG>(x);
-          out->y = static_cast<LONG>(y);
-        }
-        return true;
-      }
-    }
+  const std::int64_t at = FindFreeRegion(Span(width), Span(height));
+  if (at < 0) return false;
+  if (out) {
+    out->x = static_cast<LONG>(at / Height);
+    out->y = static_cast<LONG>(at % Height);
   }
-  return false;
+  return true;
 }
 
 bool Inventory::AddItem(BackendItem* item, std::int32_t x, std::int32_t y) {
@@ -170,6 +212,8 @@ void Inventory::Clear() {
   Stuff.clear();
   weight_ = 0.0;
   grid_.clear();
+  occupied_ = 0;
+  ForgetSearches();
   Width = 0;
   Height = 0;
 }
@@ -179,12 +223,25 @@ void Inventory::Clear() {
 // none stays in the list without a place and marks nothing.
 void Inventory::Rebuild() {
   std::list<BackendItem*> setAside;
+  std::vector<const BackendItem*> placed;
+  std::int64_t area = 0;  // of the placed regions, shared cells counted for each
   for (BackendItem* item : Stuff) {
-    if (IsInside(item->SlotX, item->SlotY, Span(item->WidthInInventory), Span(item->HeightInInventory)))
-      Mark(item, 1);
-    else
+    const std::int64_t w = Span(item->WidthInInventory);
+    const std::int64_t h = Span(item->HeightInInventory);
+    if (IsInside(item->SlotX, item->SlotY, w, h)) {
+      placed.push_back(item);
+      area += w * h;
+    } else {
       setAside.push_back(item);
+    }
   }
+  // Marked one by one, regions lying over each other would write their
+  // shared cells again for each; past the size of the grid, one pass over
+  // it is cheaper and marks the same cells.
+  if (area <= static_cast<std::int64_t>(grid_.size()))
+    for (const BackendItem* item : placed) Mark(item, 1);
+  else
+    MarkOverlapping(placed);
   for (BackendItem* item : setAside) {
     POINT place;
     if (!FindFreePlace(item->WidthInInventory, item->HeightInInventory, &place)) continue;

@@ -23,6 +23,7 @@ std::int32_t Patterns::Load(Section* root) {
     throw EInvalidFileFormat("Invalid file format!");
 
   const std::int32_t id = nextLibraryId_++;
+  componentOwnersMade_ = false;
   const std::int32_t libraryFormat = library->Format;
   libraries_[id] = std::move(library);
 
@@ -65,9 +66,16 @@ BackendItem* Patterns::CreateItem(const std::string& name) const { return CloneB
 BackendItem* Patterns::CreateItem(const char* name) const { return name ? CreateItem(std::string(name)) : nullptr; }
 
 std::string Patterns::FindPatternWithComponent(const std::string& component) const {
-  for (const auto& [name, item] : itemPatterns_)
-    if (item && item->HasComponent(component)) return name;
-  return "";
+  if (!componentOwnersMade_) {
+    componentOwners_.clear();
+    // Walked in name order, so the first pattern to name a component keeps it.
+    for (const auto& [name, item] : itemPatterns_)
+      if (item)
+        for (const std::string& held : item->Components) componentOwners_.emplace(held, name);
+    componentOwnersMade_ = true;
+  }
+  const auto it = componentOwners_.find(component);
+  return it == componentOwners_.end() ? "" : it->second;
 }
 
 std::string Patterns::FindPatternWithComponent(const char* component) const {
@@ -107,6 +115,7 @@ void Patterns::RemoveLibrary(std::int32_t id) {
   }
   contents_.erase(first, last);
   libraries_.erase(library);
+  componentOwnersMade_ = false;
 }
 
 void Patterns::Clear() {
@@ -115,6 +124,8 @@ void Patterns::Clear() {
   libraries_.clear();
   statPatterns_.clear();
   itemPatterns_.clear();
+  componentOwners_.clear();
+  componentOwnersMade_ = false;
 }
 
 }  // namespace gb

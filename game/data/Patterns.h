@@ -67,6 +67,11 @@ class Patterns {
   std::int32_t nextLibraryId_ = 0;
   std::map<std::int32_t, std::unique_ptr<PatternLibrary>> libraries_;
   std::multimap<std::int32_t, std::string> contents_;  // library id -> pattern names it brought
+  // Component name -> the first item pattern in name order that holds it,
+  // made at the first search after the item patterns changed; a level asks
+  // once for each of its entities.
+  mutable std::map<std::string, std::string> componentOwners_;
+  mutable bool componentOwnersMade_ = false;
 };
 
 }  // namespace gb

@@ -119,4 +119,5 @@ class BridgeItem : public MsgItem {
 
   ItemManager* router_;
   bool forwarding_ = false;  // passing a message to the children: no child passes it back
+  bool showingWeapons_ = false;  // in UpdateWeaponChildren: no child shows its weapons back to it
 };

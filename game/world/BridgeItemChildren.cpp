@@ -3,7 +3,8 @@
 // record the character holds; exactly the child of the weapon in use is
 // shown and kept at the character's place, turn and motion, by messages
 // each child sends itself.
-#include <set>
+#include <deque>
+#include <map>
 #include <string>
 
 #include "BackendItem.h"
@@ -96,22 +97,20 @@ void BridgeItem::CreateWeaponChildren() {
     Item->Inventory->GetItemsOfClass(weapons, gb::ItemClassWeapon);
     if (hero && !weapons.empty()) {
       // Each record gets one child, even when the list names its type twice:
-      // two children owning one record would free it twice.
-      std::set<const gb::BackendItem*> taken;
+      // two children owning one record would free it twice. So a type's
+      // records are handed out in inventory order, each once.
+      std::map<std::string, std::deque<gb::BackendItem*>> untaken;
+      for (gb::BackendItem* w : weapons) untaken[w->TypeItemId].push_back(w);
       bool matched = false;
       for (std::size_t i = 1; i < hero->WeaponsList.size(); ++i) {
-        gb::BackendItem* found = nullptr;
-        for (gb::BackendItem* w : weapons)
-          if (!taken.count(w) && w->TypeItemId == hero->WeaponsList[i]) {
-            found = w;
-            break;
-          }
-        if (!found) {
+        const auto records = untaken.find(hero->WeaponsList[i]);
+        if (records == untaken.end() || records->second.empty()) {
           if (!matched) break;
           continue;
         }
+        gb::BackendItem* found = records->second.front();
+        records->second.pop_front();
         matched = true;
-        taken.insert(found);
         CreateChildItem(found);
         hero->TakeNextWeapon(id);
         character.SetCurrentWeaponId(found->TypeItemId);
@@ -185,16 +184,21 @@ void BridgeItem::ShowWeaponChild(BridgeItem* child, bool alignToAnimation) {
 }
 
 void BridgeItem::UpdateWeaponChildren() {
-  if (!Character || Children.empty() || !router_) return;
+  if (!Character || Children.empty() || !router_ || showingWeapons_) return;
+  showingWeapons_ = true;
   const std::string key = CurrentWeaponKey(*Character);
+  // A child that is showing its own weapons already (the object itself or
+  // one above it in a loop of children) is left as it is: showing it would
+  // come back here without end.
   for (std::uint32_t id : std::vector<std::uint32_t>(Children)) {
     BridgeItem* child = router_->FindItem(id);
-    if (!child) continue;
+    if (!child || child->showingWeapons_) continue;
     if (child->Item && child->Item->TypeItemId == key && Item && Item->Enabled)
       ShowWeaponChild(child, true);
     else
       child->SendMessage(MSG_HIDE_OBJECT, "", child->GetId(), "", nullptr, true, 0);
   }
+  showingWeapons_ = false;
 }
 
 void BridgeItem::SyncCurrentWeaponChild() {

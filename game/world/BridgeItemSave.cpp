@@ -1,10 +1,11 @@
 // Saving a game object with a saved game, and loading it over a new object
 // in the reloaded level.
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
+#include <unordered_set>
 
 #include "BackendItem.h"
 #include "BridgeItem.h"
@@ -88,10 +89,11 @@ void BridgeItem::Load(Section* section) {
   if (Section* nodes = section->GetSection("NodesList")) {
     Section::KeyList keys;
     nodes->GetKeyNamesOfType(keys, Section::TypeSection);
+    std::unordered_set<const OM_Entity*> own(Nodes.begin(), Nodes.end());
     for (const std::string& key : keys) {
       Section* placement = nodes->GetSection(key);
       OM_Entity* entity = OM_FindEntityName(key.c_str(), Terrain_Globals.Entities);
-      if (entity && std::find(Nodes.begin(), Nodes.end(), entity) != Nodes.end()) entity = nullptr;
+      if (entity && own.count(entity)) entity = nullptr;
       if (entity) {
         // Another object's entity stays with it.
         if (router_ && router_->FindItemByObject(entity)) continue;
@@ -106,6 +108,7 @@ void BridgeItem::Load(Section* section) {
       }
       LoadNodePlacement(placement, entity);
       Nodes.push_back(entity);
+      own.insert(entity);
     }
     if (router_) router_->NodesChanged();
   }
@@ -114,7 +117,13 @@ void BridgeItem::Load(Section* section) {
   if (Section* children = section->GetSection("Childrens")) {
     Section::KeyList keys;
     children->GetKeyNamesOfType(keys, Section::TypeInt);
-    for (const std::string& key : keys) Children.push_back(static_cast<std::uint32_t>(children->GetInt(key)));
+    // A message passed to the children reaches each listed id: an id listed
+    // twice would pass it on twice, and the object's own id back to itself.
+    std::set<std::uint32_t> listed;
+    for (const std::string& key : keys) {
+      const auto id = static_cast<std::uint32_t>(children->GetInt(key));
+      if (id != GetId() && listed.insert(id).second) Children.push_back(id);
+    }
   }
 
   Control = new ControlMgr(this);

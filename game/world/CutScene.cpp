@@ -58,6 +58,8 @@ void CameraTrack::SetTicksPerSecond(int ticks) {
 void CameraTrack::Reset() {
   time_ = 0;
   previous_ = current_ = next_ = afterNext_ = 0;
+  searchKey_ = 0;
+  searchStart_ = 0;
   for (CameraKey& key : keys_) key.HoldRemain = static_cast<float>(ticksPerSecond_) * key.StopTime;
   if (!keys_.empty()) {
     const CameraKey& last = keys_.back();
@@ -87,11 +89,19 @@ bool CameraTrack::Step(float t, float* position) {
   // The segment the time falls in. Past the last segment the path stands at
   // its end: the last key of an open track, the first key (where the closing
   // segment arrives) of a closed one.
+  // With no negative length, every segment before the one the last search
+  // stopped at ends at or before its start, so for a time not earlier it
+  // cannot hold the time.
   const int count = static_cast<int>(keys_.size());
   int current = count - 1;
   float u = closed_ ? 1.0f : 0.0f;
-  float start = 0;
-  for (int i = 0; i < count; ++i) {
+  if (time_ < searchStart_ || ticksPerSecond_ < 0) {
+    searchKey_ = 0;
+    searchStart_ = 0;
+  }
+  float start = searchStart_;
+  int i = searchKey_;
+  for (; i < count; ++i) {
     const float length = static_cast<float>(ticksPerSecond_) * keys_[static_cast<size_t>(i)].FrameLen;
     if (start + length > time_) {
       current = i;
@@ -100,6 +110,8 @@ bool CameraTrack::Step(float t, float* position) {
     }
     start += length;
   }
+  searchKey_ = i;
+  searchStart_ = start;
   current_ = current;
   previous_ = KeyIndex(current - 1);
   next_ = KeyIndex(current + 1);

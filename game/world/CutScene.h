@@ -65,6 +65,12 @@ class CameraTrack {
   bool active_ = false;
   bool finished_ = false;
   int previous_ = 0, current_ = 0, next_ = 0, afterNext_ = 0;
+  // Where the last step's search for the time's segment stopped: the key
+  // and the time its segment starts at (the lengths before it summed in key
+  // order). A time not earlier resumes there, so a step does not add up all
+  // the keys behind it again.
+  int searchKey_ = 0;
+  float searchStart_ = 0;
 };
 
 class CutScene {

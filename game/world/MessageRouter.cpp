@@ -20,11 +20,7 @@ void MessageRouter::PostMessage(std::int32_t code, const std::string& groupName,
 }
 
 void MessageRouter::Enqueue(Message* message) {
-  if (!message) return;
-  // A message keeps its time, so it can only be queued under that time.
-  const auto [first, last] = queue_.equal_range(message->DeliveryTime);
-  for (auto it = first; it != last; ++it)
-    if (it->second == message) return;
+  if (!message || !queued_.insert(message).second) return;
   queue_.emplace(message->DeliveryTime, message);
 }
 
@@ -32,7 +28,10 @@ void MessageRouter::Update() {
   const std::uint32_t now = GetTickCount();
   const auto end = queue_.upper_bound(now);
   std::vector<Message*> due;
-  for (auto it = queue_.begin(); it != end; ++it) due.push_back(it->second);
+  for (auto it = queue_.begin(); it != end; ++it) {
+    due.push_back(it->second);
+    queued_.erase(it->second);
+  }
   queue_.erase(queue_.begin(), end);
   for (Message* message : due) Deliver(message);
 }
@@ -42,6 +41,7 @@ void MessageRouter::Clear() {
   // the same, so nothing can see a half-deleted queue.
   Queue old;
   old.swap(queue_);
+  queued_.clear();
   for (auto& [time, message] : old) delete message;
 }
 
@@ -62,6 +62,7 @@ void MessageRouter::Load(Section* section) {
     auto* message = new Message;
     message->Load(section->GetSection(key));
     queue_.emplace(message->DeliveryTime, message);
+    queued_.insert(message);
   }
 }
 

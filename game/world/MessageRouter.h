@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "Message.h"
 
@@ -48,5 +49,9 @@ class MessageRouter {
 
  protected:
   Queue queue_;  // owned messages by delivery time (tick count, ms)
+  // The messages in queue_: a message held back again and again is found
+  // without walking all others of its time. Kept by Enqueue, Update, Clear
+  // and Load, the only ones that change the queue.
+  std::unordered_set<const Message*> queued_;
   std::string logFileName_;
 };

@@ -3,14 +3,17 @@
 // child, a modificator and stats, a hidden weapon, a bag with an inventory)
 // with three queued messages, saved by the router itself into a text
 // archive; a creature mid-fight and the arrow it shot, each saved by its
-// own controller; and an empty router.
+// own controller; damaged children lists; a chest of one tall column with
+// an item to place; and an empty router.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "BackendItem.h"
 #include "BridgeItem.h"
 #include "FSM.h"
 #include "Hero.h"
+#include "Inventory.h"
 #include "Stat.h"
 #include "IOArchive.h"
 #include "ItemManager.h"
@@ -82,4 +85,33 @@ void KxFuzzMakeSeeds() {
   if (FSM* ai = archer->Control ? archer->Control->GetAIController() : nullptr) ai->CurrentTarget[0] = 40;
   routerworld::ShootArrow(fight, archer, 31, 10, "Spark", "Orb");
   Write("fight.txt", fight);
+
+  // A wolf listed twice as its own child (after its weapon's) and holding
+  // its own type as its weapon; crates each listing the next one twice, the
+  // last the first.
+  ItemManager looped("");
+  BridgeItem* self = AddObject(looped, gb::ItemClassCreature, "Wolf", {Place("Wolf", 60)});
+  self->Children.insert(self->Children.end(), {self->GetId(), self->GetId()});
+  self->Character->SetCurrentWeaponId("Wolf");
+  std::vector<BridgeItem*> chain;
+  for (int i = 0; i < 6; ++i) chain.push_back(AddObject(looped, gb::ItemClassPowerUp, "Crate", {Place("Crate", 70)}));
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+    chain[i]->Children = {chain[i + 1]->GetId(), chain[i + 1]->GetId()};
+  chain.back()->Children = {chain.front()->GetId()};
+  Write("looped.txt", looped);
+
+  // A chest of one column of 2^18 cells, its first and middle cells taken,
+  // and an item of half its height without a place: every place for it
+  // holds the middle cell.
+  ItemManager stored("");
+  constexpr std::int32_t kColumn = 1 << 18;
+  BridgeItem* chest = AddObject(stored, gb::ItemClassAddon, "Chest", {Place("Crate", 80)});
+  chest->Item->Inventory = std::make_unique<gb::Inventory>(1, kColumn, chest->Item);
+  for (std::int32_t y : {0, kColumn / 2})
+    chest->Item->Inventory->AddItem(gb::CreateBackendItem(gb::ItemClassAddon), 0, y);
+  gb::BackendItem* tall = gb::CreateBackendItem(gb::ItemClassAddon);
+  tall->HeightInInventory = kColumn / 2;
+  tall->SlotX = tall->SlotY = -1;
+  chest->Item->Inventory->Stuff.push_back(tall);
+  Write("column.txt", stored);
 }

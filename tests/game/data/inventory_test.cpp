@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BackendItem.h"
@@ -36,6 +40,65 @@ std::string Grid(const gb::Inventory& inv) {
     rows += '/';
   }
   return rows;
+}
+
+// A region as the placement rules see it: sizes below 1 count as 1.
+struct Region {
+  std::int64_t x, y, w, h;
+};
+
+Region RegionOf(const gb::BackendItem* item) {
+  return {item->SlotX, item->SlotY, std::max(item->WidthInInventory, 1), std::max(item->HeightInInventory, 1)};
+}
+
+// The first place of a w by h region, column by column, where every cell is
+// free in `occupied` (x * height + y); false when there is none.
+bool FirstFitAsDescribed(const std::vector<bool>& occupied, std::int64_t width, std::int64_t height, std::int64_t w,
+                         std::int64_t h, POINT* at) {
+  w = std::max<std::int64_t>(w, 1);
+  h = std::max<std::int64_t>(h, 1);
+  for (std::int64_t x = 0; x + w <= width; ++x)
+    for (std::int64_t y = 0; y + h <= height; ++y) {
+      bool free = true;
+      for (std::int64_t cx = x; free && cx < x + w; ++cx)
+        for (std::int64_t cy = y; free && cy < y + h; ++cy) free = !occupied[cx * height + cy];
+      if (free) {
+        *at = {static_cast<LONG>(x), static_cast<LONG>(y)};
+        return true;
+      }
+    }
+  return false;
+}
+
+std::vector<bool> CellsOf(const gb::Inventory& inv) {
+  std::vector<bool> cells(static_cast<std::size_t>(inv.Width) * inv.Height);
+  for (int x = 0; x < inv.Width; ++x)
+    for (int y = 0; y < inv.Height; ++y) cells[static_cast<std::size_t>(x) * inv.Height + y] = inv.IsOccupied(x, y);
+  return cells;
+}
+
+// The grid rebuild worked out from the rules: regions inside the grid are
+// marked where they are, overlaps and all; each other one, in order, takes
+// the first fit and is marked there, or keeps its slot when none fits.
+// Gives the slots and the cells.
+std::pair<std::vector<Region>, std::vector<bool>> RebuildAsDescribed(std::vector<Region> regions,
+                                                                     std::int64_t width, std::int64_t height) {
+  std::vector<bool> cells(static_cast<std::size_t>(width * height));
+  auto inside = [&](const Region& r) { return r.x >= 0 && r.y >= 0 && r.x + r.w <= width && r.y + r.h <= height; };
+  auto mark = [&](const Region& r) {
+    for (std::int64_t x = r.x; x < r.x + r.w; ++x)
+      for (std::int64_t y = r.y; y < r.y + r.h; ++y) cells[x * height + y] = true;
+  };
+  for (const Region& r : regions)
+    if (inside(r)) mark(r);
+  for (Region& r : regions) {
+    POINT at;
+    if (inside(r) || !FirstFitAsDescribed(cells, width, height, r.w, r.h, &at)) continue;
+    r.x = at.x;
+    r.y = at.y;
+    mark(r);
+  }
+  return {regions, cells};
 }
 
 }  // namespace
@@ -309,4 +372,94 @@ TEST(Inventory, SaveLoadOrderAndClones) {
     ++src;
   }
   EXPECT_EQ(copy.Inventory->GetWeight(), owner.Inventory->GetWeight());
+}
+
+// Grids of many shapes, filled with items stored inside, overlapping, beyond
+// the grid and of no size, then used: every place the inventory gives is
+// the one the rules work out for the grid as it stands.
+TEST(Inventory, PlacesAreTheFirstFitOfTheGridAsItStands) {
+  std::mt19937 random(20241);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  // Wide grids take regions of more than 255 columns; tall ones, long columns.
+  const int shapes[][2] = {{1, 1}, {1, 9}, {9, 1}, {3, 3}, {7, 5}, {12, 12}, {300, 3}, {2, 40}, {40, 2}};
+  for (int round = 0; round < 72; ++round) {
+    const int width = shapes[round % std::size(shapes)][0];
+    const int height = shapes[round % std::size(shapes)][1];
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(width) + " x " + std::to_string(height));
+    // A saved inventory; a third of the rounds pile up large regions.
+    const bool piled = round % 3 == 0;
+    Section saved;
+    saved.AddInt("Width", width);
+    saved.AddInt("Height", height);
+    Section* stuff = saved.AddSection("Stuff");
+    std::vector<Region> stored;
+    const int count = pick(0, 24);
+    for (int i = 0; i < count; ++i) {
+      std::unique_ptr<gb::BackendItem> item(Thing("t"));
+      item->WidthInInventory = piled ? pick(width / 2, width) : pick(0, std::min(width, 4) + 1);
+      item->HeightInInventory = piled ? pick(height / 2, height) : pick(0, std::min(height, 4) + 1);
+      item->SlotX = pick(-2, width + 1);
+      item->SlotY = pick(-2, height + 1);
+      stored.push_back(RegionOf(item.get()));
+      Section* entry = stuff->AddSection((i < 10 ? "0" : "") + std::to_string(i));
+      entry->AddInt("ItemClass", gb::ItemClassHotArea);
+      item->Save(entry->AddSection("BackendItem"));
+    }
+    gb::Inventory inv(1, 1, nullptr);
+    inv.Load(&saved);
+    const auto [slots, cells] = RebuildAsDescribed(stored, width, height);
+    ASSERT_EQ(inv.Stuff.size(), slots.size());
+    auto slot = slots.begin();
+    for (const gb::BackendItem* item : inv.Stuff) {
+      EXPECT_EQ(item->SlotX, slot->x);
+      EXPECT_EQ(item->SlotY, slot->y);
+      ++slot;
+    }
+    EXPECT_EQ(CellsOf(inv), cells);
+    // A clone rebuilds from the slots as they are now.
+    std::vector<Region> now;
+    for (const gb::BackendItem* item : inv.Stuff) now.push_back(RegionOf(item));
+    gb::Inventory clone(inv, nullptr);
+    EXPECT_EQ(CellsOf(clone), RebuildAsDescribed(now, width, height).second);
+
+    // Then items come, go and move; every search matches the rules.
+    std::vector<std::unique_ptr<gb::BackendItem>> out;
+    for (int step = 0; step < 40; ++step) {
+      const int w = pick(0, std::min(width, 5)), h = pick(0, std::min(height, 5));
+      POINT want{-1, -1}, got{-1, -1};
+      const bool fits = FirstFitAsDescribed(CellsOf(inv), inv.Width, inv.Height, w, h, &want);
+      switch (pick(0, 5)) {
+        case 0: case 1: case 2: {
+          // As a backend item adds to its own inventory.
+          gb::BackendItem* item = Thing("n", w, h);
+          const bool added = inv.FindFreePlace(w, h, &got) && inv.AddItem(item, got.x, got.y);
+          ASSERT_EQ(added, fits) << "step " << step;
+          if (!added) {
+            delete item;
+            break;
+          }
+          EXPECT_EQ(item->SlotX, want.x) << "step " << step;
+          EXPECT_EQ(item->SlotY, want.y) << "step " << step;
+          break;
+        }
+        case 3:
+          if (!inv.Stuff.empty()) {
+            auto it = inv.Stuff.begin();
+            std::advance(it, pick(0, static_cast<int>(inv.Stuff.size()) - 1));
+            gb::BackendItem* item = *it;
+            EXPECT_TRUE(inv.RemoveItem(item));
+            out.emplace_back(item);
+          }
+          break;
+        case 4:
+          if (!inv.Stuff.empty())
+            inv.MoveItem(inv.Stuff.front(), pick(0, inv.Width), pick(0, inv.Height));
+          break;
+        default:
+          ASSERT_EQ(inv.FindFreePlace(w, h, &got), fits) << "step " << step;
+          if (fits) EXPECT_EQ(std::make_pair(got.x, got.y), std::make_pair(want.x, want.y)) << "step " << step;
+          break;
+      }
+    }
+  }
 }

@@ -329,6 +329,33 @@ TEST_F(Patterns, ComponentsFindTheFirstPatternInNameOrder) {
   EXPECT_EQ(backend.Patterns.FindPatternWithComponent(static_cast<const char*>(nullptr)), "");
 }
 
+TEST_F(Patterns, ComponentSearchesFollowLoadingReplacingAndUnloading) {
+  auto components = [](std::initializer_list<const char*> names) {
+    std::string list = "<SECTION name = \"Components\" >";
+    int i = 0;
+    for (const char* name : names)
+      list += "<STR name = \"" + std::to_string(i++) + "\" value = \"" + name + "\" />";
+    return list + "</SECTION>";
+  };
+  gb::Patterns& patterns = backend.Patterns;
+  auto find = [&](const char* component) { return patterns.FindPatternWithComponent(component); };
+  Load("a.pat", ItemsLibrary(ItemPattern("Sword", 0, components({"Blade", "Hilt"})) +
+                             ItemPattern("Axe", 0, components({"Blade"}))));
+  EXPECT_EQ(find("Blade"), "Axe");
+  EXPECT_EQ(find("Hilt"), "Sword");
+  // A pattern earlier in name order, and a Sword of other components.
+  const std::int32_t b = Load("b.pat", ItemsLibrary(ItemPattern("Anvil", 2, components({"Blade"})) +
+                                                    ItemPattern("Sword", 0, components({"Pommel"}))));
+  EXPECT_EQ(find("Blade"), "Anvil");
+  EXPECT_EQ(find("Hilt"), "");
+  EXPECT_EQ(find("Pommel"), "Sword");
+  EXPECT_TRUE(patterns.UnloadLibrary(b, false));
+  EXPECT_EQ(find("Blade"), "Axe");
+  EXPECT_EQ(find("Pommel"), "");
+  patterns.Clear();
+  EXPECT_EQ(find("Blade"), "");
+}
+
 TEST_F(Patterns, SharedNamesGoWithTheFirstLibraryUnloadedInEitherOrder) {
   const std::string first = ItemsLibrary(ItemPattern("Sword", 0) + ItemPattern("Axe", 0));
   const std::string second =

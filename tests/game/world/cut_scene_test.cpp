@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -118,6 +119,43 @@ TEST(CutSceneTrack, AStopTimeHoldsTheClockAtItsKey) {
   track.Step(30, at);
   EXPECT_GT(at[0], 0.0f) << "the path goes on after 120 units";
   EXPECT_EQ(track.GetTime(), 30.0f);
+}
+
+TEST(CutSceneTrack, EachStepFindsTheSegmentItsTimeFallsIn) {
+  // Keys without a length are passed over; the names keep file order.
+  const double lengths[] = {1, 0, 0.5, 2, 0, 0, 1, 0.25, 1, 0, 1.5, 0};
+  std::vector<SceneKeyDesc> keys;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    keys.push_back({i * 10.0, (i % 3) * 5.0, 0, lengths[i], 0});
+    names.push_back(std::string(1, static_cast<char>('a' + i)));
+  }
+  CameraTrack track;
+  LoadTrack(track, keys, names);
+  const double ticks = 60;
+  auto clamp = [](int i) { return std::max(0, std::min(11, i)); };
+  auto expected = [&](double time) -> Vec {
+    double start = 0;
+    for (int i = 0; i < 12; ++i) {
+      const double length = ticks * lengths[i];
+      if (start + length > time)
+        return CatmullRom(keys[clamp(i - 1)], keys[i], keys[clamp(i + 1)], keys[clamp(i + 2)],
+                          (time - start) / length);
+      start += length;
+    }
+    return {110, 10, 0};  // an open track ends at its last key
+  };
+  for (int round = 0; round < 2; ++round) {
+    double time = 0;
+    for (int step = 0; step < 36; ++step) {
+      time = std::min(time + 13, 435.0);
+      float at[3];
+      track.Step(13, at);
+      ExpectNear(at, expected(time), 1e-3f, ("at time " + std::to_string(time)).c_str());
+    }
+    // Back to the start, the search begins at the first key again.
+    track.Reset();
+  }
 }
 
 TEST(CutSceneTrack, OddKeysNeverCrashOrRunForEver) {

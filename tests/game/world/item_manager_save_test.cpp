@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BoundingBox.h"
 #include "ItemManager.h"
 #include "MotionMgr.h"
 #include "Section.h"
 #include "../data/section_dump.h"
+#include "collision_world.h"
 #include "world_fixture.h"
 
 namespace {
@@ -142,6 +144,71 @@ TEST_F(RouterSaving, DamagedRecordsLoadWhatTheyCan) {
   EXPECT_TRUE(router.FindItem(5)->Children.empty());
   router.Update(1);  // the overdue one goes, the far one waits
   EXPECT_EQ(router.GetQueue().size(), 1u);
+}
+
+// The children lists of a loaded world, over entities the engine can move.
+class LoadedChildren : public CollisionWorld {};
+
+// A saved world of objects 1, 2, ... (no nodes) with the given children.
+void SaveChildren(Section& s, const std::vector<std::vector<std::uint32_t>>& children) {
+  s.AddInt("PlayerId", 0);
+  Section* items = s.AddSection("Items");
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const std::string id = std::to_string(i + 1);
+    Section* item = items->AddSection(id);
+    item->AddInt("ItemClass", gb::ItemClassPowerUp);
+    item->AddSection("MsgItem")->AddInt("MsgItemID", static_cast<std::int32_t>(i + 1));
+    Section* list = item->AddSection("Childrens");
+    for (std::size_t k = 0; k < children[i].size(); ++k)
+      list->AddInt(std::to_string(k), static_cast<std::int32_t>(children[i][k]));
+  }
+}
+
+TEST_F(LoadedChildren, FormTreesOfEachIdOnce) {
+  using Lists = std::vector<std::vector<std::uint32_t>>;
+  const struct {
+    const char* what;
+    Lists saved;
+    Lists loaded;
+  } cases[] = {
+      {"a forest stays as saved, in order, unknown ids too", {{3, 2, 99}, {4}, {}, {}, {6}, {}},
+       {{3, 2, 99}, {4}, {}, {}, {6}, {}}},
+      {"an id once, and not the object's own", {{1, 2, 2, 3, 1}, {}, {}}, {{2, 3}, {}, {}}},
+      {"a shared child stays with the first object loaded", {{3}, {3, 4}, {}, {}}, {{3}, {4}, {}, {}}},
+      {"the id that would close a loop goes", {{2}, {3}, {1}}, {{2}, {3}, {}}},
+      {"an ancestor further up closes a loop too", {{2}, {3}, {4}, {1, 5}, {}}, {{2}, {3}, {4}, {5}, {}}},
+  };
+  for (const auto& c : cases) {
+    Section s;
+    SaveChildren(s, c.saved);
+    ItemManager loaded("");
+    loaded.Load(&s);
+    for (std::size_t i = 0; i < c.loaded.size(); ++i) {
+      BridgeItem* item = loaded.FindItem(static_cast<std::uint32_t>(i + 1));
+      ASSERT_NE(item, nullptr) << c.what;
+      EXPECT_EQ(item->Children, c.loaded[i]) << c.what << ": object " << i + 1;
+    }
+    loaded.Clear();
+  }
+}
+
+TEST_F(LoadedChildren, AMoveReachesEachOnceWhereTheSaveListsItTwice) {
+  // A chain of crates, each listing the next one twice.
+  constexpr int kCrates = 5;
+  std::vector<RecordingItem*> crates;
+  for (int i = 0; i < kCrates; ++i) crates.push_back(Add(gb::ItemClassPowerUp, "Crate", {Solid("Crate")}));
+  for (int i = 0; i + 1 < kCrates; ++i) crates[i]->Children = {crates[i + 1]->GetId(), crates[i + 1]->GetId()};
+  const std::uint32_t first = crates[0]->GetId();
+  Section saved;
+  router.Save(&saved);
+  router.Clear();
+  ItemManager loaded("");
+  loaded.Load(&saved);
+  loaded.PostMessage(MSG_MOVE_RELATIVE, "", 0, "", first, "", new VectorMsgData(1, 0, 0), true, 0);
+  int moved = 0;
+  for (OM_Entity* e = Terrain_Globals.Entities; e; e = e->Next, ++moved) ExpectNear(e->Pos, {1, 0, 0}, 0, "a crate");
+  EXPECT_EQ(moved, kCrates);
+  loaded.Clear();
 }
 
 TEST_F(RouterSaving, WithoutAQueueSectionTheQueueStaysEmpty) {

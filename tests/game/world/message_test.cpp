@@ -285,6 +285,60 @@ TEST(Message, PickRandomName) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(PickRandomName("  Idle 2 "), "Idle 2");
 }
 
+// A router that holds every message back, as one does while a cut-scene runs.
+class HoldingRouter : public MessageRouter {
+ public:
+  void Deliver(Message* message) override { Enqueue(message); }
+  std::vector<std::int32_t> QueuedCodes() const {
+    std::vector<std::int32_t> codes;
+    for (const auto& [time, message] : GetQueue()) codes.push_back(message->MsgCode);
+    return codes;
+  }
+  // Every queued message handed to Enqueue once more.
+  void EnqueueAllAgain() {
+    std::vector<Message*> queued;
+    for (const auto& [time, message] : GetQueue()) queued.push_back(message);
+    for (Message* message : queued) Enqueue(message);
+  }
+};
+
+TEST(MessageQueue, AMessageIsQueuedOnceAndHeldBackInItsOrder) {
+  kxp::UseTestClock(1000);
+  HoldingRouter router;
+  for (std::int32_t code : {MSG_TIMEOUT, MSG_KILLED, MSG_COLLIDED})
+    router.PostMessage(code, "", 0, "", 1, "", nullptr, true, 0);
+  router.PostMessage(MSG_WOUNDED, "", 0, "", 1, "", nullptr, true, 500);
+  router.PostMessage(MSG_DAMAGES, "", 0, "", 1, "", nullptr, true, 0);
+  const std::vector<std::int32_t> order = {MSG_TIMEOUT, MSG_KILLED, MSG_COLLIDED, MSG_DAMAGES, MSG_WOUNDED};
+  EXPECT_EQ(router.QueuedCodes(), order);
+  router.EnqueueAllAgain();
+  router.Enqueue(nullptr);
+  EXPECT_EQ(router.QueuedCodes(), order) << "a queued message is not queued twice";
+  for (int frame = 0; frame < 3; ++frame) {
+    router.Update();  // the due ones are taken out and held back again
+    router.EnqueueAllAgain();
+    EXPECT_EQ(router.QueuedCodes(), order) << "frame " << frame;
+  }
+  kxp::AdvanceTestClock(600);
+  router.Update();
+  EXPECT_EQ(router.QueuedCodes(), order) << "all due now";
+
+  // Loaded messages count as queued as well; a cleared queue takes new ones.
+  Section saved;
+  router.Save(&saved);
+  HoldingRouter loaded;
+  loaded.Load(&saved);
+  loaded.EnqueueAllAgain();
+  EXPECT_EQ(loaded.QueuedCodes(), order);
+  loaded.Update();
+  EXPECT_EQ(loaded.QueuedCodes(), order);
+  router.Clear();
+  EXPECT_TRUE(router.GetQueue().empty());
+  router.PostMessage(MSG_KILLED, "", 0, "", 1, "", nullptr, true, 0);
+  EXPECT_EQ(router.QueuedCodes(), std::vector<std::int32_t>{MSG_KILLED});
+  kxp::UseSystemClock();
+}
+
 TEST(MessageItem, SendsThroughItsRouterAsItself) {
   kxp::UseTestClock(5000);
   RecordingRouter router;

@@ -88,6 +88,31 @@ TEST_F(WeaponChildren, AHeroWalksItsWeaponListPastAGapButNotFromOne) {
   }
 }
 
+TEST_F(WeaponChildren, AListNamingATypeTwiceTakesItsRecordsInInventoryOrder) {
+  for (const bool twoSwords : {true, false}) {
+    SCOPED_TRACE(twoSwords ? "two swords carried" : "one sword carried");
+    router.Clear();
+    auto* gbHero = new gb::Hero;
+    gbHero->TypeItemId = "Prince";
+    gbHero->WeaponsList = {"", "Sword", "Sword", "Bow"};
+    const std::vector<std::string> carriedIds =
+        twoSwords ? std::vector<std::string>{"Sword", "Bow", "Sword"} : std::vector<std::string>{"Sword", "Bow"};
+    Arm(gbHero, "Fist", carriedIds);
+    RecordingItem* hero = new RecordingItem(&router);
+    hero->Init(gbHero, {Solid("Prince")});
+    EXPECT_EQ(Children(hero), twoSwords ? (Ids{"Fist", "Sword", "Sword", "Bow"}) : (Ids{"Fist", "Sword", "Bow"}));
+    // The children are bound to the carried records in inventory order, each once.
+    std::vector<const gb::BackendItem*> carried(gbHero->Inventory->Stuff.begin(), gbHero->Inventory->Stuff.end());
+    std::vector<const gb::BackendItem*> bound;
+    for (std::size_t i = 1; i < hero->Children.size(); ++i) bound.push_back(router.FindItem(hero->Children[i])->Item);
+    if (twoSwords)
+      EXPECT_EQ(bound, (std::vector<const gb::BackendItem*>{carried[0], carried[2], carried[1]}));
+    else
+      EXPECT_EQ(bound, (std::vector<const gb::BackendItem*>{carried[0], carried[1]}));
+    EXPECT_EQ(gbHero->NextWeaponIndex, twoSwords ? 4 : 3);
+  }
+}
+
 TEST_F(WeaponChildren, AnEarlierChoiceIsKeptWhenTheHeroOwnsIt) {
   auto* gbHero = new gb::Hero;
   gbHero->TypeItemId = "Prince";
@@ -159,6 +184,23 @@ TEST_F(WeaponChildren, AWeaponTypeTheWorldLacksGivesAChildWithoutEntities) {
   object->UpdateWeaponChildren();
   object->SyncCurrentWeaponChild();
   object->HideChildren();
+}
+
+TEST_F(WeaponChildren, ACharacterListedAsItsOwnWeaponChildShowsOnce) {
+  // Its own type is its current weapon: showing it shows its "child", which
+  // is itself, which would show itself again without end.
+  auto* wolf = static_cast<gb::Character*>(gb::CreateBackendItem(gb::ItemClassCreature));
+  wolf->TypeItemId = "Wolf";
+  wolf->BaseWeapon.reset();
+  RecordingItem* object = new RecordingItem(&router);
+  object->Init(wolf, {Solid("Wolf")});
+  wolf->SetCurrentWeaponId("Wolf");
+  object->Children = {object->GetId()};
+  router.PostMessage(MSG_SHOW_OBJECT, "", 0, "", object->GetId(), "", nullptr, true, 0);
+  EXPECT_EQ(object->Codes(), std::vector<std::int32_t>{MSG_SHOW_OBJECT});
+  EXPECT_TRUE(wolf->Enabled);
+  object->SyncCurrentWeaponChild();
+  EXPECT_TRUE(wolf->Enabled);
 }
 
 }  // namespace
