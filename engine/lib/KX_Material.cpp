@@ -1,12 +1,18 @@
+// The material table: allocation, growth, look-up by name through an index
+// kept beside the table, deletion, the method names and the field setters.
 #include "KX_Material.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "KX_Globals.h"
 #include "KX_MaterialInternal.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
+#include "KX_SlotIndexInternal.h"
 
 namespace {
 
@@ -63,19 +69,76 @@ bool SameName(const char* stored, const char* name) {
   return name[KX_MATERIAL_NAME_SIZE] == 0;
 }
 
+constexpr int32_t kGrowth = 100;
+
+// --- Index ---------------------------------------------------------------------
+
+// The key a stored name is found by, as SameName compares it: upper-cased,
+// read only within its field. False for a free slot (an empty name).
+bool StoredKey(const KX_Material& record, std::string& key) {
+  key.clear();
+  for (size_t i = 0; i < KX_MATERIAL_NAME_SIZE && record.Name[i]; ++i)
+    key += (char)toupper((unsigned char)record.Name[i]);
+  return !key.empty();
+}
+
+// The key of a name looked up; false for one longer than any field holds,
+// which matches nothing.
+bool QueryKey(const char* name, std::string& key) {
+  const size_t n = strnlen(name, KX_MATERIAL_NAME_SIZE + 1);
+  if (n > KX_MATERIAL_NAME_SIZE) return false;
+  key.clear();
+  for (size_t i = 0; i < n; ++i) key += (char)toupper((unsigned char)name[i]);
+  return true;
+}
+
+KX_TableIndex<KX_Material>& MaterialIndex() {
+  // Never destroyed: the engine may free its tables while the program exits.
+  static auto* index = new KX_TableIndex<KX_Material>(StoredKey);
+  return *index;
+}
+
+bool Indexed() { return MaterialIndex().Describe(KX_Globals.MaterialTable, KX_Globals.MaterialCount); }
+
+void RebuildIndex() { MaterialIndex().Rebuild(KX_Globals.MaterialTable, KX_Globals.MaterialCount); }
+
+// --- Table ---------------------------------------------------------------------
+
 // A table of count materials from the engine allocator; nullptr when its
 // size does not fit the allocator's 32-bit count or the allocation fails.
-KX_Material* AllocTable(int32_t count) {
+KX_Material* AllocTable(int64_t count) {
   const uint64_t bytes = (uint64_t)count * sizeof(KX_Material);
-  if (bytes > UINT32_MAX) return nullptr;
+  if (count < 0 || bytes > UINT32_MAX) return nullptr;
   return (KX_Material*)KX_malloc((uint32_t)bytes);
 }
 
-int32_t FirstFreeSlot() {
-  for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) {
-    if (KX_Globals.MaterialTable[i].Name[0] == 0) return i;
+// A grown table has room for as many slots again as the old one held (as far
+// as the allocator goes), so a table grown a hundred slots at a time is
+// copied only now and then rather than at every step.
+KX_Material* AllocGrown(int32_t oldCount, int32_t newCount, int32_t* room) {
+  const int64_t most = std::max<int64_t>(UINT32_MAX / sizeof(KX_Material), newCount);
+  *room = (int32_t)std::min<int64_t>(std::max<int64_t>(newCount, (int64_t)oldCount * 2), most);
+  KX_Material* table = AllocTable(*room);
+  if (table || *room == newCount) return table;
+  *room = newCount;
+  return AllocTable(newCount);
+}
+
+// The lowest free slot, -1 when none; an index that names a slot written
+// behind its back is built again.
+int32_t FreeSlot() {
+  if (!Indexed()) {
+    for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) {
+      if (KX_Globals.MaterialTable[i].Name[0] == 0) return i;
+    }
+    return -1;
   }
-  return -1;
+  int32_t slot = MaterialIndex().Slots().FindFree();
+  if (slot >= 0 && KX_Globals.MaterialTable[slot].Name[0]) {
+    RebuildIndex();
+    slot = MaterialIndex().Slots().FindFree();
+  }
+  return slot;
 }
 
 }  // namespace
@@ -92,58 +155,99 @@ void KX_AllocMaterials(int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     table[i].Color[0] = table[i].Color[1] = table[i].Color[2] = 255.0f;
   }
+  MaterialIndex().Adopt(table, count);
   KX_Globals.MaterialTable = table;
   KX_Globals.MaterialCount = count;
 }
 
 bool KX_GrowMaterialTable(void) {
+  KX_TableIndex<KX_Material>& index = MaterialIndex();
   const int32_t oldCount = KX_Globals.MaterialCount > 0 ? KX_Globals.MaterialCount : 0;
-  if (oldCount > INT32_MAX - 100) return false;
-  const int32_t newCount = oldCount + 100;
-  // The allocator's memory is zeroed: the new slots are free and all-zero.
-  KX_Material* table = AllocTable(newCount);
-  if (!table) return false;
-  if (KX_Globals.MaterialTable) {
-    if (oldCount) memcpy(table, KX_Globals.MaterialTable, (size_t)oldCount * sizeof(KX_Material));
-    KX_free(KX_Globals.MaterialTable);
+  if (oldCount > INT32_MAX - kGrowth) return false;
+  const int32_t newCount = oldCount + kGrowth;
+  KX_Material* old = KX_Globals.MaterialTable;
+  // An index true to the table before stays true: the new slots are free.
+  const bool keepIndex = index.Describes(old, oldCount);
+  KX_Material* table = old;
+  if (index.HasRoom(old, newCount)) {
+    // The new slots are cleared as a new array's would be.
+    memset(table + oldCount, 0, (size_t)kGrowth * sizeof(KX_Material));
+  } else {
+    // The allocator's memory is zeroed: the new slots are free and all-zero.
+    int32_t room = 0;
+    table = AllocGrown(oldCount, newCount, &room);
+    if (!table) return false;
+    if (old) {
+      if (oldCount) memcpy(table, old, (size_t)oldCount * sizeof(KX_Material));
+      index.Drop(old);
+      KX_free(old);
+    }
+    index.Adopt(table, room);
   }
   KX_Globals.MaterialTable = table;
   KX_Globals.MaterialCount = newCount;
+  if (keepIndex)
+    index.Grown(table, kGrowth);
+  else
+    index.Forget();  // it may describe this table at its new size, with what the slots held before
   return true;
 }
 
 int32_t KX_AddMaterial(const KX_Material* material) {
-  int32_t slot = FirstFreeSlot();
+  int32_t slot = FreeSlot();
   if (slot < 0) {
     if (!KX_GrowMaterialTable()) return -1;
-    slot = FirstFreeSlot();
+    slot = FreeSlot();
+    if (slot < 0) return -1;
   }
   KX_Globals.MaterialTable[slot] = *material;
+  MaterialIndex().Note(&KX_Globals.MaterialTable[slot]);
   return slot;
 }
 
 int32_t KX_FindMaterial(const char* name) {
   if (KX_Globals.MaterialCount <= 0 || !name) return KX_MATERIAL_NOT_FOUND;
-  for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) {
-    if (SameName(KX_Globals.MaterialTable[i].Name, name)) return i;
+  if (!Indexed()) {
+    for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) {
+      if (SameName(KX_Globals.MaterialTable[i].Name, name)) return i;
+    }
+    return KX_MATERIAL_NOT_FOUND;
   }
-  return KX_MATERIAL_NOT_FOUND;
+  std::string key;
+  if (!QueryKey(name, key)) return KX_MATERIAL_NOT_FOUND;
+  // Free slots take part with an empty name.
+  const KX_SlotIndex& slots = MaterialIndex().Slots();
+  auto lookUp = [&] { return key.empty() ? slots.FindFree() : slots.FindLowest(key); };
+  int32_t slot = lookUp();
+  if (slot >= 0 && !SameName(KX_Globals.MaterialTable[slot].Name, name)) {
+    // The slot was written behind the index's back.
+    RebuildIndex();
+    slot = lookUp();
+  }
+  return slot >= 0 ? slot : KX_MATERIAL_NOT_FOUND;
 }
 
 int32_t KX_DeleteMaterial(const char* name) {
   const int32_t index = KX_FindMaterial(name);
   if (index < 0) return KX_MATERIAL_NOT_FOUND;
   KX_Globals.MaterialTable[index].Name[0] = 0;
+  MaterialIndex().Note(&KX_Globals.MaterialTable[index]);
   return KX_MATERIAL_DELETED;
 }
 
 int32_t KX_DeleteMaterialByIndex(int32_t index) {
-  if (index >= 0 && index < KX_Globals.MaterialCount) KX_Globals.MaterialTable[index].Name[0] = 0;
+  if (index >= 0 && index < KX_Globals.MaterialCount) {
+    KX_Globals.MaterialTable[index].Name[0] = 0;
+    MaterialIndex().Note(&KX_Globals.MaterialTable[index]);
+  }
   return KX_MATERIAL_DELETED;
 }
 
 void KX_DeleteAllMaterials(void) {
-  if (KX_Globals.MaterialTable) KX_free(KX_Globals.MaterialTable);
+  if (KX_Globals.MaterialTable) {
+    MaterialIndex().Drop(KX_Globals.MaterialTable);
+    KX_free(KX_Globals.MaterialTable);
+  }
   KX_Globals.MaterialTable = nullptr;
   KX_Globals.MaterialCount = 0;
 }
@@ -157,6 +261,7 @@ void KX_SetMaterialName(KX_Material* material, const char* name) {
   // A longer name is cut to the 19 characters the field holds.
   memset(material->Name, 0, sizeof(material->Name));
   if (name) strncpy(material->Name, name, sizeof(material->Name) - 1);
+  MaterialIndex().Note(material);
 }
 
 void KX_SetMaterialMethod(KX_Material* material, int32_t method) { material->Method = method; }

@@ -54,7 +54,11 @@ static_assert(offsetof(KX_Material, TwoSided) == 140);
 static_assert(offsetof(KX_Material, VertexShaderName) == 141);
 static_assert(offsetof(KX_Material, PixelShaderName) == 173);
 
-// Table operations.
+// Table operations. The look-ups go through an index of the names kept
+// beside the table: names in it change through KX_AddMaterial,
+// KX_SetMaterialName and the deletions, and a table newly allocated may be
+// filled directly before its first look-up. A name written into the table in
+// any other way after that may be missed until the table is replaced.
 KX_API void KX_AllocMaterials(int32_t count);
 KX_API int32_t KX_AddMaterial(const KX_Material* material);
 KX_API int32_t KX_FindMaterial(const char* name);

@@ -1,13 +1,17 @@
-// The texture table: records, loading by name, fitting pictures to the
-// device, selecting textures into the device's stages, the cache fields and
-// the user textures (render targets, cube maps and shadow maps) that have to
-// be made again after a device reset.
+// The texture table: records (found by name through an index kept beside
+// the table), loading by name, fitting pictures to the device, selecting
+// textures into the device's stages, the cache fields and the user textures
+// (render targets, cube maps and shadow maps) that have to be made again
+// after a device reset.
 #include "KX_Texture.h"
 
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "KXGFX_Buffer.h"
 #include "KX_Globals.h"
@@ -18,6 +22,7 @@
 #include "KX_Material.h"
 #include "KX_Memory.h"
 #include "KX_ShaderInternal.h"
+#include "KX_SlotIndexInternal.h"
 #include "KX_Surface.h"
 #include "KX_SurfaceInternal.h"
 #include "KX_TextureFormats.h"
@@ -48,20 +53,65 @@ bool ValidIndex(int32_t index) {
   return KX_Globals.Textures && index >= 0 && index < KX_Globals.NumTextures;
 }
 
+// --- Index ---------------------------------------------------------------------
+
+// The key a record is found by, as SameName compares it; false for a free record.
+bool RecordKey(const KX_Texture& t, std::string& key) {
+  if (!t.Name) return false;
+  key = t.Name;
+  for (char& c : key) c = (char)toupper((unsigned char)c);
+  return true;
+}
+
+KX_TableIndex<KX_Texture>& TextureIndex() {
+  // Never destroyed: the engine may free its tables while the program exits.
+  static auto* index = new KX_TableIndex<KX_Texture>(RecordKey);
+  return *index;
+}
+
+bool Indexed() { return TextureIndex().Describe(KX_Globals.Textures, KX_Globals.NumTextures); }
+
+void RebuildIndex() { TextureIndex().Rebuild(KX_Globals.Textures, KX_Globals.NumTextures); }
+
+// A table of count records from the engine allocator (zeroed: all free), or
+// null when its size does not fit the allocator's 32-bit count.
+KX_Texture* AllocTable(int64_t count) {
+  const uint64_t bytes = (uint64_t)(count > 0 ? count : 0) * sizeof(KX_Texture);
+  if (bytes > UINT32_MAX) return nullptr;
+  return (KX_Texture*)KX_malloc((uint32_t)bytes);
+}
+
+// The first free record, -1 when none; an index that names a record written
+// behind its back is built again.
+int32_t FirstFreeRecord() {
+  if (!Indexed()) {
+    for (int32_t i = 0; i < KX_Globals.NumTextures; ++i)
+      if (!KX_Globals.Textures[i].Name) return i;
+    return -1;
+  }
+  int32_t i = TextureIndex().Slots().FindFree();
+  if (i >= 0 && KX_Globals.Textures[i].Name) {
+    RebuildIndex();
+    i = TextureIndex().Slots().FindFree();
+  }
+  return i;
+}
+
 // The first free record, the table growing when there is none; the record
 // is cleared and named. -1 only when memory is exhausted.
 int32_t TakeRecord(const char* name) {
-  int32_t i = 0;
-  while (i < KX_Globals.NumTextures && KX_Globals.Textures[i].Name) ++i;
-  if (i == KX_Globals.NumTextures) {
+  int32_t i = FirstFreeRecord();
+  if (i < 0) {
     const int32_t before = KX_Globals.NumTextures;
     KX_ExpandTextures();
     if (KX_Globals.NumTextures == before) return -1;
+    i = before;
   }
   KX_Texture* t = &KX_Globals.Textures[i];
   memset(t, 0, sizeof(*t));
   t->Name = CopyName(name);
   if (!t->Name) return -1;
+  TextureIndex().Note(t);
   return i;
 }
 
@@ -77,6 +127,7 @@ void FreeRecord(KX_Texture* t) {
   t->Name = nullptr;
   t->Palette = nullptr;
   t->DeviceTexture = nullptr;
+  TextureIndex().Note(t);
 }
 
 // One side fitted: with a power-of-two need the smallest bound of the
@@ -151,18 +202,42 @@ int32_t CreateUserTexture(int32_t slot, int32_t kind, int32_t width, int32_t hei
 void KX_AllocTextures(int32_t count) {
   if (KX_Globals.Textures) KX_DeleteAllTextures();
   if (count < 0) count = 0;
-  KX_Globals.Textures = (KX_Texture*)KX_malloc((uint32_t)((size_t)count * sizeof(KX_Texture)));
+  KX_Globals.Textures = AllocTable(count);
   KX_Globals.NumTextures = KX_Globals.Textures ? count : 0;
+  if (KX_Globals.Textures) TextureIndex().Adopt(KX_Globals.Textures, count);
 }
 
 void KX_ExpandTextures(void) {
+  KX_TableIndex<KX_Texture>& index = TextureIndex();
   const int32_t n = KX_Globals.NumTextures;
-  auto* grown = (KX_Texture*)KX_malloc((uint32_t)((size_t)(n + kGrowth) * sizeof(KX_Texture)));
-  if (!grown) return;
-  if (KX_Globals.Textures) memcpy(grown, KX_Globals.Textures, (size_t)n * sizeof(KX_Texture));
-  KX_free(KX_Globals.Textures);
+  KX_Texture* old = KX_Globals.Textures;
+  // An index true to the table before stays true: the new records are free.
+  const bool keepIndex = index.Describes(old, n);
+  KX_Texture* grown = old;
+  if (n >= 0 && index.HasRoom(old, (int64_t)n + kGrowth)) {
+    // The new records are cleared as a new array's would be.
+    memset(grown + n, 0, (size_t)kGrowth * sizeof(KX_Texture));
+  } else {
+    // Room for as many records again as the table held (as far as the
+    // allocator goes), so a table grown a hundred records at a time is
+    // copied only now and then rather than at every step.
+    const int64_t wanted = (int64_t)n + kGrowth;
+    const int64_t most = std::max<int64_t>(UINT32_MAX / sizeof(KX_Texture), wanted);
+    int64_t room = std::min<int64_t>(std::max<int64_t>(wanted, 2 * (int64_t)n), most);
+    grown = AllocTable(room);
+    if (!grown && room != wanted) grown = AllocTable(room = wanted);
+    if (!grown) return;
+    if (old) memcpy(grown, old, (size_t)n * sizeof(KX_Texture));
+    index.Drop(old);
+    KX_free(old);
+    index.Adopt(grown, (int32_t)room);
+  }
   KX_Globals.Textures = grown;
   KX_Globals.NumTextures = n + kGrowth;
+  if (keepIndex)
+    index.Grown(grown, kGrowth);
+  else
+    index.Forget();  // it may describe this table at its new size, with what the records held before
 }
 
 void KX_DeleteAllTextures(void) {
@@ -170,6 +245,7 @@ void KX_DeleteAllTextures(void) {
   KX_FlushTextureCache();
   for (int32_t i = 0; KX_Globals.Textures && i < KX_Globals.NumTextures; ++i)
     if (KX_Globals.Textures[i].Name) FreeRecord(&KX_Globals.Textures[i]);
+  TextureIndex().Drop(KX_Globals.Textures);
   KX_free(KX_Globals.Textures);
   KX_Globals.Textures = nullptr;
   KX_Globals.NumTextures = 0;
@@ -387,11 +463,24 @@ void KX_SetTextureMulti(int32_t flag) { KX_Globals.TextureMulti = flag; }
 
 int32_t KX_FindTexture(const char* name) {
   if (!name || !KX_Globals.Textures) return KX_TEXTURE_NOT_FOUND;
-  for (int32_t i = 0; i < KX_Globals.NumTextures; ++i) {
-    const char* n = KX_Globals.Textures[i].Name;
-    if (n && SameName(n, name)) return i;
+  if (!Indexed()) {
+    for (int32_t i = 0; i < KX_Globals.NumTextures; ++i) {
+      const char* n = KX_Globals.Textures[i].Name;
+      if (n && SameName(n, name)) return i;
+    }
+    return KX_TEXTURE_NOT_FOUND;
   }
-  return KX_TEXTURE_NOT_FOUND;
+  std::string key = name;
+  for (char& c : key) c = (char)toupper((unsigned char)c);
+  const KX_SlotIndex& slots = TextureIndex().Slots();
+  int32_t i = slots.FindLowest(key);
+  const char* found = i >= 0 ? KX_Globals.Textures[i].Name : nullptr;
+  if (i >= 0 && !(found && SameName(found, name))) {
+    // The record was written behind the index's back.
+    RebuildIndex();
+    i = slots.FindLowest(key);
+  }
+  return i >= 0 ? i : KX_TEXTURE_NOT_FOUND;
 }
 
 int32_t KX_GetImageType(const char* path) {

@@ -85,7 +85,11 @@ struct KX_TextureFormat {
   int32_t AlphaBits;
 };
 
-// Table management.
+// Table management. The look-ups go through an index of the names kept
+// beside the table: records change through the functions here, and a table
+// newly allocated may be filled directly before its first look-up. A name
+// put into the table in any other way after that may be missed until the
+// table is replaced.
 KX_API void KX_AllocTextures(int32_t count);
 KX_API void KX_ExpandTextures(void);
 KX_API void KX_DeleteAllTextures(void);

@@ -104,8 +104,8 @@ void Finish(KXO_Load& load) {
     const int32_t m = load.FileMaterials[i];
     if (m < 0 || m >= g.MaterialCount) continue;
     KX_Material& material = g.MaterialTable[m];
-    material.VertexShader = material.VertexShaderName[0] ? KX_FindVertexShader(material.VertexShaderName) : nullptr;
-    material.PixelShader = material.PixelShaderName[0] ? KX_FindPixelShader(material.PixelShaderName) : nullptr;
+    material.VertexShader = material.VertexShaderName[0] ? load.VertexShaders.Find(material.VertexShaderName) : nullptr;
+    material.PixelShader = material.PixelShaderName[0] ? load.PixelShaders.Find(material.PixelShaderName) : nullptr;
   }
   object->LastFrame = load.LastKeyFrame;
   KX_ObjectCalcBoundingBox(object);

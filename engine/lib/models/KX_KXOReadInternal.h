@@ -8,8 +8,12 @@
 
 #include <kxp/byte_order.h>
 
+#include "KX_Globals.h"
 #include "KX_KXOInternal.h"
 #include "KX_Material.h"
+#include "KX_PixelShader.h"
+#include "KX_ShaderListInternal.h"
+#include "KX_VertexShader.h"
 
 struct KXLIB_File;
 struct KX_Object;
@@ -90,6 +94,10 @@ struct KXO_Load {
   KX_Material Working = {};
   bool SegmentsRead = false;
   std::vector<KX_Camera*> Cameras;  // added to the engine's list once the load succeeds
+  // The engine's shader lists as the shader chunks and the finishing look
+  // names up in them and append to them.
+  KX_ShaderListIndex<KX_VertexShader> VertexShaders{KX_Globals.VertexShaderList};
+  KX_ShaderListIndex<KX_PixelShader> PixelShaders{KX_Globals.PixelShaderList};
   const char* Error = nullptr;      // why the file is refused; null while it is sound
 
   KXO_Load() { std::memset(Format, 255, sizeof Format); }

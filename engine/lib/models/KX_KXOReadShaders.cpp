@@ -101,10 +101,9 @@ KX_ShaderConstant* CopyConstants(const KXO_Load& load, const ShaderRecord& r) {
 
 bool HasText(const char* text) { return text && text[0]; }
 
-void CreateVertexShader(const KXO_Load& load, const ShaderRecord& r) {
-  KX_VertexShader* s = KX_AllocateVertexShader();
+void CreateVertexShader(KXO_Load& load, const ShaderRecord& r) {
+  KX_VertexShader* s = load.VertexShaders.Append(r.Name);
   if (!s) return;
-  std::memcpy(s->Name, r.Name, sizeof s->Name);
   s->Kind = int32_t(r.Kind);
   s->IsCg = int32_t(r.IsCg);
   s->Source = CopyText(r.Texts[0], r.Sizes[0]);
@@ -142,10 +141,9 @@ void CreateVertexShader(const KXO_Load& load, const ShaderRecord& r) {
   KX_InitializeVertexShader(s, declaration);
 }
 
-void CreatePixelShader(const KXO_Load& load, const ShaderRecord& r) {
-  KX_PixelShader* s = KX_AllocatePixelShader();
+void CreatePixelShader(KXO_Load& load, const ShaderRecord& r) {
+  KX_PixelShader* s = load.PixelShaders.Append(r.Name);
   if (!s) return;
-  std::memcpy(s->Name, r.Name, sizeof s->Name);
   s->Kind = int32_t(r.Kind);
   s->Source = CopyText(r.Texts[0], r.Sizes[0]);
   s->SourceLength = s->Source ? int32_t(r.Sizes[0]) : 0;
@@ -167,7 +165,7 @@ bool KXO_ReadShaders(KXO_Load& load, uint16_t id, KXO_Span in) {
     if (!ReadRecord(in, id, r) || in.Short) return load.Fail("a shader record longer than its chunk");
   for (const ShaderRecord& r : records) {
     // A name the engine holds keeps its shader; the file's record is dropped.
-    if (pixel ? KX_FindPixelShader(r.Name) != nullptr : KX_FindVertexShader(r.Name) != nullptr) continue;
+    if (pixel ? load.PixelShaders.Find(r.Name) != nullptr : load.VertexShaders.Find(r.Name) != nullptr) continue;
     if (pixel)
       CreatePixelShader(load, r);
     else

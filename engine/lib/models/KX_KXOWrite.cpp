@@ -15,6 +15,7 @@
 #include "KX_Memory.h"
 #include "KX_Object.h"
 #include "KX_PixelShader.h"
+#include "KX_ShaderListInternal.h"
 #include "KX_TnL.h"
 #include "KX_VertexShader.h"
 
@@ -191,15 +192,17 @@ void WriteConstants(KXO_Writer& w, const KX_ShaderConstant* constants, int32_t c
 // order, so a shader two materials share is written twice (the reader keeps
 // the first). Pixel records carry no Cg flag.
 void WriteShaders(KXO_Writer& w, const Choice& materials) {
-  const KX_GlobalsRecord& g = KX_Globals;
+  KX_GlobalsRecord& g = KX_Globals;
   std::vector<const KX_VertexShader*> vertex;
   std::vector<const KX_PixelShader*> pixel;
+  KX_ShaderListIndex<KX_VertexShader> vertexShaders(g.VertexShaderList);
+  KX_ShaderListIndex<KX_PixelShader> pixelShaders(g.PixelShaderList);
   for (int32_t m : materials.List) {
     const KX_Material& r = g.MaterialTable[m];
     if (r.VertexShaderName[0])
-      if (const KX_VertexShader* s = KX_FindVertexShader(r.VertexShaderName)) vertex.push_back(s);
+      if (const KX_VertexShader* s = vertexShaders.Find(r.VertexShaderName)) vertex.push_back(s);
     if (r.PixelShaderName[0])
-      if (const KX_PixelShader* s = KX_FindPixelShader(r.PixelShaderName)) pixel.push_back(s);
+      if (const KX_PixelShader* s = pixelShaders.Find(r.PixelShaderName)) pixel.push_back(s);
   }
   // The count is 16 bits wide: records beyond it are left out.
   if (vertex.size() > UINT16_MAX) vertex.resize(UINT16_MAX);

@@ -61,6 +61,7 @@ void KX_FreeAllPixelShaders(void) {
     s = next;
   }
   KX_Globals.PixelShaderList = nullptr;
+  ++KX_ShaderListChanges<KX_PixelShader>;
 }
 
 int32_t KX_SetPixelShaderConstant(int32_t first, const void* data, int32_t count) {

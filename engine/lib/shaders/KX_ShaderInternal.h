@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "KX_ShaderListInternal.h"
 #include "KX_VertexShader.h"
 
 // Declaration buffers of the engine's callers hold this many tokens.
@@ -35,35 +36,6 @@ void KX_ReleaseVertexShaders(void);
 void KX_RestoreVertexShaders(void);
 void KX_ReleasePixelShaders(void);
 void KX_RestorePixelShaders(void);
-
-// The vertex and pixel lists share their record handling: append a zeroed
-// record, find by name without regard to case, unlink one that is in the list.
-template <class Record>
-Record* KX_AppendShaderRecord(Record*& head) {
-  auto* r = static_cast<Record*>(std::calloc(1, sizeof(Record)));
-  if (!r) return nullptr;
-  Record** link = &head;
-  while (*link) link = &(*link)->Next;
-  *link = r;
-  return r;
-}
-
-template <class Record>
-Record* KX_FindShaderRecord(Record* head, const char* name) {
-  if (!name) return nullptr;
-  for (Record* r = head; r; r = r->Next)
-    if (strcasecmp(r->Name, name) == 0) return r;
-  return nullptr;
-}
-
-template <class Record>
-bool KX_UnlinkShaderRecord(Record*& head, Record* r) {
-  Record** link = &head;
-  while (*link && *link != r) link = &(*link)->Next;
-  if (!r || !*link) return false;
-  *link = r->Next;
-  return true;
-}
 
 // Stores a created handle, or shows "Invalid Shader!" with the error's name and leaves 0.
 void KX_StoreShaderHandle(HRESULT hr, DWORD handle, uint32_t* field);

@@ -226,6 +226,7 @@ void KX_FreeAllVertexShaders(void) {
     s = next;
   }
   KX_Globals.VertexShaderList = nullptr;
+  ++KX_ShaderListChanges<KX_VertexShader>;
 }
 
 const DWORD* KX_GetVertexShaderDecl(int32_t kind) {

@@ -6,6 +6,8 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "KX_Cg.h"
 #include "kxo_fixture.h"
@@ -259,6 +261,48 @@ TEST_F(KxoShaders, EveryFormIsReadAndCgRecordsGetTheirBindings) {
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->Kind, 3);
   EXPECT_EQ(old->Constants[0].Register, 2);
+  KX_FreeObject(object);
+}
+
+// Records of one name, without regard to case, across a file's chunks and
+// the engine's list: the first made is kept, new ones join the end of the
+// list in file order, and materials bind to the first of their name.
+TEST_F(KxoShaders, TheFirstRecordOfANameIsKeptAcrossChunksAndTheEnginesList) {
+  KX_VertexShader* held = KX_AllocateVertexShader();
+  std::strcpy(held->Name, "Held");
+  // Kind 0 has no built-in declaration: no device shader is made.
+  const auto record = [](KXO_Writer& w, const char* name) {
+    w.String(name), w.U32(0), w.U32(0);
+    w.U32(0), w.U32(0), w.U32(0), w.U32(0);  // three empty texts, no constants
+  };
+  const auto names = [&](KXO_Writer& w, std::initializer_list<const char*> list) {
+    Chunk(w, KXO_VERTEX_SHADERS, [&] {
+      w.U16(uint16_t(list.size()));
+      for (const char* n : list) record(w, n);
+    });
+  };
+  const auto naming = [](KXO_Writer& w, const char* material, const char* shader) {
+    Material(w, material, [&] { Chunk(w, KXO_MAT_VSHADER, [&] { w.String(shader); }); });
+  };
+  const Bytes b = Compose([&](KXO_Writer& w) {
+    Chunk(w, KXO_MATERIALS, [&] {
+      naming(w, "m1", "A");
+      naming(w, "m2", "HELD");
+      naming(w, "m3", "c");
+    });
+    names(w, {"a", "B", "A", "held"});
+    names(w, {"b", "C", "c"});
+  });
+  KX_Object* object = LoadBytes(b);
+  ASSERT_NE(object, nullptr);
+  std::vector<std::string> order;
+  for (KX_VertexShader* s = KX_Globals.VertexShaderList; s; s = s->Next) order.push_back(s->Name);
+  EXPECT_EQ(order, (std::vector<std::string>{"Held", "a", "B", "C"}));
+  const KX_Material* table = KX_Globals.MaterialTable;
+  EXPECT_STREQ(table[KX_FindMaterial("m1")].VertexShader->Name, "a");
+  EXPECT_EQ(table[KX_FindMaterial("m2")].VertexShader, held);
+  EXPECT_STREQ(table[KX_FindMaterial("m3")].VertexShader->Name, "C");
+  EXPECT_TRUE(kxp::MessageBoxes().empty());
   KX_FreeObject(object);
 }
 

@@ -2,12 +2,15 @@
 // the assignment of a material to faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "KX_Globals.h"
 #include "KX_Material.h"
+#include "KX_MaterialInternal.h"
 #include "KX_Memory.h"
 #include "KX_Object.h"
 #include "core_fixture.h"
@@ -196,6 +199,141 @@ TEST_F(MaterialTable, ObjectMaterialReachesEveryFace) {
   EXPECT_EQ(faces[1].Material, 7);
   EXPECT_EQ(faces[4].Material, 0x2345);
   EXPECT_EQ(faces[4].Material2, 0);
+}
+
+// The look-ups as the table's own definition states them: the lowest slot
+// whose name, read within its 20 bytes, equals the name with both
+// upper-cased; free slots carry an empty name.
+int32_t MaterialWalkFind(const char* name) {
+  for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) {
+    const char* stored = KX_Globals.MaterialTable[i].Name;
+    size_t n = 0;
+    while (n < KX_MATERIAL_NAME_SIZE && stored[n]) ++n;
+    if (strlen(name) != n) continue;
+    bool same = true;
+    for (size_t k = 0; k < n && same; ++k) same = toupper((unsigned char)stored[k]) == toupper((unsigned char)name[k]);
+    if (same) return i;
+  }
+  return KX_MATERIAL_NOT_FOUND;
+}
+
+int32_t MaterialWalkFree() {
+  for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i)
+    if (!KX_Globals.MaterialTable[i].Name[0]) return i;
+  return -1;
+}
+
+// Names that collide without regard to case, share long beginnings, fill the
+// field or overflow it.
+const char* const kMaterialNamePool[] = {"stone", "STONE", "Stone", "grass", "", "a_long_name_19_chr",
+                                         "a_long_name_19_chrX", "ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnopqrstu"};
+
+// Every way the functions put a name into a slot or take it out (adding,
+// renaming a slot in place, deleting by name or index, growing) keeps the
+// answers those of a walk over the table, duplicates and case included.
+TEST_F(MaterialTable, LookUpsAnswerAsAWalkOverTheTableThroughEveryChange) {
+  KX_AllocMaterials(5);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const int32_t poolSize = int32_t(sizeof kMaterialNamePool / sizeof kMaterialNamePool[0]);
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    const char* name = kMaterialNamePool[next(poolSize)];
+    switch (next(6)) {
+      case 0:
+      case 1: {  // the field holds the first 20 bytes, terminated or not
+        KX_Material m = {};
+        memcpy(m.Name, name, std::min(strlen(name), sizeof m.Name));
+        const int32_t expected = MaterialWalkFree() >= 0 ? MaterialWalkFree() : KX_Globals.MaterialCount;
+        ASSERT_EQ(KX_AddMaterial(&m), expected);
+        break;
+      }
+      case 2: {
+        const int32_t found = MaterialWalkFind(name);
+        ASSERT_EQ(KX_DeleteMaterial(name), found < 0 ? KX_MATERIAL_NOT_FOUND : KX_MATERIAL_DELETED);
+        if (found >= 0) ASSERT_EQ(Table()[found].Name[0], 0);
+        break;
+      }
+      case 3:
+        KX_DeleteMaterialByIndex(int32_t(next(uint32_t(KX_Globals.MaterialCount + 2))) - 1);
+        break;
+      case 4:  // as the 3DS reader renames a palette slot
+        KX_SetMaterialName(&Table()[next(uint32_t(KX_Globals.MaterialCount))], name);
+        break;
+      default:
+        if (next(20) == 0) ASSERT_TRUE(KX_GrowMaterialTable());
+        break;
+    }
+    for (const char* probe : kMaterialNamePool) ASSERT_EQ(KX_FindMaterial(probe), MaterialWalkFind(probe)) << probe;
+  }
+  EXPECT_GT(KX_Globals.MaterialCount, 100);  // the table grew along the way
+}
+
+// Records a caller writes straight into the table: before its first
+// look-up, behind the back of a name already found, after the table was
+// swapped for another and back, and in an array of its own.
+TEST_F(MaterialTable, NamesWrittenStraightIntoTheTableAreFound) {
+  KX_AllocMaterials(4);
+  Table()[2] = Named("wood");
+  Table()[3] = Named("Wood");
+  EXPECT_EQ(KX_FindMaterial("WOOD"), 2);
+  EXPECT_EQ(KX_FindMaterial(""), 0);
+
+  // The slot found is renamed in place: the next look-up does not trust it.
+  strcpy(Table()[2].Name, "oak");
+  EXPECT_EQ(KX_FindMaterial("wood"), 3);
+  EXPECT_EQ(KX_FindMaterial("oak"), 2);
+  // A free slot the index knew is filled in place: adding does not take it.
+  strcpy(Table()[0].Name, "pine");
+  EXPECT_EQ(AddNamed("ash"), 1);
+  EXPECT_EQ(KX_FindMaterial("pine"), 0);
+
+  // Another table for a while, as the tools' writers put one in, then the
+  // first one back with a name changed meanwhile.
+  KX_Material* first = Table();
+  const int32_t firstCount = KX_Globals.MaterialCount;
+  KX_AllocMaterials(2);
+  EXPECT_EQ(KX_FindMaterial("ash"), KX_MATERIAL_NOT_FOUND);
+  EXPECT_EQ(AddNamed("ash"), 0);
+  KX_DeleteAllMaterials();
+  KX_Globals.MaterialTable = first;
+  KX_Globals.MaterialCount = firstCount;
+  strcpy(first[1].Name, "elm");
+  EXPECT_EQ(KX_FindMaterial("elm"), 1);
+  EXPECT_EQ(KX_FindMaterial("ash"), KX_MATERIAL_NOT_FOUND);
+
+  // A caller's own array is read as it stands at every look-up.
+  KX_Material own[3] = {Named("x"), Named("y"), Named("y")};
+  KX_Globals.MaterialTable = own;
+  KX_Globals.MaterialCount = 3;
+  EXPECT_EQ(KX_FindMaterial("Y"), 1);
+  strcpy(own[0].Name, "y");
+  EXPECT_EQ(KX_FindMaterial("y"), 0);
+  KX_Globals.MaterialTable = first;
+  KX_Globals.MaterialCount = firstCount;
+}
+
+// Growing a table whose count the caller lowered gives free all-zero slots
+// again, whatever the memory and the look-ups held for them before, even at
+// the size the table had.
+TEST_F(MaterialTable, GrowingAfterTheCountWasLoweredGivesZeroSlots) {
+  KX_AllocMaterials(0);
+  for (int i = 0; i < 300; ++i) AddNamed(("m" + std::to_string(i)).c_str());
+  ASSERT_EQ(KX_Globals.MaterialCount, 300);
+  EXPECT_EQ(KX_FindMaterial("m250"), 250);
+  KX_Globals.MaterialCount = 200;
+  ASSERT_TRUE(KX_GrowMaterialTable());
+  EXPECT_EQ(KX_Globals.MaterialCount, 300);
+  for (int i = 200; i < 300; ++i) {
+    EXPECT_EQ(Table()[i].Name[0], 0) << i;
+    EXPECT_EQ(Table()[i].Alpha, 0.0f) << i;
+  }
+  EXPECT_EQ(AddNamed("next"), 200);
+  EXPECT_EQ(KX_FindMaterial("m250"), KX_MATERIAL_NOT_FOUND);
+  EXPECT_EQ(KX_FindMaterial("m199"), 199);
 }
 
 }  // namespace

@@ -211,4 +211,123 @@ TEST_F(TextureTable, WithoutADeviceSelectingAndUserTexturesDoNothing) {
   EXPECT_TRUE(Fatals().empty());
 }
 
+// The look-up as the table's own definition states it: the first used record
+// whose name equals the name without regard to case.
+int32_t TextureWalkFind(const char* name) {
+  for (int32_t i = 0; i < KX_Globals.NumTextures; ++i) {
+    const char* stored = KX_Globals.Textures[i].Name;
+    if (!stored || strlen(stored) != strlen(name)) continue;
+    bool same = true;
+    for (size_t k = 0; stored[k] && same; ++k) same = toupper((unsigned char)stored[k]) == toupper((unsigned char)name[k]);
+    if (same) return i;
+  }
+  return KX_TEXTURE_NOT_FOUND;
+}
+
+int32_t TextureWalkFree() {
+  for (int32_t i = 0; i < KX_Globals.NumTextures; ++i)
+    if (!KX_Globals.Textures[i].Name) return i;
+  return -1;
+}
+
+// A name as the table owns it, for records filled directly.
+char* TextureNameCopy(const char* name) {
+  auto* copy = static_cast<char*>(KX_malloc(uint32_t(strlen(name) + 1)));
+  strcpy(copy, name);
+  return copy;
+}
+
+// Adding, deleting by name or index and growing keep the answers those of a
+// walk over the table, names that differ only in case and the empty name
+// included.
+TEST_F(TextureTable, LookUpsAnswerAsAWalkOverTheTableThroughEveryChange) {
+  KX_AllocTextures(3);
+  const char* const names[] = {"wall.tga", "WALL.TGA", "Wall.tga", "floor.png", "", "floor.pn", "floor.pngx"};
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    const char* name = names[next(sizeof names / sizeof names[0])];
+    switch (next(5)) {
+      case 0:
+      case 1: {
+        const int32_t expected = TextureWalkFree() >= 0 ? TextureWalkFree() : KX_Globals.NumTextures;
+        ASSERT_EQ(KX_AddTexture(name, nullptr), expected);
+        break;
+      }
+      case 2: {
+        const int32_t found = TextureWalkFind(name);
+        ASSERT_EQ(KX_DeleteTexture(name), found < 0 ? KX_TEXTURE_NOT_FOUND : KX_TEXTURE_DELETED);
+        break;
+      }
+      case 3:
+        KX_DeleteTextureByIndex(int32_t(next(uint32_t(KX_Globals.NumTextures + 2))) - 1);
+        break;
+      default:
+        if (next(20) == 0) KX_ExpandTextures();
+        break;
+    }
+    for (const char* probe : names) ASSERT_EQ(KX_FindTexture(probe), TextureWalkFind(probe)) << probe;
+  }
+  EXPECT_GT(KX_Globals.NumTextures, 100);
+}
+
+// Records a caller fills straight in: before the first look-up (as the model
+// seeds do), renamed behind the back of a name found, and an array of its own.
+TEST_F(TextureTable, NamesPutStraightIntoTheTableAreFound) {
+  KX_AllocTextures(3);
+  Tex(1).Name = TextureNameCopy("stone.tga");
+  Tex(2).Name = TextureNameCopy("STONE.tga");
+  EXPECT_EQ(KX_FindTexture("stone.TGA"), 1);
+  KX_free(Tex(1).Name);
+  Tex(1).Name = TextureNameCopy("wood.tga");
+  EXPECT_EQ(KX_FindTexture("stone.tga"), 2);
+  EXPECT_EQ(KX_FindTexture("wood.tga"), 1);
+  // A record the index took for free is filled in place: adding does not take it.
+  Tex(0).Name = TextureNameCopy("moss.tga");
+  EXPECT_EQ(KX_AddTexture("sand.tga", nullptr), 3);
+  EXPECT_EQ(KX_FindTexture("moss.tga"), 0);
+
+  KX_Texture* table = KX_Globals.Textures;
+  const int32_t count = KX_Globals.NumTextures;
+  char first[] = "a.pcx", second[] = "b.pcx";
+  KX_Texture own[2] = {};
+  own[0].Name = first;
+  own[1].Name = second;
+  KX_Globals.Textures = own;
+  KX_Globals.NumTextures = 2;
+  EXPECT_EQ(KX_FindTexture("B.PCX"), 1);
+  own[0].Name = second;
+  EXPECT_EQ(KX_FindTexture("b.pcx"), 0);
+  KX_Globals.Textures = table;
+  KX_Globals.NumTextures = count;
+}
+
+// Growing a table whose count the caller lowered gives free records again,
+// whatever the memory and the look-ups held for them before, even at the
+// size the table had.
+TEST_F(TextureTable, GrowingAfterTheCountWasLoweredGivesFreeRecords) {
+  const int32_t stage = KX_Globals.TextureStage;
+  KX_SetTextureStage(3);
+  KX_AllocTextures(0);
+  for (int i = 0; i < 300; ++i) KX_AddTexture(("t" + std::to_string(i)).c_str(), nullptr);
+  KX_SetTextureStage(stage);
+  ASSERT_EQ(KX_Globals.NumTextures, 300);
+  EXPECT_EQ(KX_FindTexture("t250"), 250);
+  for (int i = 200; i < 300; ++i) KX_free(Tex(i).Name);  // the caller lets go of them itself
+  KX_Globals.NumTextures = 200;
+  KX_ExpandTextures();
+  EXPECT_EQ(KX_Globals.NumTextures, 300);
+  for (int i = 200; i < 300; ++i) {
+    EXPECT_EQ(Tex(i).Name, nullptr) << i;
+    EXPECT_EQ(Tex(i).Stage, 0) << i;  // all zero, as a new array's records
+  }
+  EXPECT_EQ(KX_AddTexture("next", nullptr), 200);
+  EXPECT_EQ(KX_FindTexture("t250"), KX_TEXTURE_NOT_FOUND);
+  EXPECT_EQ(KX_FindTexture("t199"), 199);
+}
+
 }  // namespace
