@@ -11,6 +11,7 @@
 
 #include "KXLIB.h"
 #include "KX_Camera.h"
+#include "KX_CameraInternal.h"
 #include "KX_Globals.h"
 #include "KX_LogInternal.h"
 #include "KX_Material.h"
@@ -140,6 +141,7 @@ struct Loader {
   KX_Segment* current = nullptr;      // the mesh or node read last
   char objectName[kModelNameSize] = {};
   KX_Camera* camera = nullptr;        // the camera read last
+  KX_Camera** cameraEnd = nullptr;    // where the next camera joins the list
   int32_t lastFrame = -1;
   bool failed = false;                // end the load with null
 
@@ -375,7 +377,7 @@ struct Loader {
     KX_PositionCameraSource(cam, eye[0] * scale, eye[2] * scale, eye[1] * scale);
     KX_PositionCameraTarget(cam, target[0] * scale, target[2] * scale, target[1] * scale);
     KX_CameraDirection(cam);
-    KX_AddCamera(cam);
+    KX_AddCameraAfter(cameraEnd, cam);
     camera = cam;
   }
 

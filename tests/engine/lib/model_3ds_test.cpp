@@ -406,6 +406,24 @@ TEST_F(Model3dsTest, ADroppedSegmentLeavesItsParentsChainBeforeItsRecordIsReused
   KX_FreeObject(o);
 }
 
+TEST_F(Model3dsTest, CamerasJoinTheListsEndInFileOrder) {
+  KX_Camera* before = KX_AllocCamera();
+  KX_SetCameraName(before, "Before");
+  KX_AddCamera(before);
+  Bytes editor;
+  for (const char* name : {"One", "Two", "Three"})
+    editor = Cat({editor, Chunk(0x4000, Cat({Str(name), Chunk(0x4700, Floats({1, 2, 3, 4, 5, 6, 0, 35}))}))});
+  WriteFile("cams.3ds", Main({editor}));
+  for (int load = 0; load < 2; ++load) {
+    KX_Object* o = KX_Load3DS("cams.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+    ASSERT_NE(o, nullptr);
+    KX_FreeObject(o);
+  }
+  std::vector<std::string> names;
+  for (KX_Camera* c = KX_GetFirstCamera(); c; c = c->Next) names.push_back(c->Name ? c->Name : "");
+  EXPECT_EQ(names, (std::vector<std::string>{"before", "one", "two", "three", "one", "two", "three"}));
+}
+
 TEST_F(Model3dsTest, CamerasTakeTargetModeSwappedPoseAndTracksOfAnyLength) {
   const Bytes camera = Chunk(0x4000, Cat({Str("Camera01"), Chunk(0x4700, Floats({1, 2, 3, 4, 5, 6, 0, 35}))}));
   const Bytes kf = Chunk(
