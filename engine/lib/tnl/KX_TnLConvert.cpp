@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -268,8 +269,9 @@ bool KX_TnLShadersInSoftware(void) { return uint32_t(KX_Globals.VertexShaderVers
 // Each gap's passes compare only faces gap apart and walk every chain r,
 // r + gap, r + 2 gap, ... in order, swapping on a strictly greater material
 // until a pass swaps nothing: a bubble sort of each chain, which leaves the
-// chain in stable order. So every gap sorts its chains stably, here by two
-// counting passes, and the faces move once, by the order all gaps give.
+// chain in stable order. So every gap sorts its chains stably, here by one
+// counting pass over the materials, and the faces move once, by the order
+// all gaps give.
 void KX_SortMaterials(KX_Segment* segment) {
   const int32_t n = segment->NumFaces;
   if (n < 2 || !segment->Faces) return;
@@ -291,25 +293,23 @@ void KX_SortMaterials(KX_Segment* segment) {
     order[size_t(i)] = i;
   }
 
-  std::vector<int32_t> byRank(size), byChain(size), count, newRank(size), newOrder(size);
+  std::vector<int32_t> byRank(size), chainOf(size), count, newRank(size), newOrder(size);
+  std::vector<int64_t> next;  // per chain: its next position, past n once the chain is full
   for (int32_t gap = n / 2;; gap /= 2) {
-    // Positions by rank, then by chain; both passes keep the order they are
-    // given, so each chain comes out by rank and, on equal ranks, by position.
+    // Positions by rank, and on equal ranks by position; then each chain's
+    // positions, in order, take that chain's faces in this order.
     count.assign(distinct.size() + 1, 0);
     for (int32_t p = 0; p < n; ++p) ++count[size_t(rank[size_t(p)]) + 1];
     for (size_t r = 1; r < count.size(); ++r) count[r] += count[r - 1];
     for (int32_t p = 0; p < n; ++p) byRank[size_t(count[size_t(rank[size_t(p)])]++)] = p;
-    count.assign(size_t(gap) + 1, 0);
-    for (int32_t p = 0; p < n; ++p) ++count[size_t(p % gap) + 1];
-    for (size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
-    for (int32_t p : byRank) byChain[size_t(count[size_t(p % gap)]++)] = p;
-    // Chain c's k-th face takes position c + k gap.
-    for (int32_t i = 0, c = 0, k = 0; i < n; ++i) {
-      const int32_t from = byChain[size_t(i)];
-      if (from % gap != c) c = from % gap, k = 0;
-      const int32_t to = c + k++ * gap;
+    for (int32_t p = 0, c = 0; p < n; ++p, c = c + 1 == gap ? 0 : c + 1) chainOf[size_t(p)] = c;
+    next.resize(size_t(gap));
+    std::iota(next.begin(), next.end(), 0);
+    for (int32_t from : byRank) {
+      int64_t& to = next[size_t(chainOf[size_t(from)])];
       newRank[size_t(to)] = rank[size_t(from)];
       newOrder[size_t(to)] = order[size_t(from)];
+      to += gap;
     }
     rank.swap(newRank);
     order.swap(newOrder);
