@@ -390,8 +390,8 @@ TEST_F(Model3dsTest, ADroppedSegmentLeavesItsParentsChainBeforeItsRecordIsReused
   for (int i = 0; i < kKfSegmentLimit - 4; ++i) object.insert(object.end(), emptyMesh.begin(), emptyMesh.end());
   const Bytes editor = Cat({Chunk(0x4000, Cat({Str("x"), emptyMesh})), Chunk(0x4000, Cat({Str("c"), emptyMesh})),
                             Chunk(0x4000, Cat({Str("s"), emptyMesh})), Chunk(0x4000, object)});
-  const Bytes nodes = Cat({KfHeader(), Node(1, "x", -1), Node(2, "c", 1), Node(3, "$$$DUMMY", 1), Node(4, "$$$DUMMY", 1),
-                           Node(5, "s", 1)});
+  const Bytes nodes = Cat({KfHeader(), Node(1, "x", -1), Node(2, "c", 1), Node(3, "$$$DUMMY", 1),
+                           Node(4, "$$$DUMMY", 1), Node(5, "s", 1)});
   WriteFile("drop.3ds", Chunk(0x4D4D, Cat({Chunk(0x3D3D, editor), Chunk(0xB000, nodes)})));
   KX_Object* o = KX_Load3DS("drop.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
   ASSERT_NE(o, nullptr);
