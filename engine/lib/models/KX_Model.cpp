@@ -1,10 +1,12 @@
 // What the model readers share: name cleaning, texture-name extensions, the
-// finishing steps of a loaded object and the readers' exit path.
+// links of a load's segment trees, the finishing steps of a loaded object
+// and the readers' exit path.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "KXLIB.h"
 #include "KX_Bounds.h"
@@ -74,20 +76,86 @@ bool KX_ReadModelFile(const char* name, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-bool KX_LinkChildSegment(KX_Segment* parent, KX_Segment* segment) {
+// --- Segment links ---
+// A segment can be linked only while it has no parent, so it is the top of
+// its tree, and the parent lies below it (or is it) exactly when the parent's
+// tree has it on top. Each set's top is the segment whose link upwards was
+// not joined: a true top, or a droppable segment or one of its children,
+// whose links are followed from the pointers, at most two steps.
+
+int32_t KX_SegmentLinks::NodeOf(KX_Segment* segment) {
+  const auto [found, added] = numbers_.try_emplace(segment, int32_t(nodes_.size()));
+  if (added) nodes_.push_back({found->second, 1, segment, nullptr, nullptr, false});
+  return found->second;
+}
+
+int32_t KX_SegmentLinks::Find(int32_t node) {
+  while (nodes_[size_t(node)].up != node) {
+    nodes_[size_t(node)].up = nodes_[size_t(nodes_[size_t(node)].up)].up;
+    node = nodes_[size_t(node)].up;
+  }
+  return node;
+}
+
+KX_Segment* KX_SegmentLinks::TopOf(KX_Segment* segment) {
+  KX_Segment* top = nodes_[size_t(Find(NodeOf(segment)))].top;
+  while (top->Parent) top = nodes_[size_t(Find(NodeOf(top->Parent)))].top;
+  return top;
+}
+
+void KX_SegmentLinks::AllowDrop(KX_Segment* segment) { nodes_[size_t(NodeOf(segment))].droppable = true; }
+
+bool KX_SegmentLinks::Link(KX_Segment* parent, KX_Segment* segment) {
   if (segment->Parent) return false;
-  for (const KX_Segment* s = parent; s; s = s->Parent)
-    if (s == segment) return false;
+  if (TopOf(parent) == segment) return false;
+  const int32_t p = NodeOf(parent), s = NodeOf(segment);
   if (!parent->Child) {
     parent->Child = segment;
+    nodes_[size_t(s)].previous = nullptr;
   } else {
-    KX_Segment* last = parent->Child;
+    KX_Segment* last = nodes_[size_t(p)].lastChild ? nodes_[size_t(p)].lastChild : parent->Child;
     while (last->Sibling) last = last->Sibling;
     last->Sibling = segment;
+    nodes_[size_t(s)].previous = last;
   }
+  nodes_[size_t(p)].lastChild = segment;
   segment->Parent = parent;
   segment->Flags |= KX_SEGMENT_CHILD;
+  // A drop cuts the links of a droppable segment and of its children, so
+  // those stay out of the sets.
+  if (nodes_[size_t(p)].droppable || nodes_[size_t(s)].droppable) return true;
+  int32_t a = Find(p), b = Find(s);
+  KX_Segment* top = nodes_[size_t(a)].top;
+  if (nodes_[size_t(a)].size < nodes_[size_t(b)].size) std::swap(a, b);
+  nodes_[size_t(b)].up = a;
+  nodes_[size_t(a)].size += nodes_[size_t(b)].size;
+  nodes_[size_t(a)].top = top;
   return true;
+}
+
+void KX_SegmentLinks::Drop(KX_Segment* segment) {
+  const int32_t s = NodeOf(segment);
+  if (KX_Segment* parent = segment->Parent) {
+    KX_Segment* previous = nodes_[size_t(s)].previous;
+    KX_Segment* next = segment->Sibling;
+    if (previous) previous->Sibling = next;
+    else parent->Child = next;
+    if (next) nodes_[size_t(NodeOf(next))].previous = previous;
+    Node& p = nodes_[size_t(NodeOf(parent))];
+    if (p.lastChild == segment) p.lastChild = previous;
+  }
+  for (KX_Segment* child = segment->Child; child;) {
+    KX_Segment* next = child->Sibling;
+    child->Parent = nullptr;
+    child->Sibling = nullptr;
+    child->Flags &= ~uint32_t(KX_SEGMENT_CHILD);
+    nodes_[size_t(NodeOf(child))].previous = nullptr;
+    child = next;
+  }
+  segment->Parent = segment->Child = segment->Sibling = nullptr;
+  segment->Flags &= ~uint32_t(KX_SEGMENT_CHILD);
+  nodes_[size_t(s)].lastChild = nullptr;
+  nodes_[size_t(s)].previous = nullptr;
 }
 
 void KX_LinkSegmentVertices(KX_Segment* segment) {

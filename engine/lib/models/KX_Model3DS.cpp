@@ -2,12 +2,16 @@
 // keyframer's hierarchy and tracks of a .3ds file, into one new object.
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <kxp/byte_order.h>
 
 #include "KXLIB.h"
 #include "KX_Camera.h"
+#include "KX_CameraInternal.h"
 #include "KX_Globals.h"
 #include "KX_LogInternal.h"
 #include "KX_Material.h"
@@ -129,9 +133,15 @@ struct Loader {
   KX_Object* object = nullptr;
   std::vector<KX_Segment*> segments;  // working records, moved into the object at the end
   std::vector<int32_t> nodeIds;       // per segment: the keyframer's node id, -1 = none
+  // The segments holding each node id and the first segment of each name,
+  // so that a node finds its segment and its parent without a search.
+  std::unordered_map<int32_t, std::set<int32_t>> segmentsOfNode;
+  std::unordered_map<std::string, int32_t> firstOfName;
+  KX_SegmentLinks links;
   KX_Segment* current = nullptr;      // the mesh or node read last
   char objectName[kModelNameSize] = {};
   KX_Camera* camera = nullptr;        // the camera read last
+  KX_Camera** cameraEnd = nullptr;    // where the next camera joins the list
   int32_t lastFrame = -1;
   bool failed = false;                // end the load with null
 
@@ -161,11 +171,19 @@ struct Loader {
     KX_Segment* segment;
     if (int32_t(segments.size()) >= kMaxSegments) {
       // The list is full: the last segment is dropped and its record reused.
+      // It leaves the trees first, so nothing links to the new segment in
+      // its place. Being the last, it is first of its name only when alone
+      // with it.
       segment = segments.back();
+      links.Drop(segment);
+      if (segment->Name) {
+        const auto named = firstOfName.find(segment->Name);
+        if (named != firstOfName.end() && named->second == segment->Number) firstOfName.erase(named);
+      }
       KX_FreeSegment(segment);
       std::memset(segment, 0, sizeof *segment);
       segment->Flags = KX_SEGMENT_NEW;
-      nodeIds.back() = kNoNode;
+      SetNodeId(int32_t(segments.size()) - 1, kNoNode);
     } else {
       segment = KX_AllocSegment();
       if (!segment) {
@@ -175,12 +193,26 @@ struct Loader {
       }
       segments.push_back(segment);
       nodeIds.push_back(kNoNode);
+      if (int32_t(segments.size()) == kMaxSegments) links.AllowDrop(segment);
     }
     segment->Number = int32_t(segments.size()) - 1;
     segment->Name = KX_CopyModelString(name);
+    if (segment->Name) firstOfName.try_emplace(segment->Name, segment->Number);
     KX_MatrixIdentity(segment->WorldMatrix);
     KX_MatrixIdentity(segment->Matrix);
     return segment;
+  }
+
+  void SetNodeId(int32_t index, int32_t nodeId) {
+    int32_t& held = nodeIds[size_t(index)];
+    if (held == nodeId) return;
+    if (held != kNoNode) {
+      const auto old = segmentsOfNode.find(held);
+      old->second.erase(index);
+      if (old->second.empty()) segmentsOfNode.erase(old);
+    }
+    held = nodeId;
+    if (nodeId != kNoNode) segmentsOfNode[nodeId].insert(index);
   }
 
   bool AllocVertices(KX_Segment* seg, int32_t count) {
@@ -345,7 +377,7 @@ struct Loader {
     KX_PositionCameraSource(cam, eye[0] * scale, eye[2] * scale, eye[1] * scale);
     KX_PositionCameraTarget(cam, target[0] * scale, target[2] * scale, target[1] * scale);
     KX_CameraDirection(cam);
-    KX_AddCamera(cam);
+    KX_AddCameraAfter(cameraEnd, cam);
     camera = cam;
   }
 
@@ -480,16 +512,14 @@ struct Loader {
     return array;
   }
 
-  // A parent id naming no node falls back to segment 0; a node met twice
-  // keeps its first parent, and a loop links nothing.
+  // The parent is the first segment holding the id; an id naming no node
+  // falls back to segment 0; a node met twice keeps its first parent, and a
+  // loop links nothing.
   void LinkToParent(KX_Segment* seg, int32_t parentId) {
     KX_Segment* parent = segments.empty() ? nullptr : segments[0];
-    for (size_t i = 0; i < segments.size(); ++i)
-      if (nodeIds[i] == parentId) {
-        parent = segments[i];
-        break;
-      }
-    if (parent) KX_LinkChildSegment(parent, seg);
+    const auto holders = segmentsOfNode.find(parentId);
+    if (holders != segmentsOfNode.end()) parent = segments[size_t(*holders->second.begin())];
+    if (parent) links.Link(parent, seg);
   }
 
   void ReadNodeHeader(size_t begin, size_t end, int32_t nodeId, KX_Segment*& seg) {
@@ -507,15 +537,12 @@ struct Loader {
       if (!AllocVertices(seg, 1)) return;
       seg->Flags = 0;
     } else {
-      for (KX_Segment* s : segments)
-        if (s->Name && std::strcmp(s->Name, name) == 0) {
-          seg = s;
-          break;
-        }
+      const auto named = firstOfName.find(name);
+      if (named != firstOfName.end()) seg = segments[size_t(named->second)];
     }
     if (!seg) return;
     current = seg;
-    nodeIds[size_t(seg->Number)] = nodeId;
+    SetNodeId(seg->Number, nodeId);
     if (parentId != kNoNode) LinkToParent(seg, parentId);
   }
 

@@ -1,9 +1,11 @@
 // Shared by the model readers: name cleaning, texture-name extensions, the
-// finishing steps every loaded object takes, and the readers' exit path.
+// links of a load's segment trees, the finishing steps every loaded object
+// takes, and the readers' exit path.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct KX_Object;
@@ -30,10 +32,41 @@ bool KX_ReadModelFile(const char* name, std::vector<uint8_t>& bytes);
 // A copy from the engine allocator, or null.
 char* KX_CopyModelString(const char* text);
 
-// Appends the segment at the end of the parent's chain of children and
-// flags it a child; false (nothing linked) when the segment has a parent
-// already or the parent is the segment itself or below it.
-bool KX_LinkChildSegment(KX_Segment* parent, KX_Segment* segment);
+// Links the segments of one load into trees. Every link among them goes
+// through one linker, and they start unlinked. The linker remembers the top
+// of every tree and the last child of every parent, so a link costs nearly
+// nothing however deep the tree or long the chain of children.
+class KX_SegmentLinks {
+ public:
+  // Appends the segment at the end of the parent's chain of children and
+  // flags it a child; false (nothing linked) when the segment has a parent
+  // already or the parent is the segment itself or below it.
+  bool Link(KX_Segment* parent, KX_Segment* segment);
+  // Says, before the segment is linked, that it may be dropped.
+  void AllowDrop(KX_Segment* segment);
+  // Takes the segment out of the trees before its record is reused: it
+  // leaves its parent's chain, and its children become tops of their own
+  // trees, without parent, siblings or child flag.
+  void Drop(KX_Segment* segment);
+
+ private:
+  struct Node {
+    int32_t up;                // towards the representative of its set
+    int32_t size;              // of the set, at the representative
+    KX_Segment* top;           // at the representative: where the set's links upwards end
+    KX_Segment* lastChild;
+    KX_Segment* previous;      // the sibling before it; null when first
+    bool droppable;
+  };
+  int32_t NodeOf(KX_Segment* segment);
+  int32_t Find(int32_t node);
+  KX_Segment* TopOf(KX_Segment* segment);
+
+  std::unordered_map<const KX_Segment*, int32_t> numbers_;
+  // Disjoint sets joined by the links to parents, except the links of a
+  // droppable segment and of its children, which a drop cuts.
+  std::vector<Node> nodes_;
+};
 
 // Points each vertex of the segment at its transformed record.
 void KX_LinkSegmentVertices(KX_Segment* segment);

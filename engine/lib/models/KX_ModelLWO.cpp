@@ -1,11 +1,14 @@
 // The LightWave object reader: points, polygons cut into triangles, surface
 // tags and surfaces, image clips and texture coordinates of an LWO2 file,
 // into a new object of one segment.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "KX_Globals.h"
@@ -129,9 +132,19 @@ struct Polygon {
   int32_t numFaces;
 };
 
-struct Clip {
-  uint32_t index;
-  std::string name;
+// What an image block writes into the faces of its material, kept until
+// the faces take it (see "Deferred coordinates").
+struct Mapping {
+  int64_t time;
+  float uScale, vScale;          // of the block's texture
+  int64_t projectedAt;           // the last projection of every point by then; -1 none
+  ProjectionState projection;    // its state
+};
+
+// Working coordinates a point had before a UV map overwrote them.
+struct OlderCoords {
+  int64_t time;
+  float u, v;
 };
 
 struct Loader {
@@ -139,15 +152,25 @@ struct Loader {
   float scale;
   int32_t flags;
   std::vector<float> points;     // x, y, z per point, every layer appended
-  std::vector<float> uv;         // u, 1 - v per point until the faces take them
+  std::vector<float> uv;         // u, 1 - v per point as PNTS and VMAP wrote them
   std::vector<KX_Face> faces;    // corners as numbers; references made at the end
   std::vector<Polygon> polygons; // every POLS chunk's polygons, in file order
   size_t layerPoints = 0;        // first point of the layer read last
   size_t polsStart = 0;          // first polygon of the POLS chunk read last
   bool polsAreFaces = false;     // the POLS chunk read last was of type FACE
   std::vector<int32_t> tags;     // tag number to material index
-  std::vector<Clip> clips;
+  std::unordered_map<uint32_t, std::string> clips;  // clip index to the file of the last clip with it
   bool luminous = false;
+  // Deferred coordinates: chunks and image blocks are numbered in file
+  // order by clock, and every write carries its number.
+  int64_t clock = 0;
+  std::vector<int64_t> uvTime;   // per point: when uv was written
+  std::unordered_map<size_t, std::vector<OlderCoords>> olderUV;  // per point, oldest first
+  int64_t projectedAt = -1;      // the last projection of every point; -1 none
+  ProjectionState projection{};  // its state
+  std::unordered_map<int32_t, Mapping> mappings;  // per material: its last image block
+  int64_t lastMapping = -1;
+  std::vector<int64_t> joined;   // per face: when it took its material
   bool failed = false;
 
   Loader(const std::vector<uint8_t>& bytes, float s, int32_t f) : file(bytes), scale(s), flags(f) {}
@@ -176,6 +199,7 @@ struct Loader {
     const size_t count = (c.end - c.pos) / 12;
     for (size_t i = 0; i < count * 3; ++i) points.push_back(c.F32() * scale);
     uv.resize(points.size() / 3 * 2, 0.0f);
+    uvTime.resize(points.size() / 3, ++clock);
   }
 
   // The triangles a polygon of n corners gives: (p0, p1, p2), (p2, p3, p0)
@@ -202,6 +226,7 @@ struct Loader {
     polsAreFaces = c.U32() == Id("FACE");
     if (!polsAreFaces) return;
     const size_t numPoints = points.size() / 3;
+    const int64_t now = ++clock;
     std::vector<uint32_t> corners;
     while (c.Has(2)) {
       const uint32_t n = c.U16() & kVertexCountMask;
@@ -222,6 +247,7 @@ struct Loader {
         KX_Face face{};
         for (int i = 0; i < 3; ++i) face.CornerIndex[i] = int32_t(t[i]);
         faces.push_back(face);
+        joined.push_back(now);
       }
       polygons.push_back(polygon);
     }
@@ -229,12 +255,19 @@ struct Loader {
 
   void ReadPolygonTags(Cursor c) {
     if (c.U32() != Id("SURF") || !polsAreFaces) return;
+    const int64_t now = ++clock;
     while (c.Has(4)) {
       const size_t polygon = polsStart + c.Index();
       const uint32_t tag = c.U16();
       if (!c.ok || polygon >= polygons.size() || tag >= tags.size()) continue;
       const Polygon& p = polygons[polygon];
-      for (int32_t f = 0; f < p.numFaces; ++f) faces[size_t(p.firstFace + f)].Material = uint16_t(tags[tag]);
+      for (int32_t f = 0; f < p.numFaces; ++f) {
+        const size_t face = size_t(p.firstFace + f);
+        if (faces[face].Material == uint16_t(tags[tag])) continue;
+        TakeMapping(face);
+        faces[face].Material = uint16_t(tags[tag]);
+        joined[face] = now;
+      }
     }
   }
 
@@ -244,13 +277,17 @@ struct Loader {
     char name[kModelNameSize];
     c.String(name);
     const size_t numPoints = points.size() / 3;
+    const int64_t now = ++clock;
     while (c.Has(2)) {
       const size_t point = layerPoints + c.Index();
       const float u = c.F32(), v = c.F32();
       if (!c.ok) break;
       if (point >= numPoints) continue;
+      // Kept while an image block before this map may still want them.
+      if (lastMapping > uvTime[point]) olderUV[point].push_back({uvTime[point], uv[point * 2], uv[point * 2 + 1]});
       uv[point * 2] = u;
       uv[point * 2 + 1] = 1.0f - v;
+      uvTime[point] = now;
     }
   }
 
@@ -289,7 +326,7 @@ struct Loader {
       const char* base = path;
       for (const char* sep : {slash, backslash, colon})
         if (sep && sep + 1 > base) base = sep + 1;
-      clips.push_back({index, base});
+      clips[index] = base;
     });
   }
 
@@ -396,31 +433,74 @@ struct Loader {
     });
   }
 
+  // The block's texture for the material; under modes 0 to 2 every point's
+  // working coordinates become the projection's, and the material's faces
+  // get coordinates (deferred, below).
   void ApplyImage(int32_t material, uint32_t clipIndex) {
-    const Clip* clip = nullptr;
-    for (const Clip& c : clips)
-      if (c.index == clipIndex) clip = &c;
-    if (!clip || (flags & KX_MODEL_NO_TEXTURES)) return;
+    const auto clip = clips.find(clipIndex);
+    if (clip == clips.end() || (flags & KX_MODEL_NO_TEXTURES)) return;
     KX_SetTextureStage(0);
     KX_SetTextureFormat(0);
     KX_SetTextureMulti(0);
-    const int32_t texture = KX_LoadTexture(clip->name.c_str());
+    const int32_t texture = KX_LoadTexture(clip->second.c_str());
     if (texture < 0 || texture >= KX_Globals.NumTextures) return;
     KX_Material& m = KX_Globals.MaterialTable[material];
     m.Texture = texture;
     m.Method = m.Alpha == 255.0f ? kTexturedMethod : luminous ? kTexturedLuminousAlphaMethod : kTexturedAlphaMethod;
+    const int64_t now = ++clock;
     const ProjectionState& proj = LWOProjection();
-    if (proj.mode >= kPlanar && proj.mode <= kSpherical)
-      for (size_t i = 0; i < points.size() / 3; ++i) Project(proj, &points[i * 3], &uv[i * 2]);
+    if (proj.mode >= kPlanar && proj.mode <= kSpherical) {
+      projectedAt = now;
+      projection = proj;
+    }
     const KX_Texture& t = KX_Globals.Textures[texture];
-    for (KX_Face& face : faces) {
-      if (face.Material != material) continue;
-      for (int c = 0; c < 3; ++c) {
-        const size_t v = size_t(face.CornerIndex[c]);
-        face.U[c] = uv[v * 2] * t.UScale * 255.0f;
-        face.V[c] = uv[v * 2 + 1] * t.VScale * 255.0f;
+    mappings[material] = {now, t.UScale, t.VScale, projectedAt, projection};
+    lastMapping = now;
+  }
+
+  // --- Deferred coordinates ---
+  // A block writes every face of its material, and a later block of that
+  // material overwrites them all, so writing each time would cost the whole
+  // model per block. Instead a face takes the last block of its material
+  // when it leaves the material and when the object is built, if that block
+  // came after the face took the material. What the block would have read
+  // is found by time: the point's coordinates as PNTS or VMAP wrote them
+  // before the block, unless the projection in force then is newer.
+
+  void TakeMapping(size_t f) {
+    KX_Face& face = faces[f];
+    const auto found = mappings.find(int32_t(face.Material));
+    if (found == mappings.end() || found->second.time < joined[f]) return;
+    const Mapping& m = found->second;
+    for (int c = 0; c < 3; ++c) {
+      float coords[2];
+      CoordsAt(size_t(face.CornerIndex[c]), m, coords);
+      face.U[c] = coords[0] * m.uScale * 255.0f;
+      face.V[c] = coords[1] * m.vScale * 255.0f;
+    }
+  }
+
+  void CoordsAt(size_t point, const Mapping& m, float out[2]) const {
+    int64_t written = uvTime[point];
+    out[0] = uv[point * 2];
+    out[1] = uv[point * 2 + 1];
+    if (written > m.time) {
+      // A map came later; the older coordinates were kept when it wrote.
+      written = -1;
+      out[0] = out[1] = 0.0f;
+      const auto older = olderUV.find(point);
+      if (older != olderUV.end()) {
+        const auto& list = older->second;
+        const auto after = std::partition_point(list.begin(), list.end(),
+                                                [&](const OlderCoords& o) { return o.time < m.time; });
+        if (after != list.begin()) {
+          written = std::prev(after)->time;
+          out[0] = std::prev(after)->u;
+          out[1] = std::prev(after)->v;
+        }
       }
     }
+    if (m.projectedAt > written) Project(m.projection, &points[point * 3], out);
   }
 
   // --- Finishing ---
@@ -445,6 +525,7 @@ struct Loader {
     }
     seg.NumVertices = int32_t(numPoints);
     seg.NumFaces = int32_t(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) TakeMapping(f);
     for (size_t i = 0; i < numPoints; ++i) std::memcpy(seg.Vertices[i].Position, &points[i * 3], 12);
     KX_LinkSegmentVertices(&seg);
     for (size_t f = 0; f < faces.size(); ++f) {

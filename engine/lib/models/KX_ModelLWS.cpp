@@ -352,11 +352,12 @@ struct Loader {
   // --- Hierarchy ---
 
   void LinkParents() {
+    KX_SegmentLinks links;
     for (int32_t i = 0; i < object->NumSegments; ++i) {
       const int32_t p = parents[size_t(i)];
       if (p < 0 || p >= object->NumSegments) continue;
       // A parent that is the segment itself or below it would close a loop.
-      KX_LinkChildSegment(&object->Segments[p], &object->Segments[i]);
+      links.Link(&object->Segments[p], &object->Segments[i]);
     }
   }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "KX_CameraInternal.h"
 #include "KX_Globals.h"
 #include "KX_Memory.h"
 
@@ -72,11 +73,17 @@ void KX_SetCameraName(KX_Camera* camera, const char* name) {
 }
 
 void KX_AddCamera(KX_Camera* camera) {
+  KX_Camera** end = nullptr;
+  KX_AddCameraAfter(end, camera);
+}
+
+void KX_AddCameraAfter(KX_Camera**& end, KX_Camera* camera) {
   LowerCase(camera->Name);
   camera->Next = nullptr;
-  KX_Camera** link = &KX_Globals.CameraList;
+  KX_Camera** link = end ? end : &KX_Globals.CameraList;
   while (*link) link = &(*link)->Next;
   *link = camera;
+  end = &camera->Next;
 }
 
 KX_Camera* KX_GetFirstCamera(void) { return KX_Globals.CameraList; }

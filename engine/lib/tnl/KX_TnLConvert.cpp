@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,12 +42,34 @@ struct TnLWork {
   // Find-or-add by exact equality: vertices of one hash, newest first.
   std::unordered_map<uint64_t, int32_t> Newest;
   std::vector<int32_t> OlderSameHash;
+  // Format and stride of each shader's format text met so far, so a text is
+  // parsed once however many batches and buffers use it. Filled only while
+  // a conversion runs (LayoutsValid), for one object or one segment: the
+  // shader records stay as they are meanwhile.
+  std::unordered_map<const KX_VertexShader*, std::pair<uint32_t, uint32_t>> Layouts;
+  bool LayoutsValid = false;
 };
 
 TnLWork& Conversion() {
   static TnLWork work;
   return work;
 }
+
+// Keeps the layouts for the life of the outermost conversion.
+class LayoutScope {
+ public:
+  LayoutScope() : outer_(!Conversion().LayoutsValid) { Conversion().LayoutsValid = true; }
+  ~LayoutScope() {
+    if (!outer_) return;
+    Conversion().LayoutsValid = false;
+    Conversion().Layouts.clear();
+  }
+  LayoutScope(const LayoutScope&) = delete;
+  LayoutScope& operator=(const LayoutScope&) = delete;
+
+ private:
+  bool outer_;
+};
 
 void ResetWorkCounts() {
   TnLWork& w = Conversion();
@@ -60,13 +83,6 @@ int32_t ExtraSetCount(const KX_Segment* segment) {
   for (int32_t k = 0; k < n; ++k)
     if (!segment->UVSets[k]) n = k;
   return n;
-}
-
-void SwapFaces(KX_Segment* segment, int32_t a, int32_t b, int32_t sets) {
-  std::swap(segment->Faces[a], segment->Faces[b]);
-  for (int32_t k = 0; k < sets; ++k)
-    std::swap_ranges(segment->UVSets[k] + a * kFloatsPerSetFace, segment->UVSets[k] + (a + 1) * kFloatsPerSetFace,
-                     segment->UVSets[k] + b * kFloatsPerSetFace);
 }
 
 // The key floats of a vertex: +0 and -0 hash alike since they compare equal.
@@ -163,7 +179,12 @@ uint32_t BatchLayout(const KX_Material* material, int32_t sets, uint32_t* stride
     *stride = kDefaultStride + kTexPairBytes * uint32_t(sets);
     return kDefaultFormat + 0x100u * uint32_t(sets);
   }
-  return KX_ParseFVF(shader->FormatText, stride);
+  TnLWork& w = Conversion();
+  if (!w.LayoutsValid) return KX_ParseFVF(shader->FormatText, stride);
+  auto [known, added] = w.Layouts.try_emplace(shader);
+  if (added) known->second.first = KX_ParseFVF(shader->FormatText, &known->second.second);
+  *stride = known->second.second;
+  return known->second.first;
 }
 
 // Closes the current buffer into a record and adds it to the running totals.
@@ -191,6 +212,7 @@ void WriteIndices(IDirect3DIndexBuffer8* buffer, const uint16_t* indices, int32_
 // Merging batches close at the limit and at their end; a batch of the fast
 // variant is one buffer as large as the segment's vertex array.
 void ConvertBatches(KX_Segment* segment, KX_D3DSegmentBuffer* record, bool fast) {
+  const LayoutScope layouts;
   KX_SortMaterials(segment);
   const int32_t n = segment->NumFaces;
   record->BatchCount = n > 0 ? KX_CountMaterialRuns(segment) : 0;
@@ -244,23 +266,65 @@ KX_Material* KX_TnLMaterial(uint32_t index) {
 
 bool KX_TnLShadersInSoftware(void) { return uint32_t(KX_Globals.VertexShaderVersion) < D3DVS_VERSION(1, 0); }
 
+// Each gap's passes compare only faces gap apart and walk every chain r,
+// r + gap, r + 2 gap, ... in order, swapping on a strictly greater material
+// until a pass swaps nothing: a bubble sort of each chain, which leaves the
+// chain in stable order. So every gap sorts its chains stably, here by one
+// counting pass over the materials, and the faces move once, by the order
+// all gaps give.
 void KX_SortMaterials(KX_Segment* segment) {
   const int32_t n = segment->NumFaces;
   if (n < 2 || !segment->Faces) return;
-  const int32_t sets = ExtraSetCount(segment);
-  int32_t gap = n / 2;
-  for (;;) {
-    bool swapped = true;
-    while (swapped) {
-      swapped = false;
-      for (int32_t i = 0; i + gap < n; ++i)
-        if (segment->Faces[i].Material > segment->Faces[i + gap].Material) {
-          SwapFaces(segment, i, i + gap, sets);
-          swapped = true;
-        }
+  bool sorted = true;
+  for (int32_t i = 1; i < n && sorted; ++i) sorted = segment->Faces[i - 1].Material <= segment->Faces[i].Material;
+  if (sorted) return;  // no pass of any gap would swap
+
+  // Materials as ranks among those present, so a counting pass costs the
+  // faces and the segment's materials, not every possible material.
+  const size_t size = static_cast<size_t>(n);
+  std::vector<uint16_t> distinct(size);
+  for (int32_t i = 0; i < n; ++i) distinct[size_t(i)] = segment->Faces[i].Material;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<int32_t> rank(size), order(size);
+  for (int32_t i = 0; i < n; ++i) {
+    rank[size_t(i)] = int32_t(std::lower_bound(distinct.begin(), distinct.end(), segment->Faces[i].Material) -
+                              distinct.begin());
+    order[size_t(i)] = i;
+  }
+
+  std::vector<int32_t> byRank(size), chainOf(size), count, newRank(size), newOrder(size);
+  std::vector<int64_t> next;  // per chain: its next position, past n once the chain is full
+  for (int32_t gap = n / 2;; gap /= 2) {
+    // Positions by rank, and on equal ranks by position; then each chain's
+    // positions, in order, take that chain's faces in this order.
+    count.assign(distinct.size() + 1, 0);
+    for (int32_t p = 0; p < n; ++p) ++count[size_t(rank[size_t(p)]) + 1];
+    for (size_t r = 1; r < count.size(); ++r) count[r] += count[r - 1];
+    for (int32_t p = 0; p < n; ++p) byRank[size_t(count[size_t(rank[size_t(p)])]++)] = p;
+    for (int32_t p = 0, c = 0; p < n; ++p, c = c + 1 == gap ? 0 : c + 1) chainOf[size_t(p)] = c;
+    next.resize(size_t(gap));
+    std::iota(next.begin(), next.end(), 0);
+    for (int32_t from : byRank) {
+      int64_t& to = next[size_t(chainOf[size_t(from)])];
+      newRank[size_t(to)] = rank[size_t(from)];
+      newOrder[size_t(to)] = order[size_t(from)];
+      to += gap;
     }
+    rank.swap(newRank);
+    order.swap(newOrder);
     if (gap <= 1) break;
-    gap /= 2;
+  }
+
+  const std::vector<KX_Face> faces(segment->Faces, segment->Faces + n);
+  for (int32_t p = 0; p < n; ++p) segment->Faces[p] = faces[size_t(order[size_t(p)])];
+  std::vector<float> set;
+  for (int32_t k = 0; k < ExtraSetCount(segment); ++k) {
+    float* uv = segment->UVSets[k];
+    set.assign(uv, uv + size * kFloatsPerSetFace);
+    for (int32_t p = 0; p < n; ++p)
+      std::copy_n(set.begin() + ptrdiff_t(order[size_t(p)]) * kFloatsPerSetFace, kFloatsPerSetFace,
+                  uv + ptrdiff_t(p) * kFloatsPerSetFace);
   }
 }
 
@@ -387,6 +451,7 @@ void ConvertObject(KX_Object* object, void (*convert)(KX_Segment*, KX_D3DSegment
   object->SegmentBuffers =
       static_cast<KX_D3DSegmentBuffer*>(KX_malloc(sizeof(KX_D3DSegmentBuffer) * size_t(object->NumSegments)));
   if (!object->SegmentBuffers) return;
+  const LayoutScope layouts;
   for (int32_t s = 0; s < object->NumSegments; ++s) convert(&object->Segments[s], &object->SegmentBuffers[s]);
 }
 }  // namespace

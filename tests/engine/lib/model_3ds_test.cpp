@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <string>
 
 #include "KX_SurfaceInternal.h"
 #include "KX_TnL.h"
@@ -247,6 +249,179 @@ TEST_F(Model3dsTest, ParentsNamingNoNodeOrThemselvesNeverLoop) {
   EXPECT_EQ(o->Segments[1].Parent, nullptr);
   EXPECT_EQ(o->Segments[2].Parent, &o->Segments[0]);
   KX_FreeObject(o);
+}
+
+// --- Keyframer nodes among many segments ---
+
+namespace {
+
+constexpr int kKfSegmentLimit = 32000;  // the reader's list; past it the last record is reused
+
+// The segments as the reader's rules make and link them, by number: a node
+// finds the first segment of its name (a dummy makes one), takes its id,
+// and hangs under the first segment holding the parent id, else segment 0.
+struct KfModel {
+  struct Segment {
+    std::string name;
+    int nodeId = -1, parent = -1, child = -1, sibling = -1;
+    bool isChild = false;
+  };
+  std::vector<Segment> segments;
+
+  int Add(const std::string& name) {
+    if (int(segments.size()) < kKfSegmentLimit) {
+      segments.push_back({name});
+      return int(segments.size()) - 1;
+    }
+    // The last is dropped: out of its parent's chain, its children left
+    // without parent or siblings.
+    const int last = int(segments.size()) - 1;
+    Segment& dropped = segments.back();
+    if (dropped.parent >= 0) {
+      int* slot = &segments[size_t(dropped.parent)].child;
+      while (*slot != last) slot = &segments[size_t(*slot)].sibling;
+      *slot = dropped.sibling;
+    }
+    for (int c = dropped.child; c >= 0;) {
+      Segment& child = segments[size_t(c)];
+      c = child.sibling;
+      child.parent = child.sibling = -1;
+      child.isChild = false;
+    }
+    dropped = {name};
+    return last;
+  }
+  bool Link(int parent, int segment) {
+    if (segments[size_t(segment)].parent >= 0) return false;
+    for (int s = parent; s >= 0; s = segments[size_t(s)].parent)
+      if (s == segment) return false;
+    int* slot = &segments[size_t(parent)].child;
+    while (*slot >= 0) slot = &segments[size_t(*slot)].sibling;
+    *slot = segment;
+    segments[size_t(segment)].parent = parent;
+    segments[size_t(segment)].isChild = true;
+    return true;
+  }
+  void Node(int id, const std::string& name, int parentId) {
+    int seg = -1;
+    if (name == "___DUMMY") {
+      seg = Add(name);
+    } else {
+      for (size_t i = 0; i < segments.size() && seg < 0; ++i)
+        if (segments[i].name == name) seg = int(i);
+    }
+    if (seg < 0) return;
+    segments[size_t(seg)].nodeId = id;
+    if (parentId == -1) return;
+    int parent = 0;
+    for (size_t i = 0; i < segments.size(); ++i)
+      if (segments[i].nodeId == parentId) {
+        parent = int(i);
+        break;
+      }
+    Link(parent, seg);
+  }
+};
+
+}  // namespace
+
+TEST_F(Model3dsTest, NodesFindTheirSegmentsAndParentsAsTheListsWouldBeSearched) {
+  // Meshes of repeated names, then nodes with repeated ids, parents naming
+  // no node, loops, dummies; once with a few meshes, once with the list so
+  // near its limit that dummies reuse its last record.
+  const char* const names[] = {"a", "b", "c", "d", "e", "f", "x"};  // no mesh is named x
+  std::mt19937 random(3);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    const bool full = round % 8 == 7;
+    KfModel model;
+    Bytes editor;
+    for (int m = 0, n = 1 + int(random() % 10); m < n; ++m) {
+      const char* name = names[random() % 6];
+      editor = Cat({editor, Chunk(0x4000, Cat({Str(name), Chunk(0x4100, {})}))});
+      model.Add(name);
+    }
+    if (full) {
+      // Empty meshes of one object fill the list up to three short.
+      Bytes object = Str("m");
+      const Bytes emptyMesh = Chunk(0x4100, {});
+      while (model.segments.size() < size_t(kKfSegmentLimit - 3)) {
+        object.insert(object.end(), emptyMesh.begin(), emptyMesh.end());
+        model.Add("m");
+      }
+      editor = Cat({editor, Chunk(0x4000, object)});
+    }
+    Bytes nodes = KfHeader();
+    // Named nodes share a few ids; each dummy has an id of its own, often
+    // the parent of the nodes after it, so that a dropped dummy has children.
+    int lastDummy = -1, nextDummy = 10;
+    for (int k = 0, n = full ? 150 : 10 + int(random() % 60); k < n; ++k) {
+      const bool dummy = random() % 3 == 0;
+      const int id = dummy ? nextDummy++ : int(random() % 7) - 1;  // -1: a node without an id of its own
+      const int parent = lastDummy >= 0 && random() % 4 ? lastDummy : int(random() % 10) - 2;  // 7 names no node
+      const char* name = dummy ? "$$$DUMMY" : names[random() % 7];
+      if (dummy) lastDummy = id;
+      nodes = Cat({nodes, Node(id, name, parent, {})});
+      model.Node(id, dummy ? "___DUMMY" : name, parent);
+    }
+    WriteFile("nodes.3ds", Chunk(0x4D4D, Cat({Chunk(0x3D3D, editor), Chunk(0xB000, nodes)})));
+    KX_Object* o = KX_Load3DS("nodes.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->NumSegments, int32_t(model.segments.size()));
+    const auto number = [&](const KX_Segment* s) { return s ? int(s - o->Segments) : -1; };
+    for (int32_t i = 0; i < o->NumSegments; ++i) {
+      const KX_Segment& seg = o->Segments[i];
+      const KfModel::Segment& want = model.segments[size_t(i)];
+      ASSERT_EQ(std::vector<int>({number(seg.Parent), number(seg.Child), number(seg.Sibling)}),
+                std::vector<int>({want.parent, want.child, want.sibling}))
+          << "segment " << i;
+      EXPECT_EQ((seg.Flags & KX_SEGMENT_CHILD) != 0, want.isChild) << "segment " << i;
+    }
+    KX_FreeObject(o);
+  }
+}
+
+TEST_F(Model3dsTest, ADroppedSegmentLeavesItsParentsChainBeforeItsRecordIsReused) {
+  // The list one short of full: a dummy under x takes the last place, a
+  // second dummy under x replaces it. Were the dropped one left in x's
+  // chain, the new one would follow itself there and the chain never end.
+  Bytes object = Str("m");
+  const Bytes emptyMesh = Chunk(0x4100, {});
+  for (int i = 0; i < kKfSegmentLimit - 4; ++i) object.insert(object.end(), emptyMesh.begin(), emptyMesh.end());
+  const Bytes editor = Cat({Chunk(0x4000, Cat({Str("x"), emptyMesh})), Chunk(0x4000, Cat({Str("c"), emptyMesh})),
+                            Chunk(0x4000, Cat({Str("s"), emptyMesh})), Chunk(0x4000, object)});
+  const Bytes nodes = Cat({KfHeader(), Node(1, "x", -1), Node(2, "c", 1), Node(3, "$$$DUMMY", 1),
+                           Node(4, "$$$DUMMY", 1), Node(5, "s", 1)});
+  WriteFile("drop.3ds", Chunk(0x4D4D, Cat({Chunk(0x3D3D, editor), Chunk(0xB000, nodes)})));
+  KX_Object* o = KX_Load3DS("drop.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->NumSegments, kKfSegmentLimit);
+  const KX_Segment *x = &o->Segments[0], *c = &o->Segments[1], *s = &o->Segments[2];
+  const KX_Segment* dummy = &o->Segments[kKfSegmentLimit - 1];
+  EXPECT_EQ(x->Child, c);
+  EXPECT_EQ(c->Sibling, dummy);
+  EXPECT_EQ(dummy->Sibling, s);
+  EXPECT_EQ(s->Sibling, nullptr);
+  EXPECT_EQ(dummy->Parent, x);
+  KX_FreeObject(o);
+}
+
+TEST_F(Model3dsTest, CamerasJoinTheListsEndInFileOrder) {
+  KX_Camera* before = KX_AllocCamera();
+  KX_SetCameraName(before, "Before");
+  KX_AddCamera(before);
+  Bytes editor;
+  for (const char* name : {"One", "Two", "Three"})
+    editor = Cat({editor, Chunk(0x4000, Cat({Str(name), Chunk(0x4700, Floats({1, 2, 3, 4, 5, 6, 0, 35}))}))});
+  WriteFile("cams.3ds", Main({editor}));
+  for (int load = 0; load < 2; ++load) {
+    KX_Object* o = KX_Load3DS("cams.3ds", 1.0f, KX_MODEL_NO_TEXTURES);
+    ASSERT_NE(o, nullptr);
+    KX_FreeObject(o);
+  }
+  std::vector<std::string> names;
+  for (KX_Camera* c = KX_GetFirstCamera(); c; c = c->Next) names.push_back(c->Name ? c->Name : "");
+  EXPECT_EQ(names, (std::vector<std::string>{"before", "one", "two", "three", "one", "two", "three"}));
 }
 
 TEST_F(Model3dsTest, CamerasTakeTargetModeSwappedPoseAndTracksOfAnyLength) {

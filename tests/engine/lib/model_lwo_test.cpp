@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 
 #include <kxp/byte_order.h>
 
@@ -193,6 +195,198 @@ TEST_F(ModelLwoTest, UVMapsServeUnprojectedBlocksAndOtherMapsAreSkipped) {
   EXPECT_FLOAT_EQ(o->Segments[0].Faces[0].U[1], 1.0f / 2 + 0.5f);
   EXPECT_FLOAT_EQ(o->Segments[0].Faces[0].V[1], 0.5f);
   KX_FreeObject(o);
+}
+
+// --- Image blocks among other chunks ---
+
+namespace {
+
+const char* const kBlockTags[] = {"A", "B", "C"};
+const char* const kBlockClips[] = {"a.tga", "b.tga"};
+
+// A file's chunks after its TAGS, as the test draws them and as the reader
+// should apply them one after the other.
+struct LwoChunk {
+  enum Kind { kPoints, kPolygons, kPolygonTags, kUVMap, kClip, kSurface } kind;
+  std::vector<std::array<float, 3>> points;
+  std::vector<std::vector<uint32_t>> polygons;
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // polygon, tag
+  std::vector<std::pair<uint32_t, std::array<float, 2>>> uv;
+  uint32_t clip = 0;  // a CLIP's index, or a block's
+  int name = 0;       // the clip's file, or the surface's tag
+  struct Block {
+    uint32_t mode, clip;
+    std::array<float, 3> centre, size;
+  };
+  std::vector<Block> blocks;
+};
+
+struct LwoFaceCoords {
+  uint16_t material = 0;
+  std::array<uint32_t, 3> corners{};
+  float u[3] = {}, v[3] = {};
+};
+
+// The reader's rules, applied chunk by chunk in file order: every block
+// writes the faces its material has at that moment, from the coordinates
+// the points have then (projected on z under mode 0, the UV maps' under
+// mode 5).
+struct LwoBlockModel {
+  std::vector<std::array<float, 3>> points;
+  std::vector<std::array<float, 2>> uv;
+  std::vector<LwoFaceCoords> faces;
+  std::vector<size_t> polygonFaces;  // first face of each polygon of the last POLS
+  size_t layer = 0;
+  std::map<uint32_t, int> clips;
+  std::map<int32_t, int32_t> textures;  // material: its texture
+
+  void Apply(const LwoChunk& c, const int32_t* tagMaterials, const int32_t* clipTextures) {
+    switch (c.kind) {
+      case LwoChunk::kPoints:
+        layer = points.size();
+        for (const auto& p : c.points) points.push_back(p), uv.push_back({0, 0});
+        break;
+      case LwoChunk::kPolygons:
+        polygonFaces.clear();
+        for (const auto& p : c.polygons) {
+          polygonFaces.push_back(faces.size());
+          faces.push_back({0, {uint32_t(layer) + p[0], uint32_t(layer) + p[1], uint32_t(layer) + p[2]}});
+        }
+        break;
+      case LwoChunk::kPolygonTags:
+        for (const auto& [polygon, tag] : c.pairs) faces[polygonFaces[polygon]].material = uint16_t(tagMaterials[tag]);
+        break;
+      case LwoChunk::kUVMap:
+        for (const auto& [point, coords] : c.uv) uv[layer + point] = {coords[0], 1.0f - coords[1]};
+        break;
+      case LwoChunk::kClip: clips[c.clip] = c.name; break;
+      case LwoChunk::kSurface:
+        textures[tagMaterials[c.name]] = 0;  // the surface sets its material up anew
+        for (const LwoChunk::Block& b : c.blocks) {
+          const auto clip = clips.find(b.clip);
+          if (clip == clips.end()) continue;
+          const int32_t material = tagMaterials[c.name], texture = clipTextures[clip->second];
+          textures[material] = texture;
+          if (b.mode == 0)
+            for (size_t i = 0; i < points.size(); ++i) {
+              const float x = points[i][0] - b.centre[0], y = points[i][1] - b.centre[1];
+              uv[i] = {x / b.size[0] + 0.5f, 0.5f - y / b.size[1]};
+            }
+          const KX_Texture& t = KX_Globals.Textures[texture];
+          for (LwoFaceCoords& f : faces) {
+            if (f.material != material) continue;
+            for (int k = 0; k < 3; ++k) {
+              f.u[k] = uv[f.corners[size_t(k)]][0] * t.UScale * 255.0f;
+              f.v[k] = uv[f.corners[size_t(k)]][1] * t.VScale * 255.0f;
+            }
+          }
+        }
+        break;
+    }
+  }
+};
+
+Bytes LwoChunkBytes(const LwoChunk& c) {
+  switch (c.kind) {
+    case LwoChunk::kPoints: return Points(c.points);
+    case LwoChunk::kPolygons: return Polygons(c.polygons);
+    case LwoChunk::kPolygonTags: return PolygonTags(c.pairs);
+    case LwoChunk::kUVMap: return UVMap("TXUV", c.uv);
+    case LwoChunk::kClip: return Clip(c.clip, kBlockClips[c.name]);
+    case LwoChunk::kSurface: {
+      Bytes blocks;
+      for (const LwoChunk::Block& b : c.blocks)
+        blocks = Join({blocks, ImageBlock(b.mode, 2, b.centre, b.size, b.clip)});
+      return Surface(kBlockTags[c.name], {blocks});
+    }
+  }
+  return {};
+}
+
+// A random file that mixes blocks with the chunks that change what they
+// write: new points and faces, new tags for faces, UV maps, clips.
+std::vector<LwoChunk> DrawLwoChunks(std::mt19937& random) {
+  const auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+  const auto small = [&]() { return float(int(pick(9)) - 4); };
+  std::vector<LwoChunk> chunks;
+  size_t layerPoints = 0, lastPolygons = 0;
+  for (int k = 0, n = 8 + int(pick(24)); k < n; ++k) {
+    LwoChunk c{LwoChunk::Kind(k == 0 ? 0 : k == 1 ? 1 : pick(6))};
+    if (c.kind == LwoChunk::kPolygons || c.kind == LwoChunk::kUVMap)
+      if (layerPoints == 0) c.kind = LwoChunk::kPoints;
+    if (c.kind == LwoChunk::kPolygonTags && lastPolygons == 0) c.kind = LwoChunk::kSurface;
+    switch (c.kind) {
+      case LwoChunk::kPoints:
+        layerPoints = 2 + pick(5);
+        for (size_t i = 0; i < layerPoints; ++i) c.points.push_back({small(), small(), small()});
+        lastPolygons = 0;
+        break;
+      case LwoChunk::kPolygons:
+        lastPolygons = 1 + pick(4);
+        for (size_t i = 0; i < lastPolygons; ++i)
+          c.polygons.push_back({pick(uint32_t(layerPoints)), pick(uint32_t(layerPoints)), pick(uint32_t(layerPoints))});
+        break;
+      case LwoChunk::kPolygonTags:
+        for (uint32_t i = 0, m = 1 + pick(4); i < m; ++i) c.pairs.push_back({pick(uint32_t(lastPolygons)), pick(3)});
+        break;
+      case LwoChunk::kUVMap:
+        for (uint32_t i = 0, m = 1 + pick(4); i < m; ++i)
+          c.uv.push_back({pick(uint32_t(layerPoints)), {float(pick(9)) / 8, float(pick(9)) / 8}});
+        break;
+      case LwoChunk::kClip:
+        c.clip = 1 + pick(2);
+        c.name = int(pick(2));
+        break;
+      case LwoChunk::kSurface:
+        c.name = int(pick(3));
+        for (uint32_t i = 0, m = 1 + pick(3); i < m; ++i)
+          c.blocks.push_back({pick(2) ? 5u : 0u, 1 + pick(3), {small(), small(), 0},
+                              {float(1 << pick(4)), float(1 << pick(4)), 1}});
+        break;
+    }
+    chunks.push_back(c);
+  }
+  return chunks;
+}
+
+}  // namespace
+
+TEST_F(ModelLwoTest, EveryImageBlockWritesItsMaterialsFacesInFileOrder) {
+  WriteTga(kBlockClips[0], 8, 8, 0xFF0000FFu);
+  WriteTga(kBlockClips[1], 16, 4, 0xFF00FF00u);
+  std::mt19937 random(7);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    KX_DeleteAllMaterials();
+    KX_ResetLWOProjection();
+    const std::vector<LwoChunk> chunks = DrawLwoChunks(random);
+    Bytes body = Tags({kBlockTags[0], kBlockTags[1], kBlockTags[2]});
+    for (const LwoChunk& c : chunks) body = Join({body, LwoChunkBytes(c)});
+    WriteFile("blocks.lwo", Join({Id4("FORM"), B32(uint32_t(body.size() + 4)), Id4("LWO2"), body}));
+    KX_Object* o = KX_LoadLWO("blocks.lwo", 1.0f, 0);
+    ASSERT_NE(o, nullptr);
+
+    int32_t tagMaterials[3], clipTextures[2];
+    for (int i = 0; i < 3; ++i) tagMaterials[i] = KX_FindMaterial(kBlockTags[i]);
+    for (int i = 0; i < 2; ++i) clipTextures[i] = KX_FindTexture(kBlockClips[i]);
+    LwoBlockModel model;
+    for (const LwoChunk& c : chunks) model.Apply(c, tagMaterials, clipTextures);
+
+    const KX_Segment& seg = o->Segments[0];
+    ASSERT_EQ(seg.NumFaces, int32_t(model.faces.size()));
+    for (int32_t f = 0; f < seg.NumFaces; ++f) {
+      SCOPED_TRACE(f);
+      const LwoFaceCoords& want = model.faces[size_t(f)];
+      EXPECT_EQ(seg.Faces[f].Material, want.material);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(seg.Faces[f].U[k], want.u[k]);
+        EXPECT_EQ(seg.Faces[f].V[k], want.v[k]);
+      }
+    }
+    for (const auto& [material, texture] : model.textures)
+      EXPECT_EQ(KX_Globals.MaterialTable[material].Texture, texture);
+    KX_FreeObject(o);
+  }
 }
 
 TEST_F(ModelLwoTest, OtherFormsAreFatalAndNonIffFilesAreRefused) {

@@ -1,6 +1,7 @@
 // Conversion of segments into transform-and-light records: sorting, merging,
 // layouts, splitting, basis vectors and the model data it refuses.
 #include <cmath>
+#include <random>
 
 #include "KX_PixelShader.h"
 #include "KX_TnLInternal.h"
@@ -177,6 +178,89 @@ TEST_F(TnLConvert, FacesSortByMaterialWithTheirExtraCoordinates) {
   EXPECT_EQ(corner2[10], 10.0f * 2 + 5);
 }
 
+// The sort as its rules state it: for gap = n / 2, n / 4, ... 1, passes
+// over i = 0 .. n - gap - 1 swapping faces i and i + gap (with their extra
+// coordinates) on a greater material, until a pass swaps nothing.
+void SortByGapPasses(std::vector<KX_Face>& faces, std::vector<std::vector<float>>& sets) {
+  const int n = int(faces.size());
+  if (n < 2) return;
+  for (int gap = n / 2;; gap /= 2) {
+    for (bool swapped = true; swapped;) {
+      swapped = false;
+      for (int i = 0; i + gap < n; ++i) {
+        if (faces[size_t(i)].Material <= faces[size_t(i + gap)].Material) continue;
+        std::swap(faces[size_t(i)], faces[size_t(i + gap)]);
+        for (std::vector<float>& set : sets)
+          std::swap_ranges(set.begin() + i * 6, set.begin() + i * 6 + 6, set.begin() + (i + gap) * 6);
+        swapped = true;
+      }
+    }
+    if (gap <= 1) break;
+  }
+}
+
+TEST_F(TnLConvert, SortingLeavesFacesWhereTheGapPassesWould) {
+  // Equal materials keep the order the gaps give them, not the file order,
+  // so every tie is checked against the passes themselves.
+  std::mt19937 random(20240611);
+  const uint16_t palette[] = {0, 1, 2, 7, 300, 65535};
+  struct Case {
+    std::vector<uint16_t> materials;
+    int sets;        // extra coordinate sets
+    bool brokenSet;  // the second set missing: it and those after stay put
+  };
+  std::vector<Case> cases;
+  for (int n : {64, 65, 127}) {
+    Case alternating{{}, 1, false};
+    for (int i = 0; i < n; ++i) alternating.materials.push_back(uint16_t(1 - i % 2));
+    cases.push_back(alternating);
+  }
+  cases.push_back({{5, 4, 3, 2, 1, 0, 5, 4, 3, 2, 1}, 2, false});
+  cases.push_back({{3, 3, 3, 1}, 0, false});
+  for (int k = 0; k < 300; ++k) {
+    Case c{{}, int(random() % 4), random() % 5 == 0};
+    const size_t n = random() % 90;
+    const size_t kinds = 1 + random() % 6;
+    for (size_t i = 0; i < n; ++i) c.materials.push_back(palette[random() % kinds]);
+    cases.push_back(c);
+  }
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(k);
+    const int n = int(c.materials.size());
+    std::vector<KX_Face> faces(static_cast<size_t>(n));
+    std::vector<std::vector<float>> sets(size_t(c.sets), std::vector<float>(size_t(n) * 6));
+    for (int f = 0; f < n; ++f) {
+      faces[size_t(f)].Material = c.materials[size_t(f)];
+      faces[size_t(f)].CornerIndex[0] = f;  // marks the face
+      for (size_t s = 0; s < sets.size(); ++s)
+        for (int i = 0; i < 6; ++i) sets[s][size_t(f * 6 + i)] = float(1000 * int(s) + 10 * f + i);
+    }
+    KX_Segment seg{};
+    seg.NumFaces = n;
+    seg.Faces = faces.data();
+    seg.NumUVSets = c.sets;
+    for (size_t s = 0; s < sets.size(); ++s) seg.UVSets[s] = sets[s].data();
+    if (c.brokenSet && c.sets > 1) seg.UVSets[1] = nullptr;
+    std::vector<KX_Face> expectedFaces = faces;
+    std::vector<std::vector<float>> expectedSets = sets;
+    const int movedSets = c.brokenSet ? std::min(c.sets, 1) : c.sets;
+    std::vector<std::vector<float>> moved(expectedSets.begin(), expectedSets.begin() + movedSets);
+    SortByGapPasses(expectedFaces, moved);
+    std::copy(moved.begin(), moved.end(), expectedSets.begin());
+
+    KX_SortMaterials(&seg);
+    std::vector<int> order, expectedOrder;
+    for (int f = 0; f < n; ++f) {
+      order.push_back(faces[size_t(f)].CornerIndex[0]);
+      expectedOrder.push_back(expectedFaces[size_t(f)].CornerIndex[0]);
+      EXPECT_EQ(faces[size_t(f)].Material, c.materials[size_t(faces[size_t(f)].CornerIndex[0])]);
+    }
+    EXPECT_EQ(order, expectedOrder);
+    EXPECT_EQ(sets, expectedSets);
+  }
+}
+
 TEST_F(TnLConvert, LargeBatchesSplitBelowTheIndexLimitAndGetOneLevelOfDetailNodePerRecord) {
   constexpr int kFaces = 22000;  // 66,000 distinct corners
   SegmentShape shape;
@@ -249,6 +333,44 @@ TEST_F(TnLConvert, ShaderFormatTextsChooseTheLayout) {
     EXPECT_EQ(v[0], -10.0f);  // the position is written where it fits
   }
   material.VertexShader = nullptr;
+}
+
+TEST_F(TnLConvert, EveryBatchTakesTheLayoutOfItsOwnShader) {
+  // Two shaders shared by several materials over several segments: each
+  // batch's layout follows its material's shader, however often met.
+  char wide[] = "D3DFVF_XYZ\nD3DFVF_NORMAL\nD3DFVF_DIFFUSE\nD3DFVF_TEX2\n";
+  char narrow[] = "D3DFVF_XYZ\n";
+  KX_VertexShader a{}, b{};
+  a.FormatText = wide;
+  b.FormatText = narrow;
+  const int32_t plain = AddMaterial(kCountingMethod, 1, 1, 1);
+  const int32_t byA[] = {AddMaterial(kCountingMethod, 2, 2, 2), AddMaterial(kCountingMethod, 3, 3, 3)};
+  const int32_t byB = AddMaterial(kCountingMethod, 4, 4, 4);
+  for (int32_t m : byA) KX_Globals.MaterialTable[m].VertexShader = &a;
+  KX_Globals.MaterialTable[byB].VertexShader = &b;
+  KX_Object* object = SceneTest::BuildObject({Square(0, 0, 10), Square(0, 0, 10), Square(0, 0, 10)});
+  objects_.push_back(object);
+  const uint16_t materials[3][2] = {{uint16_t(byA[0]), uint16_t(byB)},
+                                    {uint16_t(byB), uint16_t(plain)},
+                                    {uint16_t(byA[1]), uint16_t(byA[0])}};
+  for (int s = 0; s < 3; ++s)
+    for (int f = 0; f < 2; ++f) object->Segments[s].Faces[f].Material = materials[s][f];
+  KX_ConvertObjectToTnL(object);
+  for (int s = 0; s < 3; ++s) {
+    const KX_D3DSegmentBuffer& r = object->SegmentBuffers[s];
+    ASSERT_EQ(r.BatchCount, 2);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(testing::Message() << "segment " << s << ", batch " << i);
+      const KX_TnLBuffer* t = r.Batches[i].First;
+      ASSERT_NE(t, nullptr);
+      const KX_VertexShader* shader = KX_Globals.MaterialTable[r.Batches[i].Material].VertexShader;
+      const uint32_t format = shader == &a ? 0x252u : shader == &b ? 0x2u : 0x152u;
+      const uint32_t stride = shader == &a ? 44u : shader == &b ? 12u : 36u;
+      EXPECT_EQ(t->VertexFormat, format);
+      EXPECT_EQ(t->Stride, stride);
+    }
+  }
+  for (int32_t m : {byA[0], byA[1], byB}) KX_Globals.MaterialTable[m].VertexShader = nullptr;
 }
 
 TEST_F(TnLConvert, BumpVerticesGetBasisVectorsOnlyUnderTheBumpMethod) {
