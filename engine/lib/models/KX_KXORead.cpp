@@ -5,6 +5,7 @@
 #include "KXLIB.h"
 #include "KX_Bounds.h"
 #include "KX_Camera.h"
+#include "KX_CameraInternal.h"
 #include "KX_Globals.h"
 #include "KX_KXO.h"
 #include "KX_KXOReadInternal.h"
@@ -116,7 +117,8 @@ void Finish(KXO_Load& load) {
     else
       object->Segments[s].Flags &= ~uint32_t(KX_SEGMENT_TNL);
   }
-  for (KX_Camera* camera : load.Cameras) KX_AddCamera(camera);
+  KX_Camera** end = nullptr;  // the file's cameras go in one after another
+  for (KX_Camera* camera : load.Cameras) KX_AddCameraAfter(end, camera);
   load.Cameras.clear();
 }
 

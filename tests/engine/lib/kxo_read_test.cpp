@@ -257,6 +257,31 @@ TEST_F(KxoReadTest, ACameraTakesItsLastKeyFrameFromItsOwnKeys) {
   KX_FreeObject(object);
 }
 
+TEST_F(KxoReadTest, AFilesCamerasJoinTheListsEndInFileOrder) {
+  const Bytes b = Compose([](KXO_Writer& w) {
+    for (int32_t frame : {25, 26, 27}) {
+      Chunk(w, KXO_CAMERA, [&] {
+        for (int i = 0; i < kKXOCameraSize - 8; ++i) w.U8(0);
+        w.U32(1);  // keys
+        w.U32(0);
+        w.U32(uint32_t(frame));
+        w.U16(0);
+        for (int i = 0; i < 13; ++i) w.F32(1);
+      });
+    }
+  });
+  std::vector<KX_Camera*> before;
+  for (KX_Camera* c = KX_Globals.CameraList; c; c = c->Next) before.push_back(c);
+  KX_Object* object = LoadBytes(b);
+  ASSERT_NE(object, nullptr);
+  std::vector<KX_Camera*> after;
+  for (KX_Camera* c = KX_Globals.CameraList; c; c = c->Next) after.push_back(c);
+  ASSERT_EQ(after.size(), before.size() + 3);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(after[before.size() + i]->LastKeyFrame, 25 + i);
+  KX_FreeObject(object);
+}
+
 // Each file is refused whole: null, no block of the object left, and the
 // engine still usable for the next load.
 TEST_F(KxoReadTest, BrokenFilesAreRefused) {
