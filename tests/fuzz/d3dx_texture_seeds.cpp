@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include <jpeglib.h>
-
 #include <kxp/byte_order.h>
 
 #include "KX_ImageInternal.h"
 #include "datawriters/Canvas.h"
+#include "datawriters/JpegFile.h"
 #include "datawriters/PngFile.h"
 #include "datawriters/TgaFile.h"
 #include "fuzz_input.h"
@@ -45,32 +44,9 @@ Bytes RunLengthTga() {
 // The picture in libjpeg's own progression of scans (our writer makes
 // baseline files only).
 Bytes ProgressiveJpeg(const Bytes& rgba) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = kWidth;
-  c.image_height = kHeight;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row(size_t(kWidth) * 3);
-  while (c.next_scanline < c.image_height) {
-    for (size_t x = 0; x < size_t(kWidth) * 3; ++x) row[x] = rgba[(size_t(c.next_scanline) * kWidth + x / 3) * 4 + x % 3];
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(mem, mem + size);
-  std::free(mem);
-  return out;
+  return kxdata::LibJpegBytes(
+      kWidth, kHeight, 3, JCS_YCbCr,
+      [&](int x, int y, int c) { return rgba[(size_t(y) * kWidth + size_t(x)) * 4 + size_t(c)]; }, true, 80);
 }
 
 }  // namespace

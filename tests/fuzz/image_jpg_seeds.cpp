@@ -5,37 +5,15 @@
 #include <cstdlib>
 #include <string>
 
-#include <jpeglib.h>
-
+#include "datawriters/JpegFile.h"
 #include "fuzz_input.h"
 
 namespace {
 
 kxfuzz::Bytes Progressive(const kxfuzz::Bytes& rgb, int width, int height) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(c.next_scanline) * size_t(width) * 3);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  kxfuzz::Bytes out(mem, mem + size);
-  std::free(mem);
-  return out;
+  return kxdata::LibJpegBytes(
+      width, height, 3, JCS_YCbCr,
+      [&](int x, int y, int c) { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]; }, true, 80);
 }
 
 }  // namespace

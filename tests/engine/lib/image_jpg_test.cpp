@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <functional>
 
-#include <jpeglib.h>
-
 #include <kxp/byte_order.h>
 
+#include "datawriters/JpegFile.h"
 #include "image_fixture.h"
 
 namespace {
@@ -26,37 +25,11 @@ Bytes Gradient(int w, int h) {
 }
 
 // A grey (one component), RGB (three) or CMYK (four) picture written with
-// libjpeg itself, kept in the file in fileSpace, baseline or with the
-// library's own progression of scans; sample(x, y, c) gives each byte.
+// libjpeg itself (the data writer's), kept in the file in fileSpace,
+// baseline or with the library's own progression of scans.
 Bytes LibJpeg(int w, int h, int components, J_COLOR_SPACE fileSpace,
               const std::function<uint8_t(int x, int y, int c)>& sample, bool progressive = false) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr e;
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = (JDIMENSION)w;
-  c.image_height = (JDIMENSION)h;
-  c.input_components = components;
-  c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, fileSpace);
-  jpeg_set_quality(&c, 100, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row((size_t)w * components);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w * components; ++x) row[x] = sample(x / components, (int)c.next_scanline, x % components);
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(mem, mem + size);
-  free(mem);
-  return out;
+  return kxdata::LibJpegBytes(w, h, components, fileSpace, sample, progressive);
 }
 
 // Offset of the first start-of-frame segment's height field.
