@@ -102,44 +102,8 @@ bool Indexed() { return MaterialIndex().Describe(KX_Globals.MaterialTable, KX_Gl
 
 void RebuildIndex() { MaterialIndex().Rebuild(KX_Globals.MaterialTable, KX_Globals.MaterialCount); }
 
-// --- Table ---------------------------------------------------------------------
-
-// A table of count materials from the engine allocator; nullptr when its
-// size does not fit the allocator's 32-bit count or the allocation fails.
-KX_Material* AllocTable(int64_t count) {
-  const uint64_t bytes = (uint64_t)count * sizeof(KX_Material);
-  if (count < 0 || bytes > UINT32_MAX) return nullptr;
-  return (KX_Material*)KX_malloc((uint32_t)bytes);
-}
-
-// A grown table has room for as many slots again as the old one held (as far
-// as the allocator goes), so a table grown a hundred slots at a time is
-// copied only now and then rather than at every step.
-KX_Material* AllocGrown(int32_t oldCount, int32_t newCount, int32_t* room) {
-  const int64_t most = std::max<int64_t>(UINT32_MAX / sizeof(KX_Material), newCount);
-  *room = (int32_t)std::min<int64_t>(std::max<int64_t>(newCount, (int64_t)oldCount * 2), most);
-  KX_Material* table = AllocTable(*room);
-  if (table || *room == newCount) return table;
-  *room = newCount;
-  return AllocTable(newCount);
-}
-
-// The lowest free slot, -1 when none; an index that names a slot written
-// behind its back is built again.
-int32_t FreeSlot() {
-  if (!Indexed()) {
-    for (int32_t i = 0; i < KX_Globals.MaterialCount; ++i) {
-      if (KX_Globals.MaterialTable[i].Name[0] == 0) return i;
-    }
-    return -1;
-  }
-  int32_t slot = MaterialIndex().Slots().FindFree();
-  if (slot >= 0 && KX_Globals.MaterialTable[slot].Name[0]) {
-    RebuildIndex();
-    slot = MaterialIndex().Slots().FindFree();
-  }
-  return slot;
-}
+// The lowest free slot, -1 when none.
+int32_t FreeSlot() { return MaterialIndex().FirstFree(KX_Globals.MaterialTable, KX_Globals.MaterialCount); }
 
 }  // namespace
 
@@ -149,47 +113,22 @@ void KX_AllocMaterials(int32_t count) {
   KX_Globals.MaterialTable = nullptr;
   KX_Globals.MaterialCount = 0;
   if (count < 0) return;
-  KX_Material* table = AllocTable(count);
+  KX_Material* table = MaterialIndex().Allocate(count);
   if (!table) return;
-  memset(table, 0, (size_t)count * sizeof(KX_Material));
   for (int32_t i = 0; i < count; ++i) {
     table[i].Color[0] = table[i].Color[1] = table[i].Color[2] = 255.0f;
   }
-  MaterialIndex().Adopt(table, count);
   KX_Globals.MaterialTable = table;
   KX_Globals.MaterialCount = count;
 }
 
 bool KX_GrowMaterialTable(void) {
-  KX_TableIndex<KX_Material>& index = MaterialIndex();
   const int32_t oldCount = KX_Globals.MaterialCount > 0 ? KX_Globals.MaterialCount : 0;
   if (oldCount > INT32_MAX - kGrowth) return false;
-  const int32_t newCount = oldCount + kGrowth;
-  KX_Material* old = KX_Globals.MaterialTable;
-  // An index true to the table before stays true: the new slots are free.
-  const bool keepIndex = index.Describes(old, oldCount);
-  KX_Material* table = old;
-  if (index.HasRoom(old, newCount)) {
-    // The new slots are cleared as a new array's would be.
-    memset(table + oldCount, 0, (size_t)kGrowth * sizeof(KX_Material));
-  } else {
-    // The allocator's memory is zeroed: the new slots are free and all-zero.
-    int32_t room = 0;
-    table = AllocGrown(oldCount, newCount, &room);
-    if (!table) return false;
-    if (old) {
-      if (oldCount) memcpy(table, old, (size_t)oldCount * sizeof(KX_Material));
-      index.Drop(old);
-      KX_free(old);
-    }
-    index.Adopt(table, room);
-  }
+  KX_Material* table = MaterialIndex().Grow(KX_Globals.MaterialTable, oldCount, kGrowth);
+  if (!table) return false;
   KX_Globals.MaterialTable = table;
-  KX_Globals.MaterialCount = newCount;
-  if (keepIndex)
-    index.Grown(table, kGrowth);
-  else
-    index.Forget();  // it may describe this table at its new size, with what the slots held before
+  KX_Globals.MaterialCount = oldCount + kGrowth;
   return true;
 }
 
@@ -244,10 +183,7 @@ int32_t KX_DeleteMaterialByIndex(int32_t index) {
 }
 
 void KX_DeleteAllMaterials(void) {
-  if (KX_Globals.MaterialTable) {
-    MaterialIndex().Drop(KX_Globals.MaterialTable);
-    KX_free(KX_Globals.MaterialTable);
-  }
+  if (KX_Globals.MaterialTable) MaterialIndex().Free(KX_Globals.MaterialTable);
   KX_Globals.MaterialTable = nullptr;
   KX_Globals.MaterialCount = 0;
 }

@@ -73,29 +73,8 @@ bool Indexed() { return TextureIndex().Describe(KX_Globals.Textures, KX_Globals.
 
 void RebuildIndex() { TextureIndex().Rebuild(KX_Globals.Textures, KX_Globals.NumTextures); }
 
-// A table of count records from the engine allocator (zeroed: all free), or
-// null when its size does not fit the allocator's 32-bit count.
-KX_Texture* AllocTable(int64_t count) {
-  const uint64_t bytes = (uint64_t)(count > 0 ? count : 0) * sizeof(KX_Texture);
-  if (bytes > UINT32_MAX) return nullptr;
-  return (KX_Texture*)KX_malloc((uint32_t)bytes);
-}
-
-// The first free record, -1 when none; an index that names a record written
-// behind its back is built again.
-int32_t FirstFreeRecord() {
-  if (!Indexed()) {
-    for (int32_t i = 0; i < KX_Globals.NumTextures; ++i)
-      if (!KX_Globals.Textures[i].Name) return i;
-    return -1;
-  }
-  int32_t i = TextureIndex().Slots().FindFree();
-  if (i >= 0 && KX_Globals.Textures[i].Name) {
-    RebuildIndex();
-    i = TextureIndex().Slots().FindFree();
-  }
-  return i;
-}
+// The first free record, -1 when none.
+int32_t FirstFreeRecord() { return TextureIndex().FirstFree(KX_Globals.Textures, KX_Globals.NumTextures); }
 
 // The first free record, the table growing when there is none; the record
 // is cleared and named. -1 only when memory is exhausted.
@@ -202,42 +181,17 @@ int32_t CreateUserTexture(int32_t slot, int32_t kind, int32_t width, int32_t hei
 void KX_AllocTextures(int32_t count) {
   if (KX_Globals.Textures) KX_DeleteAllTextures();
   if (count < 0) count = 0;
-  KX_Globals.Textures = AllocTable(count);
+  KX_Globals.Textures = TextureIndex().Allocate(count);
   KX_Globals.NumTextures = KX_Globals.Textures ? count : 0;
-  if (KX_Globals.Textures) TextureIndex().Adopt(KX_Globals.Textures, count);
 }
 
 void KX_ExpandTextures(void) {
-  KX_TableIndex<KX_Texture>& index = TextureIndex();
-  const int32_t n = KX_Globals.NumTextures;
-  KX_Texture* old = KX_Globals.Textures;
-  // An index true to the table before stays true: the new records are free.
-  const bool keepIndex = index.Describes(old, n);
-  KX_Texture* grown = old;
-  if (n >= 0 && index.HasRoom(old, (int64_t)n + kGrowth)) {
-    // The new records are cleared as a new array's would be.
-    memset(grown + n, 0, (size_t)kGrowth * sizeof(KX_Texture));
-  } else {
-    // Room for as many records again as the table held (as far as the
-    // allocator goes), so a table grown a hundred records at a time is
-    // copied only now and then rather than at every step.
-    const int64_t wanted = (int64_t)n + kGrowth;
-    const int64_t most = std::max<int64_t>(UINT32_MAX / sizeof(KX_Texture), wanted);
-    int64_t room = std::min<int64_t>(std::max<int64_t>(wanted, 2 * (int64_t)n), most);
-    grown = AllocTable(room);
-    if (!grown && room != wanted) grown = AllocTable(room = wanted);
-    if (!grown) return;
-    if (old) memcpy(grown, old, (size_t)n * sizeof(KX_Texture));
-    index.Drop(old);
-    KX_free(old);
-    index.Adopt(grown, (int32_t)room);
-  }
+  const int32_t n = KX_Globals.NumTextures > 0 ? KX_Globals.NumTextures : 0;
+  if (n > INT32_MAX - kGrowth) return;
+  KX_Texture* grown = TextureIndex().Grow(KX_Globals.Textures, n, kGrowth);
+  if (!grown) return;
   KX_Globals.Textures = grown;
   KX_Globals.NumTextures = n + kGrowth;
-  if (keepIndex)
-    index.Grown(grown, kGrowth);
-  else
-    index.Forget();  // it may describe this table at its new size, with what the records held before
 }
 
 void KX_DeleteAllTextures(void) {
@@ -245,8 +199,7 @@ void KX_DeleteAllTextures(void) {
   KX_FlushTextureCache();
   for (int32_t i = 0; KX_Globals.Textures && i < KX_Globals.NumTextures; ++i)
     if (KX_Globals.Textures[i].Name) FreeRecord(&KX_Globals.Textures[i]);
-  TextureIndex().Drop(KX_Globals.Textures);
-  KX_free(KX_Globals.Textures);
+  TextureIndex().Free(KX_Globals.Textures);
   KX_Globals.Textures = nullptr;
   KX_Globals.NumTextures = 0;
 }
