@@ -4,7 +4,6 @@
 // written as TGA members, then BSP.DAT, SHADERS.DAT and the object
 // description added to the archive. The record is returned ready to draw.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include <direct.h>
 #include <kxp/byte_order.h>
+#include <strings.h>
 #include <windows.h>
 
 #include "KXBSP_Internal.h"
@@ -203,17 +203,12 @@ std::string LightmapFile(const KXBSP_Level& level, uint32_t i) {
   return name;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower((unsigned char)c));
-  return text;
-}
-
 // Whether a lightmap's file could be the archive itself: one of its name,
 // in any case, with or without a folder.
 bool MayBeArchive(const KXBSP_Level& level, const std::string& archiveName) {
-  const std::string base = Lower(archiveName.substr(archiveName.find_last_of("/\\:") + 1));
+  const std::string base = archiveName.substr(archiveName.find_last_of("/\\:") + 1);
   for (uint32_t i = 0; i < level.NumLightmaps; ++i)
-    if (Lower(LightmapFile(level, i)) == base) return true;
+    if (strcasecmp(LightmapFile(level, i).c_str(), base.c_str()) == 0) return true;
   return false;
 }
 

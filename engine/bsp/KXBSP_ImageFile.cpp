@@ -156,20 +156,11 @@ const std::string* Search(Listing& listing, const std::string& name) {
 using Listings = std::map<std::string, std::unique_ptr<Listing>>;
 thread_local Listings* g_listings = nullptr;
 
-// The current folder as the file layer names it; empty when unknown.
-std::string CurrentFolder() {
-  char* here = _getcwd(nullptr, 0);
-  if (!here) return {};
-  std::string folder = here;
-  std::free(here);
-  return folder;
-}
-
 // The kept listing of the current folder, read now if it is not kept yet;
 // null when listings are not kept.
 Listing* KeptListing() {
   if (!g_listings) return nullptr;
-  const std::string folder = CurrentFolder();
+  const std::string folder = KXBSP_CurrentFolder();
   if (folder.empty()) return nullptr;
   std::unique_ptr<Listing>& listing = (*g_listings)[folder];
   if (!listing) listing = std::make_unique<Listing>();
@@ -181,9 +172,9 @@ Listing* KeptListing() {
 // listings name it, or the file's name holds a folder of its own.
 void AddToKeptListing(const std::string& folder, const char* fileName) {
   if (!g_listings) return;
-  const std::string here = CurrentFolder();
+  const std::string here = KXBSP_CurrentFolder();
   if (!here.empty() && !std::strpbrk(fileName, "/\\:") && _chdir(folder.c_str()) == 0) {
-    const auto kept = g_listings->find(CurrentFolder());
+    const auto kept = g_listings->find(KXBSP_CurrentFolder());
     if (_chdir(here.c_str()) == 0) {
       if (kept != g_listings->end() && kept->second) kept->second->Add(fileName);
       return;
@@ -193,6 +184,14 @@ void AddToKeptListing(const std::string& folder, const char* fileName) {
 }
 
 }  // namespace
+
+std::string KXBSP_CurrentFolder(void) {
+  char* here = _getcwd(nullptr, 0);
+  if (!here) return {};
+  std::string folder = here;
+  std::free(here);
+  return folder;
+}
 
 KXBSP_FolderListings::KXBSP_FolderListings() {
   if (g_listings) return;

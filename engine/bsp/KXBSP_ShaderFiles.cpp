@@ -2,7 +2,6 @@
 // conversion while one keeps them, split into lines with where each
 // definition begins.
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,15 +19,6 @@ namespace {
 // are kept.
 using Scripts = std::map<std::pair<std::string, std::string>, std::unique_ptr<KXBSP_Script>>;
 thread_local Scripts* g_scripts = nullptr;
-
-// The current folder as the file layer names it; empty when unknown.
-std::string CurrentFolder() {
-  char* here = _getcwd(nullptr, 0);
-  if (!here) return {};
-  std::string folder = here;
-  std::free(here);
-  return folder;
-}
 
 }  // namespace
 
@@ -58,7 +48,7 @@ KXBSP_KeptScripts::~KXBSP_KeptScripts() {
 
 const KXBSP_Script* KXBSP_KeptScript(const char* fileName) {
   if (!g_scripts || !fileName) return nullptr;
-  const std::string folder = CurrentFolder();
+  const std::string folder = KXBSP_CurrentFolder();
   if (folder.empty()) return nullptr;
   std::unique_ptr<KXBSP_Script>& script = (*g_scripts)[{folder, fileName}];
   if (!script) {

@@ -1,3 +1,4 @@
+// Writing JPEG pictures through libjpeg.
 #include "JpegFile.h"
 
 #include <cstdlib>
