@@ -109,15 +109,11 @@ bool KX_SegmentLinks::Link(KX_Segment* parent, KX_Segment* segment) {
   if (segment->Parent) return false;
   if (TopOf(parent) == segment) return false;
   const int32_t p = NodeOf(parent), s = NodeOf(segment);
-  if (!parent->Child) {
-    parent->Child = segment;
-    nodes_[size_t(s)].previous = nullptr;
-  } else {
-    KX_Segment* last = nodes_[size_t(p)].lastChild ? nodes_[size_t(p)].lastChild : parent->Child;
-    while (last->Sibling) last = last->Sibling;
-    last->Sibling = segment;
-    nodes_[size_t(s)].previous = last;
-  }
+  // Every link goes through here and a drop mends lastChild, so it is the
+  // chain's end exactly, and null exactly when the parent has no child.
+  KX_Segment* last = nodes_[size_t(p)].lastChild;
+  (last ? last->Sibling : parent->Child) = segment;
+  nodes_[size_t(s)].previous = last;
   nodes_[size_t(p)].lastChild = segment;
   segment->Parent = parent;
   segment->Flags |= KX_SEGMENT_CHILD;
