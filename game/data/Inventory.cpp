@@ -203,11 +203,7 @@ void Inventory::Clear() {
   for (BackendItem* item : Stuff) delete item;
   Stuff.clear();
   weight_ = 0.0;
-  grid_.clear();
-  occupied_ = 0;
-  ForgetSearches();
-  Width = 0;
-  Height = 0;
+  MakeGrid(0, 0);
 }
 
 // Items whose stored slot lies inside the grid keep it (overlaps and all);
