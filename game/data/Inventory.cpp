@@ -81,42 +81,34 @@ void Inventory::Mark(const BackendItem* item, std::uint8_t value) {
 }
 
 void Inventory::MarkOverlapping(const std::vector<const BackendItem*>& items) {
-  // A sweep along the longer side of the grid; across it, a count of the
-  // regions over each cell, kept as the differences between neighbours.
-  const bool byColumn = Height <= Width;
-  const std::int64_t along = byColumn ? Width : Height;
-  const std::int64_t across = byColumn ? Height : Width;
+  // A sweep over the columns; down each, a count of the regions over each
+  // cell, kept as the differences between neighbours.
   struct Edge {
-    std::int64_t at;           // where along the sweep a region starts or ends
-    std::int64_t from, to;     // the cells across it that it covers
-    std::int64_t change;       // +1 at its start, -1 past its end
+    std::int64_t x;         // the column where a region starts or ends
+    std::int64_t from, to;  // the rows it covers
+    std::int64_t change;    // +1 at its start, -1 past its end
   };
   std::vector<Edge> edges;
   edges.reserve(items.size() * 2);
   for (const BackendItem* item : items) {
     const std::int64_t x = item->SlotX, y = item->SlotY;
     const std::int64_t w = Span(item->WidthInInventory), h = Span(item->HeightInInventory);
-    if (byColumn) {
-      edges.push_back({x, y, y + h, 1});
-      edges.push_back({x + w, y, y + h, -1});
-    } else {
-      edges.push_back({y, x, x + w, 1});
-      edges.push_back({y + h, x, x + w, -1});
-    }
+    edges.push_back({x, y, y + h, 1});
+    edges.push_back({x + w, y, y + h, -1});
   }
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
-  std::vector<std::int64_t> differences(static_cast<std::size_t>(across + 1), 0);
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.x < b.x; });
+  std::vector<std::int64_t> differences(static_cast<std::size_t>(Height + 1), 0);
   auto edge = edges.begin();
-  for (std::int64_t i = 0; i < along; ++i) {
-    for (; edge != edges.end() && edge->at == i; ++edge) {
+  for (std::int64_t x = 0; x < Width; ++x) {
+    for (; edge != edges.end() && edge->x == x; ++edge) {
       differences[static_cast<std::size_t>(edge->from)] += edge->change;
       differences[static_cast<std::size_t>(edge->to)] -= edge->change;
     }
     std::int64_t over = 0;
-    for (std::int64_t k = 0; k < across; ++k) {
-      over += differences[static_cast<std::size_t>(k)];
+    for (std::int64_t y = 0; y < Height; ++y) {
+      over += differences[static_cast<std::size_t>(y)];
       if (over <= 0) continue;
-      std::uint8_t& cell = grid_[static_cast<std::size_t>(byColumn ? i * Height + k : k * Height + i)];
+      std::uint8_t& cell = grid_[static_cast<std::size_t>(x * Height + y)];
       if (!cell) ++occupied_;
       cell = 1;
     }
@@ -211,11 +203,7 @@ void Inventory::Clear() {
   for (BackendItem* item : Stuff) delete item;
   Stuff.clear();
   weight_ = 0.0;
-  grid_.clear();
-  occupied_ = 0;
-  ForgetSearches();
-  Width = 0;
-  Height = 0;
+  MakeGrid(0, 0);
 }
 
 // Items whose stored slot lies inside the grid keep it (overlaps and all);

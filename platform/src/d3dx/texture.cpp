@@ -3,7 +3,6 @@
 #include <png.h>
 #include <setjmp.h>
 #include <jpeglib.h>
-#include <jerror.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,8 +39,6 @@ constexpr uint64_t kJpegPixelSlack = 64 * 64;
 // few dozen. So the work is at most a hundred passes over a picture whose
 // size the file's size already bounds.
 constexpr int kMaxJpegScans = 100;
-constexpr int kJpegTooManyScans = 1000;  // our message's code, past the library's own
-const char* const kJpegMessages[] = {"JPEG file has more than %d scans"};
 constexpr UINT kMaxSide = 16384;
 
 std::atomic<uint64_t> g_largestBuffer{0};
@@ -289,10 +286,10 @@ struct JpegError {
 };
 void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void JpegSilence(j_common_ptr, int) {}
-// Called as the library reads on, with the number of the scan it is in.
+// Called as the library reads on, with the number of the scan it is in. The
+// error's text is never shown (JpegErrorExit only jumps back), so none is set.
 void JpegLimitScans(j_common_ptr cinfo) {
-  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
-    ERREXIT1(cinfo, kJpegTooManyScans, kMaxJpegScans);
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) cinfo->err->error_exit(cinfo);
 }
 
 bool DecodeJpeg(const std::vector<uint8_t>& f, Image& img) {
@@ -302,8 +299,6 @@ bool DecodeJpeg(const std::vector<uint8_t>& f, Image& img) {
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegErrorExit;
   err.mgr.emit_message = JpegSilence;
-  err.mgr.addon_message_table = kJpegMessages;
-  err.mgr.first_addon_message = err.mgr.last_addon_message = kJpegTooManyScans;
   jpeg_progress_mgr progress = {};
   progress.progress_monitor = JpegLimitScans;
   std::vector<uint8_t> row;
