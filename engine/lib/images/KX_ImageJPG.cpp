@@ -39,9 +39,6 @@ constexpr int64_t kPixelSlack = 64 * 64;
 // few dozen. So the work is at most a hundred passes over a picture whose
 // size the file's size already bounds.
 constexpr int kMaxScans = 100;
-// Our message, numbered past the library's own.
-constexpr int kTooManyScans = 1000;
-const char* const kMessages[] = {"JPEG file has more than %d scans"};
 
 struct LayerSource {
   jpeg_source_mgr pub;
@@ -81,9 +78,10 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
   src->bytes_in_buffer -= (size_t)count;
 }
 
-// Called as the library reads on, with the number of the scan it is in.
+// Called as the library reads on, with the number of the scan it is in. The
+// error exit reports every decoding error with one text, so none is set.
 void LimitScans(j_common_ptr cinfo) {
-  if (((j_decompress_ptr)cinfo)->input_scan_number > kMaxScans) ERREXIT1(cinfo, kTooManyScans, kMaxScans);
+  if (((j_decompress_ptr)cinfo)->input_scan_number > kMaxScans) cinfo->err->error_exit(cinfo);
 }
 
 // Deliberately empty: the buffer lives in libjpeg's pool and the reader closes the file.
@@ -165,8 +163,6 @@ KX_API uint8_t* KX_LoadJPG(const char* name, int32_t* width, int32_t* height) {
   FatalErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = ErrorExit;
-  err.pub.addon_message_table = kMessages;
-  err.pub.first_addon_message = err.pub.last_addon_message = kTooManyScans;
   jpeg_progress_mgr progress = {};
   progress.progress_monitor = LimitScans;
   // Written after setjmp and freed after an error jumps back.
