@@ -134,13 +134,15 @@ TEST_F(ObjectUpdate, DestroyedInstancesLeaveTheListAndTheRestKeepTheirOrder) {
     walker->NextInstance = 1;
     std::vector<OM_Entity*> all;
     for (int i = 0; i < 8; ++i) all.push_back(Add(walker, 0, 0, 0));
+    // The survivors are known before the update: a destroyed instance is
+    // freed by it, and nothing of it may be read afterwards.
+    std::vector<OM_Entity*> kept;
+    for (OM_Entity* e : all)
+      if (std::find(c.doomed.begin(), c.doomed.end(), e->Number) == c.doomed.end()) kept.push_back(e);
     Doomed() = c.doomed;
     Updated().clear();
     OM_UpdateEntities(all[c.first], 1);
     EXPECT_EQ(Updated(), std::vector<OM_Entity*>(all.begin() + std::ptrdiff_t(c.first), all.end()));
-    std::vector<OM_Entity*> kept;
-    for (OM_Entity* e : all)
-      if (std::find(c.doomed.begin(), c.doomed.end(), e->Number) == c.doomed.end()) kept.push_back(e);
     EXPECT_EQ(Listed(Terrain_Globals.Entities), kept);
     EXPECT_EQ(OM_FindLastEntity(Terrain_Globals.Entities), kept.empty() ? nullptr : kept.back());
     while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
