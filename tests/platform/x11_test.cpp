@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::pair<HWND, WPARAM>> g_activations;
 
-LRESULT CALLBACK Record(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+LRESULT CALLBACK RecordActivation(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_ACTIVATE) g_activations.push_back({hwnd, w});
   return DefWindowProcA(hwnd, msg, w, l);
 }
@@ -27,7 +27,7 @@ class RealDisplay : public kxtest::RealDisplayTest {
     kxtest::RealDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     WNDCLASSA wc{};
-    wc.lpfnWndProc = Record;
+    wc.lpfnWndProc = RecordActivation;
     wc.lpszClassName = "KXClass";
     ASSERT_NE(RegisterClassA(&wc), 0);
   }
