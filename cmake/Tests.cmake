@@ -13,19 +13,22 @@ kx_collect(TEST_SUPPORT_SOURCES tests/support)
 # The heap count (tests/support/heap) replaces malloc, so it goes only into
 # the programs that ask for it.
 list(FILTER TEST_SUPPORT_SOURCES EXCLUDE REGEX "/tests/support/(engine|platform|main|heap)/")
-# Test code itself goes uninstrumented in the sanitizer build: the sanitizers
-# are there for the code under test, which keeps them (the engine's objects,
-# the libraries, the data writers), and AddressSanitizer and
+# Test code itself goes without UndefinedBehaviorSanitizer in the sanitizer
+# build, but keeps AddressSanitizer: a test that reads what the code under
+# test freed (or writes past a buffer of its own) must fail there, where
+# otherwise it passes or fails by the allocator's luck alone. The sanitizers
+# are there above all for the code under test, which keeps them all (the
+# engine's objects, the libraries, the data writers); AddressSanitizer and
 # UndefinedBehaviorSanitizer both allow instrumented and plain objects in one
-# program. A test file's own code is mostly GoogleTest's inline code, which
-# instrumented took a third of the sanitizer build's compile time and
-# registered thousands of globals at every test process's start. The engine's
+# program. A test file's own code is mostly GoogleTest's inline code: with
+# both sanitizers in it the sanitizer build took two fifths more processor
+# time than with neither, with AddressSanitizer alone an eighth. The engine's
 # objects come before the test objects on the link line, so an inline
-# function both compile (a std::vector member, say) is the engine's checked
-# copy.
+# function both compile (a std::vector member, say) is the engine's fully
+# checked copy.
 set(KX_TEST_CODE_OPTIONS)
 if(KX_SANITIZE)
-  set(KX_TEST_CODE_OPTIONS -fno-sanitize=all)
+  set(KX_TEST_CODE_OPTIONS -fno-sanitize=undefined,float-cast-overflow)
 endif()
 
 # A test program compiles its files in units of several at once: a unit

@@ -11,10 +11,12 @@
 # KX_EACH_ALONE_SKIP="<program> ..." leaves those programs out (.ci/run
 # plays the play-through's cases in a phase of their own). Run after a build
 # (scripts/run-tests.sh --build-only).
+# KX_TEST_BUILD=<tree> runs another tree's programs (e.g. build/release,
+# scripts/run-release-tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-build=$top/build/test
+build=$top/${KX_TEST_BUILD:-build/test}
 jobs=$(nproc)
 mapfile -t env < "$build/test-env.txt"
 mkdir -p "$build/alone-costs"

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Builds the test programs in the game command's release tree (build/release:
-# GCC, Release, no sanitizers; they share its objects) and runs each once
-# whole, as the whole-program phase runs the sanitizer tree's
-# (scripts/run-test-programs.sh), then the play-through's cases
-# (scripts/run-playthrough.sh). The tests otherwise run only under the
+# GCC, Release, no sanitizers; they share its objects) and runs every test
+# alone, each a process started afresh as ctest starts it
+# (scripts/run-each-alone.sh with KX_EACH_ALONE_COLD=1: the drawing driver
+# is not loaded before the fork, so each test's heap begins as a fresh
+# start's), then each program once whole, as the whole-program phase runs the
+# sanitizer tree's (scripts/run-test-programs.sh), then the play-through's
+# cases (scripts/run-playthrough.sh). The tests otherwise run only under the
 # sanitizers, whose allocator, checks and clang build differ from the game
-# as shipped: a test that fails only here fails on the build players get.
+# as shipped: a test that fails only here fails on the build players get,
+# and one that fails only alone depends on what the tests before it left in
+# the heap.
 #   --build-only  builds them, runs nothing
 #   --no-build    runs those of the last build
 set -euo pipefail
@@ -26,6 +31,8 @@ fi
 [ $run = 1 ] || exit 0
 [ -s build/release/test-programs.txt ] || { echo "run-release-tests: no tests in build/release; build them first"; exit 2; }
 status=0
+KX_TEST_BUILD=build/release KX_EACH_ALONE_SKIP=test_playthrough KX_EACH_ALONE_COLD=1 \
+  bash scripts/run-each-alone.sh || status=1
 KX_TEST_BUILD=build/release bash scripts/run-test-programs.sh || status=1
 KX_TEST_BUILD=build/release bash scripts/run-playthrough.sh || status=1
 exit $status
