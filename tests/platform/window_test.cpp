@@ -43,10 +43,18 @@ class WindowTest : public ::testing::Test {
     ASSERT_NE(RegisterClassA(&wc), 0);
   }
   // The class goes again, with the windows still open, so the next test can
-  // register it afresh.
+  // register it afresh. What the test left in the thread's queue (the quit
+  // Record posts as a window goes) and set on the screen and the cursor go
+  // too: the next test starts as a fresh process would.
   void TearDown() override {
     for (HWND w : windows_) DestroyWindow(w);  // fails harmlessly for those a test destroyed
     EXPECT_TRUE(UnregisterClassA("KXClass", kxp::ProgramInstance()));
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    kxp::SetScreenSize(0, 0);
+    kxp::SetDesktopDepth(0);
+    ClipCursor(nullptr);
   }
   HWND Track(HWND w) {
     if (w) windows_.push_back(w);
@@ -340,6 +348,7 @@ TEST_F(WindowTest, CursorCountClipAndPosition) {
   EXPECT_EQ(ShowCursor(FALSE), -1);
   EXPECT_EQ(ShowCursor(FALSE), -2);
   EXPECT_EQ(ShowCursor(TRUE), -1);
+  EXPECT_EQ(ShowCursor(TRUE), 0);  // shown again, as the next test expects it
   RECT clip{10, 20, 110, 220};
   ClipCursor(&clip);
   SetCursorPos(500, 5);

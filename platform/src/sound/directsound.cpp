@@ -18,6 +18,13 @@ class DirectSound final : public com::UnknownOf<IDirectSound, IID_IDirectSound> 
   DirectSound() : device_(std::make_shared<DeviceState>()) {
     device_->listener.applied = device_->listener.pending = DefaultListener();
     device_->primaryFormat = {WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0};
+    // OpenAL holds one listener and the reverb for the whole process: a new
+    // object is heard as its own defaults say, not as one released before it
+    // left them.
+    Guard g(audio::Lock());
+    ApplyListener(*device_);
+    alListenerf(AL_GAIN, GainOfVolume(DSBVOLUME_MAX));  // a new primary buffer's volume
+    ResetReverb();
   }
 
   HRESULT STDMETHODCALLTYPE CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** out,

@@ -148,6 +148,17 @@ HRESULT SetListenerProperty(ULONG id, const void* data, ULONG length) {
 
 }  // namespace
 
+void ResetReverb() {
+  EaxState& x = Eax();
+  x.props = EaxState{}.props;
+  if (!x.slot) return;
+  // No voice may still send to the slot when it goes.
+  audio::SetReverbSlot(0);
+  alDeleteAuxiliaryEffectSlots(1, &x.slot);
+  alDeleteEffects(1, &x.effect);
+  x.slot = x.effect = 0;
+}
+
 HRESULT Buffer::QuerySupport(REFGUID set, ULONG id, PULONG support) {
   if (!support) return DSERR_INVALIDPARAM;
   *support = 0;

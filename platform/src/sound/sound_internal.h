@@ -243,6 +243,10 @@ class PrimaryBuffer final : public com::Unknown<IDirectSoundBuffer, IDirectSound
 // Applies listener values to OpenAL and the rolloff to the device's 3D buffers.
 void ApplyListener(DeviceState& device);
 
+// Puts the reverb back as a fresh process has it: none until a listener
+// property is set, then from the generic environment.
+void ResetReverb();
+
 // The listener and buffer defaults.
 DS3DLISTENER DefaultListener();
 DS3DBUFFER Default3DBuffer();

@@ -21,6 +21,7 @@
 #include "GameMgr.h"
 #include "ItemManager.h"
 #include "KX_Globals.h"
+#include "KX_Timer.h"
 #include "MenuWinMgr.h"
 #include "Window.h"
 #include "demo_game.h"
@@ -59,6 +60,9 @@ class GameTest : public kxtest::TempFolderTest {
     kxp::SetProgramPath((dir_ / "TaleOfVarn").c_str());
     kxp::UseTestClock();
     kxp::frametest::UseClockStep(true);
+    // The engine's timer as a fresh process has it: one tick a call until
+    // the game sets a rate (the splash and the main loop do).
+    KX_InitTimer(0);
   }
   void TearDown() override {
     kxp::frametest::ResetFrames();
@@ -90,6 +94,7 @@ class GameTest : public kxtest::TempFolderTest {
     InputReceivers.clear();
     MovementTimeFactor = PlayMovementTimeFactor;
     DebugMessage.clear();
+    KX_InitTimer(0);
     kxp::UseSystemClock();
     kxp::SetProgramPath(nullptr);
     TempFolderTest::TearDown();

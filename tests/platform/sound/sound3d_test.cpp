@@ -23,6 +23,13 @@ class Sound3DTest : public DirectSoundTest {
     b->Play(0, 0, DSBPLAY_LOOPING);
     return b3d;
   }
+  // Releases the object and everything made of it, and makes a new one.
+  void Reopen() {
+    DirectSoundTest::TearDown();
+    made_.clear();
+    tone_ = nullptr;
+    DirectSoundTest::SetUp();
+  }
   IDirectSoundBuffer* tone_ = nullptr;
 };
 
@@ -47,6 +54,52 @@ TEST_F(Sound3DTest, ASoundAheadIsAheadWithAFlippedZAxis) {
   b->SetPosition(5.0f, 0.0f, 0.0f, DS3D_IMMEDIATE);
   std::vector<float> heard = Render(0.2);
   EXPECT_GT(ChannelRms(heard, 0, 4096), 2 * ChannelRms(heard, 1, 4096));
+}
+
+// The process has one OpenAL listener and one reverb: what an object
+// released before set must not be heard through the next.
+TEST_F(Sound3DTest, ANewObjectIsHeardWithTheDefaultListenerVolumeAndNoReverb) {
+  auto heard = [&] {  // a tone ahead, a little to the right: each channel's loudness
+    IDirectSound3DBuffer* b = Tone();
+    b->SetPosition(1.0f, 0.0f, 3.0f, DS3D_IMMEDIATE);
+    Render(0.05);
+    std::vector<float> s = Render(0.2);
+    tone_->Stop();
+    return std::pair{ChannelRms(s, 0), ChannelRms(s, 1)};
+  };
+  const auto fresh = heard();
+  ASSERT_GT(fresh.first, 0.01);
+  ASSERT_GT(fresh.second, 1.2 * fresh.first);
+
+  listener_->SetOrientation(0, 0, -1, 0, 1, 0, DS3D_IMMEDIATE);
+  listener_->SetPosition(3.0f, 0.0f, -2.0f, DS3D_IMMEDIATE);
+  listener_->SetDistanceFactor(0.1f, DS3D_IMMEDIATE);
+  listener_->SetRolloffFactor(4.0f, DS3D_IMMEDIATE);
+  listener_->SetDopplerFactor(3.0f, DS3D_IMMEDIATE);
+  listener_->SetVelocity(0.0f, 0.0f, 50.0f, DS3D_IMMEDIATE);
+  ASSERT_EQ(primary_->SetVolume(-2000), DS_OK);
+  auto* props = Query<IKsPropertySet>(tone_, IID_IKsPropertySet);
+  EAX_REVERBPROPERTIES hangar{EAX_ENVIRONMENT_HANGAR, 1.0f, 10.0f, 0.3f};
+  ASSERT_EQ(props->Set(DSPROPSETID_EAX_ReverbProperties, DSPROPERTY_EAX_ALL, nullptr, 0, &hangar, sizeof(hangar)),
+            DS_OK);
+  Reopen();
+
+  const auto next = heard();
+  EXPECT_NEAR(next.first / fresh.first, 1.0, 0.01);
+  EXPECT_NEAR(next.second / fresh.second, 1.0, 0.01);
+  DS3DLISTENER l{sizeof(l)};
+  ASSERT_EQ(listener_->GetAllParameters(&l), DS_OK);
+  EXPECT_EQ(l.vOrientFront.z, 1.0f);
+  EXPECT_EQ(l.flDistanceFactor, DS3D_DEFAULTDISTANCEFACTOR);
+  LONG volume = -1;
+  EXPECT_EQ(primary_->GetVolume(&volume), DS_OK);
+  EXPECT_EQ(volume, DSBVOLUME_MAX);
+  EAX_REVERBPROPERTIES reverb{};
+  props = Query<IKsPropertySet>(tone_, IID_IKsPropertySet);
+  ASSERT_EQ(props->Get(DSPROPSETID_EAX_ReverbProperties, DSPROPERTY_EAX_ALL, nullptr, 0, &reverb, sizeof(reverb),
+                       nullptr),
+            DS_OK);
+  EXPECT_EQ(reverb.environment, DWORD(EAX_ENVIRONMENT_GENERIC));
 }
 
 TEST_F(Sound3DTest, DeferredValuesAreHeardOnlyAfterTheCommit) {
