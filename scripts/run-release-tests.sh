@@ -10,7 +10,9 @@
 # sanitizers, whose allocator, checks and clang build differ from the game
 # as shipped: a test that fails only here fails on the build players get,
 # and one that fails only alone depends on what the tests before it left in
-# the heap.
+# the heap. glibc fills every block as it is freed (and every new one with
+# other bytes) for all three runs: a test that reads memory it freed, or
+# never set, then reads garbage in every order, not only in an unlucky one.
 #   --build-only  builds them, runs nothing
 #   --no-build    runs those of the last build
 set -euo pipefail
@@ -31,6 +33,7 @@ fi
 [ $run = 1 ] || exit 0
 [ -s build/release/test-programs.txt ] || { echo "run-release-tests: no tests in build/release; build them first"; exit 2; }
 status=0
+export MALLOC_PERTURB_=${MALLOC_PERTURB_:-165}
 KX_TEST_BUILD=build/release KX_EACH_ALONE_SKIP=test_playthrough KX_EACH_ALONE_COLD=1 \
   bash scripts/run-each-alone.sh || status=1
 KX_TEST_BUILD=build/release bash scripts/run-test-programs.sh || status=1

@@ -13,12 +13,28 @@
 # KX_TEST_BUILD=<tree> runs another tree's programs (e.g. build/release,
 # scripts/run-release-tests.sh); the order still comes from the sanitizer
 # tree's record when that tree has none of its own.
+# KX_SHUFFLE=1 runs each program's tests in an order shuffled by a seed
+# taken from the commit (KX_SHUFFLE_SEED=<1..99999> gives another): the same
+# commit always runs the same order, each new one another, so a test that
+# passes only after what the tests before it left fails sooner or later,
+# and a failure names the command that repeats its order.
+# Names of programs as arguments run those only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 tree=${KX_TEST_BUILD:-build/test}
 build=$top/$tree
 jobs=$(nproc)
+seed= commit=
+if [ "${KX_SHUFFLE:-0}" = 1 ]; then
+  seed=${KX_SHUFFLE_SEED:-}
+  if [ -z "$seed" ]; then
+    # GoogleTest takes 1 to 99999 (0 would be the time of day).
+    commit=$(git rev-parse --short=8 HEAD 2>/dev/null || echo 0)
+    seed=$(( 16#$commit % 99999 + 1 ))
+  fi
+  echo "each program's tests in the order of seed $seed (${commit:+commit $commit; }KX_SHUFFLE_SEED sets another)"
+fi
 
 # Each program's expected time: the sum of its tests' times in the last run
 # of each test alone (scripts/run-each-alone.sh), or else in ctest's record
@@ -42,17 +58,19 @@ while read -r _ name; do order+=("$name"); done < <(
                                { t += c[$0] } END { printf "%d", t }') || total=0
     fi
     echo "$total $name"
-  done < <(grep -vx 'test_playthrough' "$build/test-programs.txt") | sort -rn -s -k1,1)
+  done < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else grep -vx 'test_playthrough' "$build/test-programs.txt"; fi) |
+    sort -rn -s -k1,1)
 
 run_one() {
-  local name=$1 log=$build/whole-$1.log env start status=0
+  local name=$1 log=$build/whole-$1.log env start status=0 shuffled=()
   mapfile -t env < "$build/test-env.txt"
+  [ -z "$seed" ] || shuffled=(--gtest_shuffle "--gtest_random_seed=$seed")
   start=$SECONDS
   # As ctest runs them: from the build folder. The limit only ends a program
   # that hangs: `test_game_shell` alone took 4 minutes on two quiet cores and
   # 30 on two cores of a machine loaded twentyfold, so it is an hour.
-  (cd "$build" && env "${env[@]}" timeout 3600 bash "$top/scripts/test-launcher.sh" "$build/bin/$name") >"$log" 2>&1 ||
-    status=$?
+  (cd "$build" && env "${env[@]}" timeout 3600 bash "$top/scripts/test-launcher.sh" "$build/bin/$name" ${shuffled[@]+"${shuffled[@]}"}) \
+    >"$log" 2>&1 || status=$?
   if [ $status = 0 ]; then
     echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1) in $((SECONDS - start)) s"
   else
@@ -60,9 +78,11 @@ run_one() {
     # timeout's status: the test the limit ended.
     [ $status != 124 ] || grep -E '^\[ RUN      \]' "$log" | tail -1 | sed 's/^/  ended at the limit in: /'
     grep -E '^\[  FAILED  \]|ERROR: |SUMMARY: ' "$log" | sort -u | head -20 || tail -20 "$log"
+    [ -z "$seed" ] ||
+      echo "  the same order again: KX_SHUFFLE=1 KX_SHUFFLE_SEED=$seed${KX_TEST_BUILD:+ KX_TEST_BUILD=$KX_TEST_BUILD} bash scripts/run-test-programs.sh $name"
     return 1
   fi
 }
 export -f run_one
-export top tree build
+export top tree build seed="${seed:-}"
 printf '%s\n' "${order[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
