@@ -28,6 +28,7 @@ class CommandTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
+    AudioManager.SetLanguage("English");  // the sounds a language switch starts from
     mgr = new MenuWinMgr;
     a = new RecScreen(&log, mgr, dev, "A", 800, 600);
     b = new RecScreen(&log, mgr, dev, "B", 600, 400);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioMgr.h"
 #include "GameApp.h"
 #include "GameConfig.h"
 #include "GameGlobals.h"
@@ -94,6 +95,7 @@ class GameTest : public kxtest::TempFolderTest {
     InputReceivers.clear();
     MovementTimeFactor = PlayMovementTimeFactor;
     DebugMessage.clear();
+    AudioManager.SetLanguage("English");  // a level start takes the language of the game's settings
     KX_InitTimer(0);
     kxp::UseSystemClock();
     kxp::SetProgramPath(nullptr);

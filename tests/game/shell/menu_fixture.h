@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "AudioMgr.h"
 #include "ChooseCharWindow.h"
 #include "ConfirmCharWindow.h"
 #include "ConfirmExitWindow.h"
@@ -57,6 +58,9 @@ class MenuTest : public UiTest {
   void TearDown() override {
     delete mgr;
     mgr = nullptr;
+    // A language button loads the game's sounds in its language.
+    AudioManager.Shutdown();
+    AudioManager.SetLanguage("English");
     KX_InitPath((old_ / "TaleOfVarn.exe").c_str());
     UiTest::TearDown();
   }
