@@ -18,7 +18,9 @@ void StopXvfb(pid_t pid);
 
 // For the tests that need a real display: before each test, starts Xvfb and
 // the platform's video on it (the test is skipped where Xvfb is not installed
-// and fails where it does not start); after it, stops Xvfb. A fixture that
+// and fails where it does not start); after it, stops Xvfb. Among other tests,
+// or where video has started, the test runs in a process started afresh for
+// it alone (fresh_process.h). A fixture that
 // adds to SetUp returns at once when IsSkipped() or HasFatalFailure().
 class RealDisplayTest : public ::testing::Test {
  protected:

@@ -1,3 +1,4 @@
+#include "fresh_process.h"
 #include "input_fixture.h"
 
 namespace {
@@ -102,7 +103,7 @@ namespace {
 
 // Without a window nobody asks SDL for events: Poll updates the joystick.
 TEST(DInputJoystickAlone, PollUpdatesWithoutTheVideoSubsystem) {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "video already started in this process";
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return kxtest::RunInAFreshProcess();
   IDirectInput8A* di = nullptr;
   ASSERT_EQ(DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, reinterpret_cast<LPVOID*>(&di),
                                nullptr),
