@@ -72,7 +72,10 @@ run_one() {
   (cd "$build" && env "${env[@]}" timeout 3600 bash "$top/scripts/test-launcher.sh" "$build/bin/$name" ${shuffled[@]+"${shuffled[@]}"}) \
     >"$log" 2>&1 || status=$?
   if [ $status = 0 ]; then
-    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1) in $((SECONDS - start)) s"
+    # A test that needs an untouched process reports a skip here when it
+    # passed in one started afresh (tests/support/fresh_process.h).
+    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1)$(grep -E '^\[  SKIPPED \] [0-9]+ tests?,' "$log" |
+      tail -1 | sed 's/^\[  SKIPPED \]\(.*\), listed below:/, and\1 skipped/') in $((SECONDS - start)) s"
   else
     echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: $tree/whole-$name.log)"
     # timeout's status: the test the limit ended.
