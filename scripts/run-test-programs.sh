@@ -74,7 +74,7 @@ run_one() {
   if [ $status = 0 ]; then
     # A test that needs an untouched process reports a skip here when it
     # passed in one started afresh (tests/support/fresh_process.h).
-    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1)$(grep -E '^\[  SKIPPED \] [0-9]+ tests?,' "$log" |
+    echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1 | sed 's/\.$//')$(grep -E '^\[  SKIPPED \] [0-9]+ tests?,' "$log" |
       tail -1 | sed 's/^\[  SKIPPED \]\(.*\), listed below:/, and\1 skipped/') in $((SECONDS - start)) s"
   else
     echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: $tree/whole-$name.log)"
