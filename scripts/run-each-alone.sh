@@ -12,7 +12,8 @@
 # plays the play-through's cases in a phase of their own). Run after a build
 # (scripts/run-tests.sh --build-only).
 # KX_TEST_BUILD=<tree> runs another tree's programs (e.g. build/release,
-# scripts/run-release-tests.sh).
+# scripts/run-release-tests.sh). KX_TEST_ENV_EXTRA="NAME=value ..." adds to
+# (or overrides) the tests' environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -31,6 +32,7 @@ for name in "${programs[@]}"; do
   if [ "$name" = test_playthrough ]; then
     each+=(LP_NUM_THREADS=2) n=$(( jobs > 1 ? jobs / 2 : 1 )) limit=600
   fi
+  each+=(${KX_TEST_ENV_EXTRA:-})  # split on purpose: NAME=value a word
   if ! (cd "$build" && env "${each[@]}" bash "$top/scripts/test-launcher.sh" "$build/bin/$name" \
           --kx_each_alone="$n" --kx_timeout="$limit" --kx_costs="$build/alone-costs/$name.txt" "$@" </dev/null) 2>&1 | sed "s/^kx_each_alone/$name/"; then
     status=1

@@ -10,7 +10,8 @@
 # checkpoint's picture there as <case's name>-<picture>.png.
 # Run after a build (scripts/run-tests.sh --build-only, or the target
 # test_playthrough). KX_TEST_BUILD=<tree> plays another tree's program
-# (e.g. build/release, scripts/run-release-tests.sh).
+# (e.g. build/release, scripts/run-release-tests.sh). KX_TEST_ENV_EXTRA=
+# "NAME=value ..." adds to (or overrides) the tests' environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -23,7 +24,7 @@ fi
 program=$build/bin/test_playthrough
 [ -x "$program" ] || { echo "run-playthrough: no $program; build the target test_playthrough first"; exit 2; }
 mapfile -t env < "$build/test-env.txt"
-env+=(LP_NUM_THREADS=2)
+env+=(LP_NUM_THREADS=2 ${KX_TEST_ENV_EXTRA:-})  # the extra split on purpose: NAME=value a word
 out=$(mktemp -d "${TMPDIR:-/tmp}/kx_playthrough.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 

@@ -13,6 +13,12 @@
 # the heap. glibc fills every block as it is freed (and every new one with
 # other bytes) for all three runs: a test that reads memory it freed, or
 # never set, then reads garbage in every order, not only in an unlucky one.
+# Mesa then draws on the thread that asks, without rasterizer threads:
+# Debian 12's llvmpipe lets its rasterizer thread wake the waiters of a
+# fence that the drawing thread has already seen done and freed, harmless
+# while the freed block keeps its bytes, but a wait without end once glibc
+# has filled it (a game of the whole-game tests hung so, twice in 150 runs
+# with one rasterizer thread, never in 300 without).
 #   --build-only  builds them, runs nothing
 #   --no-build    runs those of the last build
 set -euo pipefail
@@ -33,7 +39,7 @@ fi
 [ $run = 1 ] || exit 0
 [ -s build/release/test-programs.txt ] || { echo "run-release-tests: no tests in build/release; build them first"; exit 2; }
 status=0
-export MALLOC_PERTURB_=${MALLOC_PERTURB_:-165}
+export KX_TEST_ENV_EXTRA="MALLOC_PERTURB_=165 LP_NUM_THREADS=0 ${KX_TEST_ENV_EXTRA:-}"
 KX_TEST_BUILD=build/release KX_EACH_ALONE_SKIP=test_playthrough KX_EACH_ALONE_COLD=1 \
   bash scripts/run-each-alone.sh || status=1
 KX_TEST_BUILD=build/release bash scripts/run-test-programs.sh || status=1

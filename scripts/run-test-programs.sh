@@ -18,7 +18,8 @@
 # commit always runs the same order, each new one another, so a test that
 # passes only after what the tests before it left fails sooner or later,
 # and a failure names the command that repeats its order.
-# Names of programs as arguments run those only.
+# Names of programs as arguments run those only. KX_TEST_ENV_EXTRA="NAME=value
+# ..." adds to (or overrides) the tests' environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -64,6 +65,7 @@ while read -r _ name; do order+=("$name"); done < <(
 run_one() {
   local name=$1 log=$build/whole-$1.log env start status=0 shuffled=()
   mapfile -t env < "$build/test-env.txt"
+  env+=(${KX_TEST_ENV_EXTRA:-})  # split on purpose: NAME=value a word
   [ -z "$seed" ] || shuffled=(--gtest_shuffle "--gtest_random_seed=$seed")
   start=$SECONDS
   # As ctest runs them: from the build folder. The limit only ends a program
