@@ -4,13 +4,15 @@
 # alone, each a process started afresh as ctest starts it
 # (scripts/run-each-alone.sh with KX_EACH_ALONE_COLD=1: the drawing driver
 # is not loaded before the fork, so each test's heap begins as a fresh
-# start's), then each program once whole, as the whole-program phase runs the
-# sanitizer tree's (scripts/run-test-programs.sh), then the play-through's
-# cases (scripts/run-playthrough.sh). The tests otherwise run only under the
-# sanitizers, whose allocator, checks and clang build differ from the game
-# as shipped: a test that fails only here fails on the build players get,
-# and one that fails only alone depends on what the tests before it left in
-# the heap. glibc fills every block as it is freed (and every new one with
+# start's), then each program whole (scripts/run-test-programs.sh), its tests
+# twice in the one process, each round shuffled in an order that follows
+# from the commit as the sanitizer tree's whole run is, then the
+# play-through's cases (scripts/run-playthrough.sh). The tests otherwise run
+# only under the sanitizers, whose allocator, checks and clang build differ
+# from the game as shipped: a test that fails only here fails on the build
+# players get, one that fails only alone depends on what the tests before it
+# left in the heap, and one that fails only in the second round on what it
+# left itself. glibc fills every block as it is freed (and every new one with
 # other bytes) for all three runs: a test that reads memory it freed, or
 # never set, then reads garbage in every order, not only in an unlucky one.
 # Mesa then draws on the thread that asks, without rasterizer threads:
@@ -42,6 +44,6 @@ status=0
 export KX_TEST_ENV_EXTRA="MALLOC_PERTURB_=165 LP_NUM_THREADS=0 ${KX_TEST_ENV_EXTRA:-}"
 KX_TEST_BUILD=build/release KX_EACH_ALONE_SKIP=test_playthrough KX_EACH_ALONE_COLD=1 \
   bash scripts/run-each-alone.sh || status=1
-KX_TEST_BUILD=build/release bash scripts/run-test-programs.sh || status=1
+KX_TEST_BUILD=build/release KX_SHUFFLE=1 KX_REPEAT=2 bash scripts/run-test-programs.sh || status=1
 KX_TEST_BUILD=build/release bash scripts/run-playthrough.sh || status=1
 exit $status

@@ -18,14 +18,24 @@
 # commit always runs the same order, each new one another, so a test that
 # passes only after what the tests before it left fails sooner or later,
 # and a failure names the command that repeats its order.
+# KX_REPEAT=<n> runs each program's tests n times in the one process
+# (--gtest_repeat; shuffled, each round in another order that follows from
+# the seed): a test that passes only the first time a process runs it, since
+# it trips on what it left itself, fails in the second round.
 # Names of programs as arguments run those only. KX_TEST_ENV_EXTRA="NAME=value
 # ..." adds to (or overrides) the tests' environment.
+# A failure prints the command that runs the same program again, with the
+# same order, rounds, tree and environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 tree=${KX_TEST_BUILD:-build/test}
 build=$top/$tree
 jobs=$(nproc)
+repeat=${KX_REPEAT:-1}
+case $repeat in
+  '' | *[!0-9]* | 0) echo "run-test-programs: KX_REPEAT=$repeat is not a count of rounds"; exit 2 ;;
+esac
 seed= commit=
 if [ "${KX_SHUFFLE:-0}" = 1 ]; then
   seed=${KX_SHUFFLE_SEED:-}
@@ -36,6 +46,7 @@ if [ "${KX_SHUFFLE:-0}" = 1 ]; then
   fi
   echo "each program's tests in the order of seed $seed (${commit:+commit $commit; }KX_SHUFFLE_SEED sets another)"
 fi
+[ "$repeat" = 1 ] || echo "each program's tests $repeat times in one process"
 
 # Each program's expected time: the sum of its tests' times in the last run
 # of each test alone (scripts/run-each-alone.sh), or else in ctest's record
@@ -62,32 +73,50 @@ while read -r _ name; do order+=("$name"); done < <(
   done < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else grep -vx 'test_playthrough' "$build/test-programs.txt"; fi) |
     sort -rn -s -k1,1)
 
+# The settings that run a program as this run does, for the line a failure
+# prints: the environment's extra quoted as one word.
+again=${seed:+KX_SHUFFLE=1 KX_SHUFFLE_SEED=$seed }
+[ "$repeat" = 1 ] || again+="KX_REPEAT=$repeat "
+[ -z "${KX_TEST_BUILD:-}" ] || again+="KX_TEST_BUILD=$KX_TEST_BUILD "
+extra=$(echo ${KX_TEST_ENV_EXTRA:-})  # split on purpose: one space between
+[ -z "$extra" ] || again+="KX_TEST_ENV_EXTRA='$extra' "
+
 run_one() {
-  local name=$1 log=$build/whole-$1.log env start status=0 shuffled=()
+  local name=$1 log=$build/whole-$1.log env start status=0 flags=()
   mapfile -t env < "$build/test-env.txt"
   env+=(${KX_TEST_ENV_EXTRA:-})  # split on purpose: NAME=value a word
-  [ -z "$seed" ] || shuffled=(--gtest_shuffle "--gtest_random_seed=$seed")
+  [ -z "$seed" ] || flags=(--gtest_shuffle "--gtest_random_seed=$seed")
+  [ "$repeat" = 1 ] || flags+=("--gtest_repeat=$repeat")
   start=$SECONDS
   # As ctest runs them: from the build folder. The limit only ends a program
   # that hangs: `test_game_shell` alone took 4 minutes on two quiet cores and
-  # 30 on two cores of a machine loaded twentyfold, so it is an hour.
-  (cd "$build" && env "${env[@]}" timeout 3600 bash "$top/scripts/test-launcher.sh" "$build/bin/$name" ${shuffled[@]+"${shuffled[@]}"}) \
+  # 30 on two cores of a machine loaded twentyfold, so it is an hour a round.
+  (cd "$build" && env "${env[@]}" timeout $((3600 * repeat)) bash "$top/scripts/test-launcher.sh" "$build/bin/$name" ${flags[@]+"${flags[@]}"}) \
     >"$log" 2>&1 || status=$?
   if [ $status = 0 ]; then
     # A test that needs an untouched process reports a skip here when it
-    # passed in one started afresh (tests/support/fresh_process.h).
+    # passed in one started afresh (tests/support/fresh_process.h). With
+    # rounds, the counts are the last round's.
     echo "$name: $(grep -E '^\[  PASSED  \]' "$log" | tail -1 | sed 's/\.$//')$(grep -E '^\[  SKIPPED \] [0-9]+ tests?,' "$log" |
-      tail -1 | sed 's/^\[  SKIPPED \]\(.*\), listed below:/, and\1 skipped/') in $((SECONDS - start)) s"
+      tail -1 | sed 's/^\[  SKIPPED \]\(.*\), listed below:/, and\1 skipped/')$([ "$repeat" = 1 ] || echo ", in each of $repeat rounds") in $((SECONDS - start)) s"
   else
     echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: $tree/whole-$name.log)"
     # timeout's status: the test the limit ended.
     [ $status != 124 ] || grep -E '^\[ RUN      \]' "$log" | tail -1 | sed 's/^/  ended at the limit in: /'
-    grep -E '^\[  FAILED  \]|ERROR: |SUMMARY: ' "$log" | sort -u | head -20 || tail -20 "$log"
-    [ -z "$seed" ] ||
-      echo "  the same order again: KX_SHUFFLE=1 KX_SHUFFLE_SEED=$seed${KX_TEST_BUILD:+ KX_TEST_BUILD=$KX_TEST_BUILD} bash scripts/run-test-programs.sh $name"
+    # Each failed test once, with the rounds it failed in: one that fails
+    # only after the first failed on what a round before it left.
+    awk '/^Repeating all tests \(iteration [0-9]+\)/ { round = $5 + 0 }
+         /^\[  FAILED  \] [^ ]+\.[^ ]+/ { t = $4; sub(/,$/, "", t); if (!(t in rounds)) { order[++n] = t; rounds[t] = "" }
+           if (round && index(" " rounds[t] " ", " " round " ") == 0) rounds[t] = rounds[t] (rounds[t] == "" ? "" : " ") round }
+         /ERROR: |SUMMARY: / && !seen[$0]++ { other[++m] = $0 }
+         END { for (i = 1; i <= n && i <= 20; i++) { r = rounds[order[i]]
+                 print "[  FAILED  ] " order[i] (r == "" ? "" : (r ~ / / ? " (rounds " : " (round ") r ")") }
+               for (i = 1; i <= m && i <= 10; i++) print other[i]
+               if (n + m == 0) exit 1 }' "$log" || tail -20 "$log"
+    echo "  the same run again: ${again}bash scripts/run-test-programs.sh $name"
     return 1
   fi
 }
 export -f run_one
-export top tree build seed="${seed:-}"
+export top tree build seed="${seed:-}" repeat again
 printf '%s\n' "${order[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
