@@ -1,8 +1,8 @@
 #include "xvfb.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +31,25 @@ bool StartXvfb(pid_t* pid, std::string* why, const char* screen) {
   std::string fd = std::to_string(fds[1]);
   const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
                         "tcp", nullptr};
-  if (posix_spawn(pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+  // The server ends with the test program, however that ends: one left
+  // behind would hold the program's output open, and a harness reading it
+  // through a pipe would wait for ever. Only calls safe after fork in a
+  // program with threads run before exec.
+  const pid_t parent = getpid();
+  *pid = fork();
+  if (*pid == 0) {
     close(fds[0]);
-    close(fds[1]);
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+    execve(argv[0], const_cast<char**>(argv), environ);
+    _exit(127);
+  }
+  close(fds[1]);
+  if (*pid < 0) {
+    close(fds[0]);
     *pid = 0;
     *why = "Xvfb could not be started";
     return false;
   }
-  close(fds[1]);
   std::string number;
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;

@@ -12,7 +12,8 @@ namespace kxtest {
 
 // Starts Xvfb on a free display and points DISPLAY and SDL's video driver at
 // it. Returns false with the reason in why when Xvfb is missing or fails.
-// The screen is width x height x depth.
+// The screen is width x height x depth. The server ends when the process
+// ends, if StopXvfb has not ended it before.
 bool StartXvfb(pid_t* pid, std::string* why, const char* screen = "800x600x24");
 void StopXvfb(pid_t pid);
 

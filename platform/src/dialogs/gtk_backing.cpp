@@ -214,6 +214,14 @@ bool StartBacking() {
   if (sdl && (std::strcmp(sdl, "offscreen") == 0 || std::strcmp(sdl, "dummy") == 0)) return false;
   std::string which = display ? display : EnvValue("WAYLAND_DISPLAY");
   if (b.failedDisplay == which) return false;
+  // GTK would set the C library's locale from the environment, and from then
+  // on atof, strtod and printf("%f") would follow the desktop's decimal comma
+  // in every number the programs read or write. A Windows program's C runtime
+  // stays in "C" whatever the desktop's language, and so does ours; GTK draws
+  // and takes text in UTF-8 whatever the locale.
+  // GTK warns when told after its first start, which a failed display counts.
+  static const bool kKeptInC = (gtk_disable_setlocale(), true);
+  (void)kKeptInC;
   if (__lsan_disable) __lsan_disable();
   bool started = gtk_init_check(nullptr, nullptr);
   if (__lsan_enable) __lsan_enable();

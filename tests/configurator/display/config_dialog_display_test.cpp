@@ -1,14 +1,26 @@
 // The configurator's dialog on a real X display (Xvfb): its size, tabs and
-// banner as GTK draws them, and a person's clicks through xdotool.
+// banner as GTK draws them, a person's clicks through xdotool, and the
+// settings under a desktop whose numbers use a decimal comma.
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <kxp/resources.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "../configurator_fixture.h"
+#include "GameConfig.h"
+#include "file_text.h"
+#include "fresh_process.h"
 #include "xvfb.h"
 
 extern char** environ;
@@ -68,11 +80,15 @@ void ClickOn(GtkWidget* w) {
 
 class ConfigDialogDisplayTest : public ConfiguratorTest {
  protected:
+  // One X server for the whole process: GTK opens its display once and keeps
+  // it, so a second server (a second round of the tests, another suite)
+  // would leave it talking to one that has gone. The server ends with the
+  // process.
   static void SetUpTestSuite() {
+    if (xvfb_ || !why_.empty()) return;
     std::string why;
     if (!kxtest::StartXvfb(&xvfb_, &why)) why_ = why;
   }
-  static void TearDownTestSuite() { kxtest::StopXvfb(xvfb_); }
 
   void SetUp() override {
     if (!xvfb_) {
@@ -80,7 +96,12 @@ class ConfigDialogDisplayTest : public ConfiguratorTest {
       FAIL() << why_;
     }
     ConfiguratorTest::SetUp();
+    inFolder_ = true;
     ASSERT_TRUE(kxp::DialogsOnScreen());
+  }
+
+  void TearDown() override {
+    if (inFolder_) ConfiguratorTest::TearDown();
   }
 
   // Runs the dialog; act runs once its window is mapped and drawn.
@@ -92,6 +113,7 @@ class ConfigDialogDisplayTest : public ConfiguratorTest {
     });
   }
 
+  bool inFolder_ = false;  // the fixture's folder made (a test skipped before has none)
   static pid_t xvfb_;
   static std::string why_;
 };
@@ -178,6 +200,104 @@ TEST_F(ConfigDialogDisplayTest, AClickOnExitEndsTheDialogWithCancel) {
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+}
+
+
+// --- A desktop whose numbers use a decimal comma ---
+
+// Makes the German locale, whose numbers use a decimal comma, in folder
+// (glibc finds it there through LOCPATH; no root needed). False with the
+// reason when the machine has no locale sources or localedef.
+bool MakeCommaLocale(const std::filesystem::path& folder, std::string* why) {
+  std::filesystem::create_directories(folder);
+  const std::string out = (folder / "de_DE.UTF-8").string(), log = (folder / "localedef.log").string();
+  const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", out.c_str(), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &files, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
+    *why = "localedef is not installed";
+    return false;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // Warnings of the sources end it with a status of 1; it writes all the same.
+  const bool made = WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
+                    std::filesystem::is_regular_file(folder / "de_DE.UTF-8" / "LC_NUMERIC");
+  if (!made) *why = "no German locale could be made (are the locales package's sources there?): " + kxtest::FileText(log);
+  return made;
+}
+
+// The dialog on the display under a German desktop's environment. GTK
+// starts once a process, in the environment it finds then: where it has
+// started already, the test runs in the program started afresh with it
+// alone.
+class CommaLocaleDisplayTest : public ConfigDialogDisplayTest {
+ protected:
+  void SetUp() override {
+    if (gdk_display_get_default()) return kxtest::RunInAFreshProcess();
+    if (!xvfb_) {
+      if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why_;
+      FAIL() << why_;
+    }
+    ConfiguratorTest::SetUp();
+    inFolder_ = true;
+    std::string why;
+    if (!MakeCommaLocale(dir_ / "locale", &why)) GTEST_SKIP() << why;
+    for (const char* name : {"LOCPATH", "LC_ALL", "LANG"}) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    setenv("LOCPATH", (dir_ / "locale").c_str(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    setenv("LANG", "de_DE.UTF-8", 1);
+    ASSERT_TRUE(kxp::DialogsOnScreen());
+  }
+
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    std::setlocale(LC_ALL, "C");  // what a library may have taken from the environment
+    ConfigDialogDisplayTest::TearDown();
+  }
+
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(CommaLocaleDisplayTest, SaveKeepsTheMouseSensitivityAndTheDialogShowsIt) {
+  WriteConfig("[Control]\r\nMouseSensitivity=0.500000\r\n");
+  RunShown([](ConfigDialog& d, HWND hwnd) {
+    HWND text = GetDlgItem(d.MainPage().GetSafeHwnd(), IDC_SENSITIVITY_TEXT);
+    EXPECT_EQ(WindowText(text), "0.50");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Widget(text))), "0.50");
+    kxp::dialogstest::Click(GetDlgItem(hwnd, IDC_SAVE));
+  });
+  std::string saved = SavedConfig();
+  EXPECT_NE(saved.find("MouseSensitivity=0.500000"), std::string::npos) << saved;
+  GameConfigIni read;
+  read.SetFileName(ConfigPath().string());
+  read.Read();
+  EXPECT_FLOAT_EQ(read.MouseSensitivity, 0.5f);
+}
+
+TEST_F(CommaLocaleDisplayTest, NumbersAfterGtkHasStartedAreReadAndWrittenAsInC) {
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  EXPECT_STREQ(localeconv()->decimal_point, ".");
+  EXPECT_EQ(std::atof("0.5"), 0.5);
+  EXPECT_EQ(std::strtod("2.25", nullptr), 2.25);
+  float scanned = 0;
+  EXPECT_EQ(std::sscanf("1.75", "%f", &scanned), 1);
+  EXPECT_EQ(scanned, 1.75f);
+  char printed[32];
+  std::snprintf(printed, sizeof printed, "%f %.2f", 0.5, 0.25);
+  EXPECT_STREQ(printed, "0.500000 0.25");
+  EXPECT_EQ(std::to_string(0.5), "0.500000");
+  std::ostringstream stream;
+  stream << 1234.5;
+  EXPECT_EQ(stream.str(), "1234.5");
 }
 
 }  // namespace
