@@ -11,6 +11,9 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
   xvfb xdotool x11-utils
+  # the sources of the German locale, which the settings' tests and check
+  # make (localedef) to run under a desktop whose numbers use a decimal comma
+  locales
   clang libclang-rt-dev lld
   libopenal-dev sox espeak-ng alsa-utils
   libfreetype-dev fonts-dejavu-core xfonts-base
