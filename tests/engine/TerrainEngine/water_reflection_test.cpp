@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "KX_RenderMethods.h"
@@ -297,6 +298,10 @@ TEST_F(WaterReflection, MirroredTerrainMeetsMirroredEntities) {
   std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "%s", data);
   TW_LoadLevel("flat.twl");
   ASSERT_NE(Terrain_Globals.Terrain, nullptr);
+  // The load leaves the level's folder current, as the game has it: the
+  // environment pieces below are the case's own and go into its folder,
+  // never into the data the other tests read.
+  std::filesystem::current_path(dir_);
   while (Terrain_Globals.Entities) OM_DeleteEntity(0, &Terrain_Globals.Entities);
   TW_FreeEnvironment();
   LoadReflectiveWater();

@@ -1,6 +1,7 @@
 // The collider list: the ellipse radii, which faces of an entity's octree
 // are gathered and how they are taken into ellipse space, and the slide and
 // trace through them.
+#include <filesystem>
 #include <set>
 
 #include "KX_KXO.h"
@@ -8,15 +9,25 @@
 #include "levelmake/EnvironmentPieces.h"
 
 #include "octree_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
 class Colliders : public OctreeTest {
  protected:
-  // KX_TransformEntity, which rebuilds World, needs a camera.
+  // KX_TransformEntity, which rebuilds World, needs a camera. The files a
+  // case writes go into a folder of its own, made current for the case.
   void SetUp() override {
     OctreeTest::SetUp();
     ActivateCamera({0, 50, -200}, {0, 0, 0});
+    dir_ = kxtest::FreshTempFolder("kx_colliders_");
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+    OctreeTest::TearDown();
   }
 
   // An entity of a new object with collision data, its World rebuilt.
@@ -35,6 +46,8 @@ class Colliders : public OctreeTest {
   static SegmentShape WallAtX5() {
     return {{{5, -10, -10}, {5, -10, 10}, {5, 10, -10}, {5, 10, 10}}, {{0, 1, 3}, {0, 3, 2}}};
   }
+
+  std::filesystem::path dir_, old_;
 };
 
 TEST_F(Colliders, SmallRadiiBecomeOne) {
