@@ -5,8 +5,8 @@
 # (scripts/run-each-alone.sh with KX_EACH_ALONE_COLD=1: the drawing driver
 # is not loaded before the fork, so each test's heap begins as a fresh
 # start's), then each program whole (scripts/run-test-programs.sh), its tests
-# twice in the one process, each round shuffled in an order that follows
-# from the commit as the sanitizer tree's whole run is, then the
+# twice in the one process, each round in an order shuffled by the commit
+# as in the sanitizer tree's whole run, then the
 # play-through's cases (scripts/run-playthrough.sh). The tests otherwise run
 # only under the sanitizers, whose allocator, checks and clang build differ
 # from the game as shipped: a test that fails only here fails on the build

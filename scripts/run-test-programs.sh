@@ -101,18 +101,22 @@ run_one() {
       tail -1 | sed 's/^\[  SKIPPED \]\(.*\), listed below:/, and\1 skipped/')$([ "$repeat" = 1 ] || echo ", in each of $repeat rounds") in $((SECONDS - start)) s"
   else
     echo "$name: FAILED when run whole after $((SECONDS - start)) s (log: $tree/whole-$name.log)"
-    # timeout's status: the test the limit ended.
-    [ $status != 124 ] || grep -E '^\[ RUN      \]' "$log" | tail -1 | sed 's/^/  ended at the limit in: /'
-    # Each failed test once, with the rounds it failed in: one that fails
-    # only after the first failed on what a round before it left.
-    awk '/^Repeating all tests \(iteration [0-9]+\)/ { round = $5 + 0 }
-         /^\[  FAILED  \] [^ ]+\.[^ ]+/ { t = $4; sub(/,$/, "", t); if (!(t in rounds)) { order[++n] = t; rounds[t] = "" }
+    # Each failed test once, with the rounds it failed in (one that fails
+    # only after the first trips on what a round before it left), and the
+    # test the program ended in, when it ended inside one: the limit's
+    # (timeout's status) or a crash's.
+    awk -v status=$status '/^Repeating all tests \(iteration [0-9]+\)/ { round = $5 + 0 }
+         /^\[ RUN      \] / { running = $4 }
+         /^\[       OK \] |^\[  SKIPPED \] / { running = "" }
+         /^\[  FAILED  \] [^ ]+\.[^ ]+/ { running = ""; t = $4; sub(/,$/, "", t); if (!(t in rounds)) { order[++n] = t; rounds[t] = "" }
            if (round && index(" " rounds[t] " ", " " round " ") == 0) rounds[t] = rounds[t] (rounds[t] == "" ? "" : " ") round }
          /ERROR: |SUMMARY: / && !seen[$0]++ { other[++m] = $0 }
          END { for (i = 1; i <= n && i <= 20; i++) { r = rounds[order[i]]
                  print "[  FAILED  ] " order[i] (r == "" ? "" : (r ~ / / ? " (rounds " : " (round ") r ")") }
                for (i = 1; i <= m && i <= 10; i++) print other[i]
-               if (n + m == 0) exit 1 }' "$log" || tail -20 "$log"
+               if (running != "")
+                 print "  " (status == 124 ? "ended at the limit" : "the program ended with status " status) " in " running (round ? " (round " round ")" : "")
+               if (n + m == 0 && running == "") exit 1 }' "$log" || tail -20 "$log"
     echo "  the same run again: ${again}bash scripts/run-test-programs.sh $name"
     return 1
   fi
