@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_text.h"
+#include "kxp/paths_test.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +28,17 @@ class FilesTest : public ::testing::Test {
       std::ofstream(root / f) << f;
     old = fs::current_path();
     fs::current_path(root);
+    const char* d = std::getenv("KXP_DRIVE_D");
+    oldDriveD = d ? std::optional<std::string>(d) : std::nullopt;
   }
+  // A test may map D: and move about the drives: the mapping goes back, and
+  // every drive forgets the folder it kept, as in a process that never left C:.
   void TearDown() override {
+    if (oldDriveD)
+      setenv("KXP_DRIVE_D", oldDriveD->c_str(), 1);
+    else
+      unsetenv("KXP_DRIVE_D");
+    kxp::ForgetDriveFolders();
     fs::current_path(old);
     fs::remove_all(root);
   }
@@ -43,6 +54,7 @@ class FilesTest : public ::testing::Test {
     return names;
   }
   fs::path root, old;
+  std::optional<std::string> oldDriveD;
 };
 
 TEST_F(FilesTest, FolderSearchesMatchWildcardsWithoutRegardToCase) {
@@ -150,7 +162,6 @@ TEST_F(FilesTest, DriveAndFolderCalls) {
   EXPECT_EQ(_chdrive(4), 0);  // and D: remembers its own
   EXPECT_EQ(fs::current_path(), root / "Audio" / "English");
   EXPECT_EQ(_chdrive(17), -1);  // Q: is not mapped
-  unsetenv("KXP_DRIVE_D");
 }
 
 }  // namespace

@@ -8,7 +8,14 @@
 
 namespace {
 
-TEST(MessageBoxes, HeadlessWritesToStderrAndReturnsTheDefaultButton) {
+// The layer records every box shown: the record goes as the test ends, so
+// the next test (or this one again) starts from none.
+class MessageBoxes : public ::testing::Test {
+ protected:
+  void TearDown() override { kxp::ClearMessageBoxes(); }
+};
+
+TEST_F(MessageBoxes, HeadlessWritesToStderrAndReturnsTheDefaultButton) {
   struct Case {
     UINT type;
     int want;

@@ -2,7 +2,8 @@
 // to case. By default a kept folder is watched for changes; a test can turn
 // the watches off, read folder stamps as a file system that keeps whole
 // seconds gives them, or move the clock a listing counts as read by, so as to
-// reach each way a kept listing is checked, and it can count readings.
+// reach each way a kept listing is checked, and it can count readings. It
+// can also forget the current folder each drive keeps (_chdrive, _chdir).
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,9 @@ void SetListingClockOffset(int64_t seconds);
 void ResetFolderListings();
 // How many folders the search has read whole so far.
 uint64_t FolderReadings();
+
+// Forgets the current folder every drive keeps, so each starts at its root
+// again, as in a process that has changed no drive.
+void ForgetDriveFolders();
 
 }  // namespace kxp

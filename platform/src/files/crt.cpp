@@ -9,6 +9,7 @@
 #include <string>
 
 #include "direct.h"
+#include "files_internal.h"
 #include "windows.h"
 
 namespace {
@@ -16,12 +17,6 @@ namespace {
 std::string NativeCwd() {
   char buf[4096];
   return getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string();
-}
-
-// Each drive keeps its own current folder, as on Windows.
-std::map<char, std::string>& DriveFolders() {
-  static auto* m = new std::map<char, std::string>;
-  return *m;
 }
 
 bool IsDir(const std::string& p) {
@@ -37,6 +32,13 @@ void CopyPart(char* out, size_t cap, const char* from, size_t len) {
 }
 
 }  // namespace
+
+std::map<char, std::string>& kxp::DriveFolders() {
+  static auto* m = new std::map<char, std::string>;
+  return *m;
+}
+
+using kxp::DriveFolders;
 
 extern "C" {
 

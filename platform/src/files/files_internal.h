@@ -16,9 +16,11 @@
 // Beside them, the layer's own PNG and WAV writers (kxp/file_writers.h,
 // libpng), the one writer of each format in the tree.
 // Tests look inside through the native files themselves, in a temporary
-// folder, and switch how folder listings are kept (kxp/paths_test.h).
+// folder, switch how folder listings are kept and forget the folder each
+// drive keeps (kxp/paths_test.h).
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "kxp/paths.h"
@@ -31,5 +33,10 @@ namespace kxp {
 // regard to case (as strcasecmp compares); empty when there is none or the
 // folder cannot be read.
 std::string FindNameInFolder(const std::string& dir, const std::string& name);
+
+// The current folder each drive keeps, as on Windows: a native path by upper
+// case letter, written by _chdrive as it leaves a drive and by _chdir given
+// another drive's path. A drive without one starts at its root.
+std::map<char, std::string>& DriveFolders();
 
 }  // namespace kxp
