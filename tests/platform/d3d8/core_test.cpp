@@ -11,12 +11,33 @@ using namespace kxp::d3dtest;
 // The fixture of this file, so a filter on its suite selects this file.
 class D3DCoreTest : public D3DTest {};
 
-TEST(D3DCore, ModesCapsAndChecks) {
+// The tests that make their own Direct3D object (and window): what a test
+// left open goes as it ends, even when an assertion stopped it, and the
+// window class it registered with it, so the next test (or this one run
+// again) can register that class afresh.
+class D3DCore : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (dev) dev->Release();
+    if (d3d) d3d->Release();
+    if (hwnd) DestroyWindow(hwnd);
+    if (classRegistered) {
+      EXPECT_TRUE(UnregisterClassA(kClass, nullptr));
+    }
+  }
+  static constexpr const char* kClass = "KXClass";
+  bool classRegistered = false;
+  HWND hwnd = nullptr;
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* dev = nullptr;
+};
+
+TEST_F(D3DCore, ModesCapsAndChecks) {
   SetDisplayModes({{640, 480, 60, D3DFMT_R5G6B5},
                    {640, 480, 75, D3DFMT_R5G6B5},
                    {320, 200, 60, D3DFMT_X8R8G8B8},
                    {800, 600, 60, D3DFMT_X8R8G8B8}});
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  d3d = Direct3DCreate8(D3D_SDK_VERSION);
   ASSERT_NE(d3d, nullptr);
   EXPECT_EQ(Direct3DCreate8(120), nullptr);
   EXPECT_EQ(d3d->GetAdapterCount(), 1u);
@@ -39,10 +60,9 @@ TEST(D3DCore, ModesCapsAndChecks) {
   EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
   EXPECT_TRUE(caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED);
   EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
-  d3d->Release();
 }
 
-TEST(D3DCore, ProfileReachesFallbacks) {
+TEST_F(D3DCore, ProfileReachesFallbacks) {
   CapsProfile p = CurrentCapsProfile();
   p.halAvailable = false;
   p.hardwareTnL = false;
@@ -52,7 +72,7 @@ TEST(D3DCore, ProfileReachesFallbacks) {
   p.stencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR;
   p.only16BitBackBuffer = true;
   SetCapsProfile(p);
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  d3d = Direct3DCreate8(D3D_SDK_VERSION);
   D3DCAPS8 caps;
   EXPECT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3DERR_NOTAVAILABLE);
   ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3D_OK);
@@ -65,7 +85,6 @@ TEST(D3DCore, ProfileReachesFallbacks) {
   EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_REF, D3DFMT_R5G6B5, 0, D3DRTYPE_TEXTURE, D3DFMT_V8U8),
             D3DERR_NOTAVAILABLE);
   EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE), D3DERR_NOTAVAILABLE);
-  d3d->Release();
 }
 
 TEST_F(D3DCoreTest, DefaultStatesReadBack) {
@@ -244,33 +263,32 @@ TEST_F(D3DCoreTest, ShadersAreRefusedClearly) {
   EXPECT_TRUE(FAILED(dev->CreatePixelShader(nullptr, &h)));
 }
 
-TEST(D3DCore, LongModeListsPassThrough) {
+TEST_F(D3DCore, LongModeListsPassThrough) {
   std::vector<D3DDISPLAYMODE> modes;
   for (UINT i = 0; i < 300; ++i) modes.push_back({640 + i * 8, 480, 60, D3DFMT_X8R8G8B8});
   modes.push_back({639, 480, 60, D3DFMT_R5G6B5});
   modes.push_back({800, 399, 60, D3DFMT_R5G6B5});
   SetDisplayModes(modes);
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  d3d = Direct3DCreate8(D3D_SDK_VERSION);
   // The adapter lists everything; choosing among them is the caller's part.
   ASSERT_EQ(d3d->GetAdapterModeCount(0), 302u);
   D3DDISPLAYMODE m;
   ASSERT_EQ(d3d->EnumAdapterModes(0, 301, &m), D3D_OK);
   EXPECT_EQ(m.Height, 399u);
-  d3d->Release();
 }
 
-TEST(D3DCore, FullScreenDeviceOnAWindowOfTheLayer) {
+TEST_F(D3DCore, FullScreenDeviceOnAWindowOfTheLayer) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "KXClass";
-  ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND hwnd = CreateWindowExA(0, "KXClass", "Varn", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+  wc.lpszClassName = kClass;
+  classRegistered = RegisterClassA(&wc) != 0;
+  ASSERT_TRUE(classRegistered);
+  hwnd = CreateWindowExA(0, kClass, "Varn", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   SetDisplayModes({{800, 600, 60, D3DFMT_R5G6B5}});
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  d3d = Direct3DCreate8(D3D_SDK_VERSION);
   D3DPRESENT_PARAMETERS pp = kxtest::FullScreenPresent(800, 600, D3DFMT_R5G6B5, D3DFMT_D16);
   pp.hDeviceWindow = hwnd;
-  IDirect3DDevice8* dev = nullptr;
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
   EXPECT_TRUE(SDL_GetWindowFlags(kxp::SdlWindowOf(hwnd)) & SDL_WINDOW_FULLSCREEN);
   D3DDISPLAYMODE m;
@@ -288,9 +306,8 @@ TEST(D3DCore, FullScreenDeviceOnAWindowOfTheLayer) {
   EXPECT_EQ(ReadPixel(dev, 10, 10) & 0xFFFFFF, want);
   EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   dev->Release();
+  dev = nullptr;
   EXPECT_FALSE(SDL_GetWindowFlags(kxp::SdlWindowOf(hwnd)) & SDL_WINDOW_FULLSCREEN);
-  d3d->Release();
-  DestroyWindow(hwnd);
 }
 
 TEST_F(D3DCoreTest, TextureLevelsAndDescriptions) {

@@ -127,14 +127,21 @@ class D3DSceneOnRealDisplay : public kxtest::RealDisplayTest {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "KXClass";
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    classRegistered = RegisterClassA(&wc) != 0;
+    ASSERT_TRUE(classRegistered);
   }
+  // The class goes with the window, so a test run again in this process can
+  // register it afresh.
   void TearDown() override {
     if (dev) dev->Release();
     if (d3d) d3d->Release();
     if (hwnd) DestroyWindow(hwnd);
+    if (classRegistered) {
+      EXPECT_TRUE(UnregisterClassA("KXClass", nullptr));
+    }
     kxtest::RealDisplayTest::TearDown();
   }
+  bool classRegistered = false;
   HWND hwnd = nullptr;
   IDirect3D8* d3d = nullptr;
   IDirect3DDevice8* dev = nullptr;
