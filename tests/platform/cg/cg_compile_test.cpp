@@ -20,7 +20,15 @@ using kxtest::kCgTransform;
 
 using Params = std::vector<kxp::cgtest::Parameter>;
 
-TEST(CgCompile, ProgramsBecomeDeclarationsRegistersAndGlsl) {
+// Every compile stays in the runtime's cache: the cache is emptied as a test
+// ends, so a test that counts the compiler's runs (or this one run again)
+// finds none of an earlier test's programs there.
+class CgCompile : public ::testing::Test {
+ protected:
+  void TearDown() override { kxp::cgtest::ForgetPrograms(); }
+};
+
+TEST_F(CgCompile, ProgramsBecomeDeclarationsRegistersAndGlsl) {
   const cgVertexAttribute twoStreams[] = {{3, "position", 0}, {3, "position2", 1}, {0, nullptr, 0}};
   struct Case {
     const char* what;
@@ -63,7 +71,7 @@ TEST(CgCompile, ProgramsBecomeDeclarationsRegistersAndGlsl) {
   }
 }
 
-TEST(CgCompile, InputsMatchAttributesByNameOrSemanticWithoutRegardToCase) {
+TEST_F(CgCompile, InputsMatchAttributesByNameOrSemanticWithoutRegardToCase) {
   const cgVertexAttribute attributes[] = {{3, "POSITION", 0}, {2, "texture0", 0}, {2, "Tex1", 0}, {0, nullptr, 0}};
   const kxp::cgtest::Compiled r = kxp::cgtest::Compile(R"(
 void main(float4 p : POSITION, float2 Texture0 : TEXCOORD5, float2 uv : TEXCOORD1, out float4 o : POSITION,
@@ -76,7 +84,7 @@ void main(float4 p : POSITION, float2 Texture0 : TEXCOORD5, float2 uv : TEXCOORD
     EXPECT_NE(r.body.find(piece), std::string::npos) << piece << "\n" << r.body;
 }
 
-TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
+TEST_F(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
   const cgVertexAttribute many[] = {{4, "position", 0}, {0, nullptr, 0}};
   struct Case {
     const char* what;
@@ -151,7 +159,7 @@ TEST(CgCompile, RefusedProgramsGiveAListingAndNoProgram) {
   }
 }
 
-TEST(CgCompile, ParametersTakeTheirDirectionsPastOtherQualifiers) {
+TEST_F(CgCompile, ParametersTakeTheirDirectionsPastOtherQualifiers) {
   const kxp::cgtest::Compiled r = kxp::cgtest::Compile(R"(
 void scale(inout float4 v, const in float k) { v = v * k; }
 void main(in float4 p : POSITION, uniform in float k, const in float4 c : COLOR0,
@@ -161,7 +169,7 @@ void main(in float4 p : POSITION, uniform in float k, const in float4 c : COLOR0
   EXPECT_TRUE(r.ok) << r.listing;
 }
 
-TEST(CgCompile, AnEntryOfNoParametersCompiles) {
+TEST_F(CgCompile, AnEntryOfNoParametersCompiles) {
   for (const char* source : {"float4 main() : POSITION { return 0; }", "float4 main(void) : POSITION { return 0; }"}) {
     const kxp::cgtest::Compiled r = kxp::cgtest::Compile(source, "water", kCgDefaultVertex);
     EXPECT_TRUE(r.ok) << source << "\n" << r.listing;
@@ -192,7 +200,7 @@ TEST_F(CgCompilerProgram, ACompilerThatDiesGivesAListing) {
   EXPECT_EQ(r.body, "");
 }
 
-TEST(CgCompile, TheSameSourceAndAttributesCompileOnce) {
+TEST_F(CgCompile, TheSameSourceAndAttributesCompileOnce) {
   const int before = kxp::cgtest::CompilerRuns();
   const kxp::cgtest::Compiled first = kxp::cgtest::Compile(kCgTransform, "cached", kCgDefaultVertex);
   const kxp::cgtest::Compiled again = kxp::cgtest::Compile(kCgTransform, "cached", kCgDefaultVertex);

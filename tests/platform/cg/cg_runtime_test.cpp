@@ -16,7 +16,15 @@ namespace {
 
 using kxtest::kCgDefaultVertex;
 
-class CgRuntime : public D3DTest {};
+// The runtime's cache keeps each compile past the device: it is emptied as a
+// test ends, like the device.
+class CgRuntime : public D3DTest {
+ protected:
+  void TearDown() override {
+    kxp::cgtest::ForgetPrograms();
+    D3DTest::TearDown();
+  }
+};
 
 TEST_F(CgRuntime, ProgramsBecomeDeviceVertexShaders) {
   cgDirect3D runtime;
