@@ -5,7 +5,8 @@
 # who cannot write there, and one that writes into the data folders changes
 # what the tests after it read.
 #   snapshot <tree>  lists the tree's files and those of the data folders
-#                    (right after the tree's build, before its tests)
+#                    (once nothing but its tests will write them: after the
+#                    build, and the game checks that play in its data folder)
 #   check <tree>     lists them again and names every file that has come,
 #                    changed or gone since, beside the logs the scripts write
 #                    on purpose; fails when there is one
