@@ -69,7 +69,10 @@ TEST_F(SoundWav, FilesMadeBySoxAndEspeakLoad) {
   if (std::system("command -v sox >/dev/null && command -v espeak-ng >/dev/null") != 0)
     GTEST_SKIP() << "sox or espeak-ng is missing";
   ASSERT_EQ(std::system("sox -n -r 11025 -c 2 -b 8 tone.wav synth 0.1 sine 440 2>/dev/null"), 0);
-  ASSERT_EQ(std::system("espeak-ng -w word.wav hello 2>/dev/null"), 0);
+  // espeak-ng's sound library starts a PulseAudio client even to write a
+  // file, which leaves a link among the home folder's settings: the case's
+  // own folder stands in for the home.
+  ASSERT_EQ(std::system("HOME=\"$PWD\" XDG_CONFIG_HOME=\"$PWD/.config\" espeak-ng -w word.wav hello 2>/dev/null"), 0);
   for (const char* file : {"tone.wav", "word.wav"}) {
     char name[32];
     std::strcpy(name, file);
