@@ -219,9 +219,9 @@ bool StartBacking() {
   // in every number the programs read or write. A Windows program's C runtime
   // stays in "C" whatever the desktop's language, and so does ours; GTK draws
   // and takes text in UTF-8 whatever the locale.
-  // GTK warns when told after its first start, which a failed display counts.
-  static const bool kKeptInC = (gtk_disable_setlocale(), true);
-  (void)kKeptInC;
+  // Told once, before GTK's first start: it warns when told after one, and a
+  // display that failed was one.
+  if (b.failedDisplay.empty()) gtk_disable_setlocale();
   if (__lsan_disable) __lsan_disable();
   bool started = gtk_init_check(nullptr, nullptr);
   if (__lsan_enable) __lsan_enable();

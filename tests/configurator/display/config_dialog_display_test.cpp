@@ -91,13 +91,20 @@ class ConfigDialogDisplayTest : public ConfiguratorTest {
   }
 
   void SetUp() override {
+    EnterFolder();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(kxp::DialogsOnScreen());
+  }
+
+  // Skips where Xvfb is missing and fails where it did not start; else makes
+  // the case's folder.
+  void EnterFolder() {
     if (!xvfb_) {
       if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why_;
       FAIL() << why_;
     }
     ConfiguratorTest::SetUp();
     inFolder_ = true;
-    ASSERT_TRUE(kxp::DialogsOnScreen());
   }
 
   void TearDown() override {
@@ -202,7 +209,6 @@ TEST_F(ConfigDialogDisplayTest, AClickOnExitEndsTheDialogWithCancel) {
   EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
 }
 
-
 // --- A desktop whose numbers use a decimal comma ---
 
 // Makes the German locale, whose numbers use a decimal comma, in folder
@@ -240,12 +246,8 @@ class CommaLocaleDisplayTest : public ConfigDialogDisplayTest {
  protected:
   void SetUp() override {
     if (gdk_display_get_default()) return kxtest::RunInAFreshProcess();
-    if (!xvfb_) {
-      if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << why_;
-      FAIL() << why_;
-    }
-    ConfiguratorTest::SetUp();
-    inFolder_ = true;
+    EnterFolder();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string why;
     if (!MakeCommaLocale(dir_ / "locale", &why)) GTEST_SKIP() << why;
     for (const char* name : {"LOCPATH", "LC_ALL", "LANG"}) {
