@@ -4,8 +4,6 @@
 
 #include <shellapi.h>
 
-#include <vector>
-
 #include "resource.h"
 
 namespace {
@@ -18,16 +16,6 @@ constexpr COLORREF kTabImageMask = RGB(0, 128, 128);
 constexpr INT_PTR kShellErrorLimit = 32;
 const char kGameProgram[] = "TaleOfVarn.exe";
 const char kDuplicateKeys[] = "Some keys were used several times!";
-
-// The running program's path, however long it is.
-std::string ModulePath() {
-  std::vector<char> buf(MAX_PATH + 1);
-  for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n < buf.size()) return std::string(buf.data(), n);
-    buf.resize(buf.size() * 2);
-  }
-}
 
 }  // namespace
 
@@ -86,7 +74,7 @@ BOOL ConfigDialog::OnInitDialog() {
   DeleteObject(bitmap);
   SendMessageA(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
 
-  std::string program = ModulePath();
+  std::string program = ProgramFilePath();
   size_t cut = program.find_last_of('\\');
   folder_ = cut == std::string::npos ? std::string(".") : program.substr(0, cut);
   settingsPath_ = folder_ + "\\" + ConfigFileName;

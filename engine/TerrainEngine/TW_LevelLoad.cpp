@@ -1,7 +1,9 @@
 // Loading a level archive and freeing the level again.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "CD_Audio.h"
 #include "DM_Music.h"
@@ -28,7 +30,6 @@
 namespace {
 
 constexpr int32_t kTableSize = 1024;
-constexpr size_t kFolderSize = 256;
 
 bool Editor() { return Terrain_Globals.EditorMode != 0; }
 bool HasTerrain() { return LevelInfo.Indoor == 0; }
@@ -68,11 +69,14 @@ void TW_LoadLevel(const char* name) {
   TW_GlobalsRecord& g = Terrain_Globals;
   if (!name) return;
   if (!Editor()) GoInto(g.LevelFolder);
-  char folder[kFolderSize];
-  if (!getcwd(folder, sizeof folder)) {
-    KX_FatalError("Current folder name is longer than 255 characters", name);
+  // The level's folder, however long, to come back to after the packages.
+  char* here = getcwd(nullptr, 0);
+  if (!here) {
+    KX_FatalError("Current folder cannot be read", name);
     return;
   }
+  const std::string folder = here;
+  std::free(here);
   if (!Editor()) {
     if (!KX_FileExists(name)) {
       KX_FatalError("Level not found", name);
@@ -109,7 +113,7 @@ void TW_LoadLevel(const char* name) {
   TW_LoadObjects();
 
   KX_GoStartPath();
-  if (chdir(folder) != 0 && KX_Settings.LogEnabled) KX_LogMessage("Cannot return to folder %s", folder);
+  if (chdir(folder.c_str()) != 0 && KX_Settings.LogEnabled) KX_LogMessage("Cannot return to folder %s", folder.c_str());
   if (!Editor()) KXLIB_OpenLibrary(name);
   TW_LoadEntityCustoms("terrain.lvl");
   g.CurrentObject = g.Objects;

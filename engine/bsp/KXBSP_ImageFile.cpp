@@ -18,6 +18,7 @@
 
 #include "KXBSP_Internal.h"
 #include "KX_Globals.h"
+#include "KX_InitInternal.h"
 #include "KX_Log.h"
 
 namespace {
@@ -206,7 +207,7 @@ KXBSP_FolderListings::~KXBSP_FolderListings() {
 }
 
 bool KXBSP_CopyToLevelTextures(const char* fileName) {
-  const std::string folder = std::string(origpath) + "\\" + KXBSP_LEVEL_TEXTURES;
+  const std::string folder = std::string(KX_GetStartFolder()) + "\\" + KXBSP_LEVEL_TEXTURES;
   if (!CopyFileA(fileName, (folder + "\\" + fileName).c_str(), TRUE)) return false;  // a file already there is kept
   AddToKeptListing(folder, fileName);
   return true;

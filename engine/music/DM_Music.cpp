@@ -5,6 +5,8 @@
 #include <dmusici.h>
 #include <objbase.h>
 
+#include <vector>
+
 #include "KX_ComInternal.h"
 #include "KX_Globals.h"
 #include "SND_SoundInternal.h"
@@ -36,12 +38,18 @@ int DM_Initialize(void) {
 int DM_LoadSegment(const char* fileName) {
   DM_GlobalsRecord& g = DM_Globals;
   if (!g.Performance || !g.Loader || !fileName) return 0;
-  char folder[MAX_PATH];
-  WCHAR wideFolder[MAX_PATH];
-  DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-  if (length == 0 || length >= MAX_PATH) return 0;
-  if (MultiByteToWideChar(CP_ACP, 0, folder, -1, wideFolder, MAX_PATH) <= 0) return 0;
-  if (FAILED(g.Loader->SetSearchDirectory(GUID_DirectMusicAllTypes, wideFolder, FALSE))) return 0;
+  // The loader searches the current folder, read whole however long it is:
+  // one cut to MAX_PATH would leave the music out.
+  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return 0;
+  std::vector<char> folder(size);
+  const DWORD length = GetCurrentDirectoryA(size, folder.data());
+  if (length == 0 || length >= size) return 0;
+  const int wideSize = MultiByteToWideChar(CP_ACP, 0, folder.data(), -1, nullptr, 0);
+  if (wideSize <= 0) return 0;
+  std::vector<WCHAR> wideFolder(static_cast<size_t>(wideSize));
+  if (MultiByteToWideChar(CP_ACP, 0, folder.data(), -1, wideFolder.data(), wideSize) <= 0) return 0;
+  if (FAILED(g.Loader->SetSearchDirectory(GUID_DirectMusicAllTypes, wideFolder.data(), FALSE))) return 0;
 
   DMUS_OBJECTDESC desc = {};
   desc.dwSize = sizeof(desc);

@@ -32,12 +32,12 @@ void GameApp::Start() {
 }
 
 void GameApp::ReadConfig() {
-  char program[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, program, MAX_PATH);
-  exeFolder = program;
-  const size_t slash = exeFolder.rfind('\\');
-  exeFolder = slash == std::string::npos ? std::string() : exeFolder.substr(0, slash);
-  KX_InitPath(program);
+  // The whole path, however long: a path cut to 260 characters would name
+  // a folder above the game's, and its settings file with it.
+  const std::string program = ProgramFilePath();
+  const size_t slash = program.rfind('\\');
+  exeFolder = slash == std::string::npos ? std::string() : program.substr(0, slash);
+  KX_InitPath(program.c_str());
   // One spelling for the game and the settings program.
   config.SetFileName(exeFolder + "\\" + ConfigFileName);
   config.Read();

@@ -4,8 +4,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 const std::string ConfigFileName = "Config.ini";
+
+std::string ProgramFilePath() {
+  std::vector<char> buf(MAX_PATH + 1);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    // A path cut to the buffer (the whole buffer used) would name a folder
+    // above the program's own.
+    if (n < buf.size()) return std::string(buf.data(), n);
+    buf.resize(buf.size() * 2);
+  }
+}
 
 namespace {
 

@@ -8,6 +8,11 @@
 // both take it from here, so they meet in one file on a case-sensitive system.
 extern const std::string ConfigFileName;
 
+// The running program's full path, Windows-shaped, however long it is;
+// empty when the system cannot tell it. Both programs find the folder that
+// holds the settings file from it.
+std::string ProgramFilePath();
+
 class GameConfig {
  public:
   GameConfig() { SetDefaults(); }

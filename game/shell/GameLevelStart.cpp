@@ -21,7 +21,6 @@
 #include "GameGlobals.h"
 #include "GameHUD.h"
 #include "GameInput.h"
-#include "GameMath.h"
 #include "GameMgr.h"
 #include "Hero.h"
 #include "IOArchive.h"
@@ -48,10 +47,6 @@
 
 namespace {
 
-// Folder and file names beyond these do not fit the buffers the level's
-// paths are built in.
-constexpr std::size_t kProgramFolderSize = 261;
-constexpr std::size_t kPatternPathLength = 260;
 constexpr int kSpaceKey = 57;
 constexpr DWORD kOpaqueBlack = 0xFF000000;
 // The audio manager's lists and channels for a level.
@@ -70,10 +65,7 @@ const std::string& LanguageOf(int index) {
 }  // namespace
 
 std::int32_t GameMgr::LoadPatternLibrary(const std::string& folder, const std::string& name) {
-  const std::string path = folder + "\\" + name;
-  if (path.size() > kPatternPathLength)
-    throw Exception(FillMessage("Pattern library path too long: %s", path));
-  return backend.LoadPatterns(path, UsePackedArchives);
+  return backend.LoadPatterns(folder + "\\" + name, UsePackedArchives);
 }
 
 bool GameMgr::LoadLevel() {
@@ -91,11 +83,14 @@ bool GameMgr::LoadLevel() {
 
   const gb::LevelInfo* level = backend.Levels.GetCurrentLevel();
   if (!level) return false;
-  char folder[kProgramFolderSize];
-  if (!GetExeDirectory(folder, sizeof folder)) {
-    Log("Level start: the program folder does not fit its buffer");
+  // The program's folder whole, however long: the pattern libraries lie
+  // below it.
+  std::string folder = ProgramFilePath();
+  if (folder.empty()) {
+    Log("Level start: the program's path cannot be read");
     return false;
   }
+  if (const std::size_t slash = folder.rfind('\\'); slash != std::string::npos) folder.erase(slash);
 
   if (!level->NaviMeshPath.empty()) {
     KX_GoStartPath();

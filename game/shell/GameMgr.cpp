@@ -60,15 +60,14 @@ constexpr float kLevelPitch = 180.0f;
 std::string FormatCaption(HINSTANCE instance) {
   char title[kTitleLength + 1] = {};
   LoadStringA(instance, kTitleString, title, kTitleLength);
-  char program[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  const std::string program = ProgramFilePath();
   DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeA(program, &handle);
+  const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &handle);
   if (size == 0) return title;
   std::vector<char> block(size);
   VS_FIXEDFILEINFO* info = nullptr;
   UINT length = 0;
-  if (!GetFileVersionInfoA(program, handle, size, block.data()) ||
+  if (!GetFileVersionInfoA(program.c_str(), handle, size, block.data()) ||
       !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&info), &length) || !info ||
       length < sizeof(VS_FIXEDFILEINFO))
     return std::string();

@@ -96,8 +96,8 @@ class GameMgr {
   // Plays the current level's soundtrack at the index; any other index
   // changes nothing.
   void PlayLevelSoundtrack(int index);
-  // The library's id; throws what the pattern reader throws, and Exception
-  // for a path longer than the pattern path's 260 characters.
+  // The library's id, from the file `name` in `folder`; throws what the
+  // pattern reader throws.
   std::int32_t LoadPatternLibrary(const std::string& folder, const std::string& name);
   // False without a level entry or a player with an engine node.
   bool PlacePlayerAtStart();

@@ -13,6 +13,7 @@
 
 #include "file_text.h"
 #include "kxp/paths_test.h"
+#include "long_folder.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +163,36 @@ TEST_F(FilesTest, DriveAndFolderCalls) {
   EXPECT_EQ(_chdrive(4), 0);  // and D: remembers its own
   EXPECT_EQ(fs::current_path(), root / "Audio" / "English");
   EXPECT_EQ(_chdrive(17), -1);  // Q: is not mapped
+}
+
+// The current folder comes back whole however long it is, and a folder that
+// is gone comes back as none: never as a root a caller would write in.
+TEST_F(FilesTest, CurrentFolderCallsGiveALongFolderWholeAndAGoneOneAsNone) {
+  for (std::size_t length : {300u, 1000u, 4000u}) {
+    const fs::path deep = kxtest::MakeLongFolder(root, length, "d\xc3\xa9" "ep f");
+    fs::current_path(deep);
+    const std::string expected = kxp::ToWindowsPath(deep.string());
+    char* owned = _getcwd(nullptr, 0);
+    ASSERT_NE(owned, nullptr) << length;
+    EXPECT_EQ(std::string(owned), expected);
+    std::free(owned);
+    const DWORD size = GetCurrentDirectoryA(0, nullptr);
+    ASSERT_EQ(size, expected.size() + 1);
+    std::vector<char> buf(size);
+    EXPECT_EQ(GetCurrentDirectoryA(size, buf.data()), expected.size());
+    EXPECT_EQ(std::string(buf.data()), expected);
+    EXPECT_EQ(_chdir(expected.c_str()), 0);
+  }
+  const fs::path gone = root / "gone";
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  char buf[MAX_PATH] = "untouched";
+  SetLastError(0);
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof buf, buf), 0u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_STREQ(buf, "untouched");
+  EXPECT_EQ(_getcwd(buf, sizeof buf), nullptr);
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 
 #include <d3d8.h>
 #include <ddraw.h>
-#include <direct.h>
 #include <dmusicc.h>
 #include <kxp/modules.h>
 #include <objbase.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,16 +27,6 @@
 #include "KX_VertexShader.h"
 
 namespace {
-
-int32_t g_startDrive = 0;
-int32_t g_userDrive = 0;
-
-void ReportSwitchedPath(const char* text) {
-  if (!(KX_Globals.DebugFlags & 2)) return;
-  char cwd[260];
-  if (!_getcwd(cwd, int(sizeof(cwd)))) cwd[0] = 0;
-  KX_DebugMessage(text, cwd);
-}
 
 // Probes the DirectX components, oldest first.
 int32_t ProbeDXVersion() {
@@ -315,48 +303,3 @@ void KX_ShutdownD3D(void) {
   KX_EndMemoryTracking();
   KX_FreeDirectInputLibrary();
 }
-
-void KX_InitPath(const char* path) {
-  char drive[_MAX_DRIVE];
-  char dir[_MAX_DIR];
-  char name[_MAX_FNAME];
-  char ext[_MAX_EXT];
-  _splitpath(path ? path : "", drive, dir, name, ext);
-
-  g_startDrive = drive[0] ? std::toupper(static_cast<unsigned char>(drive[0])) - 64 : _getdrive();
-  if (dir[0]) {
-    std::strncpy(origpath, dir, sizeof(origpath) - 1);
-    origpath[sizeof(origpath) - 1] = 0;
-  } else if (!_getcwd(origpath, int(sizeof(origpath)))) {
-    origpath[0] = 0;
-  }
-  size_t n = std::strlen(origpath);
-  if (n > 0 && (origpath[n - 1] == '\\' || origpath[n - 1] == '/')) origpath[n - 1] = 0;
-
-  KX_SetUserPath();
-  if (KX_Globals.DebugFlags & 2) {
-    KX_DebugMessage("Start Path", origpath);
-    KX_DebugMessage("User Path", userpath);
-  }
-}
-
-void KX_SetUserPath(void) {
-  g_userDrive = _getdrive();
-  if (!_getcwd(userpath, int(sizeof(userpath)))) userpath[0] = 0;
-}
-
-// Failures to change drive or folder are ignored.
-void KX_GoStartPath(void) {
-  _chdrive(g_startDrive);
-  _chdir(origpath);
-  ReportSwitchedPath("Start Switched path");
-}
-
-void KX_GoUserPath(void) {
-  _chdrive(g_userDrive);
-  _chdir(userpath);
-  ReportSwitchedPath("User Switched path");
-}
-
-int32_t KX_GetStartDrive(void) { return g_startDrive; }
-int32_t KX_GetUserDrive(void) { return g_userDrive; }

@@ -1,5 +1,6 @@
 // Start-up helpers shared inside the engine: the one box every subsystem
-// shows when the platform's multimedia components are missing or too old.
+// shows when the platform's multimedia components are missing or too old,
+// and the start and user folders.
 #pragma once
 
 // Shows the system-modal "DirectX 8.1 not installed" box over the game window
@@ -7,6 +8,9 @@
 // when a component they need cannot be loaded.
 [[noreturn]] void KX_ExitMultimediaMissing(void);
 
+// The start folder as KX_GoStartPath goes to it: whole, however long, where
+// `origpath` holds its first 255 characters.
+const char* KX_GetStartFolder(void);
 // Drive numbers (A = 1) of the start and user folders.
 int32_t KX_GetStartDrive(void);
 int32_t KX_GetUserDrive(void);

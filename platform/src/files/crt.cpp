@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string NativeCwd() {
-  char buf[4096];
-  return getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string();
-}
-
 bool IsDir(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -82,7 +77,9 @@ int _chdrive(int drive) {
   }
   char current = kxp::CurrentDrive();
   if (letter == current) return 0;
-  DriveFolders()[current] = NativeCwd();
+  // A folder that cannot be read is not kept: the drive would come back to
+  // its root instead.
+  if (std::string here = kxp::NativeCurrentFolder(); !here.empty()) DriveFolders()[current] = here;
   std::string target = root;
   auto it = DriveFolders().find(letter);
   if (it != DriveFolders().end() && IsDir(it->second)) target = it->second;
@@ -90,7 +87,7 @@ int _chdrive(int drive) {
 }
 
 char* _getcwd(char* buffer, int size) {
-  std::string cwd = NativeCwd();
+  std::string cwd = kxp::NativeCurrentFolder();
   if (cwd.empty()) return nullptr;
   std::string win = kxp::ToWindowsPath(cwd);
   size_t need = win.size() + 1;
@@ -129,7 +126,13 @@ int _chdir(const char* path) {
 }
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
-  std::string win = kxp::ToWindowsPath(NativeCwd());
+  const std::string here = kxp::NativeCurrentFolder();
+  if (here.empty()) {
+    // Never the root in its place: a caller would read and write there.
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  std::string win = kxp::ToWindowsPath(here);
   if (!buffer || size < win.size() + 1) return static_cast<DWORD>(win.size() + 1);
   std::memcpy(buffer, win.c_str(), win.size() + 1);
   return static_cast<DWORD>(win.size());

@@ -34,6 +34,10 @@ namespace kxp {
 // folder cannot be read.
 std::string FindNameInFolder(const std::string& dir, const std::string& name);
 
+// The process's current folder, native and however long; empty when it
+// cannot be read (removed, or no longer reachable).
+std::string NativeCurrentFolder();
+
 // The current folder each drive keeps, as on Windows: a native path by upper
 // case letter, written by _chdrive as it leaves a drive and by _chdir given
 // another drive's path. A drive without one starts at its root.

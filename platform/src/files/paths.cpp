@@ -100,12 +100,15 @@ bool Under(const std::string& native, const std::string& root) {
   return native.compare(0, r.size(), r) == 0 && (native.size() == r.size() || native[r.size()] == '/');
 }
 
-std::string CurrentFolder() {
-  char buf[4096];
-  return getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string("/");
-}
-
 }  // namespace
+
+std::string NativeCurrentFolder() {
+  char* here = getcwd(nullptr, 0);  // sized to fit
+  if (!here) return std::string();
+  std::string folder = here;
+  std::free(here);
+  return folder;
+}
 
 char DriveOf(const std::string& native) {
   char best = 'C';
@@ -123,7 +126,8 @@ char DriveOf(const std::string& native) {
   return best;
 }
 
-char CurrentDrive() { return DriveOf(CurrentFolder()); }
+// A folder that cannot be read lies on no mapped drive.
+char CurrentDrive() { return DriveOf(NativeCurrentFolder()); }
 
 std::string DriveRoot(char letter) {
   letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));

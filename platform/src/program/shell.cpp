@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/files_internal.h"
 #include "kxp/shell_test.h"
 #include "shellapi.h"
 #include "windows.h"
@@ -151,9 +152,9 @@ extern "C" HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, L
   if (path[0] != '/') {
     // Made absolute: the program starts in its working folder, and a bare
     // name must never be looked up on PATH.
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof(cwd))) return kxp::Result(SE_ERR_PNF);
-    path = std::string(cwd) + "/" + path;
+    const std::string here = kxp::NativeCurrentFolder();
+    if (here.empty()) return kxp::Result(SE_ERR_PNF);
+    path = here + "/" + path;
   }
 
   std::vector<std::string> args{path};

@@ -13,6 +13,8 @@
 #include "KX_Texture.h"
 #include "TW_Level.h"
 #include "fatal_record.h"
+#include "kxp/paths.h"
+#include "long_folder.h"
 #include "levelmake/LevelChunks.h"
 #include "kxp/cdaudio_test.h"
 #include "kxp/sound_test.h"
@@ -90,18 +92,28 @@ TEST_F(LevelLoad, IndoorLevelLoadsAndFreesToEmptyTables) {
   EXPECT_TRUE(Fatals().empty());
 }
 
-TEST_F(LevelLoad, ACurrentFolderTooLongToRememberIsFatal) {
-  fs::path deep = fs::current_path();
-  while (deep.string().size() <= 300) deep /= std::string(60, 'd');
-  fs::create_directories(deep);
-  fs::current_path(deep);
-  Terrain_Globals.EditorMode = 1;
-  TW_LoadLevel("any.twl");
-  Terrain_Globals.EditorMode = 0;
-  fs::current_path(dir_);
-  ASSERT_EQ(Fatals().size(), 1u);
-  EXPECT_EQ(Fatals()[0].message, "Current folder name is longer than 255 characters");
-  EXPECT_EQ(Terrain_Globals.Entities, nullptr);
+// A game whose folder is longer than the engine's records of folders: the
+// level and its packages load from below it, and the loader comes back to
+// the level's folder, whole.
+TEST_F(LevelLoad, ALevelLoadsBelowAStartFolderOfAnyLength) {
+  for (std::size_t length : {300u, 1000u, 4000u}) {
+    SCOPED_TRACE(length);
+    const fs::path game = kxtest::MakeLongFolder(dir_ / "game", length);
+    fs::current_path(game);
+    ASSERT_NO_FATAL_FAILURE(WriteIndoorLevel(CrateBytes()));
+    KX_InitPath((kxp::ToWindowsPath(game.string()) + "\\TaleOfVarn").c_str());
+    std::snprintf(Terrain_Globals.PackageFolder, sizeof Terrain_Globals.PackageFolder, "data");
+    std::snprintf(Terrain_Globals.LevelFolder, sizeof Terrain_Globals.LevelFolder, "levels");
+    fs::current_path(dir_);  // only the start folder leads there
+    TW_LoadLevel("hall.twl");
+    EXPECT_TRUE(Fatals().empty()) << (Fatals().empty() ? "" : Fatals()[0].message);
+    ASSERT_NE(Terrain_Globals.Entities, nullptr);
+    EXPECT_EQ(Terrain_Globals.Entities->Object, Type("Crate"));
+    EXPECT_EQ(fs::current_path(), game / "levels");
+    TW_FreeLevel();
+    fs::current_path(dir_);
+    fs::remove_all(dir_ / "game");
+  }
 }
 
 TEST_F(LevelLoad, MissingLevelIsFatal) {

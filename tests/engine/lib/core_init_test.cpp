@@ -17,6 +17,7 @@
 #include "KX_Log.h"
 #include "KX_Memory.h"
 #include "core_fixture.h"
+#include "long_folder.h"
 
 using InitTest = CoreTest;
 
@@ -234,6 +235,31 @@ TEST_F(CoreInit, GoStartAndUserPaths) {
   EXPECT_NE(log.find("User Path ("), std::string::npos);
   EXPECT_NE(log.find("Start Switched path ("), std::string::npos);
   EXPECT_NE(log.find("User Switched path ("), std::string::npos);
+}
+
+// Folders longer than the records' 256 characters: the records hold what
+// fits them, and the engine goes back to the whole folders; a record a
+// caller writes itself is still obeyed.
+TEST_F(CoreInit, StartAndUserFoldersOfAnyLengthAreGoneBackToWhole) {
+  namespace fs = std::filesystem;
+  for (std::size_t length : {300u, 1000u, 4000u}) {
+    SCOPED_TRACE(length);
+    const fs::path game = kxtest::MakeLongFolder(dir_ / "game", length);
+    const fs::path user = kxtest::MakeLongFolder(dir_ / "user", length);
+    fs::current_path(user);
+    const std::string folder = kxp::ToWindowsPath(game.string());
+    KX_InitPath((folder + "\\Varn.exe").c_str());
+    EXPECT_EQ(std::string(origpath), folder.substr(2, sizeof origpath - 1));  // after the drive
+    EXPECT_EQ(KX_GetStartDrive(), 3);
+    fs::current_path(dir_);
+    KX_GoStartPath();
+    EXPECT_EQ(fs::current_path(), game);
+    KX_GoUserPath();
+    EXPECT_EQ(fs::current_path(), user);
+  }
+  std::snprintf(origpath, sizeof origpath, "%s", kxp::ToWindowsPath(dir_.string()).substr(2).c_str());
+  KX_GoStartPath();
+  EXPECT_EQ(fs::current_path(), dir_);
 }
 
 // --- Direct3D entry points a test puts in place of the stand-in's ---------

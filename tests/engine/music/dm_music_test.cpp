@@ -14,6 +14,7 @@
 #include "kxp/modules_test.h"
 #include "kxp/music_test.h"
 #include "kxp/sound_test.h"
+#include "long_folder.h"
 #include "sound_measure.h"
 #include "temp_folder.h"
 
@@ -80,6 +81,24 @@ TEST_F(DmMusicTest, SegmentSoundsWhilePlayingAndStopsSilent) {
   EXPECT_EQ(DM_IsSegmentPlaying(), 0);
   Level(0.15);  // what the audio core held queued
   EXPECT_LT(Level(0.2), 1e-4);
+}
+
+// The music folder of a game in a folder longer than MAX_PATH: the segment
+// is found there and heard.
+TEST_F(DmMusicTest, ASegmentInAFolderOfAnyLengthLoadsAndSounds) {
+  ASSERT_EQ(DM_Initialize(), 1);
+  for (std::size_t length : {300u, 4000u}) {
+    SCOPED_TRACE(length);
+    const std::filesystem::path music = kxtest::MakeLongFolder(dir_, length, "m\xc3\xbc" "sic");
+    std::filesystem::copy_file(dir_ / "Song.MID", music / "Song.MID");
+    std::filesystem::current_path(music);
+    ASSERT_EQ(DM_LoadSegment("song.mid"), 1);
+    ASSERT_EQ(DM_PlaySegment(), S_OK);
+    EXPECT_GT(Level(0.3), 0.003);
+    EXPECT_EQ(DM_StopSegment(), S_OK);
+    DM_FreeSegment();
+    std::filesystem::current_path(dir_);
+  }
 }
 
 TEST_F(DmMusicTest, SegmentEndsByItself) {

@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "file_text.h"
+#include "kxp/paths.h"
+#include "kxp/program_test.h"
+#include "long_folder.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -213,4 +216,16 @@ TEST_F(GameConfigTest, FailedWriteReportsFalse) {
   GameConfigIni c;
   c.SetFileName((root / "NoSuchFolder" / "Config.ini").string());
   EXPECT_FALSE(c.Write());
+}
+
+// Both programs find their settings beside them from the program's path:
+// read whole however long, where a MAX_PATH buffer would name a folder above.
+TEST_F(GameConfigTest, TheProgramsPathIsReadWholeHoweverLong) {
+  for (std::size_t length : {200u, 259u, 300u, 4000u}) {
+    const fs::path folder = kxtest::MakeLongFolder(root, length, "G\xc3\xa4me s");
+    kxp::SetProgramPath((folder / "TaleOfVarn").c_str());
+    const std::string whole = kxp::ToWindowsPath((folder / "TaleOfVarn").string());
+    EXPECT_EQ(ProgramFilePath(), whole) << length;
+  }
+  kxp::SetProgramPath(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <list>
 #include <string>
 #include <vector>
@@ -35,7 +36,10 @@
 #include "Window.h"
 #include "game_fixture.h"
 #include "heap_count.h"
+#include "file_text.h"
+#include "kxp/paths.h"
 #include "kxp/playsound_test.h"
+#include "long_folder.h"
 
 namespace {
 
@@ -249,7 +253,7 @@ TEST_F(LevelStartTest, ALibraryThatCannotBeReadReturnsToTheMenuWithNothingLeft) 
   const Case cases[] = {
       {"missing", "Data\\Logic\\Missing.pat"},
       {"an unknown item class", "Data\\Logic\\Bad.pat"},
-      {"a name longer than the path buffer", std::string(300, 'x') + ".pat"},
+      {"a name longer than a file name can be", std::string(300, 'x') + ".pat"},
   };
   for (const Case& c : cases) {
     Meadow().BackendLibs = good;
@@ -289,36 +293,45 @@ TEST_F(LevelStartTest, ANewGameResetsTheHeroesTheNextLevelKeepsThem) {
       << "no form kept from the game before";
 }
 
-// The level's paths are built in buffers of the program folder's 261 and the
-// pattern path's 260 characters: a name that does not fit is refused, never
-// cut.
-TEST_F(LevelStartTest, PathsBeyondTheirBuffersAreRefused) {
-  struct Case {
-    std::size_t nameLength;  // after the one-character folder and its backslash
-    bool tooLong;
-  };
-  for (const Case& c : {Case{258, false}, Case{259, true}, Case{400, true}}) {
-    std::string message;
-    try {
-      game->LoadPatternLibrary("F", std::string(c.nameLength, 'p'));
-    } catch (const Exception& e) {
-      message = e.message;
-    }
-    EXPECT_EQ(message.find("too long") != std::string::npos, c.tooLong) << c.nameLength << ": " << message;
-    EXPECT_FALSE(message.empty()) << c.nameLength << ": no such library either way";
+// A game in a folder longer than any Windows path, up to the longest the
+// layer starts a program from: its settings are the ones beside it, not
+// another program's in the folders above, and a level starts, its pattern
+// libraries, level and packages read from below it.
+class LongFolderLevelStartTest : public LevelStartTest, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  void BeforeGame() override {
+    folder_ = kxtest::MakeLongFolder(dir_, GetParam(), "G\xc3\xa4me s");
+    LayOutGameData(folder_);
+    for (const std::filesystem::path& above : {folder_.parent_path(), folder_.parent_path().parent_path()})
+      std::ofstream(above / "Config.ini") << kOtherSettings;
+    GameConfigIni config;
+    config.SetFileName((folder_ / "Config.ini").string());
+    config.Read();
+    config.XRes = 320;
+    config.YRes = 240;
+    ASSERT_TRUE(config.Write());
+    kxp::SetProgramPath((folder_ / "TaleOfVarn").c_str());
   }
+  static constexpr const char* kOtherSettings = "[Video]\nXRes=1024\nYRes=768\n";
+  std::filesystem::path folder_;
+};
 
-  // A program folder past its buffer ends the start before anything loads.
-  const std::filesystem::path deep = dir_ / std::string(300, 'd') / "TaleOfVarn";
-  kxp::SetProgramPath(deep.c_str());
-  EXPECT_FALSE(Start());
-  EXPECT_TRUE(game->winMgr->IsShown());
-  EXPECT_TRUE(game->levelFreed);
-  EXPECT_TRUE(game->backend.Patterns.Libraries().empty());
-  EXPECT_EQ(Router.GetPlayer(), nullptr);
-  kxp::SetProgramPath((dir_ / "TaleOfVarn").c_str());
-  EXPECT_TRUE(Start());
+TEST_P(LongFolderLevelStartTest, TheGameKeepsToItsOwnSettingsAndALevelPlays) {
+  EXPECT_EQ(game->app->config.GetFileName(), kxp::ToWindowsPath(folder_.string()) + "\\Config.ini");
+  EXPECT_EQ(game->app->config.XRes, 320);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(game->inGame);
+  EXPECT_NE(Router.GetPlayer(), nullptr);
+  EXPECT_EQ(game->loadedLibraries.size(), Meadow().BackendLibs.size());
+  EXPECT_NE(Terrain_Globals.Entities, nullptr);
+  game->app->config.UILanguage = 1;
+  ASSERT_TRUE(game->app->config.Write());
+  EXPECT_NE(kxtest::FileText(folder_ / "Config.ini").find("UILanguage=1"), std::string::npos);
+  for (const std::filesystem::path& above : {folder_.parent_path(), folder_.parent_path().parent_path()})
+    EXPECT_EQ(kxtest::FileText(above / "Config.ini"), kOtherSettings) << above.string().size();
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongFolderLevelStartTest, ::testing::Values(300u, kxp::kLongestProgramFolder));
 
 // Two enabled heroes open the choice (on a level change too), one does not;
 // the hero clicked on it is played.

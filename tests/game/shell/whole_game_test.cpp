@@ -17,6 +17,7 @@
 #include "DemoContent.h"
 #include "GameConfig.h"
 #include "game_fixture.h"
+#include "long_folder.h"
 #include "player_script.h"
 #include "sound_measure.h"
 
@@ -89,8 +90,8 @@ class WholeGameTest : public ::testing::Test {
   }
 
   // A folder holding the game as scripts/run-game.sh lays it out.
-  fs::path GameFolder(const std::string& name) {
-    const fs::path folder = root_ / name;
+  fs::path GameFolder(const std::string& name) { return GameFolderAt(root_ / name); }
+  fs::path GameFolderAt(const fs::path& folder) {
     fs::create_directories(folder);
     LayOutGameData(folder);
     fs::copy_file(program_, folder / "TaleOfVarn");
@@ -244,6 +245,64 @@ TEST_F(WholeGameTest, SettingsOrAPlatformItCannotStartOnEndWithTheBox) {
     EXPECT_NE(err.find(c.message), std::string::npos) << c.name << "\n" << err;
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << c.name << "\n" << err;
   }
+}
+
+// Another program's settings file, in the folders above a game's.
+constexpr const char* kOtherSettings = "[Video]\nXRes=1024\nYRes=768\n";
+
+void PutOtherSettingsAbove(const fs::path& folder) {
+  for (const fs::path& above : {folder.parent_path(), folder.parent_path().parent_path()})
+    std::ofstream(above / "Config.ini") << kOtherSettings;
+}
+
+void ExpectOtherSettingsUntouched(const fs::path& folder) {
+  for (const fs::path& above : {folder.parent_path(), folder.parent_path().parent_path()})
+    EXPECT_EQ(ReadText(above / "Config.ini"), kOtherSettings) << above;
+}
+
+// From a folder longer than any Windows path, with a space and a letter
+// past ASCII in it, the game reads its own settings (its 800 x 600 window,
+// not the defaults') and saves the language chosen in Options there, while
+// the settings file of another program in the folders above stays as it was.
+TEST_F(WholeGameTest, FromALongFolderTheGameKeepsToItsOwnSettings) {
+  const fs::path f = GameFolderAt(kxtest::MakeLongFolder(root_, 300, "G\xc3\xa4me s"));
+  PutOtherSettingsAbove(f);
+  const auto click = [](std::ostringstream& s, int at, Point p) {
+    s << at << " point " << p.x << " " << p.y << "\n" << at + 2 << " button left down\n" << at + 4 << " button left up\n";
+  };
+  std::ostringstream script;
+  script << "2 key 57 down\n4 key 57 up\n10 key 57 down\n12 key 57 up\n30 capture menu.png\n";
+  click(script, 40, Client(572 + 183 / 2.0, 420 + 32));  // Options
+  click(script, 60, Client(115 + 267 / 2.0, 165 + 22));   // Deutsch
+  click(script, 80, Client(205 + 183 / 2.0, 504 + 32));   // OK
+  kxtest::QuitSteps(script, 100);
+  EXPECT_EQ(Wait(Start(f, script.str())), 0) << ReadText(f / "stderr.txt");
+  EXPECT_EQ(ReadPng(f / "menu.png").width, kClientWidth);
+  GameConfigIni config;
+  config.SetFileName((f / "Config.ini").string());
+  config.Read();
+  EXPECT_EQ(config.UILanguage, 1);
+  ExpectOtherSettingsUntouched(f);
+}
+
+// The layer starts a program from a folder up to the longest whose files'
+// full paths the system can open; one byte past it the game is not started,
+// and says where it lies and why.
+TEST_F(WholeGameTest, PastTheLongestFolderTheGameIsNotStartedAndSaysWhy) {
+  const fs::path fits = GameFolderAt(kxtest::MakeLongFolder(root_ / "fits", kxp::kLongestProgramFolder));
+  EXPECT_EQ(Wait(Start(fits, kxtest::SkipScript())), 0) << ReadText(fits / "stderr.txt");
+  EXPECT_EQ(ReadPng(fits / "menu.png").width, kClientWidth);
+
+  const fs::path past = GameFolderAt(kxtest::MakeLongFolder(root_ / "past", kxp::kLongestProgramFolder + 1));
+  PutOtherSettingsAbove(past);
+  const std::string settings = ReadText(past / "Config.ini");
+  EXPECT_EQ(Wait(Start(past, kxtest::SkipScript())), 1);
+  const std::string err = ReadText(past / "stderr.txt");
+  EXPECT_NE(err.find("TaleOfVarn cannot run from its folder\n" + past.string() + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("3840 bytes long; the longest TaleOfVarn runs from is 3839 bytes"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(past / "menu.png"));
+  EXPECT_EQ(ReadText(past / "Config.ini"), settings);
+  ExpectOtherSettingsUntouched(past);
 }
 
 }  // namespace
