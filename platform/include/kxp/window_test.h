@@ -3,6 +3,7 @@
 // SDL side a test reads pixels from or pushes events into.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,12 @@ struct MessageBoxRecord {
 };
 const std::vector<MessageBoxRecord>& MessageBoxes();
 void ClearMessageBoxes();
+// The text as a real box shows it: Windows wraps a box's lines to fit the
+// screen, SDL's box draws each line whole, so a line of more than
+// kBoxLineChars characters is broken after the last space or path separator
+// in the last third of its reach, or else at that many characters (never
+// inside a UTF-8 character). Nothing else changes.
+constexpr std::size_t kBoxLineChars = 120;
+std::string WrapBoxText(const std::string& text);
 
 }  // namespace kxp

@@ -35,6 +35,8 @@ const char* ButtonText(int id) {
   }
 }
 
+bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
 // A real message box needs a screen and nobody waiting on the program.
 bool CanShowRealBox() {
   if (UnderTest()) return false;
@@ -44,6 +46,36 @@ bool CanShowRealBox() {
 }
 
 }  // namespace
+
+std::string WrapBoxText(const std::string& text) {
+  std::string out;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    for (;;) {
+      // The byte where the line's (kBoxLineChars + 1)th character starts.
+      size_t cut = 0, characters = 0;
+      while (cut < line.size() && characters <= kBoxLineChars) {
+        if (StartsCharacter(line[cut]) && ++characters > kBoxLineChars) break;
+        ++cut;
+      }
+      if (cut >= line.size()) break;
+      // A separator early in the line would leave it short: a long path
+      // of long names would need more lines than a screen holds.
+      const size_t separator = line.find_last_of(" /\\", cut - 1);
+      const size_t breakAt = separator != std::string::npos && separator >= cut * 2 / 3 ? separator + 1 : cut;
+      out += line.substr(0, breakAt) + "\n";
+      line.erase(0, breakAt);
+    }
+    out += line;
+    if (end == text.size()) break;
+    out += '\n';
+    from = end + 1;
+  }
+  return out;
+}
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Windows().boxes; }
 
@@ -91,7 +123,8 @@ int WINAPI MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type) {
     data.flags = flags;
     data.window = SdlWindowOf(hwnd);
     data.title = cap;
-    data.message = txt;
+    const std::string shown = WrapBoxText(txt);
+    data.message = shown.c_str();
     data.numbuttons = n;
     data.buttons = buttons;
     int pressed = -1;
