@@ -18,9 +18,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int16_t kFullScale = 32767;
 
-// lame with the options (split at spaces), "--quiet", the WAV and the MP3:
-// run without a shell, so no path is ever taken for a command.
-bool RunLame(const std::string& options, const std::string& wav, const std::string& mp3) {
+// lame with the options (split at spaces), "--quiet", the WAV and the MP3
+// (names in folder, which lame runs in when it is not empty): run without a
+// shell, so no path is ever taken for a command.
+bool RunLame(const std::string& options, const std::string& folder, const std::string& wav, const std::string& mp3) {
   std::vector<std::string> args = {"lame", "--quiet"};
   size_t at = 0;
   while (at < options.size()) {
@@ -35,8 +36,13 @@ bool RunLame(const std::string& options, const std::string& wav, const std::stri
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t child = 0;
-  if (posix_spawnp(&child, "lame", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int spawned = posix_spawnp(&child, "lame", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
   int status = 0;
   if (waitpid(child, &status, 0) != child) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -61,7 +67,13 @@ bool WriteToneMp3(const std::filesystem::path& path, const std::vector<Mp3Tone>&
   if (!WriteBytes(wav, WavBytes(format, data))) return false;
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
-  const bool ok = RunLame(shape.lameOptions, wav.string(), path.string());
+  // lame reads the WAV through libsndfile, which takes a name of at most
+  // 1,024 bytes: in a long folder it would complain of the whole path. The
+  // names alone, in the folder, are short ("./" keeps a name that starts
+  // with '-' from being taken for an option).
+  const std::string here = "./";
+  const bool ok = RunLame(shape.lameOptions, path.parent_path().string(), here + wav.filename().string(),
+                          here + path.filename().string());
   std::filesystem::remove(wav, ignored);
   return ok && std::filesystem::exists(path, ignored);
 }
