@@ -215,9 +215,11 @@ foreach(rel ${KX_TEST_DIRS})
     add_dependencies(${name} menuart_data demodata_files)
   elseif(rel STREQUAL "tools" AND TARGET bspmake)
     # Runs the built tools as programs and reads what they write with the
-    # engine's library reader and writer.
+    # engine's library reader and writer; the game command's tools run on
+    # the demo's level scripts.
     target_link_libraries(${name} PRIVATE KexelObjects KxEngineStateGuard)
-    add_dependencies(${name} ntkpack bspmake)
+    add_dependencies(${name} ntkpack bspmake menuart demodata levelmake)
+    target_compile_definitions(${name} PRIVATE KX_LEVEL_SCRIPTS="${CMAKE_SOURCE_DIR}/tools/levelmake/levels")
   elseif(rel MATCHES "^configurator" AND TARGET VarnConfiguratorObjects)
     target_link_libraries(${name} PRIVATE VarnConfiguratorObjects)
     if(rel MATCHES "/display$")

@@ -4,10 +4,6 @@
 // writes its package (or map) where it says, one the engine's library reader
 // opens, and its conversion of a map gives the level the map was made from;
 // a bad command line gets the usage text and a failing exit code.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,23 +13,15 @@
 #include <string>
 #include <vector>
 
-#include <kxp/program.h>
-
 #include "../engine/lib/file_layer_fixture.h"
 #include "KXBSP.h"
 #include "KXBSP_Internal.h"
 #include "KX_NTKInternal.h"
-
-extern char** environ;
+#include "tool_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 Bytes FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,32 +32,12 @@ class ToolProgramTest : public FileLayerTest {
  protected:
   ToolProgramTest() : FileLayerTest("kx_tool_programs_") {}
 
-  // The tool built beside this test program.
-  static fs::path Tool(const char* name) { return fs::path(kxp::ProgramPath()).parent_path() / name; }
-
   // Runs a tool in `folder` (the test's own by default) with its stderr in
   // err_; the exit code, or -signal.
   int Run(const char* tool, const std::vector<std::string>& args, const fs::path& folder = {}) {
-    const std::string exe = Tool(tool).string();
-    std::vector<std::string> all = {exe};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string errFile = (dir_ / "stderr.txt").string();
-    const std::string in = folder.empty() ? dir_.string() : folder.string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, in.c_str());
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1000;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1000;
-    err_ = ReadText(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    const kxtest::ToolRun run = kxtest::RunTool(tool, args, folder.empty() ? dir_ : folder, dir_ / "stderr.txt");
+    err_ = run.err;
+    return run.code;
   }
 
   // The member names of a library, in its order, as the engine reads them.
@@ -252,9 +220,9 @@ TEST_F(ToolProgramTest, BspmakeRefusesABadCommandLine) {
       {{"out"}, 2, "usage: bspmake"},
       {{"out", "castle"}, 2, "usage: bspmake"},
       {{"out", "generated", "10"}, 2, "usage: bspmake"},
-      {{"out", "halls"}, 1, "halls not written"},
-      {{"out", "map", "castle"}, 1, "map not written"},
-      {{"convert", "maps/none.bsp", "none.pbs", "no"}, 1, "Could not open BSP file"},
+      {{"out", "halls"}, 2, "usage: bspmake"},
+      {{"out", "map", "castle"}, 2, "usage: bspmake"},
+      {{"convert", "maps/none.bsp", "none.pbs", "no"}, 1, "MAP \"maps/none.bsp\": cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args.back());

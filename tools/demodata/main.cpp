@@ -4,11 +4,23 @@
 #include <cstdio>
 
 #include "DemoFiles.h"
+#include "../ToolArguments.h"
+
+namespace {
+
+// The longest path demodata writes below its folder: the WAV lame encodes a
+// story voice from, beside the voice.
+constexpr char kLongestFile[] = "Dialogs/English/Voices/preMeadow1.mp3.wav";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: demodata <folder>\n");
-    return 2;
-  }
-  return demodata::WriteDemoData(argv[1]) ? 0 : 1;
+  return kxtool::GuardedMain("demodata", [&] {
+    if (argc != 2) {
+      std::fprintf(stderr, "usage: demodata FOLDER\n");
+      return 2;
+    }
+    if (!kxtool::MakeOutputFolder("demodata", "FOLDER", argv[1], sizeof kLongestFile - 1)) return 1;
+    return demodata::WriteDemoData(argv[1]) ? 0 : 1;
+  });
 }

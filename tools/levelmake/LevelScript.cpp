@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "KX_Globals.h"
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 
 // The work file the engine's writers write and that is read back at once,
 // beside the script's output.
+constexpr char kWorkFile[] = "levelmake.work";
 fs::path g_work;
 const char* Work() {
   static std::string name;
@@ -42,7 +44,32 @@ const char* Work() {
   return name.c_str();
 }
 
-uint32_t Hex(const std::string& text) { return uint32_t(std::stoul(text, nullptr, 16)); }
+// A line's value that is no number of its kind: MakeFromScript ends the
+// script with it as the line's error.
+struct BadValue : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The number text spells through parse (std::stoul and its kin), or
+// BadValue naming the text.
+template <class Parse>
+auto Number(const std::string& text, const char* kind, Parse parse) {
+  try {
+    return parse(text);
+  } catch (const std::logic_error&) {
+    throw BadValue("\"" + text + "\" is not " + kind);
+  }
+}
+
+uint32_t Hex(const std::string& text) {
+  return uint32_t(Number(text, "a hexadecimal number", [](const std::string& t) { return std::stoul(t, nullptr, 16); }));
+}
+int Integer(const std::string& text) {
+  return Number(text, "a whole number", [](const std::string& t) { return std::stoi(t); });
+}
+float Float(const std::string& text) {
+  return Number(text, "a number", [](const std::string& t) { return std::stof(t); });
+}
 
 // An 8-bit picture of one value, through the engine's PCX writer.
 Bytes FlatPCX(int w, int h, int value) {
@@ -502,8 +529,8 @@ struct Script {
       } else if (key == "integer" || key == "float" || key == "string" || key == "node") {
         std::string field, value;
         w >> field >> value;
-        if (key == "integer") level.Chunks.push_back(CustomInteger(field, std::stoi(value)));
-        if (key == "float") level.Chunks.push_back(CustomFloat(field, std::stof(value)));
+        if (key == "integer") level.Chunks.push_back(CustomInteger(field, Integer(value)));
+        if (key == "float") level.Chunks.push_back(CustomFloat(field, Float(value)));
         if (key == "string") level.Chunks.push_back(CustomString(field, value));
         if (key == "node") level.Chunks.push_back(CustomNode(field, value));
       } else {
@@ -697,22 +724,39 @@ bool MakeFromScript(const std::string& script, const fs::path& folder, std::stri
   Script s{std::istringstream(script), 0, error, folder};
   std::error_code ec;
   fs::create_directories(folder, ec);
-  g_work = folder / "levelmake.work";
+  g_work = folder / kWorkFile;
+  std::string text;
+  try {
+    while (s.Next(text)) {
+      std::istringstream w(text);
+      std::string key, name;
+      w >> key >> name;
+      if (name.empty()) return s.Fail("\"" + key + "\" without a file name");
+      if (key == "level") {
+        if (!s.LevelBlock(name)) return false;
+      } else if (key == "package") {
+        if (!s.PackageBlock(name)) return false;
+      } else {
+        return s.Fail("unknown line \"" + key + "\"");
+      }
+    }
+  } catch (const BadValue& e) {
+    return s.Fail(e.what());
+  }
+  return true;
+}
+
+size_t LongestPathBelow(const std::string& script) {
+  Script s{std::istringstream(script), 0, nullptr, {}};
+  size_t longest = sizeof kWorkFile - 1;
   std::string text;
   while (s.Next(text)) {
     std::istringstream w(text);
     std::string key, name;
     w >> key >> name;
-    if (name.empty()) return s.Fail("\"" + key + "\" without a file name");
-    if (key == "level") {
-      if (!s.LevelBlock(name)) return false;
-    } else if (key == "package") {
-      if (!s.PackageBlock(name)) return false;
-    } else {
-      return s.Fail("unknown line \"" + key + "\"");
-    }
+    if (key == "level" || key == "package") longest = std::max(longest, name.size());
   }
-  return true;
+  return longest;
 }
 
 }  // namespace levelmake

@@ -1,7 +1,7 @@
 // menuart: writes the pictures the menu screens and the HUD name, in both
 // interface languages, the story dialogs' art and the click sound, into a
 // data folder. The output is
-// the same, byte for byte, on every run. Usage: menuart <folder> [font.ttf]
+// the same, byte for byte, on every run. Usage: menuart FOLDER [FONT]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "datawriters/PngFile.h"
 #include "datawriters/TgaFile.h"
 #include "datawriters/WavFile.h"
+#include "../ToolArguments.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ using kxdata::Font;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kClear = 0x00000000;
+// The longest path menuart writes below its folder.
+constexpr char kLongestFile[] = "Gfx/Menus/Common/ChooseCharWindow/btnPrincessDisabled.png";
 const char* const kStateNames[kStates] = {"Normal", "Hot", "Pushed", "Disabled"};
 const char* const kLanguageNames[kLanguages] = {"English", "German"};
 
@@ -346,22 +349,27 @@ void DialogArt(Writer& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: menuart <folder> [font.ttf]\n");
-    return 2;
-  }
-  const Font font(argc > 2 ? argv[2] : MENUART_FONT);
-  if (!font.IsUsable()) {
-    std::fprintf(stderr, "menuart: cannot load the font %s\n", argc > 2 ? argv[2] : MENUART_FONT);
-    return 1;
-  }
-  Writer out{argv[1], font};
-  SharedArt(out);
-  for (int lang = 0; lang < kLanguages; ++lang) LanguageArt(out, lang);
-  HudArt(out);
-  LogoArt(out);
-  SpellArt(out);
-  DialogArt(out);
-  ClickSound(out);
-  return out.failures == 0 ? 0 : 1;
+  return kxtool::GuardedMain("menuart", [&] {
+    if (argc < 2 || argc > 3) {
+      std::fprintf(stderr, "usage: menuart FOLDER [FONT]\n");
+      return 2;
+    }
+    const std::string fontFile = argc > 2 ? argv[2] : MENUART_FONT;
+    if (!kxtool::CheckInputFile("menuart", "FONT", fontFile)) return 1;
+    const Font font(fontFile);
+    if (!font.IsUsable()) {
+      kxtool::Refuse("menuart", "FONT", fontFile, "not a font FreeType reads");
+      return 1;
+    }
+    if (!kxtool::MakeOutputFolder("menuart", "FOLDER", argv[1], sizeof kLongestFile - 1)) return 1;
+    Writer out{argv[1], font};
+    SharedArt(out);
+    for (int lang = 0; lang < kLanguages; ++lang) LanguageArt(out, lang);
+    HudArt(out);
+    LogoArt(out);
+    SpellArt(out);
+    DialogArt(out);
+    ClickSound(out);
+    return out.failures == 0 ? 0 : 1;
+  });
 }
