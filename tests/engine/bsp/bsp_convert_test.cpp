@@ -11,6 +11,7 @@
 #include "KX_NTKInternal.h"
 #include "bsp_fixture.h"
 #include "file_text.h"
+#include "long_folder.h"
 
 namespace {
 
@@ -125,6 +126,28 @@ TEST_F(BspConvert, ConvertingTwiceReplacesEveryMember) {
   ASSERT_NE(level_, nullptr);
   EXPECT_EQ(MemberNames(kArchive), once);
   EXPECT_EQ(std::filesystem::file_size(kArchive), size);
+}
+
+// A source tree deeper than the engine's record of the start folder: the
+// pictures go into its own "leveltex" and the package is written there.
+TEST_F(BspConvert, AMapConvertsInASourceTreeOfAnyLength) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  for (std::size_t length : {300u, 3900u}) {
+    SCOPED_TRACE(length);
+    const std::filesystem::path tree = kxtest::MakeLongFolder(here, length, "m\xc3\xa4p s");
+    std::filesystem::current_path(tree);
+    KX_InitPath(nullptr);
+    ASSERT_TRUE(bspmake::WriteRoomsSource(tree));
+    level_ = KXBSP_Convert(kMap, kArchive, "rm");
+    ASSERT_NE(level_, nullptr);
+    EXPECT_TRUE(kxtest::Fatals().empty());
+    EXPECT_TRUE(std::filesystem::exists(tree / "leveltex" / "floor.tga"));
+    EXPECT_EQ(MemberNames(kArchive),
+              (std::vector<std::string>{"RMLM0.TGA", "RMLM1.TGA", "BSP.DAT", "SHADERS.DAT", "ROOMS.TW"}));
+    KXBSP_Free(level_);
+    level_ = nullptr;
+    std::filesystem::current_path(here);
+  }
 }
 
 TEST_F(BspConvert, APictureCopiedIntoLevelTexturesIsFoundThereLaterInTheConversion) {
