@@ -161,7 +161,7 @@ thread_local Listings* g_listings = nullptr;
 // null when listings are not kept.
 Listing* KeptListing() {
   if (!g_listings) return nullptr;
-  const std::string folder = KXBSP_CurrentFolder();
+  const std::string folder = KX_GetCurrentFolder();
   if (folder.empty()) return nullptr;
   std::unique_ptr<Listing>& listing = (*g_listings)[folder];
   if (!listing) listing = std::make_unique<Listing>();
@@ -173,9 +173,9 @@ Listing* KeptListing() {
 // listings name it, or the file's name holds a folder of its own.
 void AddToKeptListing(const std::string& folder, const char* fileName) {
   if (!g_listings) return;
-  const std::string here = KXBSP_CurrentFolder();
+  const std::string here = KX_GetCurrentFolder();
   if (!here.empty() && !std::strpbrk(fileName, "/\\:") && _chdir(folder.c_str()) == 0) {
-    const auto kept = g_listings->find(KXBSP_CurrentFolder());
+    const auto kept = g_listings->find(KX_GetCurrentFolder());
     if (_chdir(here.c_str()) == 0) {
       if (kept != g_listings->end() && kept->second) kept->second->Add(fileName);
       return;
@@ -185,14 +185,6 @@ void AddToKeptListing(const std::string& folder, const char* fileName) {
 }
 
 }  // namespace
-
-std::string KXBSP_CurrentFolder(void) {
-  char* here = _getcwd(nullptr, 0);
-  if (!here) return {};
-  std::string folder = here;
-  std::free(here);
-  return folder;
-}
 
 KXBSP_FolderListings::KXBSP_FolderListings() {
   if (g_listings) return;

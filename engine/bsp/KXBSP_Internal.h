@@ -144,9 +144,6 @@ bool KXBSP_CopyToLevelTextures(const char* fileName);
 // Whether the current folder holds a file of that name (KX_FileExists, or
 // the kept listing of the folder while one is kept).
 bool KXBSP_HasFile(const char* fileName);
-// The current folder as the file layer names it, the key the kept listings
-// and scripts are filed under; empty when unknown.
-std::string KXBSP_CurrentFolder(void);
 
 // --- Package writing ---
 

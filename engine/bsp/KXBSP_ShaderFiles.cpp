@@ -11,6 +11,7 @@
 #include <direct.h>
 
 #include "KXBSP_Internal.h"
+#include "KX_InitInternal.h"
 #include "KX_Log.h"
 
 namespace {
@@ -48,7 +49,7 @@ KXBSP_KeptScripts::~KXBSP_KeptScripts() {
 
 const KXBSP_Script* KXBSP_KeptScript(const char* fileName) {
   if (!g_scripts || !fileName) return nullptr;
-  const std::string folder = KXBSP_CurrentFolder();
+  const std::string folder = KX_GetCurrentFolder();
   if (folder.empty()) return nullptr;
   std::unique_ptr<KXBSP_Script>& script = (*g_scripts)[{folder, fileName}];
   if (!script) {

@@ -83,14 +83,9 @@ bool GameMgr::LoadLevel() {
 
   const gb::LevelInfo* level = backend.Levels.GetCurrentLevel();
   if (!level) return false;
-  // The program's folder whole, however long: the pattern libraries lie
-  // below it.
-  std::string folder = ProgramFilePath();
-  if (folder.empty()) {
-    Log("Level start: the program's path cannot be read");
-    return false;
-  }
-  if (const std::size_t slash = folder.rfind('\\'); slash != std::string::npos) folder.erase(slash);
+  // The pattern libraries lie below the program's folder, read whole at
+  // start-up.
+  const std::string& folder = app->exeFolder;
 
   if (!level->NaviMeshPath.empty()) {
     KX_GoStartPath();

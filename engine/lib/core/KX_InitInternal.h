@@ -3,11 +3,17 @@
 // and the start and user folders.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 // Shows the system-modal "DirectX 8.1 not installed" box over the game window
 // and ends the process with exit code -1. Start-up, input and sound call it
 // when a component they need cannot be loaded.
 [[noreturn]] void KX_ExitMultimediaMissing(void);
 
+// The current folder, Windows-shaped and however long; empty when it cannot
+// be read.
+std::string KX_GetCurrentFolder(void);
 // The start folder as KX_GoStartPath goes to it: whole, however long, where
 // `origpath` holds its first 255 characters.
 const char* KX_GetStartFolder(void);

@@ -27,16 +27,6 @@ struct KeptFolder {
 KeptFolder g_start;
 KeptFolder g_user;
 
-// The current folder, Windows-shaped and however long; empty when it cannot
-// be read.
-std::string CurrentFolder() {
-  char* here = _getcwd(nullptr, 0);
-  if (!here) return std::string();
-  std::string folder = here;
-  std::free(here);
-  return folder;
-}
-
 void Keep(KeptFolder& kept, const std::string& whole, const char* record) {
   kept.whole = whole;
   kept.recorded = record;
@@ -66,7 +56,7 @@ std::string FolderPart(const char* path) {
 
 void ReportSwitchedPath(const char* text) {
   if (!(KX_Globals.DebugFlags & 2)) return;
-  KX_DebugMessage(text, CurrentFolder().c_str());
+  KX_DebugMessage(text, KX_GetCurrentFolder().c_str());
 }
 
 }  // namespace
@@ -80,13 +70,12 @@ void KX_InitPath(const char* path) {
   _splitpath(path, drive, dir, name, ext);
 
   g_start.drive = drive[0] ? std::toupper(static_cast<unsigned char>(drive[0])) - 64 : _getdrive();
-  std::string whole = FolderPart(path);
+  std::string whole = dir[0] ? FolderPart(path) : KX_GetCurrentFolder();
   if (dir[0]) {
     std::strncpy(origpath, dir, sizeof(origpath) - 1);
     origpath[sizeof(origpath) - 1] = 0;
-  } else {
-    whole = CurrentFolder();
-    if (!_getcwd(origpath, int(sizeof(origpath)))) origpath[0] = 0;
+  } else if (!_getcwd(origpath, int(sizeof(origpath)))) {
+    origpath[0] = 0;
   }
   DropTrailingSeparator(origpath);
   DropTrailingSeparator(whole);
@@ -102,7 +91,7 @@ void KX_InitPath(const char* path) {
 void KX_SetUserPath(void) {
   g_user.drive = _getdrive();
   if (!_getcwd(userpath, int(sizeof(userpath)))) userpath[0] = 0;
-  Keep(g_user, CurrentFolder(), userpath);
+  Keep(g_user, KX_GetCurrentFolder(), userpath);
 }
 
 // Failures to change drive or folder are ignored.
@@ -116,6 +105,14 @@ void KX_GoUserPath(void) {
   _chdrive(g_user.drive);
   _chdir(FolderOf(g_user, userpath));
   ReportSwitchedPath("User Switched path");
+}
+
+std::string KX_GetCurrentFolder(void) {
+  char* here = _getcwd(nullptr, 0);
+  if (!here) return std::string();
+  std::string folder = here;
+  std::free(here);
+  return folder;
 }
 
 const char* KX_GetStartFolder(void) { return FolderOf(g_start, origpath); }
