@@ -50,10 +50,9 @@ export NO_AT_BRIDGE=1 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ALSOFT_DRIVE
 unset DBUS_SESSION_BUS_ADDRESS
 
 # The game the dialog starts plays this script (the environment goes down to
-# it): the logo and movie skipped, its menu captured. It is ended then: the
-# menu's clicks would need the pointer, which the X server, with no window
-# manager to give the game focus, does not hand it (the release game check
-# quits through the menu).
+# it): the logo and movie skipped, its menu captured. It is ended then: this
+# check needs no more of it. Its menus take the display's clicks without a
+# window manager too (scripts/run-real-input-check.sh plays it so).
 {
   echo "2 key 57 down"; echo "4 key 57 up"; echo "10 key 57 down"; echo "12 key 57 up"
   echo "30 capture $out/menu.png"

@@ -11,7 +11,8 @@
 #   --build-only  builds and lays out the data, plays nothing
 #   --no-build    plays the last build
 # Sourced, it defines the play and its checks and runs nothing
-# (scripts/run-long-folder-check.sh plays the game so from other folders).
+# (scripts/run-long-folder-check.sh plays the game so from other folders,
+# scripts/run-real-input-check.sh reads its pictures so).
 
 # --- The play and its checks ---
 
@@ -135,6 +136,19 @@ check_game() {
     check_fail "Escape did not bring the menu back (the menu's background $menu_colour, after Escape ${escape_colour:-no picture})"
   fi
   return $check_status
+}
+
+# lay_out <data folder> <folder>: the game and its data, linked from the
+# data folder (copied where links cannot be made). The files the game
+# writes, its settings and saved games, are copies: written in place through
+# a link, they would change the data folder they came from.
+lay_out() {
+  mkdir -p "$(dirname "$2")"
+  cp -al "$1" "$2" 2>/dev/null || { rm -rf "$2"; cp -a "$1" "$2"; }
+  local f
+  for f in Config.ini SavedGames; do
+    if [ -e "$1/$f" ]; then rm -rf "${2:?}/$f"; cp -a "$1/$f" "$2/$f"; fi
+  done
 }
 
 # keep_report <out> <folder>: the pictures, the script and the game's output

@@ -63,19 +63,6 @@ long_folder() {
   echo "$path"
 }
 
-# lay_out <folder>: the game and its data, linked from $from (copied where
-# links cannot be made). The files the game writes, its settings and saved
-# games, are copies: written in place through a link, they would change the
-# data folder the check reads from.
-lay_out() {
-  mkdir -p "$(dirname "$1")"
-  cp -al "$from" "$1" 2>/dev/null || { rm -rf "$1"; cp -a "$from" "$1"; }
-  local f
-  for f in Config.ini SavedGames; do
-    if [ -e "$from/$f" ]; then rm -rf "${1:?}/$f"; cp -a "$from/$f" "$1/$f"; fi
-  done
-}
-
 # check_settings_kept <game folder> [own]: the Config.ini files in the two
 # folders above the game's hold the other program's settings as before the
 # run; with "own", the game's own Config.ini holds its settings as before.
@@ -118,7 +105,7 @@ for c in "${kCases[@]}"; do
     continue
   fi
   game=$(long_folder "$base" "$length")
-  lay_out "$game"
+  lay_out "$from" "$game"
   above=("$(dirname "$game")" "$(dirname "$(dirname "$game")")")
   for up in "${above[@]}"; do cp "$tmp/other.ini" "$up/Config.ini"; done
   out=$tmp/out-$length

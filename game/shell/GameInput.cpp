@@ -21,6 +21,10 @@ struct InputState {
   // The button word as last accounted for: a poll that reports a move
   // leaves it, so the change the move hid comes at the next still poll.
   int16_t reportedButtons = 0;
+  // A move hid a press of the left button alone: the next still poll reports
+  // it even when the button is up again by then (a tap's press and release
+  // come in one poll).
+  bool hiddenPress = false;
   int currentX = 0;
   int currentY = 0;
   uint8_t latches[256] = {};  // set from a press until the key is seen up
@@ -65,9 +69,17 @@ void SendMouseMessages() {
   WPARAM wParam = 0;
   if (s.currentX != s.previousX || s.currentY != s.previousY) {
     message = WM_MOUSEMOVE;
+    if (mouse.Buttons == kLeftButtonAlone && s.reportedButtons != kLeftButtonAlone) s.hiddenPress = true;
   } else {
+    const bool hiddenPress = s.hiddenPress;
+    s.hiddenPress = false;
     s.reportedButtons = mouse.Buttons;
-    if (mouse.Buttons == kLeftButtonAlone && s.previousButtons != kLeftButtonAlone) {
+    if (hiddenPress && mouse.Buttons != kLeftButtonAlone) {
+      // Reported as held, so the next still poll reports the release.
+      s.reportedButtons = kLeftButtonAlone;
+      message = WM_LBUTTONDOWN;
+      wParam = MK_LBUTTON;
+    } else if (mouse.Buttons == kLeftButtonAlone && s.previousButtons != kLeftButtonAlone) {
       message = WM_LBUTTONDOWN;
       wParam = MK_LBUTTON;
     } else if (mouse.Buttons != kLeftButtonAlone && s.previousButtons == kLeftButtonAlone) {

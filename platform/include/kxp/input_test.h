@@ -51,7 +51,7 @@ void ActivateAfterRounds(HWND window, int rounds);
 int PumpRounds();
 
 // Detaches the tests' joysticks, drops scripts and clears the key, button
-// and motion tables.
+// and motion tables and the presses the devices have yet to show.
 void ResetInput();
 
 }  // namespace kxp::inputtest

@@ -156,9 +156,17 @@ HRESULT Device::Acquire() {
 HRESULT Device::Unacquire() {
   if (!acquired_) return DI_NOEFFECT;
   acquired_ = false;
+  // A press the program gave up the device over is not shown later.
+  ForgetPresses();
   if (kind_ == DeviceKind::Mouse && (cooperation_ & DISCL_EXCLUSIVE)) SDL_SetRelativeMouseMode(SDL_FALSE);
   return DI_OK;
 }
+
+void Device::NotePress(int index) {
+  if (index >= 0 && index < static_cast<int>(sizeof(pressed_))) pressed_[index] = 0x80;
+}
+
+void Device::ForgetPresses() { std::memset(pressed_, 0, sizeof(pressed_)); }
 
 void Device::LoseAcquisition() {
   if (!acquired_) return;
@@ -202,17 +210,21 @@ HRESULT Device::GetDeviceState(DWORD size, LPVOID data) {
     Unacquire();
     return DIERR_INPUTLOST;
   }
+  // A key or button pressed since the last read reads down even when it was
+  // released before this one: a tap's press and release arrive together.
   State& s = Input();
   switch (kind_) {
-    case DeviceKind::Keyboard:
-      std::memcpy(data, s.keys, sizeof(s.keys));
+    case DeviceKind::Keyboard: {
+      auto* keys = static_cast<BYTE*>(data);
+      for (size_t k = 0; k < sizeof(s.keys); ++k) keys[k] = s.keys[k] | pressed_[k];
       break;
+    }
     case DeviceKind::Mouse: {
       auto* st = static_cast<DIMOUSESTATE*>(data);
       st->lX = s.mouseDx;
       st->lY = s.mouseDy;
       st->lZ = s.mouseDz;
-      std::memcpy(st->rgbButtons, s.mouseButtons, sizeof(st->rgbButtons));
+      for (size_t b = 0; b < sizeof(st->rgbButtons); ++b) st->rgbButtons[b] = s.mouseButtons[b] | pressed_[b];
       s.mouseDx = s.mouseDy = s.mouseDz = 0;
       break;
     }
@@ -220,6 +232,7 @@ HRESULT Device::GetDeviceState(DWORD size, LPVOID data) {
       FillJoystick(static_cast<DIJOYSTATE*>(data));
       break;
   }
+  ForgetPresses();
   return scripted;
 }
 

@@ -51,10 +51,11 @@ HRESULT TakeFailure(const char* method);
 
 // --- what the window layer calls ---
 
-// Every SDL event the message queue translates passes here first.
+// Every SDL event the message queue translates passes here first. A key or
+// button that goes down is also noted with each device of its kind.
 void Feed(const SDL_Event& e);
 // Activation changed: foreground devices whose window is no longer in front
-// lose acquisition, and keys and buttons held read as released.
+// lose acquisition, and keys and buttons held or pressed read as released.
 void FrontChanged();
 
 // The DIK code of an SDL scan code; 0 when none.
@@ -99,6 +100,10 @@ class Device final : public com::UnknownOf<IDirectInputDevice8A, IID_IDirectInpu
   HWND window() const { return window_; }
   // The window lost the front: acquisition goes, the next read reports it.
   void LoseAcquisition();
+  // A key (by DIK code) or mouse button went down: this device's next read
+  // shows it down even when it was released before that read.
+  void NotePress(int index);
+  void ForgetPresses();
   std::deque<HRESULT>& script() { return script_; }
 
  private:
@@ -117,6 +122,7 @@ class Device final : public com::UnknownOf<IDirectInputDevice8A, IID_IDirectInpu
   LONG rangeMin_[8];          // X, Y, Z, Rx, Ry, Rz, two sliders
   LONG rangeMax_[8];
   std::deque<HRESULT> script_;  // a test's next results of GetDeviceState
+  BYTE pressed_[256] = {};      // keys or buttons pressed since the last read
 };
 
 // A new DirectInput interface (reference count 1).

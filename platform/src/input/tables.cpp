@@ -22,6 +22,12 @@ int ButtonIndex(Uint8 sdlButton) {
   }
 }
 
+// A press reaches every device of its kind, each of which shows it once.
+void NoteWithEachDevice(DeviceKind kind, int index) {
+  for (Device* d : Input().devices)
+    if (d->kind() == kind) d->NotePress(index);
+}
+
 }  // namespace
 
 int DikOfScancode(int sdlScancode) {
@@ -54,7 +60,9 @@ void Feed(const SDL_Event& e) {
     case SDL_KEYUP: {
       if (e.key.repeat) return;
       int dik = DikOfScancode(e.key.keysym.scancode);
-      if (dik) s.keys[dik] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+      if (!dik) break;
+      s.keys[dik] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+      if (e.type == SDL_KEYDOWN) NoteWithEachDevice(DeviceKind::Keyboard, dik);
       break;
     }
     case SDL_MOUSEMOTION:
@@ -64,7 +72,9 @@ void Feed(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int b = ButtonIndex(e.button.button);
-      if (b >= 0) s.mouseButtons[b] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+      if (b < 0) break;
+      s.mouseButtons[b] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+      if (e.type == SDL_MOUSEBUTTONDOWN) NoteWithEachDevice(DeviceKind::Mouse, b);
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -88,6 +98,7 @@ void FrontChanged() {
     // somewhere else; their up events never reach us.
     std::memset(s.keys, 0, sizeof(s.keys));
     std::memset(s.mouseButtons, 0, sizeof(s.mouseButtons));
+    for (Device* d : s.devices) d->ForgetPresses();
   }
 }
 

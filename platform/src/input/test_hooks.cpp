@@ -162,7 +162,10 @@ bool RelativeMouse() { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
 void ResetInput() {
   input::State& s = Input();
   while (!s.testJoysticks.empty()) DetachJoystick(SDL_JoystickInstanceID(s.testJoysticks.back()));
-  for (input::Device* d : s.devices) d->script().clear();
+  for (input::Device* d : s.devices) {
+    d->script().clear();
+    d->ForgetPresses();
+  }
   s.failures.clear();
   std::memset(s.keys, 0, sizeof(s.keys));
   std::memset(s.mouseButtons, 0, sizeof(s.mouseButtons));

@@ -79,6 +79,8 @@ constexpr int Pack(int x, int y) {
   return static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x));
 }
 
+// A move hides a button change until a poll without one, even a press that
+// was over before then (a tap).
 TEST_F(GameInputTest, MouseChangesBecomeMessagesAndAMoveHidesAButtonUntilAStillPoll) {
   struct Step {
     int x, y, buttons;
@@ -98,6 +100,11 @@ TEST_F(GameInputTest, MouseChangesBecomeMessagesAndAMoveHidesAButtonUntilAStillP
       {31, 10, 3, {{WM_LBUTTONUP, MK_LBUTTON, Pack(31, 10)}}, "right added: no longer the left alone"},
       {31, 10, 2, {}, "right alone"},
       {31, 10, 3, {}, "left and right together are no left press"},
+      {40, 10, 1, {{WM_MOUSEMOVE, 0, Pack(40, 10)}}, "tapped while moving: the move only"},
+      {50, 10, 0, {{WM_MOUSEMOVE, 0, Pack(50, 10)}}, "moving on"},
+      {50, 10, 0, {{WM_LBUTTONDOWN, MK_LBUTTON, Pack(50, 10)}}, "the tap's press at the next still poll"},
+      {50, 10, 0, {{WM_LBUTTONUP, MK_LBUTTON, Pack(50, 10)}}, "and its release at the one after"},
+      {50, 10, 0, {}, "nothing more"},
       {-5, -2, 0, {{WM_MOUSEMOVE, 0, Pack(-5, -2)}}, "negative coordinates packed in 16 bits"},
   };
   for (const Step& s : steps) {

@@ -3,6 +3,8 @@
 // script (KXP_SCRIPT) of keys and clicks on the test clock; its pictures and
 // sound checked against the colours and tone it was given.
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,6 +133,23 @@ class WholeGameTest : public ::testing::Test {
     if (waitpid(pid, &status, 0) != pid) return -1000;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
+  // The same, but a game still playing when `sign` appears (a capture the
+  // script takes only after it should have quit) is ended: kStillPlaying.
+  static constexpr int kStillPlaying = -2000;
+  static int WaitUnless(pid_t pid, const fs::path& sign) {
+    for (;;) {
+      int status = 0;
+      const pid_t got = waitpid(pid, &status, WNOHANG);
+      if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      if (got != 0) return -1000;
+      if (fs::exists(sign)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return kStillPlaying;
+      }
+      usleep(50 * 1000);
+    }
+  }
 
   fs::path root_, program_;
 };
@@ -193,6 +212,29 @@ TEST_F(WholeGameTest, SpaceSkipsTheSplashAndTheMovie) {
   ASSERT_EQ(menu.width, kClientWidth);
   const Point back = Client(100, 300);
   EXPECT_TRUE(ColourNear(menu.At(back.x, back.y), menuart::kMainBackground & 0xFFFFFF));
+}
+
+// A click whose press and release reach the game in one step, as a
+// touchpad's tap sends them, works as a held one: on Quit the question
+// shows, on its Yes (the pointer moved there in the same step, which hides
+// the press from that poll) the game quits.
+TEST_F(WholeGameTest, ATapWhosePressAndReleaseComeTogetherQuits) {
+  const fs::path f = GameFolder("tap");
+  const Point quit = kxtest::QuitButton(), yes = kxtest::YesButton();
+  std::ostringstream script;
+  script << "2 key 57 down\n4 key 57 up\n10 key 57 down\n12 key 57 up\n"
+         << "30 point " << quit.x << " " << quit.y << "\n"
+         << "32 button left down\n32 button left up\n"
+         << "40 capture question.png\n"
+         << "42 point " << yes.x << " " << yes.y << "\n"
+         << "42 button left down\n42 button left up\n"
+         << "100 capture still-playing.png\n";
+  EXPECT_EQ(WaitUnless(Start(f, script.str()), f / "still-playing.png"), 0) << ReadText(f / "stderr.txt");
+  // The question's window over the menu, where the menu's background was.
+  const Picture question = ReadPng(f / "question.png");
+  ASSERT_EQ(question.width, kClientWidth);
+  const Point inside = Client(150, 450);
+  EXPECT_TRUE(ColourNear(question.At(inside.x, inside.y), menuart::kBackground[menuart::kEnglish] & 0xFFFFFF));
 }
 
 // A rule file that cannot be read: the message names it, the engine shuts

@@ -43,6 +43,8 @@ TEST_F(DInputAcquireTest, BackgroundDeviceKeepsAcquisition) {
   EXPECT_TRUE(kxp::inputtest::Acquired(DeviceKind::Mouse));
 }
 
+// Held keys, and keys pressed and released since the last read, read
+// released once the program has lost the front.
 TEST_F(DInputAcquireTest, KeysHeldWhenTheFrontIsLostReadReleasedAfter) {
   IDirectInputDevice8A* kbd = Open(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_TRUE(kbd);
@@ -50,11 +52,15 @@ TEST_F(DInputAcquireTest, KeysHeldWhenTheFrontIsLostReadReleasedAfter) {
   BYTE keys[256];
   ASSERT_EQ(ReadKeys(kbd, keys), DI_OK);
   ASSERT_EQ(keys[DIK_LEFT], 0x80);
+  kxp::inputtest::SetKey(DIK_A, true);
+  kxp::inputtest::SetKey(DIK_A, false);
+  kxp::PumpEvents();
   kxp::DeactivateApp();
   kxp::ActivateWindow(window_);
   ASSERT_EQ(kbd->Acquire(), DI_OK);
   ASSERT_EQ(ReadKeys(kbd, keys), DI_OK);
   EXPECT_EQ(keys[DIK_LEFT], 0);
+  EXPECT_EQ(keys[DIK_A], 0);
 }
 
 TEST_F(DInputAcquireTest, ScriptedResultsComeBeforeTheRealRead) {

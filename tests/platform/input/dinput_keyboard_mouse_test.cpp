@@ -45,6 +45,7 @@ TEST_F(DInputKeyboardMouseTest, KeyRepeatsAreIgnored) {
   ASSERT_TRUE(kbd);
   SetKey(DIK_W, true);
   SetKey(DIK_W, false);
+  EXPECT_EQ(ReadKey(kbd, DIK_W), 0x80) << "the press, once";
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.repeat = 1;
@@ -72,6 +73,75 @@ TEST_F(DInputKeyboardMouseTest, MouseReadsMotionSinceTheLastReadWheelNotchesAndB
   EXPECT_EQ(st.lX, 0);
   EXPECT_EQ(st.lZ, 0);
   EXPECT_EQ(st.rgbButtons[1], 0x80);  // still held
+}
+
+// A key or button pressed since a device's last read reads down in its next
+// read even when it was released before it, as a tap's press and release
+// arrive together; then up. A held one reads down until it is released.
+TEST_F(DInputKeyboardMouseTest, APressReleasedBeforeTheReadReadsDownOnceAndAHeldOneStaysDown) {
+  const struct {
+    const char* what;
+    bool keyboard;
+    int index;  // DIK code or button
+  } cases[] = {
+      {"space", true, DIK_SPACE},
+      {"an extended key", true, DIK_UP},
+      {"left button", false, 0},
+      {"right button", false, 1},
+      {"middle button", false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDirectInputDevice8A* a = c.keyboard ? Open(GUID_SysKeyboard, c_dfDIKeyboard) : Open(GUID_SysMouse, c_dfDIMouse);
+    IDirectInputDevice8A* b = c.keyboard ? Open(GUID_SysKeyboard, c_dfDIKeyboard) : Open(GUID_SysMouse, c_dfDIMouse);
+    ASSERT_TRUE(a && b);
+    const auto set = [&](bool down) { c.keyboard ? SetKey(c.index, down) : SetMouseButton(c.index, down); };
+    const auto read = [&](IDirectInputDevice8A* d) -> BYTE {
+      if (c.keyboard) return ReadKey(d, c.index);
+      DIMOUSESTATE st{};
+      EXPECT_EQ(d->GetDeviceState(sizeof st, &st), DI_OK);
+      return st.rgbButtons[c.index];
+    };
+    // A tap: down in the next read of each device, then up.
+    set(true);
+    set(false);
+    EXPECT_EQ(read(a), 0x80);
+    EXPECT_EQ(read(a), 0);
+    EXPECT_EQ(read(b), 0x80) << "each device shows the press once";
+    EXPECT_EQ(read(b), 0);
+    // Held over reads, up once released.
+    set(true);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read(a), 0x80) << i;
+    set(false);
+    EXPECT_EQ(read(a), 0);
+    // Pressed, released and pressed again between two reads: down, still held.
+    set(true);
+    set(false);
+    set(true);
+    EXPECT_EQ(read(a), 0x80);
+    EXPECT_EQ(read(a), 0x80);
+    set(false);
+    EXPECT_EQ(read(a), 0);
+    // A press the program gave the device up over is not shown after it
+    // takes the device again; one while it had given it up is, as a held
+    // one would be.
+    read(b);
+    set(true);
+    set(false);
+    kxp::PumpEvents();
+    b->Unacquire();
+    ASSERT_EQ(b->Acquire(), DI_OK);
+    EXPECT_EQ(read(b), 0);
+    b->Unacquire();
+    set(true);
+    set(false);
+    kxp::PumpEvents();
+    ASSERT_EQ(b->Acquire(), DI_OK);
+    EXPECT_EQ(read(b), 0x80);
+    EXPECT_EQ(read(b), 0);
+    for (IDirectInputDevice8A* d : {a, b}) d->Release();
+    devices_.clear();
+  }
 }
 
 TEST_F(DInputKeyboardMouseTest, MotionBeforeAcquisitionDoesNotCount) {
