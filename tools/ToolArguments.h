@@ -69,14 +69,18 @@ inline bool MakeOutputFolder(const char* tool, const char* argument, const std::
 }
 
 // Whether path names a file the tool can read; false, after saying why,
-// when it is empty, missing, a folder or closed to this user.
-inline bool CheckInputFile(const char* tool, const char* argument, const std::string& path) {
+// when it is empty, missing, a folder or closed to this user. A tool that
+// opens it through the engine's files layer passes the native path that
+// layer finds for it as `native`; the refusal names it as given.
+inline bool CheckInputFile(const char* tool, const char* argument, const std::string& path,
+                           const std::string& native = {}) {
   if (path.empty()) {
     Refuse(tool, argument, path, "no file named");
     return false;
   }
+  const std::string& found = native.empty() ? path : native;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || ::access(path.c_str(), R_OK) != 0) {
+  if (::stat(found.c_str(), &st) != 0 || ::access(found.c_str(), R_OK) != 0) {
     Refuse(tool, argument, path, std::string("cannot be read: ") + std::strerror(errno));
     return false;
   }

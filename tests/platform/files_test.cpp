@@ -1,9 +1,12 @@
 // Win32 file and folder calls and the C runtime's drive and folder calls,
 // all through Windows-shaped paths.
 #include <direct.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,21 +170,66 @@ TEST_F(FilesTest, DriveAndFolderCalls) {
 
 // The current folder comes back whole however long it is, and a folder that
 // is gone comes back as none: never as a root a caller would write in.
+// Makes and enters, name by name, a folder below `base` whose path is
+// `length` bytes long: past the system's limit no single call can name it.
+// Returns its path.
+std::string EnterFolderNameByName(const fs::path& base, std::size_t length) {
+  constexpr std::size_t kName = 150;
+  std::string path = base.string();
+  fs::current_path(base);
+  while (path.size() < length) {
+    const std::size_t left = length - path.size() - 1;
+    const std::string name(left <= kName ? left : std::min(kName, left - 2), 'd');
+    if (mkdir(name.c_str(), 0755) != 0 || chdir(name.c_str()) != 0) {
+      ADD_FAILURE() << "cannot make or enter a name at " << path.size() << " bytes";
+      break;
+    }
+    path += "/" + name;
+  }
+  return path;
+}
+
+// Leaves the folders entered below `base`, removing each on the way up.
+void RemoveFoldersUpTo(const fs::path& base) {
+  for (;;) {
+    char* here = getcwd(nullptr, 0);
+    if (!here) return;
+    const std::string folder = here;
+    std::free(here);
+    if (folder.size() <= base.string().size()) return;
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    if (chdir("..") != 0 || rmdir(name.c_str()) != 0) return;
+  }
+}
+
 TEST_F(FilesTest, CurrentFolderCallsGiveALongFolderWholeAndAGoneOneAsNone) {
-  for (std::size_t length : {300u, 1000u, 4000u}) {
-    const fs::path deep = kxtest::MakeLongFolder(root, length, "d\xc3\xa9" "ep f");
-    fs::current_path(deep);
-    const std::string expected = kxp::ToWindowsPath(deep.string());
+  const auto expectWhole = [](const std::string& expected, std::size_t length) {
     char* owned = _getcwd(nullptr, 0);
     ASSERT_NE(owned, nullptr) << length;
     EXPECT_EQ(std::string(owned), expected);
     std::free(owned);
     const DWORD size = GetCurrentDirectoryA(0, nullptr);
-    ASSERT_EQ(size, expected.size() + 1);
+    ASSERT_EQ(size, expected.size() + 1) << length;
     std::vector<char> buf(size);
     EXPECT_EQ(GetCurrentDirectoryA(size, buf.data()), expected.size());
     EXPECT_EQ(std::string(buf.data()), expected);
+  };
+  for (std::size_t length : {300u, 1000u, 4000u}) {
+    const fs::path deep = kxtest::MakeLongFolder(root, length, "d\xc3\xa9" "ep f");
+    fs::current_path(deep);
+    const std::string expected = kxp::ToWindowsPath(deep.string());
+    expectWhole(expected, length);
     EXPECT_EQ(_chdir(expected.c_str()), 0);
+  }
+  // Past the system's 4,095 bytes: read whole all the same; named whole, it
+  // cannot be gone to, and the current folder stays where it is.
+  {
+    const std::string expected = kxp::ToWindowsPath(EnterFolderNameByName(root, 5000));
+    expectWhole(expected, 5000);
+    EXPECT_EQ(_chdir(expected.c_str()), -1);
+    EXPECT_FALSE(SetCurrentDirectoryA(expected.c_str()));
+    expectWhole(expected, 5000);
+    RemoveFoldersUpTo(root);
   }
   const fs::path gone = root / "gone";
   fs::create_directory(gone);

@@ -78,6 +78,8 @@ TEST_F(MessageBoxes, ARealBoxBreaksLongLinesToFitTheScreen) {
       {"words", std::string(kLine - 5, 'a') + " bb " + std::string(20, 'c'), {kLine - 1, 20}},
       // Not after a space early in the line.
       {"an early space", "a " + std::string(kLine, 'b'), {kLine, 2}},
+      // A space just past the reach ends the line instead of starting the next.
+      {"a space past the reach", std::string(kLine, 'a') + " " + std::string(10, 'b'), {kLine + 1, 10}},
   };
   for (const Case& c : cases) {
     const std::string shown = kxp::WrapBoxText(c.text);

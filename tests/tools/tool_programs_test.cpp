@@ -210,6 +210,17 @@ TEST_F(ToolProgramTest, BspmakeConvertsTheRoomsMapIntoTheRoomsLevel) {
   EXPECT_TRUE(Fatals().empty());
 }
 
+// The map and the archive's folder named as the engine's files layer finds
+// them, with backslashes and in another letter case, convert as well.
+TEST_F(ToolProgramTest, BspmakeConvertsAMapNamedWithBackslashesInAnyCase) {
+  const fs::path tree = dir_ / "tree";
+  ASSERT_EQ(Run("bspmake", {tree.string(), "map", "rooms"}), 0) << err_;
+  fs::create_directories(tree / "Data");
+  ASSERT_EQ(Run("bspmake", {"convert", "MAPS\\Rooms.bsp", "DATA\\r.pbs", "rm"}, tree), 0) << err_;
+  EXPECT_EQ(Members(tree / "Data" / "r.pbs"),
+            (std::vector<std::string>{"RMLM0.TGA", "RMLM1.TGA", "BSP.DAT", "SHADERS.DAT", "R.TW"}));
+}
+
 TEST_F(ToolProgramTest, BspmakeRefusesABadCommandLine) {
   struct Case {
     std::vector<std::string> args;

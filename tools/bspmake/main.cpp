@@ -21,6 +21,7 @@
 #include "KX_Init.h"
 #include "KX_Material.h"
 #include "KX_Texture.h"
+#include "kxp/paths.h"
 #include "BspLevels.h"
 #include "BspQuakeMap.h"
 #include "../ToolArguments.h"
@@ -50,16 +51,18 @@ int Usage() {
 }
 
 // The converter runs in the current folder, the map's source tree, which
-// is also the start folder.
+// is also the start folder. It opens the map and writes the archive through
+// the engine's files layer, which takes backslashes and any letter case
+// ("MAPS\Rooms.bsp"), so the names are checked as that layer finds them.
 int Convert(const std::string& map, const std::string& archive, const std::string& id) {
-  if (!kxtool::CheckInputFile("bspmake", "MAP", map)) return 1;
+  if (!kxtool::CheckInputFile("bspmake", "MAP", map, kxp::ResolvePath(map.c_str()))) return 1;
   if (archive.empty()) {
     kxtool::Refuse("bspmake", "ARCHIVE", archive, "no file named");
     return 1;
   }
   // The converter fills "leveltex" before it makes the archive: a folder
   // that cannot take the archive is refused before anything is written.
-  const fs::path archiveFolder = fs::path(archive).parent_path();
+  const fs::path archiveFolder = fs::path(kxp::ResolvePath(archive.c_str())).parent_path();
   const std::string folder = archiveFolder.empty() ? "." : archiveFolder.string();
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {

@@ -62,7 +62,8 @@ void ClearMessageBoxes();
 // screen, SDL's box draws each line whole, so a line of more than
 // kBoxLineChars characters is broken after the last space or path separator
 // in the last third of its reach, or else at that many characters (never
-// inside a UTF-8 character). Nothing else changes.
+// inside a UTF-8 character); a space just past the reach stays at the end of
+// the line it ends. Nothing else changes.
 constexpr std::size_t kBoxLineChars = 120;
 std::string WrapBoxText(const std::string& text);
 

@@ -63,8 +63,10 @@ std::string WrapBoxText(const std::string& text) {
       }
       if (cut >= line.size()) break;
       // A separator early in the line would leave it short: a long path
-      // of long names would need more lines than a screen holds.
-      const size_t separator = line.find_last_of(" /\\", cut - 1);
+      // of long names would need more lines than a screen holds. A space
+      // just past the reach ends the line, where it shows nothing, rather
+      // than starting the next.
+      const size_t separator = line[cut] == ' ' ? cut : line.find_last_of(" /\\", cut - 1);
       const size_t breakAt = separator != std::string::npos && separator >= cut * 2 / 3 ? separator + 1 : cut;
       out += line.substr(0, breakAt) + "\n";
       line.erase(0, breakAt);
