@@ -138,6 +138,13 @@ check_game() {
   return $check_status
 }
 
+# game_from <check> [<data folder>]: $from, the data folder a check plays
+# from (default build/release/data); ends the check when it holds no game.
+game_from() {
+  from=${2:-build/release/data}
+  [ -x "$from/TaleOfVarn" ] || { echo "$1: FAILED: no game in $from: lay it out first (scripts/run-game-check.sh --build-only)"; exit 1; }
+}
+
 # lay_out <data folder> <folder>: the game and its data, linked from the
 # data folder (copied where links cannot be made). The files the game
 # writes, its settings and saved games, are copies: written in place through

@@ -18,8 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 source scripts/run-game-check.sh
-from=${1:-build/release/data}
-[ -x "$from/TaleOfVarn" ] || { echo "run-long-folder-check: FAILED: no game in $from: lay it out first (scripts/run-game-check.sh --build-only)"; exit 1; }
+game_from run-long-folder-check "${1:-}"
 
 kLongestFolder=3839   # kxp::kLongestProgramFolder, platform/include/kxp/program.h
 kLongestName=150      # the padding names' bytes: short enough for any file system

@@ -19,8 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 source scripts/run-game-check.sh
-from=${1:-build/release/data}
-[ -x "$from/TaleOfVarn" ] || { echo "run-real-input-check: FAILED: no game in $from: lay it out first (scripts/run-game-check.sh --build-only)"; exit 1; }
+game_from run-real-input-check "${1:-}"
 
 # The menu art's colours (tools/menuart/ArtColours.h), as rrggbb.
 kMainBackground=202020
@@ -69,7 +68,7 @@ unset KXP_SCRIPT
 # $out/before.png.
 shot() {
   [ ! -e "$out/screen.png" ] || mv -f "$out/screen.png" "$out/before.png"
-  ffmpeg -v error -y -f x11grab -video_size 800x600 -i "$DISPLAY" -frames:v 1 "$out/screen.png"
+  ffmpeg -v error -y -f x11grab -draw_mouse 0 -video_size 800x600 -i "$DISPLAY" -frames:v 1 "$out/screen.png"
 }
 # The game's client area on the screen: $X, $Y, $WIDTH, $HEIGHT.
 find_window() {
@@ -87,14 +86,14 @@ shows() {
   for c in "$@"; do near "$p" "$c" && return 0; done
   return 1
 }
-# changed <a> <b>: the pixels of the hero's part of the screen whose grey
-# differs by more than kGreyStep between two shots. The part is the grass
-# around the hero's body below the lake's shore (design 330, 435 to 450,
-# 555): the lake's ripples and the lamp's glow would change it as much as
-# a strike.
+# changed <a> <b> [<x> <y> <width> <height>]: the pixels of a part of the
+# screen (a design rectangle) whose grey differs by more than kGreyStep
+# between two shots. The part is by default the hero's: the grass around
+# its body below the lake's shore (design 330, 435 to 450, 555); the lake's
+# ripples and the lamp's glow would change it as much as a strike.
 changed() {
   local area
-  area="crop=$((120 * WIDTH / 800)):$((120 * HEIGHT / 600)):$(on_screen 330 435 | tr ' ' :)"
+  area="crop=$((${5:-120} * WIDTH / 800)):$((${6:-120} * HEIGHT / 600)):$(on_screen "${3:-330}" "${4:-435}" | tr ' ' :)"
   paste <(ffmpeg -v error -i "$1" -vf "$area" -f rawvideo -pix_fmt gray - | od -An -tu1 -v -w1) \
         <(ffmpeg -v error -i "$2" -vf "$area" -f rawvideo -pix_fmt gray - | od -An -tu1 -v -w1) |
     awk -v step=$kGreyStep '{ d = $1 - $2; if (d < 0) d = -d; if (d > step) n++ } END { print n + 0 }'
@@ -122,16 +121,22 @@ wait_for() {
   done
 }
 # point <x> <y>: the pointer to a design point. In full screen the game
-# moves its own pointer by the mouse's motion from where it stands, so the
-# mouse is first pushed into the top left corner, where both stop.
+# moves its own pointer, within the screen, by the mouse's relative motion
+# from where it stands; the play moves it elsewhere. So the mouse is first
+# pushed into the top left corner, where both stop, and once the game's
+# pointer shows there (motions read together would cancel out), it is moved
+# from there in one motion.
 point() {
   if [ "$windowed" = 1 ]; then
     xdotool mousemove $(on_screen "$1" "$2")
-  else
-    xdotool mousemove_relative -- -4000 -4000
-    xdotool mousemove_relative -- $(on_screen "$1" "$2")
+    return
   fi
+  cp "$out/screen.png" "$out/unpinned.png"
+  xdotool mousemove_relative -- -4000 -4000
+  wait_for $kScreenSeconds "the game's pointer in the top left corner" pinned || return 1
+  xdotool mousemove_relative -- $(on_screen "$1" "$2")
 }
+pinned() { [ "$(changed "$out/unpinned.png" "$out/screen.png" 0 0 16 16)" -ge 8 ]; }
 # button <what> <left> <top> <width> <height> <colour> <hot colour>: once the
 # button shows (its colour 8 pixels in from its corner), the pointer to its
 # middle, and once it lights up, a click whose press and release come
@@ -139,7 +144,7 @@ point() {
 button() {
   local what=$1 x=$(($2 + 8)) y=$(($3 + 8))
   wait_for $kScreenSeconds "$what" shows $x $y "$6" "$7" || return 1
-  point $(($2 + $4 / 2)) $(($3 + $5 / 2))
+  point $(($2 + $4 / 2)) $(($3 + $5 / 2)) || return 1
   wait_for $kScreenSeconds "$what lit under the pointer" shows $x $y "$7" || return 1
   xdotool click 1
 }
@@ -202,7 +207,7 @@ play() {
   wait_for $kScreenSeconds "the hero standing still" still || return 1
   cp "$out/screen.png" "$out/tapped.png"
   xdotool click 1
-  wait_for 30 "the hero's strike (the picture changed no more than while it stood)" struck || return 1
+  wait_for 30 "the hero's strike (a picture changed far more than while it stood)" struck || return 1
   wait_for 30 "the hero standing again after the strike" stands_again || return 1
   echo "run-real-input-check: $mode: the tap struck: $strike pixels changed where the hero stands," \
     "at most $idle between shots while it stood, $back once it stood again"
