@@ -33,9 +33,9 @@ kHealthBar=c02020
 kScreenSeconds=120
 kLevelSeconds=300
 # Pixels of the hero's part of the screen (below) whose grey changes by more
-# than kGreyStep: a still hero changes fewer than a hundred between shots, a
-# strike some thousands; the hero stands still over kStillShots shots in a
-# row.
+# than kGreyStep: a still hero changes about a hundred between shots, a
+# strike well over a thousand; the hero stands still over kStillShots shots
+# in a row.
 kGreyStep=24
 kStillPixels=300
 kStillShots=5
